@@ -1,0 +1,43 @@
+#pragma once
+
+#include "GwesApi.h"
+#include "kernel/DeviceComponent.h"
+
+#include <cstdint>
+
+namespace kivo {
+
+class Device;
+
+// The touch screen: the simulator and tests press, move and release at screen coordinates, and
+// the window system turns that into mouse messages for the window under the point (or the one
+// that holds the capture), in its client coordinates. A tap on a disabled window is dropped; a tap
+// that activates a window gives it WA_CLICKACTIVE; two taps close in time and place make a
+// double click for windows whose class asks for one.
+class TouchInput final : public DeviceComponent {
+public:
+    explicit TouchInput(Device&);
+
+    static constexpr int double_click_distance = 4;
+
+    void press(int x, int y);
+    void move(int x, int y);
+    void release(int x, int y);
+    void tap(int x, int y);
+
+    // Input dropped because it fell on a disabled window.
+    size_t dropped() const { return m_dropped; }
+
+private:
+    void deliver(UINT message, POINT screen);
+
+    Device& m_device;
+    bool m_down = false;
+    HWND m_last_press = nullptr;
+    POINT m_last_press_point {};
+    uint64_t m_last_press_time = 0;
+    bool m_has_last_press = false;
+    size_t m_dropped = 0;
+};
+
+} // namespace kivo
