@@ -1,6 +1,7 @@
 // What the kernel objects cost on the controller: the locks that make them safe under threads and
 // the bounded traces should stay cheap next to the calls around them.
 
+#include "BenchDevice.h"
 #include "Device.h"
 #include "KernelApi.h"
 #include "Process.h"
@@ -10,21 +11,10 @@
 
 using namespace kivo;
 
-namespace {
-
-std::unique_ptr<Device> make_device()
-{
-    auto root = std::filesystem::temp_directory_path() / "kivo-bench";
-    std::filesystem::create_directories(root);
-    return std::make_unique<Device>(Device::Options { root, {}, false });
-}
-
-} // namespace
-
 // A critical section's whole life: its mutex is made, owned, released and freed.
 static void CriticalSectionLife(benchmark::State& state)
 {
-    auto device = make_device();
+    auto device = make_bench_device();
     for (auto _ : state) {
         CRITICAL_SECTION section;
         InitializeCriticalSection(&section);
@@ -39,7 +29,7 @@ BENCHMARK(CriticalSectionLife);
 // Reaching process-wide state that exists already, among a few other kinds.
 static void ProcessLocalLookup(benchmark::State& state)
 {
-    auto device = make_device();
+    auto device = make_bench_device();
     static ProcessLocal<int> others[16];
     static ProcessLocal<int> value;
     for (auto& other : others)
@@ -53,7 +43,7 @@ BENCHMARK(ProcessLocalLookup);
 // A debug line into a log that keeps the newest 1,000 (arg 1) or everything (arg 0).
 static void DebugLine(benchmark::State& state)
 {
-    auto device = make_device();
+    auto device = make_bench_device();
     device->trace_limit().set(state.range(0) ? 1000 : 0);
     for (auto _ : state)
         OutputDebugString(u"a line of the kind programs write\r\n");
@@ -64,7 +54,7 @@ BENCHMARK(DebugLine)->Arg(0)->Arg(1);
 // A handle made and closed while 10,000 others stay open.
 static void HandleAmongManyOpen(benchmark::State& state)
 {
-    auto device = make_device();
+    auto device = make_bench_device();
     std::vector<HANDLE> open;
     for (int i = 0; i < 10'000; ++i)
         open.push_back(CreateEvent(nullptr, TRUE, FALSE, nullptr));
