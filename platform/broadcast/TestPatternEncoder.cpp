@@ -80,27 +80,27 @@ int64_t TestPatternEncoder::peak_video_bits_per_second(int width, int height)
     return is_high_definition(width, height) ? 10'000'000 : 4'000'000;
 }
 
-std::optional<std::vector<uint8_t>> TestPatternEncoder::video(const StreamSpec& spec, std::string& error)
+std::optional<std::vector<uint8_t>> TestPatternEncoder::video(const ServiceStream& service, std::string& error)
 {
-    if (!spec.has_video) {
-        error = spec.slug + " is a radio service: it has no picture";
+    if (!service.has_video) {
+        error = service.slug + " is a radio service: it has no picture";
         return {};
     }
-    bool high_definition = is_high_definition(spec.width, spec.height);
+    bool high_definition = is_high_definition(service.width, service.height);
     auto encoder = open_encoder(AV_CODEC_ID_MPEG2VIDEO, error, [&](AVCodecContext& context) {
-        context.width = spec.width;
-        context.height = spec.height;
+        context.width = service.width;
+        context.height = service.height;
         context.pix_fmt = AV_PIX_FMT_YUV420P;
-        context.time_base = { 1, StreamSpec::frames_per_second };
-        context.framerate = { StreamSpec::frames_per_second, 1 };
+        context.time_base = { 1, ServiceStream::frames_per_second };
+        context.framerate = { ServiceStream::frames_per_second, 1 };
         context.sample_aspect_ratio = { 1, 1 };
-        context.gop_size = StreamSpec::pictures_per_group;
+        context.gop_size = ServiceStream::pictures_per_group;
         context.max_b_frames = 0;
         context.flags |= AV_CODEC_FLAG_CLOSED_GOP;
         // The buffer is the largest a main-profile decoder of the level keeps (main level for
         // standard definition, high-1440 above it).
-        context.bit_rate = peak_video_bits_per_second(spec.width, spec.height) * 6 / 10;
-        context.rc_max_rate = peak_video_bits_per_second(spec.width, spec.height);
+        context.bit_rate = peak_video_bits_per_second(service.width, service.height) * 6 / 10;
+        context.rc_max_rate = peak_video_bits_per_second(service.width, service.height);
         context.rc_buffer_size = high_definition ? 7'340'032 : 1'835'008;
         context.color_primaries = high_definition ? AVCOL_PRI_BT709 : AVCOL_PRI_SMPTE170M;
         context.color_trc = high_definition ? AVCOL_TRC_BT709 : AVCOL_TRC_SMPTE170M;
@@ -112,7 +112,7 @@ std::optional<std::vector<uint8_t>> TestPatternEncoder::video(const StreamSpec& 
     if (!encoder)
         return {};
 
-    ScalerPtr scaler(sws_getContext(spec.width, spec.height, AV_PIX_FMT_RGB565, spec.width, spec.height, AV_PIX_FMT_YUV420P,
+    ScalerPtr scaler(sws_getContext(service.width, service.height, AV_PIX_FMT_RGB565, service.width, service.height, AV_PIX_FMT_YUV420P,
         SWS_BICUBIC | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr, nullptr));
     if (!scaler) {
         error = "libswscale cannot convert the picture";
@@ -123,16 +123,16 @@ std::optional<std::vector<uint8_t>> TestPatternEncoder::video(const StreamSpec& 
 
     FramePtr frame(av_frame_alloc());
     frame->format = AV_PIX_FMT_YUV420P;
-    frame->width = spec.width;
-    frame->height = spec.height;
+    frame->width = service.width;
+    frame->height = service.height;
     if (av_frame_get_buffer(frame.get(), 0) < 0) {
         error = "no memory for a picture";
         return {};
     }
 
-    TestPattern pattern(spec.width, spec.height, to_utf16(spec.name), m_fonts);
+    TestPattern pattern(service.width, service.height, to_utf16(service.name), m_fonts);
     std::vector<uint8_t> stream;
-    for (int index = 0; index < spec.picture_count; ++index) {
+    for (int index = 0; index < service.picture_count; ++index) {
         pattern.draw(index);
         if (av_frame_make_writable(frame.get()) < 0) {
             error = "no memory for a picture";
@@ -141,7 +141,7 @@ std::optional<std::vector<uint8_t>> TestPatternEncoder::video(const StreamSpec& 
         Bitmap& bitmap = pattern.bitmap();
         const uint8_t* source[] = { static_cast<const uint8_t*>(bitmap.bits()) };
         const int source_stride[] = { bitmap.width_bytes() };
-        sws_scale(scaler.get(), source, source_stride, 0, spec.height, frame->data, frame->linesize);
+        sws_scale(scaler.get(), source, source_stride, 0, service.height, frame->data, frame->linesize);
         frame->pts = index;
         if (!encode(*encoder, frame.get(), stream, error))
             return {};
@@ -151,26 +151,26 @@ std::optional<std::vector<uint8_t>> TestPatternEncoder::video(const StreamSpec& 
     return stream;
 }
 
-std::optional<std::vector<uint8_t>> TestPatternEncoder::audio(const StreamSpec& spec, std::string& error)
+std::optional<std::vector<uint8_t>> TestPatternEncoder::audio(const ServiceStream& service, std::string& error)
 {
     auto encoder = open_encoder(AV_CODEC_ID_MP2, error, [&](AVCodecContext& context) {
-        context.sample_rate = StreamSpec::sample_rate;
+        context.sample_rate = ServiceStream::sample_rate;
         context.sample_fmt = AV_SAMPLE_FMT_S16;
-        context.time_base = { 1, StreamSpec::sample_rate };
+        context.time_base = { 1, ServiceStream::sample_rate };
         context.bit_rate = audio_bits_per_second;
         av_channel_layout_default(&context.ch_layout, 2);
     });
     if (!encoder)
         return {};
-    if (encoder->frame_size != StreamSpec::samples_per_audio_frame) {
+    if (encoder->frame_size != ServiceStream::samples_per_audio_frame) {
         error = "mp2 frames of " + std::to_string(encoder->frame_size) + " samples";
         return {};
     }
 
     FramePtr frame(av_frame_alloc());
     frame->format = AV_SAMPLE_FMT_S16;
-    frame->sample_rate = StreamSpec::sample_rate;
-    frame->nb_samples = StreamSpec::samples_per_audio_frame;
+    frame->sample_rate = ServiceStream::sample_rate;
+    frame->nb_samples = ServiceStream::samples_per_audio_frame;
     av_channel_layout_copy(&frame->ch_layout, &encoder->ch_layout);
     if (av_frame_get_buffer(frame.get(), 0) < 0) {
         error = "no memory for a sound frame";
@@ -181,20 +181,20 @@ std::optional<std::vector<uint8_t>> TestPatternEncoder::audio(const StreamSpec& 
     constexpr double amplitude = 8192;
     std::vector<uint8_t> stream;
     int64_t sample = 0;
-    for (int index = 0; index < spec.audio_frame_count(); ++index) {
+    for (int index = 0; index < service.audio_frame_count(); ++index) {
         if (av_frame_make_writable(frame.get()) < 0) {
             error = "no memory for a sound frame";
             return {};
         }
         auto* samples = reinterpret_cast<int16_t*>(frame->data[0]);
-        for (int i = 0; i < StreamSpec::samples_per_audio_frame; ++i, ++sample) {
+        for (int i = 0; i < ServiceStream::samples_per_audio_frame; ++i, ++sample) {
             // The phase is taken modulo the cycle so it stays exact however long the stream.
-            double left = 2 * std::numbers::pi * double(sample * spec.tone_hz % StreamSpec::sample_rate) / StreamSpec::sample_rate;
-            double right = 2 * std::numbers::pi * double(sample * spec.tone_hz * 2 % StreamSpec::sample_rate) / StreamSpec::sample_rate;
+            double left = 2 * std::numbers::pi * double(sample * service.tone_hz % ServiceStream::sample_rate) / ServiceStream::sample_rate;
+            double right = 2 * std::numbers::pi * double(sample * service.tone_hz * 2 % ServiceStream::sample_rate) / ServiceStream::sample_rate;
             samples[2 * i] = static_cast<int16_t>(std::lround(amplitude * std::sin(left)));
             samples[2 * i + 1] = static_cast<int16_t>(std::lround(amplitude * std::sin(right)));
         }
-        frame->pts = index * int64_t(StreamSpec::samples_per_audio_frame);
+        frame->pts = index * int64_t(ServiceStream::samples_per_audio_frame);
         if (!encode(*encoder, frame.get(), stream, error))
             return {};
     }
