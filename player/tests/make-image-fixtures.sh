@@ -39,24 +39,20 @@ convert source.ppm -depth 16 PNG48:png16.png
 
 rm -f source.ppm source-grey.pgm
 : >expected.txt
-for picture in *.jpg *.gif *.bmp *.png; do
-    case $picture in
-    *.jpg)
-        read -r width height bits components < <(exiftool -n -s3 -q -File:ImageWidth -File:ImageHeight \
-            -File:BitsPerSample -File:ColorComponents "$picture" | paste -sd' ')
-        format=JPG depth=$((bits * components)) ;;
-    *.gif)
-        read -r width height depth < <(exiftool -n -s3 -q -GIF:ImageWidth -GIF:ImageHeight \
-            -GIF:ColorResolutionDepth "$picture" | paste -sd' ')
-        format=GIF ;;
-    *.bmp)
-        read -r width height depth < <(exiftool -n -s3 -q -File:ImageWidth -File:ImageHeight \
-            -File:BitDepth "$picture" | paste -sd' ')
-        format=BMP ;;
-    *.png)
-        read -r width height depth < <(exiftool -n -s3 -q -PNG:ImageWidth -PNG:ImageHeight \
-            -PNG:BitDepth "$picture" | paste -sd' ')
-        format=PNG ;;
-    esac
-    echo "$picture $format $width $height $depth" >>expected.txt
-done
+# One exiftool call per format (the tool's start-up is most of its cost), tab-separated, in the
+# order the files are named.
+read_sizes() {
+    local format=$1 pattern=$2
+    shift 2
+    exiftool -n -T -q -FileName "$@" $pattern | while IFS=$'\t' read -r picture width height rest; do
+        case $format in
+        JPG) read -r bits components <<<"$rest"; depth=$((bits * components)) ;;
+        *) depth=$rest ;;
+        esac
+        echo "$picture $format $width $height $depth"
+    done >>expected.txt
+}
+read_sizes JPG '*.jpg' -File:ImageWidth -File:ImageHeight -File:BitsPerSample -File:ColorComponents
+read_sizes GIF '*.gif' -GIF:ImageWidth -GIF:ImageHeight -GIF:ColorResolutionDepth
+read_sizes BMP '*.bmp' -File:ImageWidth -File:ImageHeight -File:BitDepth
+read_sizes PNG '*.png' -PNG:ImageWidth -PNG:ImageHeight -PNG:BitDepth

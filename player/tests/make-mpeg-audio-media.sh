@@ -44,12 +44,11 @@ for media in *.mp3 *.mp2 *.aac; do
             -of default=nw=1 "$media" | sed 's/^/ffprobe./'
         ffprobe -v error -show_entries format=duration,bit_rate -of default=nw=1 "$media" | sed 's/^/ffprobe.format_/'
         mediainfo --Inform="Audio;mediainfo.sample_rate=%SamplingRate%\nmediainfo.channels=%Channel(s)%\nmediainfo.bit_rate=%BitRate%\nmediainfo.duration_ms=%Duration%\n" "$media"
-        # exiftool names MP3 files only by their extension; the others carry no tags.
+        # exiftool names MP3 files only by their extension; the others carry no tags. One call per
+        # file reads every field (the tool's start-up is most of its cost); empty fields are left out.
         if [[ $media == *.mp3 ]]; then
-            for field in Title Artist Album Track Genre; do
-                value=$(exiftool -s3 -ID3:"$field" "$media")
-                [ -z "$value" ] || echo "exiftool.$field=$value"
-            done
+            exiftool -s -s -ID3:Title -ID3:Artist -ID3:Album -ID3:Track -ID3:Genre "$media" |
+                sed -n 's/^\([A-Za-z]*\): \(..*\)$/exiftool.\1=\2/p'
         fi
     } >"$media.ref"
 done
