@@ -7,14 +7,17 @@ namespace {
 
 constexpr RadioBackgroundColour radio_colour { 0, 17, 56 };
 constexpr RadioBackgroundColour emblem_colour { 120, 160, 220 };
+// The emblem's middle: under the box where the television program writes the service's name
+// (205, 99, 130 by 25), centred on it, so the name stands clear of the waves.
+constexpr double emblem_x = 270;
+constexpr double emblem_y = 186;
 
 } // namespace
 
 // The emblem: a mast (a dot with a short stem) and three waves on either side, opening upwards.
 RadioBackgroundColour radio_background_colour(int x, int y)
 {
-    const double cx = radio_background_width / 2.0, cy = radio_background_height / 2.0;
-    double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+    double dx = x + 0.5 - emblem_x, dy = y + 0.5 - emblem_y;
     double distance = std::hypot(dx, dy);
     if (distance <= 9 || (std::abs(dx) <= 3 && dy > 0 && dy <= 60))
         return emblem_colour;

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-// The radio background: the radio colour (red 0, green 17, blue 56) with a broadcast emblem in its
-// middle, 480 x 272. The television library shows it on the video layer and the television
+// The radio background: the radio colour (red 0, green 17, blue 56) with a broadcast emblem below
+// the place of the service's name, 480 x 272. The television library shows it on the video layer and the television
 // program paints it as a picture; both take each pixel from here, so the two never differ.
 inline constexpr int radio_background_width = 480;
 inline constexpr int radio_background_height = 272;

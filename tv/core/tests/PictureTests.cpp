@@ -187,6 +187,9 @@ TEST_F(TelvixPictures, TheScreensComposeForReview)
     battery.ShowWindow(SW_HIDE);
     drain();
     show(IDB_RADIO_BACKGROUND, 0, 0);
+    // The radio panel's service name, where the main dialog writes it.
+    CAppUtil().DrawText(&dialog, 205, 99, 130, 25, u"0703 Radio ABC", 0, RGB(255, 255, 255), 0, 16);
+    review_screenshot(*device, "telvix-radio");
     show(IDB_PANEL, 132, 71);
     show(IDB_PANEL_TITLE, 134, 73);
     CAppUtil().DrawText(&dialog, 213, 75, 54, 30, u"Warning", 0, RGB(255, 255, 255), 0, 16);
