@@ -41,6 +41,7 @@ void CTelvixDlg::RetryOrGiveUp()
     SetTimer(INIT_TIMER_ID, 1000);
     if (IsStartTimedOut()) {
         KillTimer(INIT_TIMER_ID);
+        OutputDebugString(u"[DTV] no filter graph 20000 ms after the start: no more attempts\r\n");
         if (m_pTunerWarnDlg)
             m_pTunerWarnDlg->PostMessage(WM_DTV_SHOW_TUNER_WARNING, 0, 0);
     }

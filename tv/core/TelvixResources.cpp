@@ -20,7 +20,9 @@ void AddTelvixResources()
     // Template 102 in dialog units: the program places every control itself, so the places here
     // only keep them apart until then.
     constexpr DWORD button = WS_CHILD | WS_VISIBLE | BS_OWNERDRAW;
-    kivo::DialogTemplate dialog { CTelvixDlg::IDD, WS_POPUP | WS_VISIBLE, 0, { 0, 0, 365, 207 }, u"", {}, false };
+    // The dialog paints its whole background itself, around its children: a control it hides shows
+    // the video again at the next paint.
+    kivo::DialogTemplate dialog { CTelvixDlg::IDD, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, { 0, 0, 365, 207 }, u"", {}, false };
     const UINT buttons[] = { CTelvixDlg::IDC_EXIT, CTelvixDlg::IDC_MENU, CTelvixDlg::IDC_CHANNEL_UP,
         CTelvixDlg::IDC_CHANNEL_DOWN, CTelvixDlg::IDC_VOLUME_DOWN, CTelvixDlg::IDC_VOLUME_UP, CTelvixDlg::IDC_MUTE,
         CTelvixDlg::IDC_RECALL };

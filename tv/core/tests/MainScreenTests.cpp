@@ -4,6 +4,7 @@
 #include "TelvixTest.h"
 
 #include "Explorer.h"
+#include "gdi/tests/ScreenshotPixels.h"
 
 namespace telvix_test {
 namespace {
@@ -78,6 +79,32 @@ TEST_F(MainScreen, TheWindowIsTopMostAtTheOriginAndTheTaskBarHidden)
     EXPECT_EQ(place.top, 0);
     EXPECT_TRUE(IsWindowVisible(main));
     EXPECT_FALSE(IsWindowVisible(task_bar));
+}
+
+TEST_F(MainScreen, TheControlsHideSixSecondsAfterTheyShowAndTheVideoPlaceIsRepainted)
+{
+    start(1000);
+    CTelvixDlg* main = dialog();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(IsWindowVisible(main->m_Buttons[CTelvixDlg::btn_exit].m_hWnd));
+    pass(4000);
+    EXPECT_TRUE(IsWindowVisible(main->m_Buttons[CTelvixDlg::btn_exit].m_hWnd));
+    auto before = kivo::test::decode_png(kivo::screenshot_png(*device));
+    ASSERT_NE(before.pixel_565(44, 234), before.pixel_565(240, 120)) << "the exit button shows";
+    pass(2000);
+    for (auto& button : main->m_Buttons)
+        EXPECT_FALSE(IsWindowVisible(button.m_hWnd));
+    EXPECT_FALSE(IsWindowVisible(main->m_VolumeBar.m_hWnd));
+    EXPECT_FALSE(IsWindowVisible(main->m_CaptionLabel.m_hWnd));
+    EXPECT_EQ(main->m_bControlsShown, 0);
+    // The places they left are painted again in the key colour: they show what the open middle of
+    // the screen shows, the video plane.
+    auto shot = kivo::test::decode_png(kivo::screenshot_png(*device));
+    const uint16_t video = shot.pixel_565(240, 120);
+    EXPECT_EQ(shot.pixel_565(44, 234), video) << "the exit button's place";
+    EXPECT_EQ(shot.pixel_565(100, 183), video) << "the volume bar's place";
+    EXPECT_EQ(shot.pixel_565(150, 34), video) << "the caption's place";
+    close();
 }
 
 } // namespace
