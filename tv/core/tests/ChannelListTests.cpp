@@ -46,7 +46,7 @@ TEST_F(ChannelList, TheFirstStartScansAndPlaysTheScansServiceThenTheNextStartPla
     write_parm(parm);
     start_home();
     script_first_scan(2);
-    start(60000);
+    start_and_scan();
     EXPECT_EQ(g_screens.screens(), (std::vector<TvScreen> { TvScreen::NoProgram, TvScreen::SearchArea, TvScreen::Scan }));
     EXPECT_EQ(current_name(), u"城市體育台");
     CTelvixDlg* main = dialog();
@@ -69,7 +69,7 @@ TEST_F(ChannelList, TheFirstStartScansAndPlaysTheScansServiceThenTheNextStartPla
 TEST_F(ChannelList, RadioModeWithoutARememberedServicePlaysTheFirstRadioService)
 {
     script_first_scan(0);
-    start(60000);
+    start_and_scan();
     close();
 
     DtvParm parm = read_parm();
@@ -82,10 +82,36 @@ TEST_F(ChannelList, RadioModeWithoutARememberedServicePlaysTheFirstRadioService)
     close();
 }
 
+TEST_F(ChannelList, AListWithoutServicesOfTheModeTunesNothing)
+{
+    g_screens.answers[TvScreen::NoProgram] = { { IDOK } };
+    g_screens.answers[TvScreen::SearchArea] = { { CSearchAreaDlg::SCAN_FULL } };
+    g_screens.scan = [](CTelvixDlg& dialog, const ScreenRequest&) {
+        return scan_default_multiplexes(dialog, CTelvixDlg::SERVICE_RADIO);
+    };
+    DtvParm parm = DtvParm::defaults();
+    parm.language = 1;
+    write_parm(parm);
+    start_and_scan();
+    close();
+
+    g_screens = {};
+    start(2000);
+    EXPECT_TRUE(g_screens.opened.empty()) << "a list: no prompt";
+    EXPECT_EQ(current_name(), u"(none)");
+    CTelvixDlg* main = dialog();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(std::u16string(main->m_szCaption), u"0000 No Program");
+    EXPECT_EQ(main->m_nTvCount, 0);
+    EXPECT_GT(main->m_nRadioCount, 0);
+    EXPECT_EQ(state(), 1);
+    close();
+}
+
 TEST_F(ChannelList, TheFirstBroadcastTimeSetsTheClockOnce)
 {
     script_first_scan(0);
-    start(60000);
+    start_and_scan();
     CTelvixDlg* main = dialog();
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(main->m_bTimeReceived.load(), 1);

@@ -81,6 +81,7 @@ struct ScreenScript {
     // Runs in place of a scan screen's answer when set (a real scan through the engine).
     std::function<ScreenAnswer(CTelvixDlg&, const ScreenRequest&)> scan;
     bool make_overlays = true;
+    bool scanned = false; // once `scan` has run
     std::vector<ScreenRequest> opened;
     std::vector<OverlayMessage> overlay_messages;
 
@@ -125,8 +126,11 @@ public:
     ScreenAnswer Run(CTelvixDlg& dialog, const ScreenRequest& request) override
     {
         g_screens.opened.push_back(request);
-        if (request.screen == TvScreen::Scan && g_screens.scan)
-            return g_screens.scan(dialog, request);
+        if (request.screen == TvScreen::Scan && g_screens.scan) {
+            ScreenAnswer answer = g_screens.scan(dialog, request);
+            g_screens.scanned = true;
+            return answer;
+        }
         auto& queue = g_screens.answers[request.screen];
         if (queue.empty())
             return {};
@@ -147,8 +151,8 @@ public:
 
 // A scan screen that scans for real: the default multiplexes channel by channel through the engine,
 // as the scan screen does, then the list written and its first service of the mode handed back.
-// `remembered_tv` (an index among the TV services, or -1) is kept in the list as the remembered one.
-inline ScreenAnswer scan_default_multiplexes(CTelvixDlg& dialog, int remembered_tv = -1)
+// `only_type` (1 or 2, 0 for all) keeps the services of one type alone.
+inline ScreenAnswer scan_default_multiplexes(CTelvixDlg& dialog, int only_type = 0)
 {
     cInformation& info = dialog.m_Info;
     dialog.m_Player.ConnectFilterForScan();
@@ -165,17 +169,14 @@ inline ScreenAnswer scan_default_multiplexes(CTelvixDlg& dialog, int remembered_
                     found.push_back(service.get());
             }
         }
-        for (cService* service : found)
-            info.IsAvailableService(service);
+        for (cService* service : found) {
+            if (only_type == 0 || service->m_byType == only_type)
+                info.IsAvailableService(service);
+        }
     }
     info.SortAvailableServices();
     dialog.m_Player.Stop();
     dialog.m_Player.DisconnectFilterForScan();
-    if (remembered_tv >= 0) {
-        cService* remembered = dialog.GetNthServiceOfType(remembered_tv, CTelvixDlg::SERVICE_TV);
-        cInformation::Lock lock(info);
-        info.m_pRememberedTvService = remembered;
-    }
     info.Write();
     return { IDOK, 0, dialog.GetNthServiceOfType(0, dialog.m_DtvParm.mode) };
 }
@@ -212,6 +213,14 @@ public:
     {
         start_program(telvix_image_path.data());
         pass(ms);
+    }
+    // Starts Telvix without a list and lets the scripted scan run, then the service it chose start.
+    void start_and_scan()
+    {
+        start_program(telvix_image_path.data());
+        device->run_until([] { return g_screens.scanned; }, 120000);
+        ASSERT_TRUE(g_screens.scanned);
+        pass(1500);
     }
     HWND window() const { return FindWindow(nullptr, TELVIX_WINDOW_TITLE); }
     bool running() const { return device->find_process(telvix_image_path) != nullptr; }
