@@ -43,7 +43,12 @@ void check_load(bool well_formed)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz_device();
+    // Refused files and reset fields write debug lines; the fuzzing device would keep them all.
+    static bool limited = [] {
+        fuzz_device().trace_limit().set(1000);
+        return true;
+    }();
+    (void)limited;
     write_fuzz_file(u"\\NAND\\DTV.PAR", data, size);
 
     // The raw reader with a record size from the first byte, so short, exact and long records
