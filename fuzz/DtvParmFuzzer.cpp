@@ -4,9 +4,11 @@
 #include "CDtvParmFile.h"
 #include "FuzzDevice.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -22,11 +24,31 @@ bool all_in_range(const DtvParm& parm)
         && within(parm.language, 0, 1) && within(parm.timeZone, 0, 31) && within(parm.mute, 0, 1);
 }
 
+// Loads the file as the player does and checks what it got.
+void check_load(bool well_formed)
+{
+    DtvParm parm {};
+    int loaded = LoadDtvParmFile(parm);
+    if (well_formed && loaded != 0)
+        std::abort();
+    if (!all_in_range(parm))
+        std::abort();
+    // A refused file gives exactly the defaults.
+    DtvParm defaults = DtvParm::defaults();
+    if (loaded != 0 && std::memcmp(&parm, &defaults, sizeof(parm)) != 0)
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz_device();
+    // Refused files and reset fields write debug lines; the fuzzing device would keep them all.
+    static bool limited = [] {
+        fuzz_device().trace_limit().set(1000);
+        return true;
+    }();
+    (void)limited;
     write_fuzz_file(u"\\NAND\\DTV.PAR", data, size);
 
     // The raw reader with a record size from the first byte, so short, exact and long records
@@ -38,13 +60,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (read == 0 && record_size > static_cast<int>(sizeof(raw)))
         std::abort();
 
-    DtvParm parm {};
-    int loaded = LoadDtvParmFile(parm);
-    if (!all_in_range(parm))
-        std::abort();
-    // A refused file gives exactly the defaults.
-    DtvParm defaults = DtvParm::defaults();
-    if (loaded != 0 && std::memcmp(&parm, &defaults, sizeof(parm)) != 0)
-        std::abort();
+    check_load(false);
+
+    // The first 44 bytes (zero-padded) as a record under a header that fits them, so arbitrary
+    // values get past the sum and meet the range checks.
+    DtvParm record {};
+    std::memcpy(&record, data, std::min(size, sizeof(record)));
+    ParmFileHeader header {};
+    header.chkSum = CDtvParmFile::CheckSum(&record, sizeof(record));
+    header.dateBytes = sizeof(record);
+    std::string mended(reinterpret_cast<const char*>(&header), sizeof(header));
+    mended.append(reinterpret_cast<const char*>(&record), sizeof(record));
+    write_fuzz_file(u"\\NAND\\DTV.PAR", reinterpret_cast<const uint8_t*>(mended.data()), mended.size());
+    check_load(true);
     return 0;
 }

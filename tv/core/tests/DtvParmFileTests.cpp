@@ -88,6 +88,7 @@ TEST_F(DtvParmFileTest, SavedFileHasTheSignedByteSumAndIsHidden)
 {
     // 200 and -1 are the bytes 0xC8 and 0xFF, which the sum counts as -56 and -1.
     DtvParm parm = { 2, 200, -1, 16, 25, 5, 1, 2, 1, 31, 1 };
+    EXPECT_EQ(CDtvParmFile::CheckSum(&parm, sizeof(parm)), 24);
     ASSERT_EQ(SaveDtvParmFile(parm), 0);
 
     const std::string golden("\x18\0\0\0\x2c\0\0\0\0\0\0\0\0\0\0\0"
