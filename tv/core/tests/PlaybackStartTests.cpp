@@ -110,6 +110,32 @@ TEST_F(PlaybackStart, AnExitFromAnyScreenOfTheFlowClosesTheProgram)
     }
 }
 
+TEST_F(PlaybackStart, TheHomeScreensCloseWhileAScreenIsOpenIsLeftToTheScreen)
+{
+    for (WPARAM code : { APP_CLOSE, APP_USB_CONNECTED }) {
+        SCOPED_TRACE(code);
+        DeleteFile(cInformation::mpszInformationFileName); // the last run's empty list prompts no more
+        g_screens = {};
+        int state_inside = -1;
+        // The broadcast reaches the main dialog too while the prompt is open; the prompt answers
+        // it with MSG_EXIT, as every TV screen does.
+        g_screens.during = [&](CTelvixDlg& dialog, const ScreenRequest&) {
+            ::PostMessage(dialog.m_hWnd, WM_KIVO_NOTIFY, code, 0);
+            MSG message;
+            while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessage(&message);
+            state_inside = g_DtvState().Get();
+        };
+        g_screens.answers[TvScreen::NoProgram] = { { MSG_EXIT } };
+        size_t closes_before = debug_count("[DTV] state 1 -> 8 (0 CloseDtv)");
+        start_program(telvix_image_path.data());
+        device->run_until([&] { return !running(); }, 5000);
+        EXPECT_FALSE(running());
+        EXPECT_EQ(state_inside, 1) << "not torn down under the open screen";
+        EXPECT_EQ(debug_count("[DTV] state 1 -> 8 (0 CloseDtv)"), closes_before + 1);
+    }
+}
+
 TEST_F(PlaybackStart, ATunerThatNeverComesUpIsRetriedThenWarnedAbout)
 {
     kit.set_tuner(false, false);

@@ -80,6 +80,8 @@ struct ScreenScript {
     std::map<TvScreen, std::deque<ScreenAnswer>> answers;
     // Runs in place of a scan screen's answer when set (a real scan through the engine).
     std::function<ScreenAnswer(CTelvixDlg&, const ScreenRequest&)> scan;
+    // Runs while a screen is open, before it answers (what reaches the program meanwhile).
+    std::function<void(CTelvixDlg&, const ScreenRequest&)> during;
     bool make_overlays = true;
     bool scanned = false; // once `scan` has run
     std::vector<ScreenRequest> opened;
@@ -126,6 +128,8 @@ public:
     ScreenAnswer Run(CTelvixDlg& dialog, const ScreenRequest& request) override
     {
         g_screens.opened.push_back(request);
+        if (g_screens.during)
+            g_screens.during(dialog, request);
         if (request.screen == TvScreen::Scan && g_screens.scan) {
             ScreenAnswer answer = g_screens.scan(dialog, request);
             g_screens.scanned = true;
