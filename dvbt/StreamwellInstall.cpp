@@ -1,5 +1,6 @@
 #include "StreamwellInstall.h"
 
+#include "RadioBackground.h"
 #include "TsPlayer.h"
 #include "platform.h"
 
@@ -12,26 +13,12 @@ struct Rgb {
     double r, g, b;
 };
 
-constexpr Rgb radio_colour { 0, 17, 56 };
-constexpr Rgb emblem_colour { 120, 160, 220 };
+static_assert(radio_background_width == RADIO_BG_WIDTH && radio_background_height == RADIO_BG_HEIGHT);
 
-// The emblem: a mast (a dot with a short stem) and three waves on either side, opening upwards.
 Rgb pixel_at(int x, int y)
 {
-    const double cx = RADIO_BG_WIDTH / 2.0, cy = RADIO_BG_HEIGHT / 2.0;
-    double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
-    double distance = std::hypot(dx, dy);
-    if (distance <= 9 || (std::abs(dx) <= 3 && dy > 0 && dy <= 60))
-        return emblem_colour;
-    // Waves within 50 degrees of the horizontal, left and right.
-    double slope = std::abs(dy) / std::max(std::abs(dx), 1e-9);
-    if (slope <= std::tan(50.0 * M_PI / 180)) {
-        for (double radius : { 30.0, 50.0, 70.0 }) {
-            if (std::abs(distance - radius) <= 3)
-                return emblem_colour;
-        }
-    }
-    return radio_colour;
+    RadioBackgroundColour colour = radio_background_colour(x, y);
+    return { double(colour.red), double(colour.green), double(colour.blue) };
 }
 
 uint8_t clamp_byte(double value) { return uint8_t(std::clamp(std::lround(value), 0L, 255L)); }

@@ -78,6 +78,9 @@ cInformation::cInformation(CTsPlayer& player)
 
 cInformation::~cInformation()
 {
+    // The channel list outlives the object whenever there is one.
+    if (!m_AvailableServices.empty())
+        Write();
     m_AvailableServices.clear();
     m_Countries.clear();
     DeleteCriticalSection(&m_Lock);
@@ -360,6 +363,11 @@ void cInformation::ClearMappedPids()
 void cInformation::Clear()
 {
     HOLD_LOCK;
+    ClearTree();
+}
+
+void cInformation::ClearTree()
+{
     m_AvailableServices.clear();
     m_pCurService = nullptr;
     m_pCurTransportStream = nullptr;
@@ -372,6 +380,11 @@ void cInformation::Clear()
 int cInformation::Country(int code)
 {
     HOLD_LOCK;
+    return SelectCountry(code);
+}
+
+int cInformation::SelectCountry(int code)
+{
     for (auto const& country : m_Countries)
         if (country->m_nCode == code) {
             m_pCurCountry = country.get();

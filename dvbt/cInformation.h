@@ -84,6 +84,12 @@ public:
     int Pause(int on);
     int Record(int on);
 
+    // The channel-list file mpszInformationFileName: Write saves the available services, the
+    // country, the current and remembered services and the mode; Read rebuilds the list from it.
+    // A file that cannot be read whole gives an empty list and 0.
+    int Read();
+    int Write();
+
     CTsPlayer& m_Player;
     SYSTEMTIME m_stBroadcastTime {}; // UTC
     LONG m_nLocalOffset = 0;         // minutes from UTC to local time
@@ -120,6 +126,9 @@ private:
     void ClearMappedPids();
     void MapToPin(const WCHAR* pin, USHORT pid, MEDIA_SAMPLE_CONTENT content);
     int SelectService(cService* service);
+    // Clear and Country for an operation that holds the lock already.
+    void ClearTree();
+    int SelectCountry(int code);
     cService* Neighbour(cService* from, bool forward);
     cService* NeighbourByType(cService* from, unsigned char type, bool forward);
 

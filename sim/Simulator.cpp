@@ -6,6 +6,7 @@
 #include "CHubscreenApp.h"
 #include "CDialdeckApp.h"
 #include "CMelodoApp.h"
+#include "CTelvixApp.h"
 #include "DialdeckInstall.h"
 #include "Explorer.h"
 #include "FileSystem.h"
@@ -187,6 +188,7 @@ void Simulator::install_programs(Device& device)
     register_navigation(device);
     register_melodo(device);
     register_dialdeck(device);
+    register_telvix(device);
     // The device boots into its home screen.
     device.boot_launcher().set_table({ { std::u16string(hubscreen_image_path), 50, {} } });
 }

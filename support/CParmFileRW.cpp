@@ -1,7 +1,8 @@
 #include "CParmFileRW.h"
 
+#include "FileReplace.h"
+
 #include <cstring>
-#include <string>
 
 CParmFileRW::CParmFileRW()
     : m_error(CFileException::none, -1)
@@ -62,62 +63,34 @@ int CParmFileRW::Read(LPCWSTR name, void* data, int maxBytes, int wantBytes)
     return 0;
 }
 
-void CParmFileRW::remove_file(LPCWSTR name)
-{
-    if (GetFileAttributes(name) == INVALID_FILE_ATTRIBUTES)
-        return;
-    SetFileAttributes(name, FILE_ATTRIBUTE_NORMAL);
-    DeleteFile(name);
-}
-
 int CParmFileRW::Write(LPCWSTR name, const void* data, int bytes)
 {
-    DWORD previous = GetFileAttributes(name);
-    bool existed = previous != INVALID_FILE_ATTRIBUTES;
-    // A read-only file (or a folder) is not replaced, as opening it for writing would fail.
-    if (bytes < 0 || (existed && (previous & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))) {
+    if (bytes < 0) {
         OutputDebugString(u"CParmFileRW: write fine name error\r\n");
         return -1;
     }
-
-    std::u16string temporary = std::u16string(name) + u".tmp";
-    remove_file(temporary.c_str());
-    if (!m_file.Open(temporary.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeBinary, &m_error)) {
-        OutputDebugString(u"CParmFileRW: write fine name error\r\n");
-        return -1;
-    }
-    std::memset(&hdr, 0, sizeof(hdr));
-    hdr.chkSum = CheckSum(data, bytes);
-    hdr.dateBytes = bytes;
-    bool complete = true;
-    try {
-        m_file.Write(&hdr, sizeof(hdr));
-        m_file.Write(data, static_cast<UINT>(bytes));
-        m_file.Close();
-    } catch (CFileException* error) {
-        // A full card or a failed write leaves only the temporary file, which goes below.
-        error->Delete();
-        complete = false;
-        m_file.Abort();
-    }
-
-    bool placed = complete && (existed ? DeleteAndRenameFile(name, temporary.c_str()) : MoveFile(temporary.c_str(), name));
-    if (!placed) {
-        remove_file(temporary.c_str());
-        OutputDebugString(u"CParmFileRW: write error\r\n");
-        return -1;
-    }
-
-    // The hidden attribute joins those the file had; failures here are not reported.
-    if (CFile::GetStatus(name, m_status)) {
-        DWORD attributes = m_status.m_attribute | (existed ? previous : 0);
-        attributes = (attributes & ~FILE_ATTRIBUTE_NORMAL) | FILE_ATTRIBUTE_HIDDEN;
-        m_status.m_attribute = static_cast<BYTE>(attributes);
+    bool opened = false;
+    FileReplaceResult result = ReplaceFileWith(name, [&](LPCWSTR temporary) {
+        if (!m_file.Open(temporary, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary, &m_error))
+            return false;
+        opened = true;
+        std::memset(&hdr, 0, sizeof(hdr));
+        hdr.chkSum = CheckSum(data, bytes);
+        hdr.dateBytes = bytes;
         try {
-            CFile::SetStatus(name, m_status);
+            m_file.Write(&hdr, sizeof(hdr));
+            m_file.Write(data, static_cast<UINT>(bytes));
+            m_file.Close();
         } catch (CFileException* error) {
+            // A full card or a failed write leaves only the temporary file, which goes.
             error->Delete();
+            m_file.Abort();
+            return false;
         }
-    }
-    return 0;
+        return true;
+    });
+    if (result == FileReplaceResult::Replaced)
+        return 0;
+    OutputDebugString(opened ? u"CParmFileRW: write error\r\n" : u"CParmFileRW: write fine name error\r\n");
+    return -1;
 }

@@ -26,9 +26,5 @@ public:
     WCHAR m_szName[name_capacity] = {};
     CFileException m_error;
     CFile m_file;
-    CFileStatus m_status;
     ParmFileHeader hdr = {};
-
-private:
-    void remove_file(LPCWSTR name);
 };

@@ -336,9 +336,9 @@ TEST_F(TsPlayerTest, TheRadioBackgroundLoadsOnlyAWholePictureForARadioService)
         Sleep(100);
         auto shot = test::review_screenshot(*device, "tv_player_radio_background");
         // The picture is fitted to the key's 480 x 240 with its aspect kept, so its top row is the
-        // screen's and its middle lies at (240, 120).
+        // screen's and the emblem's mast at (270, 186) of the picture lies at (266, 164).
         EXPECT_TRUE(near_565(shot.pixel_565(240, 10), 0, 17, 56)) << std::hex << shot.pixel_565(240, 10);
-        EXPECT_FALSE(near_565(shot.pixel_565(240, 120), 0, 17, 56)) << "the emblem";
+        EXPECT_FALSE(near_565(shot.pixel_565(266, 164), 0, 17, 56)) << "the emblem";
 
         player.DisconnectFilterForPlay();
         player.RemoveFilter();

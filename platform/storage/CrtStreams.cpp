@@ -187,8 +187,17 @@ int CrtStreams::seek(void* opaque, off64_t* offset, int whence)
 int CrtStreams::close(void* opaque)
 {
     std::unique_ptr<Cookie> cookie(static_cast<Cookie*>(opaque));
-    std::lock_guard guard(cookie->streams.m_lock);
-    cookie->streams.m_streams.erase(cookie->stream);
+    {
+        std::lock_guard guard(cookie->streams.m_lock);
+        cookie->streams.m_streams.erase(cookie->stream);
+    }
+    // A close the tests planned to fail fails fclose, as it fails CloseHandle.
+    DWORD error = cookie->file->close_error();
+    cookie.reset();
+    if (error) {
+        errno = errno_of(error);
+        return -1;
+    }
     return 0;
 }
 

@@ -163,12 +163,16 @@ TEST_F(NavigationTest, ATapOnTheCloseCornerEndsItWithItsCloseReport)
     EXPECT_EQ(g_home_received[0].value, APPID_NAVI);
 }
 
-TEST_F(NavigationTest, TheExplorerShowsAnEmptyDesktop)
+TEST_F(NavigationTest, TheExplorerShowsAnEmptyDesktopAndItsTaskBar)
 {
     ASSERT_TRUE(start(explorer_image_path));
     HWND desktop = FindWindow(nullptr, std::u16string(explorer_window_title).c_str());
     ASSERT_NE(desktop, nullptr);
     EXPECT_TRUE(IsWindowVisible(desktop));
+    // Full-screen programs find the task bar by its class and empty title to hide it.
+    HWND task_bar = FindWindow(u"HHTaskBar", u"");
+    ASSERT_NE(task_bar, nullptr);
+    EXPECT_TRUE(IsWindowVisible(task_bar));
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "StorageTest.h"
 
 #include "AttributeStore.h"
+#include "CrtFileApi.h"
 #include "FileSystem.h"
 
 #include "WideText.h"
 
+#include <cerrno>
 #include <filesystem>
 
 using namespace kivo;
@@ -255,6 +257,16 @@ TEST_F(FileTest, PlannedReadWriteAndCloseFailuresHitTheirFileOnlyAndWatchedSizes
     EXPECT_TRUE(ReadFile(file, bytes, 2, &read, nullptr));
     EXPECT_EQ(std::string(bytes, read), "34");
     CloseHandle(file);
+
+    // A run-time stream meets a planned close failure in its fclose, after its last write.
+    faults.fail_close(u"\\NAND\\watched.bin", ERROR_DISK_FULL);
+    FILE* stream = _wfopen(u"\\NAND\\watched.bin", u"wb");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(fputws(u"z", stream), 0);
+    errno = 0;
+    EXPECT_EQ(fclose(stream), EOF);
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_EQ(read_file(u"\\NAND\\watched.bin"), std::string("z\0", 2));
 
     faults.clear();
     EXPECT_TRUE(faults.watched_sizes(u"\\NAND\\watched.bin").empty());

@@ -1,0 +1,144 @@
+// Makes the television's channel list "\NAND\DVBTChannelList.lst" of the default multiplexes, as a
+// channel scan leaves it: a device on the virtual clock scans every default channel through the
+// engine and writes the list, which is copied to FILE on this machine. Scripts `put` it on the
+// device, so the television starts with its channels until the scan screen can make them.
+//
+// usage: make-channel-list FILE [MODE]   (MODE 1 TV, the default, or 2 radio)
+
+#include "Board.h"
+#include "Device.h"
+#include "MediaClasses.h"
+#include "TsPlayer.h"
+#include "VendorFilters.h"
+#include "broadcast/DefaultMultiplexes.h"
+#include "broadcast/Radio.h"
+#include "cInformation.h"
+#include "kernel/Process.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD taiwan = 886;
+constexpr int polls_per_channel = 11;
+
+// The list file's bytes, or nothing when it cannot be read.
+std::vector<char> read_device_file(const WCHAR* path)
+{
+    std::vector<char> bytes;
+    HANDLE file = CreateFile(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return bytes;
+    char block[4096];
+    DWORD got = 0;
+    while (ReadFile(file, block, sizeof block, &got, nullptr) && got > 0)
+        bytes.insert(bytes.end(), block, block + got);
+    CloseHandle(file);
+    return bytes;
+}
+
+// As the scan screen does: tune each channel, poll once a second at most eleven times, keep what
+// the stream holds, then sort and write the list.
+bool scan_and_write(DWORD mode)
+{
+    CoInitializeEx(nullptr, 0);
+    bool written = false;
+    {
+        CTsPlayer player;
+        cInformation info(player);
+        if (player.CreateFilter() && player.AddFilter() && player.ConnectFilterForScan() && player.Run() == 0) {
+            info.SetCallback();
+            info.Country(taiwan);
+            for (uint32_t channel : kivo::default_multiplex_channels) {
+                info.ChannelSelect(static_cast<int>(channel));
+                for (int poll = 0; poll < polls_per_channel && !info.IsScanned(); ++poll)
+                    Sleep(1000);
+                std::vector<cService*> found;
+                {
+                    cInformation::Lock lock(info);
+                    if (info.m_pCurTransportStream) {
+                        for (auto const& service : info.m_pCurTransportStream->m_Services)
+                            found.push_back(service.get());
+                    }
+                }
+                for (cService* service : found)
+                    info.IsAvailableService(service);
+            }
+            info.SortAvailableServices();
+            info.m_dwMode = mode;
+            written = info.Write() == 1;
+            player.Stop();
+            player.DisconnectFilterForScan();
+        }
+        player.RemoveFilter();
+        player.DestroyFilter();
+    }
+    CoUninitialize();
+    return written;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: make-channel-list FILE [MODE]\n");
+        return 2;
+    }
+    std::filesystem::path target = argv[1];
+    DWORD mode = argc == 3 ? static_cast<DWORD>(std::stoul(argv[2])) : 1;
+    std::filesystem::path root = std::filesystem::temp_directory_path() / ("make-channel-list-" + std::to_string(getpid()));
+    std::error_code failure;
+    std::filesystem::remove_all(root, failure);
+    std::filesystem::create_directories(root);
+    bool made = false;
+    {
+        kivo::Device::Options options;
+        options.root = root;
+        kivo::Device device(options);
+        kivo::install_media_classes(device);
+        kivo::install_vendor_filters(device);
+        device.component<kivo::Radio>();
+        // The tuner fitted and powered, as the television leaves it while it runs.
+        auto& board = device.component<kivo::Board>();
+        board.set_tuner_fitted(true);
+        board.set_gpio_bit(kivo::Board::gpio_port_f_data, 0, true);
+        board.set_gpio_bit(kivo::Board::gpio_port_f_data, 7, true);
+        std::vector<char> list;
+        device.programs().add(u"\\NAND\\App\\Scan.exe", [&](std::u16string_view) {
+            if (scan_and_write(mode))
+                list = read_device_file(cInformation::mpszInformationFileName);
+            return 0;
+        });
+        DWORD code = 0;
+        auto process = device.create_process(u"\\NAND\\App\\Scan.exe", u"", code);
+        if (process) {
+            device.run_until([&] { return process->ended(); }, 10ull * 60 * 1000);
+            if (!list.empty()) {
+                auto temporary = target;
+                temporary += ".new";
+                std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+                out.write(list.data(), static_cast<std::streamsize>(list.size()));
+                out.close();
+                std::error_code renamed;
+                if (out)
+                    std::filesystem::rename(temporary, target, renamed);
+                made = out && !renamed;
+                if (!made)
+                    std::filesystem::remove(temporary, renamed);
+            }
+        }
+    }
+    std::filesystem::remove_all(root, failure);
+    if (!made) {
+        std::fprintf(stderr, "make-channel-list: cannot make %s\n", target.c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,388 @@
+#include "CTelvixDlg.h"
+
+#include "CTelvixApp.h"
+#include "DAPI.h"
+#include "DtvGlobals.h"
+#include "KivoNotify.h"
+#include "TelvixMessages.h"
+#include "TelvixResources.h"
+#include "TvTables.h"
+#include "WaitCursor.h"
+#include "program_services.h"
+
+namespace {
+
+// Font table of the dialog: three of Arial 16 (the second and third also serve the TV screens),
+// one of 20 and a bold one of 22.
+struct FontSpec {
+    int height;
+    int weight;
+};
+constexpr std::array<FontSpec, 5> FONT_SPECS = { { { 16, 400 }, { 16, 400 }, { 16, 400 }, { 20, 400 }, { 22, 700 } } };
+
+struct ButtonSpec {
+    UINT control;
+    UINT normal;
+    UINT pressed;
+    RECT place;
+};
+// In the order of CTelvixDlg::Button. The mute button's pictures follow the stored mute.
+constexpr std::array<ButtonSpec, CTelvixDlg::button_count> BUTTON_SPECS = { {
+    { CTelvixDlg::IDC_RECALL, IDB_RECALL, IDB_RECALL_PRESSED, { 402, 132, 467, 184 } },
+    { CTelvixDlg::IDC_VOLUME_UP, IDB_VOLUME_UP, IDB_VOLUME_UP_PRESSED, { 337, 208, 402, 260 } },
+    { CTelvixDlg::IDC_VOLUME_DOWN, IDB_VOLUME_DOWN, IDB_VOLUME_DOWN_PRESSED, { 272, 208, 337, 260 } },
+    { CTelvixDlg::IDC_MUTE, IDB_UNMUTED, IDB_UNMUTED, { 402, 208, 467, 260 } },
+    { CTelvixDlg::IDC_MENU, IDB_MENU, IDB_MENU_PRESSED, { 77, 208, 142, 260 } },
+    { CTelvixDlg::IDC_EXIT, IDB_EXIT, IDB_EXIT_PRESSED, { 12, 208, 77, 260 } },
+    { CTelvixDlg::IDC_CHANNEL_UP, IDB_CHANNEL_UP, IDB_CHANNEL_UP_PRESSED, { 142, 208, 207, 260 } },
+    { CTelvixDlg::IDC_CHANNEL_DOWN, IDB_CHANNEL_DOWN, IDB_CHANNEL_DOWN_PRESSED, { 207, 208, 272, 260 } },
+} };
+
+constexpr const WCHAR* STARTING_UP[2] = { u"開啟中...", u"Starting Up..." };
+constexpr const WCHAR* NO_PROGRAM[2] = { u"0000 無節目", u"0000 No Program" };
+
+constexpr COLORREF TV_COLOUR = RGB(16, 0, 16);
+constexpr COLORREF RADIO_COLOUR = RGB(0, 17, 56);
+
+int Language()
+{
+    return g_nDtvLanguage() == 1 ? 1 : 0;
+}
+
+} // namespace
+
+CTelvixDlg::CTelvixDlg(CWnd* pParent)
+    : CDialog(IDD, pParent)
+{
+    m_hIcon = LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(IDI_TELVIX));
+    m_pBatteryIcon = std::make_unique<CBatteryIcon>(this, 1, IDB_BATTERY_EMPTY, IDB_BATTERY_LOW, IDB_BATTERY_HALF,
+        IDB_BATTERY_FULL, IDB_BATTERY_MAINS, IDB_BATTERY_CROSSED, IDB_BATTERY_BACKGROUND, 420, 15, 420, 15);
+    m_PanelTitleBitmap.LoadBitmap(IDB_PANEL_TITLE);
+    m_PanelBitmap.LoadBitmap(IDB_PANEL);
+    for (size_t i = 0; i < m_Fonts.size(); ++i)
+        m_Fonts[i].CreateFont(FONT_SPECS[i].height, 0, 0, 0, FONT_SPECS[i].weight, 0, 0, 0, 1, 0, 0, 1, 32, u"Arial");
+    m_RadioBackground.LoadBitmap(IDB_RADIO_BACKGROUND);
+    constexpr std::array<UINT, 7> batteryPictures = { IDB_BATTERY_EMPTY, IDB_BATTERY_LOW, IDB_BATTERY_HALF,
+        IDB_BATTERY_FULL, IDB_BATTERY_MAINS, IDB_BATTERY_CROSSED, IDB_BATTERY_BACKGROUND };
+    for (size_t i = 0; i < batteryPictures.size(); ++i)
+        m_BatteryBitmaps[i].LoadBitmap(batteryPictures[i]);
+
+    // The overlays are owned by this dialog, so they need its window; they are made as soon as it
+    // exists (OnInitDialog), which is the first moment an owner can be given.
+}
+
+CTelvixDlg::~CTelvixDlg() = default;
+
+void CTelvixDlg::DoDataExchange(CDataExchange* exchange)
+{
+    CDialog::DoDataExchange(exchange);
+    DDX_Control(exchange, IDC_VOLUME_BAR, m_VolumeBar);
+    DDX_Control(exchange, IDC_CAPTION, m_CaptionLabel);
+    for (size_t i = 0; i < m_Buttons.size(); ++i)
+        DDX_Control(exchange, static_cast<int>(BUTTON_SPECS[i].control), m_Buttons[i]);
+    DDX_Control(exchange, IDC_MODE_LABEL, m_ModeLabel);
+}
+
+BOOL CTelvixDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    WaitCursor wait;
+    SetCapture();
+
+    m_pCardWarnDlg = ScreenRunner().MakeOverlay(*this, TvOverlay::CardWarning);
+    m_pTunerWarnDlg = ScreenRunner().MakeOverlay(*this, TvOverlay::TunerWarning);
+    if (!m_pCardWarnDlg)
+        OutputDebugString(u"[DTV] no card warning overlay\r\n");
+    if (!m_pTunerWarnDlg)
+        OutputDebugString(u"[DTV] no tuner warning overlay\r\n");
+
+    m_nChannelThreadQuit = 0;
+    SetWindowText(TELVIX_WINDOW_TITLE);
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
+    DAPI_Init();
+
+    LoadDtvParm();
+    g_pDtvParm() = &m_DtvParm;
+    DAPI_SetAntenna(m_DtvParm.antenna);
+    DAPI_SetBrightLevel(m_DtvParm.brightness);
+    if (m_DtvParm.mode == 0)
+        m_DtvParm.mode = SERVICE_TV;
+    m_Info.m_dwMode = static_cast<DWORD>(m_DtvParm.mode);
+    m_nStepMode = m_DtvParm.mode;
+    m_Info.SetLocalTimeOffset(TimeZoneTable[static_cast<size_t>(m_DtvParm.timeZone)].offsetMinutes);
+    m_ModeLabel.SetMode(m_DtvParm.mode);
+    g_nDtvLanguage() = m_DtvParm.language;
+
+    LayOutButtons();
+    LayOutVolumeBar();
+    SetDShowPriorities(true);
+    SetTimer(INIT_TIMER_ID, 500);
+    m_dwStartTick = GetTickCount();
+    SetWindowPos(&wndTopMost, 0, 0, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+
+    int level = DAPI_GetBatteryLevel();
+    m_pBatteryIcon->SetState(level, 0);
+    SetBatteryPicture(level);
+    m_ModeLabel.Invalidate();
+
+    LayOutCaption();
+    m_ModeLabel.MoveWindow(420, 15, 38, 23);
+    m_ModeLabel.ShowWindow(SW_SHOW);
+    m_ModeLabel.Invalidate();
+
+    // The device's own task bar would show through the full-screen video.
+    HWND taskBar = FindWindow(u"HHTaskBar", u"");
+    if (taskBar && IsWindow(taskBar))
+        ::ShowWindow(taskBar, SW_HIDE);
+
+    m_VolumeBar.SetPos(m_DtvParm.volume);
+    m_nDragMode = 0;
+    ShowControls(true);
+
+    m_nChannelThreadQuit = 0;
+    m_hChannelStepEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    m_hChannelStepThread = CreateThread(nullptr, 0, ChannelStepThread, this, 0, nullptr);
+
+    ReleaseCapture();
+    return TRUE;
+}
+
+void CTelvixDlg::LayOutButtons()
+{
+    for (size_t i = 0; i < m_Buttons.size(); ++i) {
+        const ButtonSpec& spec = BUTTON_SPECS[i];
+        CBitmapButton& button = m_Buttons[i];
+        if (i == btn_mute && m_DtvParm.mute)
+            button.LoadBitmaps(IDB_MUTED, IDB_MUTED_PRESSED);
+        else
+            button.LoadBitmaps(spec.normal, spec.pressed);
+        button.MoveWindow(&spec.place);
+        button.ShowWindow(SW_SHOW);
+    }
+}
+
+void CTelvixDlg::LayOutVolumeBar()
+{
+    m_VolumeBar.SetBitmaps(IDB_VOLUME_BACKGROUND, IDB_VOLUME_BAR, IDB_VOLUME_MUTE_SIGN);
+    m_VolumeBar.SetRange(0, MAX_VOLUME);
+    m_VolumeBar.SetPos(15);
+    m_VolumeBar.MoveWindow(12, 168, 253, 30);
+    m_VolumeBar.ShowWindow(SW_SHOW);
+    m_VolumeBar.SetMute(m_DtvParm.mute);
+    m_VolumeBar.SetNumberLayout(24, 205, 2, 238, 30);
+    m_VolumeBar.SetMuteRect(0, 0, 58, 30);
+    m_VolumeBar.SetBarRect(64, 4, 188, 26);
+}
+
+void CTelvixDlg::LayOutCaption()
+{
+    m_CaptionLabel.SetBackground(IDB_CAPTION);
+    m_CaptionLabel.MoveWindow(8, 8, 285, 52);
+    m_CaptionLabel.ShowWindow(SW_SHOW);
+    m_CaptionLabel.SetTextLayout(24, 4, 4, 277, 44);
+    wcscpy(m_szCaption, STARTING_UP[Language()]);
+    m_CaptionLabel.SetText(m_szCaption);
+}
+
+BOOL CTelvixDlg::OnEraseBkgnd(CDC*)
+{
+    return FALSE;
+}
+
+// FIXME: the message panels, the weak-signal notice, the radio background and the background mode
+// are drawn here once the presentation lands; until then the window shows the mode's colour, which
+// in TV mode is the video colour key.
+void CTelvixDlg::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect client;
+    GetClientRect(&client);
+    dc.FillSolidRect(&client, m_DtvParm.mode == SERVICE_RADIO ? RADIO_COLOUR : TV_COLOUR);
+    m_bFirstPaint = 0;
+}
+
+BOOL CTelvixDlg::OnCommand(WPARAM wparam, LPARAM lparam)
+{
+    // FIXME: the command buttons (exit, menu, channel, volume, mute, recall) come with the channel
+    // change work; command 1020 is accepted and ignored.
+    if (LOWORD(wparam) == IDC_HIDDEN_BUTTON)
+        return TRUE;
+    return CDialog::OnCommand(wparam, lparam);
+}
+
+void CTelvixDlg::OnTimer(UINT_PTR id)
+{
+    switch (id) {
+    case INIT_TIMER_ID:
+        OnInitTimer();
+        break;
+    case PRECHECK_TIMER_ID:
+        OnPrecheckTimer();
+        break;
+    case OSD_TIMER_ID:
+        KillTimer(OSD_TIMER_ID);
+        if (bDTVFilterInited)
+            ShowControls(false);
+        break;
+    default:
+        break;
+    }
+    CDialog::OnTimer(id);
+}
+
+LRESULT CTelvixDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
+{
+    // Nothing is started before the first state is set: a close then takes the default way.
+    if (g_DtvState().Get() == 0)
+        return CDialog::WindowProc(message, wparam, lparam);
+
+    if (message >= MSG_EXIT - 3 && message <= MSG_EXIT + 3 && wparam == DTV_REQUEST_WPARAM) {
+        // FIXME: MSG_PAUSE and MSG_RESUME come with the message handling of the signal monitor.
+        if (message == MSG_EXIT && GetActiveWindow() == m_hWnd)
+            PostMessage(WM_CLOSE, MSG_EXIT, 0);
+    } else if (message == WM_CLOSE) {
+        CloseDtv();
+        EndDialog(static_cast<int>(wparam));
+    } else if (message == WM_KIVO_NOTIFY) {
+        // An open TV screen gets the home screen's broadcast too and climbs back with MSG_EXIT,
+        // whose opener closes the program; the graph is not torn down under the screen.
+        if (m_nOpenScreens > 0 && (wparam == APP_USB_CONNECTED || wparam == APP_CLOSE))
+            return CDialog::WindowProc(message, wparam, lparam);
+        if (wparam == APP_USB_CONNECTED) {
+            CloseDtv();
+            EndDialog(MSG_EXIT);
+        } else if (wparam == APP_CLOSE) {
+            ShowControls(false);
+            CloseDtv();
+            EndDialog(static_cast<int>(APP_CLOSE));
+        }
+        // FIXME: the battery codes 6 and 7 and the return to the foreground (15) come with the
+        // presentation work.
+    } else if (message == WM_CHANNEL_STEPPED) {
+        if (g_DtvState().Get() == 2)
+            SetSignalTimer(true, 3000);
+    } else if (message == WM_DTV_TIME_RECEIVED) {
+        SYSTEMTIME broadcast {};
+        {
+            cInformation::Lock lock(m_Info);
+            broadcast = m_Info.m_stBroadcastTime;
+        }
+        SetSystemTime(&broadcast);
+    }
+    return CDialog::WindowProc(message, wparam, lparam);
+}
+
+INT_PTR CTelvixDlg::RunScreen(const ScreenRequest& request, int* selection)
+{
+    ++m_nOpenScreens;
+    ScreenAnswer answer = ScreenRunner().Run(*this, request);
+    --m_nOpenScreens;
+    if (request.screen == TvScreen::Scan || request.screen == TvScreen::Preview || request.screen == TvScreen::ProgramList)
+        m_pPlayService = answer.playService;
+    if (selection)
+        *selection = answer.selection;
+    return answer.result;
+}
+
+void CTelvixDlg::ApplyVolume()
+{
+    DWORD value = std::min<DWORD>(static_cast<DWORD>(m_DtvParm.volume) * WAVE_VOLUME_STEP, 0xFFFF);
+    waveOutSetVolume(nullptr, value);
+}
+
+void CTelvixDlg::ApplyMute(int mute)
+{
+    waveOutSetVolume(nullptr, mute ? 0 : static_cast<DWORD>(m_DtvParm.volume) * WAVE_VOLUME_STEP);
+}
+
+void CTelvixDlg::SetSignalTimer(bool on, UINT period)
+{
+    // FIXME: the signal check on each tick comes with the signal monitor; the timer's periods are
+    // kept already so every caller states them.
+    if (on)
+        SetTimer(SIGNAL_TIMER_ID, period);
+    else
+        KillTimer(SIGNAL_TIMER_ID);
+}
+
+void CTelvixDlg::ShowControls(bool show, int redrawMode)
+{
+    if (m_nShowControlsDepth > 0)
+        return;
+    ++m_nShowControlsDepth;
+    int command = show ? SW_SHOWNORMAL : SW_HIDE;
+    for (auto& button : m_Buttons)
+        button.ShowWindow(command);
+    m_VolumeBar.ShowWindow(command);
+    m_CaptionLabel.ShowWindow(command);
+    if (show) {
+        int level = DAPI_GetBatteryLevel();
+        m_pBatteryIcon->SetState(level, 0);
+        SetBatteryPicture(level);
+        if (redrawMode == 0 || redrawMode == 1)
+            m_ModeLabel.Invalidate();
+    }
+    m_ModeLabel.ShowWindow(command);
+    m_bControlsShown = show ? 1 : 0;
+    if (show)
+        ResetOsdTimer();
+    --m_nShowControlsDepth;
+}
+
+void CTelvixDlg::ResetOsdTimer()
+{
+    SetTimer(OSD_TIMER_ID, 6000);
+}
+
+void CTelvixDlg::SetBatteryPicture(int level)
+{
+    UINT picture = IDB_BATTERY_CROSSED;
+    if (level >= 0 && level <= 2)
+        picture = IDB_BATTERY_EMPTY;
+    else if (level == 3)
+        picture = IDB_BATTERY_LOW;
+    else if (level == 4)
+        picture = IDB_BATTERY_HALF;
+    else if (level == 5)
+        picture = IDB_BATTERY_FULL;
+    else if (level == 7)
+        picture = IDB_BATTERY_MAINS;
+    m_ModeLabel.SetBitmap(picture);
+    m_bOnBattery = level != 7 ? 1 : 0;
+}
+
+void CTelvixDlg::UpdateChannelCaption(cService* service, bool repaint)
+{
+    int mode = m_DtvParm.mode;
+    if (mode != SERVICE_TV && mode != SERVICE_RADIO)
+        return;
+    {
+        cInformation::Lock lock(m_Info);
+        if (!service)
+            service = mode == SERVICE_TV ? m_Info.m_pRememberedTvService : m_Info.m_pRememberedRadioService;
+        if (service) {
+            DWORD channel = service->m_pTransportStream ? service->m_pTransportStream->m_dwChannel : 0;
+            _snwprintf(m_szCaption, std::size(m_szCaption) - 1, u"%02d%02d %s", static_cast<int>(channel),
+                static_cast<int>(service->m_wIndex), service->m_szName);
+        } else {
+            wcscpy(m_szCaption, NO_PROGRAM[Language()]);
+        }
+    }
+    if (repaint)
+        m_CaptionLabel.Invalidate(FALSE);
+}
+
+int CTelvixDlg::SetRendererRect(DWORD mode, int x, int y, int width, int height)
+{
+    VrenderModeFlag flag {};
+    flag.mode = mode;
+    flag.left = static_cast<DWORD>(x);
+    flag.top = static_cast<DWORD>(y);
+    flag.width = static_cast<DWORD>(width);
+    flag.height = static_cast<DWORD>(height);
+    m_Player.SetVideoRendererFlag(&flag);
+    Sleep(33);
+    VrenderModeFlag readBack {};
+    return m_Player.GetVideoRendererFlag(readBack);
+}

@@ -1,0 +1,187 @@
+#pragma once
+
+#include "CBatteryIcon.h"
+#include "CBitmapLabel.h"
+#include "CLevelBar.h"
+#include "CModeLabel.h"
+#include "COptionCell.h"
+#include "CSettingHolder.h"
+#include "DtvParm.h"
+#include "ScreenRunner.h"
+#include "TsPlayer.h"
+#include "cInformation.h"
+#include "platform.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+// The television program's one lasting window: a full-screen dialog on the video colour key, so
+// the renderer's picture shows through it, with eight picture buttons, the volume bar, the channel
+// caption and the battery picture over the video. It owns the player, the service information
+// over it and the settings record; the TV screens are opened from it through the screen runner and
+// work on its player, its service information and its settings.
+class CTelvixDlg : public CDialog {
+public:
+    static constexpr UINT IDD = 102;
+
+    // Controls of the template.
+    static constexpr UINT IDC_EXIT = 1004;
+    static constexpr UINT IDC_MENU = 1005;
+    static constexpr UINT IDC_CHANNEL_UP = 1006;
+    static constexpr UINT IDC_CHANNEL_DOWN = 1007;
+    static constexpr UINT IDC_VOLUME_DOWN = 1008;
+    static constexpr UINT IDC_VOLUME_UP = 1009;
+    static constexpr UINT IDC_MUTE = 1010;
+    static constexpr UINT IDC_RECALL = 1011;
+    static constexpr UINT IDC_VOLUME_BAR = 1014;
+    static constexpr UINT IDC_CAPTION = 1015;
+    static constexpr UINT IDC_HIDDEN_BUTTON = 1020;
+    static constexpr UINT IDC_MODE_LABEL = 1036;
+
+    // Timers: playback start-up, the one-shot check for a missing channel list, the signal
+    // monitor and the hiding of the on-screen controls.
+    static constexpr UINT_PTR INIT_TIMER_ID = 3757;
+    static constexpr UINT_PTR PRECHECK_TIMER_ID = 2748;
+    static constexpr UINT_PTR SIGNAL_TIMER_ID = 3754;
+    static constexpr UINT_PTR OSD_TIMER_ID = 3755;
+    // The channel thread's request to restart the signal timer after a step.
+    static constexpr UINT WM_CHANNEL_STEPPED = WM_APP + 50;
+    static constexpr DWORD START_TIMEOUT_MS = 20000;
+
+    static constexpr int MAX_VOLUME = 25;
+    static constexpr DWORD WAVE_VOLUME_STEP = 2600;
+    static constexpr int SERVICE_TV = 1;
+    static constexpr int SERVICE_RADIO = 2;
+
+    // The buttons in the order of m_Buttons.
+    enum Button {
+        btn_recall,
+        btn_volume_up,
+        btn_volume_down,
+        btn_mute,
+        btn_menu,
+        btn_exit,
+        btn_channel_up,
+        btn_channel_down,
+        button_count,
+    };
+
+    explicit CTelvixDlg(CWnd* pParent = nullptr);
+    ~CTelvixDlg() override;
+
+    void DoDataExchange(CDataExchange*) override;
+    BOOL OnInitDialog() override;
+    void OnPaint() override;
+    BOOL OnEraseBkgnd(CDC*) override;
+    void OnTimer(UINT_PTR id) override;
+    void OnDestroy() override;
+    BOOL OnCommand(WPARAM, LPARAM) override;
+    LRESULT WindowProc(UINT message, WPARAM, LPARAM) override;
+
+    // Settings record (DTV.PAR).
+    void LoadDtvParm();
+    void SaveDtvParm();
+
+    // Start-up and shutdown of the running television.
+    void SetDShowPriorities(bool on);
+    void CloseDtv();
+
+    // Playback start and service selection.
+    int CreateGraph();
+    cService* InitChannel();
+    void StartChannel(cService* service);
+    void ConnectForPlay();
+    void CountServices();
+    cService* GetNthServiceOfType(int n, int type);
+    void SendReady();
+    bool IsStartTimedOut();
+    static int PlayerAppCallback(DWORD code, void* parameter, void* context);
+
+    // The channel change thread: steps to the next or previous service of the mode each time the
+    // channel step event is set, until the quit flag.
+    static DWORD WINAPI ChannelStepThread(LPVOID dialog);
+
+    // Volume on the wave device.
+    void ApplyVolume();
+    void ApplyMute(int mute);
+
+    // Presentation.
+    void SetSignalTimer(bool on, UINT period = 3000);
+    void ShowControls(bool show, int redrawMode = 0);
+    void ResetOsdTimer();
+    void UpdateChannelCaption(cService* service, bool repaint);
+    void SetBatteryPicture(int level);
+    int SetRendererRect(DWORD mode, int x, int y, int width, int height);
+
+    // Opens a modal TV screen through the process's runner: the menu's selection goes to
+    // `selection` when given, the chosen service of the scan, the preview and the programme list
+    // into m_pPlayService.
+    INT_PTR RunScreen(const ScreenRequest& request, int* selection = nullptr);
+
+    // Members the TV screens and the parts of the program share.
+    std::unique_ptr<CWnd> m_pTunerWarnDlg;
+    DWORD m_dwLastStartCheckTick = 0;
+    DWORD m_dwStartTick = 0;
+    COptionCell m_OptionCell;
+    std::array<CBitmap, 7> m_BatteryBitmaps;
+    std::array<CFont, 5> m_Fonts;
+    cService* m_pPlayService = nullptr;
+    int m_nDragMode = 0;
+    HANDLE m_hChannelStepEvent = nullptr;
+    HANDLE m_hChannelStepThread = nullptr;
+    std::atomic<int> m_nChannelThreadQuit { 0 };
+    std::atomic<int> m_nStepDirection { 0 };
+    // The mode the channel thread steps in, a copy of DtvParm.mode kept by the interface thread.
+    std::atomic<int> m_nStepMode { SERVICE_TV };
+    CTsPlayer m_Player;
+    cInformation m_Info { m_Player };
+    CTsPlayer* const m_pPlayer = &m_Player;
+    cInformation* const m_pInfo = &m_Info;
+    DtvParm m_DtvParm = DtvParm::defaults();
+    std::unique_ptr<CBatteryIcon> m_pBatteryIcon;
+    CModeLabel m_ModeLabel;
+    WCHAR m_szCaption[512] {};
+    BYTE m_bWeak = 0;
+    CLevelBar m_VolumeBar;
+    CBitmapLabel m_CaptionLabel;
+    int m_bExitPromptOpen = 0;
+    CSettingHolder m_Setting;
+    int m_bDiagnosticsShown = 0;
+    HICON m_hIcon = nullptr;
+    DWORD m_dwDestination = 1;
+    std::array<CBitmapButton, button_count> m_Buttons;
+    CBitmap m_RadioBackground;
+    std::unique_ptr<CWnd> m_pCardWarnDlg;
+    CBitmap m_PanelTitleBitmap;
+    CBitmap m_PanelBitmap;
+    int m_bFirstSignalCheck = 1;
+    int m_bWeakShown = 0;
+    int m_nBackgroundState = 0;
+    int m_bFirstPaint = 1;
+    int m_bOnBattery = 0;
+    int m_bControlsShown = 0;
+    int m_bDragging = 0;
+    std::atomic<int> m_bTimeReceived { 0 };
+    DWORD m_dwSignal[4] {};
+    int bDTVFilterInited = 0;
+    int m_nRadioCount = 0;
+    int m_nTvCount = 0;
+    int m_bHasServices = 1;
+
+private:
+    void LayOutButtons();
+    void LayOutVolumeBar();
+    void LayOutCaption();
+    void OnInitTimer();
+    void OnPrecheckTimer();
+    // The watchdog of the start: once START_TIMEOUT_MS passed, no more attempts and the tuner
+    // warning comes up; before that, the next attempt in a second.
+    void RetryOrGiveUp();
+    void StopChannelThread();
+    int m_nShowControlsDepth = 0;
+    // TV screens open now: while one is, the home screen's close codes are the screen's to answer.
+    int m_nOpenScreens = 0;
+    // CloseDtv acts once per run; OnDestroy finishes what a run ended without it left.
+    bool m_bClosed = false;
+};

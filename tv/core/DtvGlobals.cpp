@@ -1,0 +1,36 @@
+#include "DtvGlobals.h"
+
+#include "program_services.h"
+
+namespace {
+
+struct DtvGlobals {
+    CStateTracker dtvState;
+    DtvParm* pDtvParm = nullptr;
+    int nDtvLanguage = 0;
+    bool bWriteChannelList = true;
+};
+
+kivo::ProcessLocal<DtvGlobals> s_globals;
+
+} // namespace
+
+CStateTracker& g_DtvState()
+{
+    return s_globals->dtvState;
+}
+
+DtvParm*& g_pDtvParm()
+{
+    return s_globals->pDtvParm;
+}
+
+int& g_nDtvLanguage()
+{
+    return s_globals->nDtvLanguage;
+}
+
+bool& g_bWriteChannelList()
+{
+    return s_globals->bWriteChannelList;
+}

@@ -1,0 +1,44 @@
+#include "ScreenRunner.h"
+
+#include "program_services.h"
+
+namespace {
+
+kivo::ProcessLocal<std::unique_ptr<CScreenRunner>> s_runner;
+
+// A screen whose own work has not landed declines, so every opener takes its ordinary way back.
+ScreenAnswer NotBuilt(UINT templateId)
+{
+    NKDbgPrintfW(u"[DTV] screen %d not built yet\r\n", static_cast<int>(templateId));
+    return {};
+}
+
+} // namespace
+
+// FIXME: the TV screens are declared in tv/screens but not built yet; each case becomes the
+// construction of its class with its arguments and DoModal as they land.
+ScreenAnswer CScreenRunner::Run(CTelvixDlg&, const ScreenRequest& request)
+{
+    return NotBuilt(static_cast<UINT>(request.screen));
+}
+
+// FIXME: CCardWarnDlg and CTunerWarnDlg are not built yet; until then the program runs without
+// its overlays, as it does when one cannot be made.
+std::unique_ptr<CWnd> CScreenRunner::MakeOverlay(CTelvixDlg&, TvOverlay overlay)
+{
+    NKDbgPrintfW(u"[DTV] overlay %d not built yet\r\n", static_cast<int>(overlay));
+    return nullptr;
+}
+
+CScreenRunner& ScreenRunner()
+{
+    auto& runner = s_runner.get();
+    if (!runner)
+        runner = std::make_unique<CScreenRunner>();
+    return *runner;
+}
+
+void InstallScreenRunner(std::unique_ptr<CScreenRunner> runner)
+{
+    s_runner.get() = std::move(runner);
+}

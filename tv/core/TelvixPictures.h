@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform.h"
+
+// The resource numbers of the television program's pictures.
+inline constexpr UINT IDI_TELVIX = 128;
+
+// The battery: the background its indicator restores itself from (the whole screen's, in the video
+// key colour), then one picture per charge: empty, three rising levels, full, on the mains
+// adapter, crossed out.
+inline constexpr UINT IDB_BATTERY_BACKGROUND = 188;
+inline constexpr UINT IDB_BATTERY_EMPTY = 189;
+inline constexpr UINT IDB_BATTERY_LOW = 190;
+inline constexpr UINT IDB_BATTERY_HALF = 191;
+inline constexpr UINT IDB_BATTERY_FULL = 192;
+inline constexpr UINT IDB_BATTERY_MAINS = 193;
+inline constexpr UINT IDB_BATTERY_CROSSED = 194;
+
+// The buttons, each a normal and a pressed picture.
+inline constexpr UINT IDB_EXIT = 183;
+inline constexpr UINT IDB_EXIT_PRESSED = 182;
+inline constexpr UINT IDB_MENU = 173;
+inline constexpr UINT IDB_MENU_PRESSED = 184;
+inline constexpr UINT IDB_CHANNEL_UP = 179;
+inline constexpr UINT IDB_CHANNEL_UP_PRESSED = 167;
+inline constexpr UINT IDB_CHANNEL_DOWN = 181;
+inline constexpr UINT IDB_CHANNEL_DOWN_PRESSED = 180;
+inline constexpr UINT IDB_VOLUME_DOWN = 177;
+inline constexpr UINT IDB_VOLUME_DOWN_PRESSED = 176;
+inline constexpr UINT IDB_VOLUME_UP = 168;
+inline constexpr UINT IDB_VOLUME_UP_PRESSED = 178;
+inline constexpr UINT IDB_MUTED = 170;
+inline constexpr UINT IDB_MUTED_PRESSED = 169;
+inline constexpr UINT IDB_UNMUTED = 288;
+inline constexpr UINT IDB_UNMUTED_PRESSED = 289;
+inline constexpr UINT IDB_RECALL = 284;
+inline constexpr UINT IDB_RECALL_PRESSED = 285;
+inline constexpr int button_picture_width = 65;
+inline constexpr int button_picture_height = 52;
+
+// The volume bar: its background, the bar stretched to the level and the mute sign over its left.
+inline constexpr UINT IDB_VOLUME_BACKGROUND = 200;
+inline constexpr UINT IDB_VOLUME_BAR = 199;
+inline constexpr UINT IDB_VOLUME_MUTE_SIGN = 198;
+
+// The channel caption's background, the message panel and its title bar, the radio background.
+inline constexpr UINT IDB_CAPTION = 201;
+inline constexpr UINT IDB_PANEL = 257;
+inline constexpr UINT IDB_PANEL_TITLE = 275;
+inline constexpr UINT IDB_RADIO_BACKGROUND = 263;
+
+// The setup screens' option cells.
+inline constexpr UINT IDB_OPTION_CELL = 247;
+inline constexpr UINT IDB_OPTION_CELL_SELECTED = 246;
+
+// Puts the pictures into a module's resources (the program's own: AfxGetResourceHandle()).
+void AddTelvixPictures(HMODULE module);

@@ -1,0 +1,54 @@
+// telvix-run: the television program alone on a device of its own, on the real clock. It makes the
+// device from a root folder (the default multiplexes on the air, the radio background picture on
+// first run), starts "Telvix.exe" and ends with the program's exit code.
+
+#include "CTelvixApp.h"
+#include "Device.h"
+#include "MediaClasses.h"
+#include "ProgramImages.h"
+#include "StreamDrivers.h"
+#include "StreamwellInstall.h"
+#include "VendorFilters.h"
+#include "broadcast/Radio.h"
+#include "kernel/Process.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2 || std::string(argv[1]) == "--help") {
+        std::fputs("usage: telvix-run ROOT\n"
+                   "Runs the television program on a device made from the folder ROOT, its debug output on stderr.\n",
+            stderr);
+        return 2;
+    }
+    std::filesystem::path root = argv[1];
+    std::error_code failure;
+    std::filesystem::create_directories(root, failure);
+    kivo::Device::Options options;
+    options.root = root;
+    options.clock.mode = kivo::ClockMode::Real;
+    options.echo_debug_output = true;
+    kivo::Device device(options);
+    kivo::install_stream_drivers(device);
+    kivo::install_media_classes(device);
+    kivo::install_vendor_filters(device);
+    device.component<kivo::Radio>();
+    register_telvix(device);
+    device.component<kivo::ProgramImages>().install();
+    std::string error;
+    if (!install_streamwell(device, &error)) {
+        std::fprintf(stderr, "telvix-run: %s\n", error.c_str());
+        return 2;
+    }
+    DWORD code = 0;
+    auto process = device.create_process(telvix_image_path, u"", code);
+    if (!process) {
+        std::fprintf(stderr, "telvix-run: cannot start the program (error %lu)\n", static_cast<unsigned long>(code));
+        return 2;
+    }
+    device.run_until([&] { return process->ended(); }, 24ull * 3600 * 1000);
+    return static_cast<int>(process->exit_code());
+}

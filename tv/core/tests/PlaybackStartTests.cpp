@@ -1,0 +1,190 @@
+// Playback start: the graph brought up from the start-up timer, the home screen told, the prompt,
+// area and scan screens without a channel list, and the watchdog when the tuner never comes up.
+
+#include "TelvixTest.h"
+
+#include "CSearchAreaDlg.h"
+#include "DtvGlobals.h"
+
+namespace telvix_test {
+namespace {
+
+using PlaybackStart = TelvixTest;
+
+constexpr DWORD INIT_TICK_MS = 500;
+
+TEST_F(PlaybackStart, WithoutAListTellsTheHomeScreenTwiceThenPromptsAndShowsTheNoProgramPanel)
+{
+    DtvParm parm = DtvParm::defaults();
+    parm.language = 1;
+    write_parm(parm);
+    start_home();
+    DWORD started = GetTickCount();
+    start(2000);
+
+    auto ready = home_messages(MSG_TV_READY);
+    ASSERT_EQ(ready.size(), 2u);
+    EXPECT_EQ(ready[1].tick - ready[0].tick, 500u) << "the check for a missing list follows half a second later";
+    EXPECT_GE(ready[0].tick - started, INIT_TICK_MS);
+    EXPECT_EQ(g_screens.screens(), std::vector<TvScreen> { TvScreen::NoProgram });
+
+    CTelvixDlg* main = dialog();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(std::u16string(main->m_szCaption), u"0000 No Program");
+    EXPECT_EQ(main->m_bHasServices, 0) << "declined: the no-program panel shows";
+    EXPECT_EQ(main->bDTVFilterInited, 1);
+    CStateTracker* state = nullptr;
+    in_program([&] { state = &g_DtvState(); });
+    EXPECT_EQ(state->Get(), 1);
+    close();
+}
+
+TEST_F(PlaybackStart, UnbuiltScreensDeclineAndUnbuiltOverlaysAreLeftOut)
+{
+    register_telvix(*device); // the program's own runner
+    start(2000);
+    EXPECT_TRUE(debug_written("[DTV] screen 279 not built yet"));
+    EXPECT_TRUE(debug_written("[DTV] overlay 292 not built yet"));
+    EXPECT_TRUE(debug_written("[DTV] overlay 306 not built yet"));
+    EXPECT_FALSE(FindWindow(nullptr, TUNER_WARNING_TITLE));
+    CTelvixDlg* main = dialog();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->m_bHasServices, 0) << "the prompt declined: the no-program panel shows";
+    close();
+}
+
+TEST_F(PlaybackStart, TheNoProgramFlowRunsTheAreaChoiceAndTheScanWithItsKind)
+{
+    struct Case {
+        const char* name;
+        INT_PTR area_answer;
+        int expected_kind;
+    };
+    const Case cases[] = {
+        { "fast search", CSearchAreaDlg::SCAN_FAST, static_cast<int>(CSearchAreaDlg::SCAN_FAST) },
+        { "full search", CSearchAreaDlg::SCAN_FULL, static_cast<int>(CSearchAreaDlg::SCAN_FULL) },
+        { "closed by its close button", IDOK, static_cast<int>(CSearchAreaDlg::SCAN_FAST) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DtvParm parm = DtvParm::defaults();
+        parm.area = 5;
+        write_parm(parm);
+        // The last run wrote the empty list the stopped scan left, which prompts no more.
+        DeleteFile(cInformation::mpszInformationFileName);
+        g_screens = {};
+        g_screens.answers[TvScreen::NoProgram] = { { IDOK } };
+        g_screens.answers[TvScreen::SearchArea] = { { c.area_answer } };
+        g_screens.answers[TvScreen::Scan] = { { IDCANCEL } };
+        start(2000);
+        // A scan that found nothing prompts again, and the second prompt is declined.
+        EXPECT_EQ(g_screens.screens(),
+            (std::vector<TvScreen> { TvScreen::NoProgram, TvScreen::SearchArea, TvScreen::Scan, TvScreen::NoProgram }));
+        ASSERT_GE(g_screens.opened.size(), 3u);
+        EXPECT_EQ(g_screens.opened[2].area, 5);
+        EXPECT_EQ(g_screens.opened[2].searchKind, c.expected_kind);
+        close();
+    }
+}
+
+TEST_F(PlaybackStart, AnExitFromAnyScreenOfTheFlowClosesTheProgram)
+{
+    const TvScreen exits[] = { TvScreen::NoProgram, TvScreen::SearchArea, TvScreen::Scan };
+    for (TvScreen exit : exits) {
+        SCOPED_TRACE(static_cast<int>(exit));
+        g_home.clear();
+        start_home();
+        DeleteFile(cInformation::mpszInformationFileName);
+        g_screens = {};
+        g_screens.answers[TvScreen::NoProgram] = { { IDOK } };
+        g_screens.answers[TvScreen::SearchArea] = { { CSearchAreaDlg::SCAN_FAST } };
+        g_screens.answers[exit] = { { MSG_EXIT } };
+        start_program(telvix_image_path.data());
+        device->run_until([&] { return !running(); }, 5000);
+        EXPECT_FALSE(running());
+        EXPECT_EQ(g_screens.screens().back(), exit);
+        EXPECT_FALSE(key_exists(u"SOFTWARE\\Microsoft\\DirectShow"));
+        EXPECT_EQ(home_messages(WM_KIVO_NOTIFY, APP_CLOSED).size(), 1u);
+        PostMessage(FindWindow(nullptr, HOME_WINDOW_TITLE), WM_CLOSE, 0, 0);
+        device->run_until_idle();
+    }
+}
+
+TEST_F(PlaybackStart, TheHomeScreensCloseWhileAScreenIsOpenIsLeftToTheScreen)
+{
+    for (WPARAM code : { APP_CLOSE, APP_USB_CONNECTED }) {
+        SCOPED_TRACE(code);
+        DeleteFile(cInformation::mpszInformationFileName); // the last run's empty list prompts no more
+        g_screens = {};
+        int state_inside = -1;
+        // The broadcast reaches the main dialog too while the prompt is open; the prompt answers
+        // it with MSG_EXIT, as every TV screen does.
+        g_screens.during = [&](CTelvixDlg& dialog, const ScreenRequest&) {
+            ::PostMessage(dialog.m_hWnd, WM_KIVO_NOTIFY, code, 0);
+            MSG message;
+            while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessage(&message);
+            state_inside = g_DtvState().Get();
+        };
+        g_screens.answers[TvScreen::NoProgram] = { { MSG_EXIT } };
+        size_t closes_before = debug_count("[DTV] state 1 -> 8 (0 CloseDtv)");
+        start_program(telvix_image_path.data());
+        device->run_until([&] { return !running(); }, 5000);
+        EXPECT_FALSE(running());
+        EXPECT_EQ(state_inside, 1) << "not torn down under the open screen";
+        EXPECT_EQ(debug_count("[DTV] state 1 -> 8 (0 CloseDtv)"), closes_before + 1);
+    }
+}
+
+TEST_F(PlaybackStart, ATunerThatNeverComesUpIsRetriedThenWarnedAbout)
+{
+    kit.set_tuner(false, false);
+    const std::string stored_list = "a list kept from an earlier run";
+    write_file(cInformation::mpszInformationFileName, stored_list);
+    DWORD started = GetTickCount();
+    start(30000);
+    size_t plain = debug_count("Could not create Filter Graph!!!");
+    EXPECT_GE(plain, 8u);
+    auto warnings = g_screens.messages_of(TUNER_WARNING_TITLE, WM_DTV_SHOW_TUNER_WARNING);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_GT(warnings[0].tick - started, 20000u);
+    EXPECT_LE(warnings[0].tick - started, 23000u);
+    EXPECT_TRUE(g_screens.messages_of(CARD_WARNING_TITLE, WM_DTV_SHOW_TUNER_WARNING).empty());
+
+    pass(10000);
+    EXPECT_EQ(debug_count("Could not create Filter Graph!!!"), plain) << "no attempts after the warning";
+
+    // The warning's button closes the program while nothing was started: the default close, whose
+    // end still stops the channel thread and takes the thread priorities back.
+    PostMessage(window(), WM_CLOSE, 0, 0);
+    device->run_until([&] { return !running(); }, 5000);
+    EXPECT_FALSE(running());
+    EXPECT_FALSE(key_exists(u"SOFTWARE\\Microsoft\\DirectShow"));
+    EXPECT_EQ(read_file(cInformation::mpszInformationFileName), stored_list) << "a list never read is not replaced";
+}
+
+TEST_F(PlaybackStart, AFailedCreationPowerCyclesTheTunerAndTheNextAttemptPlays)
+{
+    start_home();
+    auto& classes = device->component<kivo::ComClassTable>();
+    classes.fail(CLSID_TCCDVBTTuneFilter, E_FAIL);
+    // The recovery (the tuner 500 ms off, 500 ms on) is over, the next attempt a second away.
+    start(INIT_TICK_MS + 1100);
+    EXPECT_EQ(debug_count("Could not create Filter Graph!!!"), 1u);
+    EXPECT_TRUE(home_messages(MSG_TV_READY).empty());
+    // The tuner's supply went off and on again: the last writes of its port leave it powered.
+    EXPECT_TRUE(device->component<kivo::Board>().tuner_powered());
+    size_t supply_writes = 0;
+    for (auto& write : device->component<kivo::Board>().writes())
+        supply_writes += (write.address & 0xFF) == kivo::Board::gpio_port_f_data ? 1 : 0;
+    EXPECT_GE(supply_writes, 4u) << "off and on again";
+
+    classes.clear_failure(CLSID_TCCDVBTTuneFilter);
+    pass(3000);
+    EXPECT_EQ(home_messages(MSG_TV_READY).size(), 2u) << "the graph stood at the next attempt (no list: twice)";
+    EXPECT_EQ(debug_count("Could not create Filter Graph!!!"), 1u);
+    close();
+}
+
+} // namespace
+} // namespace telvix_test

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform.h"
+
+class CTelvixDlg;
+
+// The no-program prompt "Do you want to start auto search?": IDOK to start a search, IDCANCEL when
+// declined, MSG_EXIT when the home screen closes the program while it is open.
+class CNoProgramDlg : public CDialog {
+public:
+    static constexpr UINT IDD = 279;
+
+    explicit CNoProgramDlg(CTelvixDlg* pMainDlg);
+    CTelvixDlg* m_pMainDlg = nullptr;
+};
