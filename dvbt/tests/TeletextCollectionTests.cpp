@@ -68,11 +68,11 @@ TeletextEnhancementPacket enhancement(DWORD magazine, std::initializer_list<Tele
     return record;
 }
 
-// A row's text without the trailing blanks.
+// A row's text without the trailing blanks or the zeros of a cleared row.
 std::string text_of(const BYTE (&row)[cTeletextPage::COLUMNS], int from = 0)
 {
     std::string text(row + from, row + cTeletextPage::COLUMNS);
-    text.erase(text.find_last_not_of(' ') + 1);
+    text.erase(text.find_last_not_of(std::string_view(" \0", 2)) + 1);
     return text;
 }
 
@@ -257,7 +257,7 @@ TEST_F(TeletextCollectionTest, NoticesGoOnlyToAVisibleTeletextWindow)
             EXPECT_EQ(text_of(page->m_Rows[1]), c.what);
             auto expected = std::make_tuple(c.teletext_window, WPARAM(2), LPARAM(10 * tens + 4));
             using Notices = std::vector<std::tuple<HWND, WPARAM, LPARAM>>;
-            EXPECT_EQ(notices(), c.posted ? Notices { expected, expected } : Notices {});
+            EXPECT_EQ(notices(), (c.posted ? Notices { expected, expected } : Notices {}));
         }
         DestroyWindow(hidden);
     });
