@@ -156,12 +156,6 @@ int cInformation::ZEZTeletextReceive(DWORD code, void* record, void* context)
     return static_cast<cInformation*>(context)->TeletextReceive(code, record);
 }
 
-int cInformation::TeletextReceive(DWORD, void*)
-{
-    // The teletext pages are collected elsewhere; the records are accepted and dropped until then.
-    return 1;
-}
-
 int cInformation::InformationReceive(DWORD code, void* record)
 {
     if (!record)

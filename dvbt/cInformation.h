@@ -21,6 +21,10 @@
 #include <memory>
 #include <vector>
 
+// Posted to the teletext window when a page's header or one of its rows changed: wParam the
+// magazine, lParam the number of the magazine's current page.
+inline constexpr UINT WM_TTX_PAGE_READY = WM_USER;
+
 class STREAMWELL_API cInformation {
 public:
     explicit cInformation(CTsPlayer& player);
