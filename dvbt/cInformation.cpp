@@ -366,6 +366,7 @@ void cInformation::Clear()
     m_pRememberedTvService = nullptr;
     m_pRememberedRadioService = nullptr;
     m_pCurCountry->m_TransportStreams.clear();
+    ++m_dwTreeGeneration;
     m_Player.ClearPSIParser(255);
 }
 
@@ -507,7 +508,12 @@ int cInformation::SelectService(cService* service)
 {
     if (!service)
         return 0;
+    // A Clear while the lock is let go (a scan, a read of the channel list) frees the service
+    // chosen: the selection ends there, before the service is used again.
+    const DWORD generation = m_dwTreeGeneration;
     Unlocked([&] { return m_Player.Stop(); });
+    if (m_dwTreeGeneration != generation)
+        return 0;
     ClearMappedPids();
     m_pCurService = service;
     MapPids();
@@ -524,6 +530,8 @@ int cInformation::SelectService(cService* service)
             std::memcpy(name, service->m_pTransportStream->m_szName, sizeof name);
             result = Unlocked([&] { return m_Player.ChannelSelect(name); });
         }
+        if (m_dwTreeGeneration != generation)
+            return 0;
     }
     m_Player.InitForResolutionMsg();
     Unlocked([&] { return m_Player.Run(); });

@@ -140,6 +140,8 @@ private:
     CRITICAL_SECTION m_Lock {};
     std::atomic<DWORD> m_dwLockOwner { 0 }; // the thread holding the lock, for the debug checks
     int m_nLockDepth = 0;
+    // Counts the Clears, so an operation that let the lock go sees the tree it chose from gone.
+    DWORD m_dwTreeGeneration = 0;
 };
 
 // The recording file name for a broadcast service name: path separators, reserved and control

@@ -330,11 +330,13 @@ TEST_F(TsPlayerTest, InformationMapsThePidsOfTheServiceAndTheScan)
         info.EnableEPG(0);
         EXPECT_EQ(maps_of(player.m_pDemux, u"EPG"), std::vector<ULONG> {});
 
-        // Pause passes nothing, and the list again when it ends.
-        info.Pause(1);
+        // Pause passes nothing and takes the video off its pin; the list and the video again when it ends.
+        EXPECT_EQ(info.Pause(1), 1);
         EXPECT_EQ(last_filter().second, 0u);
-        info.Pause(0);
+        EXPECT_EQ(maps_of(player.m_pDemux, u"Video"), std::vector<ULONG> {});
+        EXPECT_EQ(info.Pause(0), 1);
         EXPECT_EQ(last_filter().second, DWORD(info.m_nMappedPids));
+        EXPECT_EQ(maps_of(player.m_pDemux, u"Video"), std::vector<ULONG> { 200 });
     });
 }
 
@@ -510,6 +512,7 @@ TEST_F(TsPlayerTest, InformationNoticesAudioAndRecording)
         filter = calls_of(*tuner, TccDvbtTuneFilter::Operation::SetPidFilter).back();
         EXPECT_EQ(filter.first, 1u);
         EXPECT_EQ(filter.second, DWORD(info.m_nMappedPids));
+        EXPECT_EQ(calls_of(*tuner, TccDvbtTuneFilter::Operation::Record).back().text, u"") << "the recording stops";
 
         // Without a current service these do nothing.
         info.m_pCurService = nullptr;
