@@ -59,6 +59,18 @@ WCHAR* decoded_copy(const uint8_t* text, int length)
     return out;
 }
 
+// Only the parser's records add events, so the guide is always in start order: each event goes
+// after the last one that does not start later, where a stable sort of the whole guide would put
+// it. Sections mostly come in time order, so the place is found near the end; sorting the guide
+// again for every section cost several times the parser's own work.
+void insert_in_start_order(std::list<cEvent>& events, cEvent event)
+{
+    auto place = events.end();
+    while (place != events.begin() && event < *std::prev(place))
+        --place;
+    events.insert(place, event);
+}
+
 } // namespace
 
 cInformation::cInformation(CTsPlayer& player)
@@ -284,9 +296,8 @@ void cInformation::ReceiveEit(const PsiEit& eit)
             event->m_pszExtendedText[written] = 0;
         }
         event->m_byRating = entry->rating ? entry->rating->rating : 0;
-        service->m_Events.emplace_back(event);
+        insert_in_start_order(service->m_Events, cEvent(event));
     }
-    service->m_Events.sort();
     if (!*s_epg_announced) {
         *s_epg_announced = true;
         m_Player.PostNotifyMessage(TSN_EPG_RECEIVED, 0);

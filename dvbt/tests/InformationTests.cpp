@@ -163,6 +163,13 @@ TEST_F(TsPlayerTest, InformationRecordsBuildTheTree)
         ASSERT_EQ(five->m_Events.size(), 2u);
         EXPECT_EQ(five->m_Events.front().m_pEvent->m_wEventId, 2);
         EXPECT_EQ(std::u16string(five->m_Events.back().m_pEvent->m_pszName), u"Fourteen");
+        // An earlier event goes before; one starting with another goes after it, as it came.
+        eit(3, at(2026, 5, 1, 11), "Eleven");
+        eit(4, at(2026, 5, 1, 12), "Noon");
+        std::vector<int> order;
+        for (auto const& event : five->m_Events)
+            order.push_back(event.m_pEvent->m_wEventId);
+        EXPECT_EQ(order, (std::vector<int> { 3, 2, 4, 1 }));
 
         // TDT sets the broadcast time and calls the application back; TOT sets the offset only.
         int called = 0;
