@@ -49,13 +49,24 @@ Record* copy_held(const PsiRecordHolder<Record>* holder)
     return holder ? copy_first(holder->first) : nullptr;
 }
 
-// Decodes DVB text into a new zero-terminated array, sized by a counting pass.
-WCHAR* decoded_copy(const uint8_t* text, int length)
+// Appends a part of a DVB text, decoded, to the scratch text. A byte never decodes to more than
+// one unit, so the part goes through once into room for its bytes instead of being counted first.
+void append_decoded(std::vector<WCHAR>& scratch, const uint8_t* text, int length)
 {
-    int count = text ? DecodeDvbText(text, length, nullptr, 0) : 0;
-    auto* out = new WCHAR[count + 1];
-    int written = count > 0 ? DecodeDvbText(text, length, out, count) : 0;
-    out[written] = 0;
+    if (!text || length <= 0)
+        return;
+    size_t at = scratch.size();
+    scratch.resize(at + size_t(length));
+    int written = DecodeDvbText(text, length, scratch.data() + at, length);
+    scratch.resize(at + size_t(std::max(written, 0)));
+}
+
+// The scratch text as a new zero-terminated array of its size.
+WCHAR* copy_out(const std::vector<WCHAR>& scratch)
+{
+    auto* out = new WCHAR[scratch.size() + 1];
+    std::copy(scratch.begin(), scratch.end(), out);
+    out[scratch.size()] = 0;
     return out;
 }
 
@@ -280,20 +291,19 @@ void cInformation::ReceiveEit(const PsiEit& eit)
         event->m_stDuration = entry->duration;
         event->m_dwStatus = entry->status;
         if (auto* brief = entry->short_event) {
-            event->m_pszName = decoded_copy(brief->name, brief->name_length);
-            event->m_pszShortText = decoded_copy(brief->text, brief->text_length);
+            m_DecodedText.clear();
+            append_decoded(m_DecodedText, brief->name, brief->name_length);
+            event->m_pszName = copy_out(m_DecodedText);
+            m_DecodedText.clear();
+            append_decoded(m_DecodedText, brief->text, brief->text_length);
+            event->m_pszShortText = copy_out(m_DecodedText);
         }
         if (entry->extended_events) {
             // Each part carries its own table selector; decoding part by part keeps them right.
-            int count = 0;
+            m_DecodedText.clear();
             for (auto* part = entry->extended_events; part; part = part->next)
-                count += part->text ? DecodeDvbText(part->text, part->text_length, nullptr, 0) : 0;
-            event->m_pszExtendedText = new WCHAR[count + 1];
-            int written = 0;
-            for (auto* part = entry->extended_events; part; part = part->next)
-                if (part->text)
-                    written += DecodeDvbText(part->text, part->text_length, event->m_pszExtendedText + written, count - written);
-            event->m_pszExtendedText[written] = 0;
+                append_decoded(m_DecodedText, part->text, part->text_length);
+            event->m_pszExtendedText = copy_out(m_DecodedText);
         }
         event->m_byRating = entry->rating ? entry->rating->rating : 0;
         insert_in_start_order(service->m_Events, cEvent(event));

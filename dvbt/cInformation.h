@@ -142,6 +142,9 @@ private:
     int m_nLockDepth = 0;
     // Counts the Clears, so an operation that let the lock go sees the tree it chose from gone.
     DWORD m_dwTreeGeneration = 0;
+    // Room the event texts are decoded into before they are copied out at their size; kept, with
+    // the lock, so a record costs no allocation for it.
+    std::vector<WCHAR> m_DecodedText;
 };
 
 // The recording file name for a broadcast service name: path separators, reserved and control

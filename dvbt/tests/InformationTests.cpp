@@ -171,6 +171,21 @@ TEST_F(TsPlayerTest, InformationRecordsBuildTheTree)
             order.push_back(event.m_pEvent->m_wEventId);
         EXPECT_EQ(order, (std::vector<int> { 3, 2, 4, 1 }));
 
+        // The texts, the extended one made of its parts in order, each part in its own table.
+        auto bytes = [](const char* text) { return reinterpret_cast<const uint8_t*>(text); };
+        PsiExtendedEvent second_part { nullptr, 1, 1, {}, 3, bytes("\x11\x4E\x2D") };
+        PsiExtendedEvent first_part { &second_part, 0, 1, {}, 10, bytes("Part one, ") };
+        PsiShortEvent brief { nullptr, {}, 4, bytes("Name"), 5, bytes("Short") };
+        PsiParentalRating rating { nullptr, {}, 9 };
+        PsiEitEvent described { nullptr, 5, at(2026, 5, 1, 16), {}, 0, 4, &brief, &first_part, &rating };
+        PsiEit texts { 5, 1, 0, 0x4E, 0, &described, 0, 0, 0 };
+        info.deliver(PSI_RECORD_EIT, &texts);
+        auto* late = five->m_Events.back().m_pEvent;
+        EXPECT_EQ(std::u16string(late->m_pszName), u"Name");
+        EXPECT_EQ(std::u16string(late->m_pszShortText), u"Short");
+        EXPECT_EQ(std::u16string(late->m_pszExtendedText), u"Part one, \u4E2D");
+        EXPECT_EQ(late->m_byRating, 9);
+
         // TDT sets the broadcast time and calls the application back; TOT sets the offset only.
         int called = 0;
         player.SetAppCallback([](DWORD, void*, void* context) { ++*static_cast<int*>(context); return 1; }, &called);
