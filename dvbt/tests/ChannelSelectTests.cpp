@@ -12,7 +12,7 @@
 #include "cInformation.h"
 #include "vendor/PsiRecords.h"
 
-#include <atomic>
+#include <algorithm>
 #include <set>
 
 using namespace kivo;
