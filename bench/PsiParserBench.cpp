@@ -6,9 +6,17 @@
 // and extended event, parental rating, ISO 639 language, stream identifier, teletext, subtitling,
 // local time offset); each pass starts from fresh decoders, so every table is new to it. Both
 // sides add up the same figures from what they decoded, and a disagreement fails the run.
+//
+// The third figure is the same packets through the parser into the television library's service
+// information (the tree of streams and services, the names and event texts decoded, its lock taken
+// for each record): its time less the parser's own is the engine's extra work.
 
+#include "BenchDevice.h"
 #include "PsiSections.h"
+#include "TsPlayer.h"
+#include "broadcast/DvbText.h"
 #include "broadcast/MultiplexBuilder.h"
+#include "cInformation.h"
 
 #include <benchmark/benchmark.h>
 
@@ -360,7 +368,79 @@ void BM_Libdvbpsi(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(ts.size()));
 }
 
+// The records into the service information, as the filter's callback hands them on.
+struct InformationSink final : PsiSink {
+    cInformation& information;
+    explicit InformationSink(cInformation& information)
+        : information(information)
+    {
+    }
+    void record(DWORD code, void* record) override { cInformation::ZEZInformationReceive(code, record, &information); }
+    void dropped(const std::string& why) override
+    {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        std::abort();
+    }
+};
+
+// One pass from a fresh object, tuned to the multiplex's channel: every table is new to it.
+void run_into(cInformation& information, const Bytes& ts)
+{
+    information.m_dwTunerChannel = 24;
+    InformationSink sink(information);
+    PsiDecoder decoder(sink);
+    SectionAssembler assembler(decoder, sink);
+    assembler.packets(ts.data(), ts.size());
+}
+
+// The tree holds every service of the multiplex with its name as described, and events with
+// their names.
+void check_tree(cInformation& information)
+{
+    size_t matching = 0, events = 0, named_events = 0;
+    if (!information.m_pCurTransportStream)
+        std::abort();
+    auto& services = information.m_pCurTransportStream->m_Services;
+    for (auto& described : description().services) {
+        auto found = std::find_if(services.begin(), services.end(), [&](auto& s) { return s->m_wServiceId == described.service_id; });
+        if (found == services.end())
+            continue;
+        cService* service = found->get();
+        auto name = decode_utf8(described.name.text);
+        std::u16string decoded(service->m_szName);
+        matching += name && std::equal(name->begin(), name->end(), decoded.begin(), decoded.end());
+        for (auto const& event : service->m_Events) {
+            ++events;
+            named_events += event.m_pEvent->m_pszName && event.m_pEvent->m_pszName[0];
+        }
+    }
+    if (matching != description().services.size() || events == 0 || named_events != events) {
+        std::fprintf(stderr, "information: %zu services named as described, %zu events, %zu with a name\n", matching, events, named_events);
+        std::abort();
+    }
+}
+
+void BM_PsiParserIntoInformation(benchmark::State& state)
+{
+    auto device = make_bench_device();
+    // Without filters the PID maps and notices go nowhere, as with the graph stopped.
+    CTsPlayer player;
+    const Bytes& ts = packets();
+    {
+        cInformation information(player);
+        run_into(information, ts);
+        check_tree(information);
+    }
+    for (auto _ : state) {
+        cInformation information(player);
+        run_into(information, ts);
+        benchmark::DoNotOptimize(information.m_pCurTransportStream);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(ts.size()));
+}
+
 } // namespace
 
 BENCHMARK(BM_PsiParser);
 BENCHMARK(BM_Libdvbpsi);
+BENCHMARK(BM_PsiParserIntoInformation);

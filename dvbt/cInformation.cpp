@@ -49,14 +49,37 @@ Record* copy_held(const PsiRecordHolder<Record>* holder)
     return holder ? copy_first(holder->first) : nullptr;
 }
 
-// Decodes DVB text into a new zero-terminated array, sized by a counting pass.
-WCHAR* decoded_copy(const uint8_t* text, int length)
+// Appends a part of a DVB text, decoded, to the scratch text. A byte never decodes to more than
+// one unit, so the part goes through once into room for its bytes instead of being counted first.
+void append_decoded(std::vector<WCHAR>& scratch, const uint8_t* text, int length)
 {
-    int count = text ? DecodeDvbText(text, length, nullptr, 0) : 0;
-    auto* out = new WCHAR[count + 1];
-    int written = count > 0 ? DecodeDvbText(text, length, out, count) : 0;
-    out[written] = 0;
+    if (!text || length <= 0)
+        return;
+    size_t at = scratch.size();
+    scratch.resize(at + size_t(length));
+    int written = DecodeDvbText(text, length, scratch.data() + at, length);
+    scratch.resize(at + size_t(std::max(written, 0)));
+}
+
+// The scratch text as a new zero-terminated array of its size.
+WCHAR* copy_out(const std::vector<WCHAR>& scratch)
+{
+    auto* out = new WCHAR[scratch.size() + 1];
+    std::copy(scratch.begin(), scratch.end(), out);
+    out[scratch.size()] = 0;
     return out;
+}
+
+// Only the parser's records add events, so the guide is always in start order: each event goes
+// after the last one that does not start later, where a stable sort of the whole guide would put
+// it. Sections mostly come in time order, so the place is found near the end; sorting the guide
+// again for every section cost several times the parser's own work.
+void insert_in_start_order(std::list<cEvent>& events, cEvent event)
+{
+    auto place = events.end();
+    while (place != events.begin() && event < *std::prev(place))
+        --place;
+    events.insert(place, event);
 }
 
 } // namespace
@@ -265,25 +288,23 @@ void cInformation::ReceiveEit(const PsiEit& eit)
         event->m_stDuration = entry->duration;
         event->m_dwStatus = entry->status;
         if (auto* brief = entry->short_event) {
-            event->m_pszName = decoded_copy(brief->name, brief->name_length);
-            event->m_pszShortText = decoded_copy(brief->text, brief->text_length);
+            m_DecodedText.clear();
+            append_decoded(m_DecodedText, brief->name, brief->name_length);
+            event->m_pszName = copy_out(m_DecodedText);
+            m_DecodedText.clear();
+            append_decoded(m_DecodedText, brief->text, brief->text_length);
+            event->m_pszShortText = copy_out(m_DecodedText);
         }
         if (entry->extended_events) {
             // Each part carries its own table selector; decoding part by part keeps them right.
-            int count = 0;
+            m_DecodedText.clear();
             for (auto* part = entry->extended_events; part; part = part->next)
-                count += part->text ? DecodeDvbText(part->text, part->text_length, nullptr, 0) : 0;
-            event->m_pszExtendedText = new WCHAR[count + 1];
-            int written = 0;
-            for (auto* part = entry->extended_events; part; part = part->next)
-                if (part->text)
-                    written += DecodeDvbText(part->text, part->text_length, event->m_pszExtendedText + written, count - written);
-            event->m_pszExtendedText[written] = 0;
+                append_decoded(m_DecodedText, part->text, part->text_length);
+            event->m_pszExtendedText = copy_out(m_DecodedText);
         }
         event->m_byRating = entry->rating ? entry->rating->rating : 0;
-        service->m_Events.emplace_back(event);
+        insert_in_start_order(service->m_Events, cEvent(event));
     }
-    service->m_Events.sort();
     if (!*s_epg_announced) {
         *s_epg_announced = true;
         m_Player.PostNotifyMessage(TSN_EPG_RECEIVED, 0);
@@ -368,6 +389,7 @@ void cInformation::ClearTree()
     m_pRememberedTvService = nullptr;
     m_pRememberedRadioService = nullptr;
     m_pCurCountry->m_TransportStreams.clear();
+    ++m_dwTreeGeneration;
     m_Player.ClearPSIParser(255);
 }
 
@@ -514,7 +536,12 @@ int cInformation::SelectService(cService* service)
 {
     if (!service)
         return 0;
+    // A Clear while the lock is let go (a scan, a read of the channel list) frees the service
+    // chosen: the selection ends there, before the service is used again.
+    const DWORD generation = m_dwTreeGeneration;
     Unlocked([&] { return m_Player.Stop(); });
+    if (m_dwTreeGeneration != generation)
+        return 0;
     ClearMappedPids();
     m_pCurService = service;
     MapPids();
@@ -531,6 +558,8 @@ int cInformation::SelectService(cService* service)
             std::memcpy(name, service->m_pTransportStream->m_szName, sizeof name);
             result = Unlocked([&] { return m_Player.ChannelSelect(name); });
         }
+        if (m_dwTreeGeneration != generation)
+            return 0;
     }
     m_Player.InitForResolutionMsg();
     Unlocked([&] { return m_Player.Run(); });

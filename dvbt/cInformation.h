@@ -153,6 +153,11 @@ private:
     CRITICAL_SECTION m_Lock {};
     std::atomic<DWORD> m_dwLockOwner { 0 }; // the thread holding the lock, for the debug checks
     int m_nLockDepth = 0;
+    // Counts the Clears, so an operation that let the lock go sees the tree it chose from gone.
+    DWORD m_dwTreeGeneration = 0;
+    // Room the event texts are decoded into before they are copied out at their size; kept, with
+    // the lock, so a record costs no allocation for it.
+    std::vector<WCHAR> m_DecodedText;
 };
 
 // The recording file name for a broadcast service name: path separators, reserved and control

@@ -163,6 +163,28 @@ TEST_F(TsPlayerTest, InformationRecordsBuildTheTree)
         ASSERT_EQ(five->m_Events.size(), 2u);
         EXPECT_EQ(five->m_Events.front().m_pEvent->m_wEventId, 2);
         EXPECT_EQ(std::u16string(five->m_Events.back().m_pEvent->m_pszName), u"Fourteen");
+        // An earlier event goes before; one starting with another goes after it, as it came.
+        eit(3, at(2026, 5, 1, 11), "Eleven");
+        eit(4, at(2026, 5, 1, 12), "Noon");
+        std::vector<int> order;
+        for (auto const& event : five->m_Events)
+            order.push_back(event.m_pEvent->m_wEventId);
+        EXPECT_EQ(order, (std::vector<int> { 3, 2, 4, 1 }));
+
+        // The texts, the extended one made of its parts in order, each part in its own table.
+        auto bytes = [](const char* text) { return reinterpret_cast<const uint8_t*>(text); };
+        PsiExtendedEvent second_part { nullptr, 1, 1, {}, 3, bytes("\x11\x4E\x2D") };
+        PsiExtendedEvent first_part { &second_part, 0, 1, {}, 10, bytes("Part one, ") };
+        PsiShortEvent brief { nullptr, {}, 4, bytes("Name"), 5, bytes("Short") };
+        PsiParentalRating rating { nullptr, {}, 9 };
+        PsiEitEvent described { nullptr, 5, at(2026, 5, 1, 16), {}, 0, 4, &brief, &first_part, &rating };
+        PsiEit texts { 5, 1, 0, 0x4E, 0, &described, 0, 0, 0 };
+        info.deliver(PSI_RECORD_EIT, &texts);
+        auto* late = five->m_Events.back().m_pEvent;
+        EXPECT_EQ(std::u16string(late->m_pszName), u"Name");
+        EXPECT_EQ(std::u16string(late->m_pszShortText), u"Short");
+        EXPECT_EQ(std::u16string(late->m_pszExtendedText), u"Part one, \u4E2D");
+        EXPECT_EQ(late->m_byRating, 9);
 
         // TDT sets the broadcast time and calls the application back; TOT sets the offset only.
         int called = 0;
@@ -330,11 +352,13 @@ TEST_F(TsPlayerTest, InformationMapsThePidsOfTheServiceAndTheScan)
         info.EnableEPG(0);
         EXPECT_EQ(maps_of(player.m_pDemux, u"EPG"), std::vector<ULONG> {});
 
-        // Pause passes nothing, and the list again when it ends.
-        info.Pause(1);
+        // Pause passes nothing and takes the video off its pin; the list and the video again when it ends.
+        EXPECT_EQ(info.Pause(1), 1);
         EXPECT_EQ(last_filter().second, 0u);
-        info.Pause(0);
+        EXPECT_EQ(maps_of(player.m_pDemux, u"Video"), std::vector<ULONG> {});
+        EXPECT_EQ(info.Pause(0), 1);
         EXPECT_EQ(last_filter().second, DWORD(info.m_nMappedPids));
+        EXPECT_EQ(maps_of(player.m_pDemux, u"Video"), std::vector<ULONG> { 200 });
     });
 }
 
@@ -510,6 +534,7 @@ TEST_F(TsPlayerTest, InformationNoticesAudioAndRecording)
         filter = calls_of(*tuner, TccDvbtTuneFilter::Operation::SetPidFilter).back();
         EXPECT_EQ(filter.first, 1u);
         EXPECT_EQ(filter.second, DWORD(info.m_nMappedPids));
+        EXPECT_EQ(calls_of(*tuner, TccDvbtTuneFilter::Operation::Record).back().text, u"") << "the recording stops";
 
         // Without a current service these do nothing.
         info.m_pCurService = nullptr;

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -53,6 +55,8 @@ public:
     template<typename Body>
     HRESULT call(Call record, Body&& body)
     {
+        if (auto watcher = current_watcher())
+            (*watcher)(record);
         if (std::optional<HRESULT> forced = forced_result(record.operation))
             record.result = *forced;
         else if constexpr (std::is_invocable_v<Body, Call&>)
@@ -102,6 +106,17 @@ public:
         std::lock_guard guard(m_lock);
         m_forced.clear();
     }
+
+    // A test's watcher sees each call as it starts, on the caller's thread, before the operation
+    // does anything and holding none of the control's locks: it may block or call into the system
+    // as the caller could, so a test can act at an exact step of a caller's sequence. An empty
+    // watcher ends the watching.
+    using Watcher = std::function<void(const Call&)>;
+    void watch(Watcher watcher)
+    {
+        std::lock_guard guard(m_lock);
+        m_watcher = watcher ? std::make_shared<const Watcher>(std::move(watcher)) : nullptr;
+    }
     std::optional<HRESULT> forced_result(Operation operation) const
     {
         std::lock_guard guard(m_lock);
@@ -113,9 +128,17 @@ public:
     }
 
 private:
+    // Shared, so a watcher replaced while it runs on another thread stays alive until it returns.
+    std::shared_ptr<const Watcher> current_watcher() const
+    {
+        std::lock_guard guard(m_lock);
+        return m_watcher;
+    }
+
     mutable HostMutex m_lock { LockRank::VendorFilterControl };
     Trace<Call> m_calls;
     std::vector<std::pair<Operation, HRESULT>> m_forced;
+    std::shared_ptr<const Watcher> m_watcher;
 };
 
 // Hands a sample to a filter's input pin of that name as its upstream filter would (on the calling

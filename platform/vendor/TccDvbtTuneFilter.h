@@ -105,10 +105,12 @@ public:
     static bool packet_lost(uint64_t n, int quality);
 
     // Test control: the calls so far with their results, in order; a result an operation answers,
-    // doing nothing, until cleared; the packets handed to the output pin since the filter was made.
+    // doing nothing, until cleared; a watcher of the calls as they start; the packets handed to
+    // the output pin since the filter was made.
     std::vector<Call> calls() const { return m_control.calls(); }
     void force_result(Operation operation, HRESULT result) { m_control.force_result(operation, result); }
     void clear_forced_results() { m_control.clear_forced_results(); }
+    void watch(FilterControl<Operation, Call>::Watcher watcher) { m_control.watch(std::move(watcher)); }
     uint64_t packets_delivered() const;
 
 private:

@@ -131,7 +131,7 @@ HRESULT ZezPsiParser::GetReceiveCallback(ReceiveCallback* callback, void** conte
 
 HRESULT ZezPsiParser::ClearTables(BYTE selector)
 {
-    return m_control.call(Operation::ClearTables, [&] {
+    return m_control.call({ Operation::ClearTables, selector, 0, {} }, [&] {
         if (selector != 0 && selector != 255)
             return E_INVALIDARG;
         std::lock_guard guard(m_lock);

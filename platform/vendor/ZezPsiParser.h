@@ -45,12 +45,13 @@ public:
     InputPin& input() const { return *m_input; }
 
     // Test control: input as if it came from the pin (refused while stopped); the interface calls
-    // made so far with their results; a forced result that an operation answers, doing nothing,
-    // until cleared.
+    // made so far with their results (a clear with its selector first); a forced result that an
+    // operation answers, doing nothing, until cleared; a watcher of the calls as they start.
     HRESULT inject(std::vector<uint8_t> bytes);
     std::vector<Call> calls() const { return m_control.calls(); }
     void force_result(Operation operation, HRESULT result) { m_control.force_result(operation, result); }
     void clear_forced_results() { m_control.clear_forced_results(); }
+    void watch(FilterControl<Operation>::Watcher watcher) { m_control.watch(std::move(watcher)); }
 
 private:
     class ParserInput;
