@@ -14,20 +14,20 @@ namespace {
 
 // Font table of the dialog: three of Arial 16 (the second and third also serve the TV screens),
 // one of 20 and a bold one of 22.
-struct FontSpec {
+struct FontStyle {
     int height;
     int weight;
 };
-constexpr std::array<FontSpec, 5> FONT_SPECS = { { { 16, 400 }, { 16, 400 }, { 16, 400 }, { 20, 400 }, { 22, 700 } } };
+constexpr std::array<FontStyle, 5> FONT_STYLES = { { { 16, 400 }, { 16, 400 }, { 16, 400 }, { 20, 400 }, { 22, 700 } } };
 
-struct ButtonSpec {
+struct ButtonLayout {
     UINT control;
     UINT normal;
     UINT pressed;
     RECT place;
 };
 // In the order of CTelvixDlg::Button. The mute button's pictures follow the stored mute.
-constexpr std::array<ButtonSpec, CTelvixDlg::button_count> BUTTON_SPECS = { {
+constexpr std::array<ButtonLayout, CTelvixDlg::button_count> BUTTON_LAYOUTS = { {
     { CTelvixDlg::IDC_RECALL, IDB_RECALL, IDB_RECALL_PRESSED, { 402, 132, 467, 184 } },
     { CTelvixDlg::IDC_VOLUME_UP, IDB_VOLUME_UP, IDB_VOLUME_UP_PRESSED, { 337, 208, 402, 260 } },
     { CTelvixDlg::IDC_VOLUME_DOWN, IDB_VOLUME_DOWN, IDB_VOLUME_DOWN_PRESSED, { 272, 208, 337, 260 } },
@@ -60,7 +60,7 @@ CTelvixDlg::CTelvixDlg(CWnd* pParent)
     m_PanelTitleBitmap.LoadBitmap(IDB_PANEL_TITLE);
     m_PanelBitmap.LoadBitmap(IDB_PANEL);
     for (size_t i = 0; i < m_Fonts.size(); ++i)
-        m_Fonts[i].CreateFont(FONT_SPECS[i].height, 0, 0, 0, FONT_SPECS[i].weight, 0, 0, 0, 1, 0, 0, 1, 32, u"Arial");
+        m_Fonts[i].CreateFont(FONT_STYLES[i].height, 0, 0, 0, FONT_STYLES[i].weight, 0, 0, 0, 1, 0, 0, 1, 32, u"Arial");
     m_RadioBackground.LoadBitmap(IDB_RADIO_BACKGROUND);
     constexpr std::array<UINT, 7> batteryPictures = { IDB_BATTERY_EMPTY, IDB_BATTERY_LOW, IDB_BATTERY_HALF,
         IDB_BATTERY_FULL, IDB_BATTERY_MAINS, IDB_BATTERY_CROSSED, IDB_BATTERY_BACKGROUND };
@@ -79,7 +79,7 @@ void CTelvixDlg::DoDataExchange(CDataExchange* exchange)
     DDX_Control(exchange, IDC_VOLUME_BAR, m_VolumeBar);
     DDX_Control(exchange, IDC_CAPTION, m_CaptionLabel);
     for (size_t i = 0; i < m_Buttons.size(); ++i)
-        DDX_Control(exchange, static_cast<int>(BUTTON_SPECS[i].control), m_Buttons[i]);
+        DDX_Control(exchange, static_cast<int>(BUTTON_LAYOUTS[i].control), m_Buttons[i]);
     DDX_Control(exchange, IDC_MODE_LABEL, m_ModeLabel);
 }
 
@@ -151,13 +151,13 @@ BOOL CTelvixDlg::OnInitDialog()
 void CTelvixDlg::LayOutButtons()
 {
     for (size_t i = 0; i < m_Buttons.size(); ++i) {
-        const ButtonSpec& spec = BUTTON_SPECS[i];
+        const ButtonLayout& layout = BUTTON_LAYOUTS[i];
         CBitmapButton& button = m_Buttons[i];
         if (i == btn_mute && m_DtvParm.mute)
             button.LoadBitmaps(IDB_MUTED, IDB_MUTED_PRESSED);
         else
-            button.LoadBitmaps(spec.normal, spec.pressed);
-        button.MoveWindow(&spec.place);
+            button.LoadBitmaps(layout.normal, layout.pressed);
+        button.MoveWindow(&layout.place);
         button.ShowWindow(SW_SHOW);
     }
 }
