@@ -24,18 +24,6 @@ constexpr DWORD first_channel = 24, second_channel = 26;
 constexpr uint16_t first_tsid = 1, second_tsid = 2;
 constexpr uint16_t selected_id = 5, neighbour_id = 6, other_id = 7;
 
-// Stops the graph and lets the filters go before the information object it calls back goes.
-struct FiltersReleased {
-    TestPlayer& player;
-    ~FiltersReleased()
-    {
-        player.Stop();
-        player.DisconnectFilterForPlay();
-        player.RemoveFilter();
-        player.DestroyFilter();
-    }
-};
-
 int deliver(cInformation& info, DWORD code, void* record) { return cInformation::ZEZInformationReceive(code, record, &info); }
 
 const uint8_t* text(const char* bytes) { return reinterpret_cast<const uint8_t*>(bytes); }
@@ -89,27 +77,6 @@ bool record_landed(cInformation& info, DWORD code)
         });
     }
     return false;
-}
-
-// Every pointer the object keeps leads into its current country's tree.
-void expect_consistent(cInformation& info)
-{
-    cInformation::Lock lock(info);
-    std::set<const cTransportStream*> streams;
-    std::set<const cService*> services;
-    for (auto const& stream : info.m_pCurCountry->m_TransportStreams) {
-        streams.insert(stream.get());
-        for (auto const& service : stream->m_Services) {
-            EXPECT_EQ(service->m_pTransportStream, stream.get());
-            services.insert(service.get());
-        }
-    }
-    EXPECT_TRUE(!info.m_pCurTransportStream || streams.count(info.m_pCurTransportStream));
-    EXPECT_TRUE(!info.m_pCurService || services.count(info.m_pCurService));
-    for (cService* service : { info.m_pRememberedTvService, info.m_pRememberedRadioService })
-        EXPECT_TRUE(!service || services.count(service));
-    for (cService* service : info.m_AvailableServices)
-        EXPECT_TRUE(services.count(service));
 }
 
 // Two transport streams on two channels, as a scan leaves them: the first with the service to

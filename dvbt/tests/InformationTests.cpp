@@ -73,37 +73,6 @@ public:
     }
 };
 
-// Stops the graph and lets the filters go before the information object it calls back goes.
-struct FiltersReleased {
-    TestPlayer& player;
-    ~FiltersReleased()
-    {
-        player.Stop();
-        player.DisconnectFilterForPlay();
-        player.RemoveFilter();
-        player.DestroyFilter();
-    }
-};
-
-// Every pointer the object keeps leads into its current country's tree.
-void expect_consistent(cInformation& info)
-{
-    cInformation::Lock lock(info);
-    std::set<const cTransportStream*> streams;
-    std::set<const cService*> services;
-    for (auto const& stream : info.m_pCurCountry->m_TransportStreams) {
-        streams.insert(stream.get());
-        for (auto const& service : stream->m_Services) {
-            EXPECT_EQ(service->m_pTransportStream, stream.get());
-            services.insert(service.get());
-        }
-    }
-    EXPECT_TRUE(!info.m_pCurTransportStream || streams.count(info.m_pCurTransportStream));
-    EXPECT_TRUE(!info.m_pCurService || services.count(info.m_pCurService));
-    for (cService* service : info.m_AvailableServices)
-        EXPECT_TRUE(services.count(service));
-}
-
 SYSTEMTIME at(WORD year, WORD month, WORD day, WORD hour, WORD minute = 0)
 {
     SYSTEMTIME time {};

@@ -423,16 +423,7 @@ TEST_F(TeletextCollectionTest, DefaultServicePagesComeFromTheAir)
         TestPlayer player;
         set_up_for_play(player, window);
         TeletextInformation info(player);
-        struct FiltersReleased {
-            TestPlayer& player;
-            ~FiltersReleased()
-            {
-                player.Stop();
-                player.DisconnectFilterForPlay();
-                player.RemoveFilter();
-                player.DestroyFilter();
-            }
-        } released { player };
+        FiltersReleased released { player };
         info.SetCallback();
         info.Country(886);
         info.ChannelSelect(int(default_channel));

@@ -2,7 +2,29 @@
 
 #include "Gdi.h"
 
+#include <set>
+
 namespace dvbt_test {
+
+void expect_consistent(cInformation& info)
+{
+    cInformation::Lock lock(info);
+    std::set<const cTransportStream*> streams;
+    std::set<const cService*> services;
+    for (auto const& stream : info.m_pCurCountry->m_TransportStreams) {
+        streams.insert(stream.get());
+        for (auto const& service : stream->m_Services) {
+            EXPECT_EQ(service->m_pTransportStream, stream.get());
+            services.insert(service.get());
+        }
+    }
+    EXPECT_TRUE(!info.m_pCurTransportStream || streams.count(info.m_pCurTransportStream));
+    EXPECT_TRUE(!info.m_pCurService || services.count(info.m_pCurService));
+    for (cService* service : { info.m_pRememberedTvService, info.m_pRememberedRadioService })
+        EXPECT_TRUE(!service || services.count(service));
+    for (cService* service : info.m_AvailableServices)
+        EXPECT_TRUE(services.count(service));
+}
 
 using namespace kivo;
 

@@ -8,6 +8,7 @@
 #include "kernel/tests/TestDevice.h"
 
 #include "TsPlayer.h"
+#include "cInformation.h"
 
 #include "ComClassTable.h"
 #include "Filter.h"
@@ -43,6 +44,22 @@ public:
     }
     kivo::FilterGraph* graph() const { return kivo::FilterGraph::from(m_pGraph); }
 };
+
+// Stops the graph and lets the filters go before the information object it calls back goes.
+struct FiltersReleased {
+    TestPlayer& player;
+    ~FiltersReleased()
+    {
+        player.Stop();
+        player.DisconnectFilterForPlay();
+        player.RemoveFilter();
+        player.DestroyFilter();
+    }
+};
+
+// Every pointer the information object keeps (current and remembered services, the available
+// list) leads into its current country's tree.
+void expect_consistent(cInformation&);
 
 // The key colour over the upper 240 lines, where the picture shows, white under it.
 LRESULT CALLBACK key_page_procedure(HWND, UINT, WPARAM, LPARAM);
