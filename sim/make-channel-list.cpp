@@ -7,6 +7,7 @@
 
 #include "Board.h"
 #include "Device.h"
+#include "DeviceFileCopy.h"
 #include "MediaClasses.h"
 #include "TsPlayer.h"
 #include "VendorFilters.h"
@@ -19,7 +20,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -27,21 +27,6 @@ namespace {
 
 constexpr DWORD taiwan = 886;
 constexpr int polls_per_channel = 11;
-
-// The list file's bytes, or nothing when it cannot be read.
-std::vector<char> read_device_file(const WCHAR* path)
-{
-    std::vector<char> bytes;
-    HANDLE file = CreateFile(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return bytes;
-    char block[4096];
-    DWORD got = 0;
-    while (ReadFile(file, block, sizeof block, &got, nullptr) && got > 0)
-        bytes.insert(bytes.end(), block, block + got);
-    CloseHandle(file);
-    return bytes;
-}
 
 // As the scan screen does: tune each channel, poll once a second at most eleven times, keep what
 // the stream holds, then sort and write the list.
@@ -121,17 +106,7 @@ int main(int argc, char** argv)
         if (process) {
             device.run_until([&] { return process->ended(); }, 10ull * 60 * 1000);
             if (!list.empty()) {
-                auto temporary = target;
-                temporary += ".new";
-                std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-                out.write(list.data(), static_cast<std::streamsize>(list.size()));
-                out.close();
-                std::error_code renamed;
-                if (out)
-                    std::filesystem::rename(temporary, target, renamed);
-                made = out && !renamed;
-                if (!made)
-                    std::filesystem::remove(temporary, renamed);
+                made = write_host_file(target, list);
             }
         }
     }

@@ -6,33 +6,15 @@
 
 #include "CDtvParmFile.h"
 #include "Device.h"
+#include "DeviceFileCopy.h"
 #include "kernel/Process.h"
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
-
-namespace {
-
-std::vector<char> read_device_file(const WCHAR* path)
-{
-    std::vector<char> bytes;
-    HANDLE file = CreateFile(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return bytes;
-    char block[256];
-    DWORD got = 0;
-    while (ReadFile(file, block, sizeof block, &got, nullptr) && got > 0)
-        bytes.insert(bytes.end(), block, block + got);
-    CloseHandle(file);
-    return bytes;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -63,21 +45,7 @@ int main(int argc, char** argv)
             device.run_until([&] { return process->ended(); }, 60000);
     }
     std::filesystem::remove_all(root, failure);
-    bool made = false;
-    if (!parm.empty()) {
-        auto temporary = target;
-        temporary += ".new";
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(parm.data(), static_cast<std::streamsize>(parm.size()));
-        out.close();
-        std::error_code renamed;
-        if (out)
-            std::filesystem::rename(temporary, target, renamed);
-        made = out && !renamed;
-        if (!made)
-            std::filesystem::remove(temporary, renamed);
-    }
-    if (!made) {
+    if (parm.empty() || !write_host_file(target, parm)) {
         std::fprintf(stderr, "make-dtv-parm: cannot make %s\n", target.c_str());
         return 1;
     }

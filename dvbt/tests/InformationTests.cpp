@@ -7,9 +7,9 @@
 #include "KernelApi.h"
 #include "RaruTsDemuxer.h"
 #include "TccDvbtTuneFilter.h"
+#include "broadcast/DefaultMultiplexes.h"
 #include "cInformation.h"
 #include "vendor/PsiRecords.h"
-#include "broadcast/DefaultMultiplexes.h"
 
 #include <set>
 
@@ -93,7 +93,6 @@ std::vector<TccDvbtTuneFilter::Call> calls_of(const TccDvbtTuneFilter& tuner, Tc
     return found;
 }
 
-
 } // namespace
 
 TEST_F(TsPlayerTest, InformationRecordsBuildTheTree)
@@ -115,7 +114,8 @@ TEST_F(TsPlayerTest, InformationRecordsBuildTheTree)
         cService* five = info.service(24, 1, 5);
         EXPECT_EQ(five->m_wPmtPid, 0x100);
         EXPECT_EQ(five->m_Streams.size(), 2u);
-        info.sdt(1, 5, 1, "\x15" "Five");
+        info.sdt(1, 5, 1, "\x15"
+                          "Five");
         EXPECT_EQ(std::u16string(five->m_szName), u"Five");
         EXPECT_TRUE(five->m_bDescribed);
 
@@ -388,10 +388,19 @@ TEST_F(TsPlayerTest, InformationScansTheDefaultMultiplexesAndSelectsServices)
                 listed.emplace_back(service->m_wServiceId, service->m_szName);
         }
         const std::vector<std::pair<int, std::u16string>> expected {
-            { 2401, u"海洋台" }, { 2402, u"Mountain News" }, { 2403, u"城市體育台" }, { 2404, u"" },
-            { 2601, u"兒童花園" }, { 2602, u"Family Drama" }, { 2603, u"港都廣播電台" },
-            { 2801, u"Music Wave" }, { 2802, u"東方旅遊台" }, { 2803, u"Radio Café" },
-            { 3001, u"財經日報台" }, { 3002, u"台北古典音樂台" }, { 3401, u"Film Classic" },
+            { 2401, u"海洋台" },
+            { 2402, u"Mountain News" },
+            { 2403, u"城市體育台" },
+            { 2404, u"" },
+            { 2601, u"兒童花園" },
+            { 2602, u"Family Drama" },
+            { 2603, u"港都廣播電台" },
+            { 2801, u"Music Wave" },
+            { 2802, u"東方旅遊台" },
+            { 2803, u"Radio Café" },
+            { 3001, u"財經日報台" },
+            { 3002, u"台北古典音樂台" },
+            { 3401, u"Film Classic" },
         };
         EXPECT_EQ(listed, expected);
         ASSERT_EQ(info.m_AvailableServices.size(), 13u);
