@@ -131,6 +131,8 @@ public:
     void DrawDiagnostics(int videoResult, DWORD videoTick, int audioResult, DWORD audioTick);
     // The hidden gesture: quick stylus moves along the left edge toggle the diagnostics box.
     void CountEdgeMove(CPoint point);
+    // The service whose too large pictures were switched off: judged by its sound meanwhile.
+    cService* m_pVideoOffService = nullptr;
     DWORD m_dwLastEdgeMoveTick = 0;
     int m_nEdgeMoves = 0;
 

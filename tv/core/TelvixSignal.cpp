@@ -59,11 +59,11 @@ void CTelvixDlg::OnSignalTimer()
         cInformation::Lock lock(m_Info);
         if (cService* service = m_Info.m_pCurService) {
             hasService = true;
-            isTv = service->m_byType == SERVICE_TV;
+            isTv = service->m_byType == SERVICE_TV && service != m_pVideoOffService;
         }
     }
-    // A television service is judged by its pictures, a radio service by its sound; without a
-    // service nothing arrives at all.
+    // A television service is judged by its pictures, a radio service (or one whose pictures were
+    // switched off) by its sound; without a service nothing arrives at all.
     DWORD now = GetTickCount();
     bool weak = true;
     if (hasService && isTv)
@@ -148,9 +148,15 @@ void CTelvixDlg::OnGraphNotify()
         auto size = static_cast<DWORD>(event.param1);
         int width = LOWORD(size);
         int height = HIWORD(size);
-        // The decoder cannot scale a larger picture down: the video is unmapped, the sound goes on.
-        if (width > MAX_PICTURE_WIDTH || height > MAX_PICTURE_HEIGHT)
+        // The decoder cannot scale a larger picture down: the video is unmapped, the sound goes on,
+        // and the missing pictures are no sign of a weak signal.
+        if (width > MAX_PICTURE_WIDTH || height > MAX_PICTURE_HEIGHT) {
+            {
+                cInformation::Lock lock(m_Info);
+                m_pVideoOffService = m_Info.m_pCurService;
+            }
             m_Info.EnableVideo(0);
+        }
     }
 }
 

@@ -141,7 +141,7 @@ TEST_F(Signal, TheWeakNoticeFollowsTheStreamOfTheModeAndClearsWhenItReturns)
     }
 }
 
-TEST_F(Signal, TheSampleAgeIsMeasuredRightAcrossTheTickCountsWrap)
+TEST(SignalCheck, TheSampleAgeIsMeasuredRightAcrossTheTickCountsWrap)
 {
     struct Case {
         DWORD now;
@@ -203,6 +203,8 @@ TEST_F(Signal, APictureLargerThanTheScreenUnmapsTheVideoAndKeepsTheSound)
         auto [video_age, audio_age] = sample_ages();
         EXPECT_EQ(video_age < 1000, c.video_goes_on) << video_age;
         EXPECT_LT(audio_age, 1000u);
+        pass(3000);
+        EXPECT_EQ(main->m_bWeakShown, 0) << "the sound goes on: no weak notice";
     }
     close();
 }
