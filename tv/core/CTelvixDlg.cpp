@@ -220,6 +220,9 @@ void CTelvixDlg::OnTimer(UINT_PTR id)
     case PRECHECK_TIMER_ID:
         OnPrecheckTimer();
         break;
+    case SIGNAL_TIMER_ID:
+        OnSignalTimer();
+        break;
     case OSD_TIMER_ID:
         KillTimer(OSD_TIMER_ID);
         if (bDTVFilterInited)
@@ -229,48 +232,6 @@ void CTelvixDlg::OnTimer(UINT_PTR id)
         break;
     }
     CDialog::OnTimer(id);
-}
-
-LRESULT CTelvixDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
-{
-    // Nothing is started before the first state is set: a close then takes the default way.
-    if (g_DtvState().Get() == 0)
-        return CDialog::WindowProc(message, wparam, lparam);
-
-    if (message >= MSG_EXIT - 3 && message <= MSG_EXIT + 3 && wparam == DTV_REQUEST_WPARAM) {
-        // FIXME: MSG_PAUSE and MSG_RESUME come with the message handling of the signal monitor.
-        if (message == MSG_EXIT && GetActiveWindow() == m_hWnd)
-            PostMessage(WM_CLOSE, MSG_EXIT, 0);
-    } else if (message == WM_CLOSE) {
-        CloseDtv();
-        EndDialog(static_cast<int>(wparam));
-    } else if (message == WM_KIVO_NOTIFY) {
-        // An open TV screen gets the home screen's broadcast too and climbs back with MSG_EXIT,
-        // whose opener closes the program; the graph is not torn down under the screen.
-        if (m_nOpenScreens > 0 && (wparam == APP_USB_CONNECTED || wparam == APP_CLOSE))
-            return CDialog::WindowProc(message, wparam, lparam);
-        if (wparam == APP_USB_CONNECTED) {
-            CloseDtv();
-            EndDialog(MSG_EXIT);
-        } else if (wparam == APP_CLOSE) {
-            ShowControls(false);
-            CloseDtv();
-            EndDialog(static_cast<int>(APP_CLOSE));
-        }
-        // FIXME: the battery codes 6 and 7 and the return to the foreground (15) come with the
-        // presentation work.
-    } else if (message == WM_CHANNEL_STEPPED) {
-        if (g_DtvState().Get() == 2)
-            SetSignalTimer(true, 3000);
-    } else if (message == WM_DTV_TIME_RECEIVED) {
-        SYSTEMTIME broadcast {};
-        {
-            cInformation::Lock lock(m_Info);
-            broadcast = m_Info.m_stBroadcastTime;
-        }
-        SetSystemTime(&broadcast);
-    }
-    return CDialog::WindowProc(message, wparam, lparam);
 }
 
 INT_PTR CTelvixDlg::RunScreen(const ScreenRequest& request, int* selection)
@@ -298,8 +259,6 @@ void CTelvixDlg::ApplyMute(int mute)
 
 void CTelvixDlg::SetSignalTimer(bool on, UINT period)
 {
-    // FIXME: the signal check on each tick comes with the signal monitor; the timer's periods are
-    // kept already so every caller states them.
     if (on)
         SetTimer(SIGNAL_TIMER_ID, period);
     else

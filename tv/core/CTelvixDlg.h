@@ -114,6 +114,28 @@ public:
     void SetBatteryPicture(int level);
     int SetRendererRect(DWORD mode, int x, int y, int width, int height);
 
+    // Signal monitor and window messages.
+    void OnSignalTimer();
+    // Whether the last sample, taken at `lastTick`, is more than a second old; right across the
+    // wrap of the tick count.
+    static bool IsSampleLate(DWORD now, DWORD lastTick);
+    void OnGraphNotify();
+    // MSG_EXIT, MSG_PAUSE and MSG_RESUME from other programs.
+    void OnDtvRequest(UINT message);
+    // The notify protocol of the home screen and the drivers.
+    void OnKivoNotify(WPARAM code, LPARAM argument);
+    void RefreshBattery(int level, bool redrawControls);
+    // Shows (weak) or clears the weak-signal notice; the paint draws it while m_bWeakShown.
+    void ShowWeakNotice(bool weak);
+    // Writes the last signal values and sample ticks into the diagnostics box.
+    void DrawDiagnostics(int videoResult, DWORD videoTick, int audioResult, DWORD audioTick);
+    // The hidden gesture: quick stylus moves along the left edge toggle the diagnostics box.
+    void CountEdgeMove(CPoint point);
+    // The service whose too large pictures were switched off: judged by its sound meanwhile.
+    cService* m_pVideoOffService = nullptr;
+    DWORD m_dwLastEdgeMoveTick = 0;
+    int m_nEdgeMoves = 0;
+
     // Opens a modal TV screen through the process's runner: the menu's selection goes to
     // `selection` when given, the chosen service of the scan, the preview and the programme list
     // into m_pPlayService.
