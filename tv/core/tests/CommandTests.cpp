@@ -259,7 +259,6 @@ TEST_F(Commands, RecallWarnsForAWriteProtectedCardAndHandsOverOnlyToAnInstalledN
 TEST_F(Commands, TheMenusScanPreviewAndListEachEndWithPlayback)
 {
     start_with_list();
-    cService* first = main->GetNthServiceOfType(0, CTelvixDlg::SERVICE_TV);
     cService* second = main->GetNthServiceOfType(1, CTelvixDlg::SERVICE_TV);
 
     // The channel list hands over a service: it plays.
@@ -270,12 +269,15 @@ TEST_F(Commands, TheMenusScanPreviewAndListEachEndWithPlayback)
     EXPECT_EQ(current(), second);
     EXPECT_EQ(state(), 4);
 
-    // The preview without a choice: the graph it took is connected again; with one, it plays.
-    g_screens.answers[TvScreen::Menu] = { { IDOK, 2 }, { IDOK, 2 } };
-    g_screens.answers[TvScreen::Preview] = { { IDOK }, { IDOK, 0, first } };
+    // The preview without a choice: the graph it took is connected again (and the list read anew);
+    // with one, it plays.
+    g_screens.answers[TvScreen::Menu] = { { IDOK, 2 } };
     press(CTelvixDlg::IDC_MENU);
     EXPECT_EQ(renderer_mode(), 1u);
     EXPECT_EQ(main->m_nMenuChoice, 0) << "the menu answers again";
+    cService* first = main->GetNthServiceOfType(0, CTelvixDlg::SERVICE_TV);
+    g_screens.answers[TvScreen::Menu] = { { IDOK, 2 } };
+    g_screens.answers[TvScreen::Preview] = { { IDOK, 0, first } };
     press(CTelvixDlg::IDC_MENU);
     device->run_until([&] { return current() == first; }, 3000); // tuning settles
     EXPECT_EQ(current(), first);
