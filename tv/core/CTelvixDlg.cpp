@@ -204,9 +204,7 @@ void CTelvixDlg::OnPaint()
 
 BOOL CTelvixDlg::OnCommand(WPARAM wparam, LPARAM lparam)
 {
-    // FIXME: the command buttons (exit, menu, channel, volume, mute, recall) come with the channel
-    // change work; command 1020 is accepted and ignored.
-    if (LOWORD(wparam) == IDC_HIDDEN_BUTTON)
+    if (OnButtonCommand(LOWORD(wparam)))
         return TRUE;
     return CDialog::OnCommand(wparam, lparam);
 }

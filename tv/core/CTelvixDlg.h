@@ -141,6 +141,33 @@ public:
     // into m_pPlayService.
     INT_PTR RunScreen(const ScreenRequest& request, int* selection = nullptr);
 
+    // Button commands: exit, menu, channel steps, volume, mute and the hand-over to the navigation.
+    // All but exit act only once playback is set up; channel steps are tuned on the channel thread.
+    // Answers whether the command was one of the buttons'.
+    bool OnButtonCommand(UINT id);
+    void OnBtnExit();
+    void OnMenu();
+    void OnChannelStep(int direction);
+    void OnVolumeDown();
+    void OnVolumeUp();
+    void OnMute();
+    void OnBtnRecall();
+    void OnBtnStop();
+    // Flips the stored mute with the mute button's pictures, the wave volume and the bar's sign.
+    void ToggleMute();
+    // Background (1) hands the screen to the navigation program, foreground (0) takes it back;
+    // notify tells the home screen to show the navigation.
+    void SetPipMode(int mode, bool notify);
+    // What the menu chose at its last run: 1 channel list, 2 preview, 11 channel scan.
+    int m_nMenuChoice = 0;
+    // The menu's follow-ups, each ending with playback (or the program) as the screen left it.
+    void RunMenuScan();
+    void RunMenuPreview();
+    void RunMenuProgramList();
+    cService* CurrentService();
+    // The current service when it is of the mode's type, else none.
+    cService* CurrentServiceOfMode();
+
     // Members the TV screens and the parts of the program share.
     std::unique_ptr<CWnd> m_pTunerWarnDlg;
     DWORD m_dwLastStartCheckTick = 0;
