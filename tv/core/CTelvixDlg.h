@@ -119,6 +119,30 @@ public:
     // into m_pPlayService.
     INT_PTR RunScreen(const ScreenRequest& request, int* selection = nullptr);
 
+    // Presentation: the painted panels, background mode and touch input.
+    static constexpr COLORREF KEY_COLOUR = RGB(16, 0, 16);
+    static constexpr COLORREF TEXT_COLOUR = RGB(255, 255, 255);
+    // Two taps closer than this are a double tap, which shows or hides the controls.
+    static constexpr DWORD DOUBLE_TAP_MS = 400;
+    // Moves at the left edge closer than this count toward the diagnostics gesture.
+    static constexpr DWORD EDGE_MOVE_MS = 999;
+    void OnLButtonDown(UINT flags, CPoint point) override;
+    void OnLButtonUp(UINT flags, CPoint point) override;
+    void OnMouseMove(UINT flags, CPoint point) override;
+    void OnActivate(UINT state, CWnd* other, BOOL minimised) override;
+    // Background (1) hands the screen to the navigation program and shrinks the window to one
+    // top-most pixel; foreground (0) brings it back full screen and resumes a service of the mode.
+    // With notify the home screen is told to show the navigation (synchronously).
+    void SetPipMode(int background, bool notify);
+    void DrawRadioPanel();
+    void DrawWeakSignalPanel();
+    void DrawNoProgramPanel();
+    // "CCNN name": the tuner channel of the service's transport stream, its index in it, its name.
+    static void FormatServiceCaption(const cService& service, WCHAR* text, size_t capacity);
+    DWORD m_dwLastTapTick = static_cast<DWORD>(-1000);
+    DWORD m_dwLastEdgeMoveTick = 0;
+    int m_nEdgeMoveCount = 0;
+
     // Members the TV screens and the parts of the program share.
     std::unique_ptr<CWnd> m_pTunerWarnDlg;
     DWORD m_dwLastStartCheckTick = 0;
