@@ -276,9 +276,10 @@ void CTelvixDlg::OnMouseMove(UINT flags, CPoint point)
         GetWindowRect(&window);
         const int width = window.Width();
         const int height = window.Height();
-        // The pixel stays wholly on the screen wherever the stylus goes.
-        int left = std::clamp(static_cast<int>(onScreen.x) - width / 2, 0, static_cast<int>(FULL_SCREEN.right) - width);
-        int top = std::clamp(static_cast<int>(onScreen.y) - height / 2, 0, static_cast<int>(FULL_SCREEN.bottom) - height);
+        // The pixel stays wholly on the screen wherever the stylus goes (a window wider than the
+        // screen keeps its left edge at 0).
+        int left = std::max(0, std::min(static_cast<int>(onScreen.x) - width / 2, static_cast<int>(FULL_SCREEN.right) - width));
+        int top = std::max(0, std::min(static_cast<int>(onScreen.y) - height / 2, static_cast<int>(FULL_SCREEN.bottom) - height));
         MoveWindow(left, top, width, height, TRUE);
         SetRendererRect(1, left, top, width, height);
     }
