@@ -106,7 +106,8 @@ void CTelvixDlg::OnPaint()
                 util.DrawText(this, 0, 110, 130, 25, SIGNAL_WEAKNESS[language], 0, TEXT_COLOUR, 0, 18);
             } else {
                 util.DrawText(this, 0, 110, 130, 25, SIGNAL_WEAKNESS[language], 0, KEY_COLOUR, 0, 18);
-                dc.FillSolidRect(479, 0, 1, 1, KEY_COLOUR);
+                // The window's own pixel, which sits at the screen's (479, 0) until it is dragged.
+                dc.FillSolidRect(0, 0, 1, 1, KEY_COLOUR);
             }
         }
         return;

@@ -139,6 +139,23 @@ TEST_F(Presentation, DoubleTapsToggleTheControlsAndAThirdQuickTapIsNotASecondPai
     close();
 }
 
+TEST_F(Presentation, LosingTheActivationHidesTheControlsAndRegainingItShowsThem)
+{
+    start(1000);
+    CTelvixDlg* main = dialog();
+    ASSERT_NE(main, nullptr);
+    // A click activation leaves them as they are; a minimised one hides them.
+    const std::tuple<WPARAM, bool> cases[] = { { WA_INACTIVE, false }, { WA_ACTIVE, true }, { WA_CLICKACTIVE, true },
+        { MAKEWPARAM(WA_ACTIVE, 1), false }, { WA_CLICKACTIVE, false } };
+    for (auto& [activation, shown] : cases) {
+        SCOPED_TRACE(activation);
+        SendMessage(window(), WM_ACTIVATE, activation, 0);
+        device->run_until_idle();
+        EXPECT_EQ(controls_shown(*main), shown);
+    }
+    close();
+}
+
 TEST_F(Presentation, TheBatteryPictureFollowsTheLevelWhenTheControlsShow)
 {
     start(1000);
@@ -275,6 +292,39 @@ TEST_F(Presentation, BackgroundModeShrinksToTheCornerAndTellsTheHomeScreenAtOnce
     }
     PostMessage(window(), WM_LBUTTONUP, 0, 0);
     device->run_until_idle();
+    close();
+}
+
+TEST_F(Presentation, InBackgroundTheWeakNoticeIsWrittenOrErasedAndNothingElseIsPainted)
+{
+    DtvParm parm = DtvParm::defaults();
+    parm.language = 1;
+    write_parm(parm);
+    install_navigation();
+    start_home();
+    start_with_services();
+    CTelvixDlg* main = dialog();
+    ASSERT_NE(main, nullptr);
+    on_ui([&] { main->SetPipMode(1, true); });
+    in_program([] { g_DtvState().Set(4, 0, u"test"); }); // a service plays on behind the map
+    auto& log = device->component<kivo::Gdi>().draw_log();
+    for (int shown : { 1, 0 }) {
+        SCOPED_TRACE(shown);
+        main->m_bWeakShown = shown;
+        log.clear();
+        InvalidateRect(window(), nullptr, FALSE);
+        device->run_until_idle();
+        auto notice = log.last_text(u"Signal Weakness");
+        ASSERT_TRUE(notice.has_value());
+        EXPECT_EQ(notice->colour, shown ? RGB(255, 255, 255) : CTelvixDlg::KEY_COLOUR);
+        EXPECT_FALSE(bitmap_drawn(IDB_PANEL, 132, 71)) << "no panel behind the map";
+        bool pixel_keyed = false;
+        for (auto& entry : log.entries()) {
+            pixel_keyed |= entry.text.empty() && entry.rect.left == 479 && entry.rect.top == 0 && entry.rect.right == 480
+                && entry.rect.bottom == 1;
+        }
+        EXPECT_EQ(pixel_keyed, shown == 0) << "the window's one pixel filled while no notice shows";
+    }
     close();
 }
 
