@@ -204,9 +204,10 @@ void CTelvixDlg::SetPipMode(int background, bool notify)
     if (notify) {
         HWND home = FindWindow(nullptr, HOME_WINDOW_TITLE);
         SetWindowPos(&wndTopMost, 0, 0, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
-        ::SetWindowPos(home, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
-        if (home)
+        if (home) {
+            ::SetWindowPos(home, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
             ::SendMessage(home, WM_KIVO_NOTIFY, APP_SHOW_NAVI, 0);
+        }
     }
 
     MoveWindow(&target, TRUE);
