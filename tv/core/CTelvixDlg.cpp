@@ -41,9 +41,6 @@ constexpr std::array<ButtonLayout, CTelvixDlg::button_count> BUTTON_LAYOUTS = { 
 constexpr const WCHAR* STARTING_UP[2] = { u"開啟中...", u"Starting Up..." };
 constexpr const WCHAR* NO_PROGRAM[2] = { u"0000 無節目", u"0000 No Program" };
 
-constexpr COLORREF TV_COLOUR = RGB(16, 0, 16);
-constexpr COLORREF RADIO_COLOUR = RGB(0, 17, 56);
-
 int Language()
 {
     return g_nDtvLanguage() == 1 ? 1 : 0;
@@ -190,18 +187,6 @@ BOOL CTelvixDlg::OnEraseBkgnd(CDC*)
     return FALSE;
 }
 
-// FIXME: the message panels, the weak-signal notice, the radio background and the background mode
-// are drawn here once the presentation lands; until then the window shows the mode's colour, which
-// in TV mode is the video colour key.
-void CTelvixDlg::OnPaint()
-{
-    CPaintDC dc(this);
-    CRect client;
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, m_DtvParm.mode == SERVICE_RADIO ? RADIO_COLOUR : TV_COLOUR);
-    m_bFirstPaint = 0;
-}
-
 BOOL CTelvixDlg::OnCommand(WPARAM wparam, LPARAM lparam)
 {
     if (OnButtonCommand(LOWORD(wparam)))
@@ -318,13 +303,10 @@ void CTelvixDlg::UpdateChannelCaption(cService* service, bool repaint)
         cInformation::Lock lock(m_Info);
         if (!service)
             service = mode == SERVICE_TV ? m_Info.m_pRememberedTvService : m_Info.m_pRememberedRadioService;
-        if (service) {
-            DWORD channel = service->m_pTransportStream ? service->m_pTransportStream->m_dwChannel : 0;
-            _snwprintf(m_szCaption, std::size(m_szCaption) - 1, u"%02d%02d %s", static_cast<int>(channel),
-                static_cast<int>(service->m_wIndex), service->m_szName);
-        } else {
+        if (service)
+            FormatServiceCaption(*service, m_szCaption, std::size(m_szCaption));
+        else
             wcscpy(m_szCaption, NO_PROGRAM[Language()]);
-        }
     }
     if (repaint)
         m_CaptionLabel.Invalidate(FALSE);

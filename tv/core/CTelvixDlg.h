@@ -129,12 +129,8 @@ public:
     void ShowWeakNotice(bool weak);
     // Writes the last signal values and sample ticks into the diagnostics box.
     void DrawDiagnostics(int videoResult, DWORD videoTick, int audioResult, DWORD audioTick);
-    // The hidden gesture: quick stylus moves along the left edge toggle the diagnostics box.
-    void CountEdgeMove(CPoint point);
     // The service whose too large pictures were switched off: judged by its sound meanwhile.
     cService* m_pVideoOffService = nullptr;
-    DWORD m_dwLastEdgeMoveTick = 0;
-    int m_nEdgeMoves = 0;
 
     // Opens a modal TV screen through the process's runner: the menu's selection goes to
     // `selection` when given, the chosen service of the scan, the preview and the programme list
@@ -155,9 +151,6 @@ public:
     void OnBtnStop();
     // Flips the stored mute with the mute button's pictures, the wave volume and the bar's sign.
     void ToggleMute();
-    // Background (1) hands the screen to the navigation program, foreground (0) takes it back;
-    // notify tells the home screen to show the navigation.
-    void SetPipMode(int mode, bool notify);
     // What the menu chose at its last run: 1 channel list, 2 preview, 11 channel scan.
     int m_nMenuChoice = 0;
     // The menu's follow-ups, each ending with playback (or the program) as the screen left it.
@@ -167,6 +160,32 @@ public:
     cService* CurrentService();
     // The current service when it is of the mode's type, else none.
     cService* CurrentServiceOfMode();
+
+    // Presentation: the painted panels, background mode and touch input.
+    static constexpr COLORREF KEY_COLOUR = RGB(16, 0, 16);
+    static constexpr COLORREF TEXT_COLOUR = RGB(255, 255, 255);
+    // Where the signal timer writes the diagnostics while they are switched on.
+    static constexpr RECT DIAGNOSTICS_BOX = { 8, 65, 110, 120 };
+    // Two taps closer than this are a double tap, which shows or hides the controls.
+    static constexpr DWORD DOUBLE_TAP_MS = 400;
+    // Moves at the left edge closer than this count toward the diagnostics gesture.
+    static constexpr DWORD EDGE_MOVE_MS = 999;
+    void OnLButtonDown(UINT flags, CPoint point) override;
+    void OnLButtonUp(UINT flags, CPoint point) override;
+    void OnMouseMove(UINT flags, CPoint point) override;
+    void OnActivate(UINT state, CWnd* other, BOOL minimised) override;
+    // Background (1) hands the screen to the navigation program and shrinks the window to one
+    // top-most pixel; foreground (0) brings it back full screen and resumes a service of the mode.
+    // With notify the home screen is told to show the navigation (synchronously).
+    void SetPipMode(int background, bool notify);
+    void DrawRadioPanel();
+    void DrawWeakSignalPanel();
+    void DrawNoProgramPanel();
+    // "CCNN name": the tuner channel of the service's transport stream, its index in it, its name.
+    static void FormatServiceCaption(const cService& service, WCHAR* text, size_t capacity);
+    DWORD m_dwLastTapTick = static_cast<DWORD>(-1000);
+    DWORD m_dwLastEdgeMoveTick = 0;
+    int m_nEdgeMoveCount = 0;
 
     // Members the TV screens and the parts of the program share.
     std::unique_ptr<CWnd> m_pTunerWarnDlg;

@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr COLORREF KEY_COLOUR = RGB(16, 0, 16);
-constexpr COLORREF RADIO_COLOUR = RGB(0, 17, 56);
-
 // The graph reports the new channel with either of these once it runs again.
 constexpr LONG GRAPH_EVENT_CHANNEL_READY_A = 11;
 constexpr LONG GRAPH_EVENT_CHANNEL_READY_B = 13;
@@ -28,7 +25,6 @@ constexpr int MAX_PICTURE_HEIGHT = 576;
 
 constexpr DWORD SAMPLE_TIMEOUT_MS = 1000;
 
-constexpr RECT DIAGNOSTICS_BOX = { 8, 65, 110, 120 };
 constexpr RECT BATTERY_BOX = { 420, 15, 458, 38 };
 
 } // namespace
@@ -104,26 +100,6 @@ void CTelvixDlg::DrawDiagnostics(int videoResult, DWORD videoTick, int audioResu
         DIAGNOSTICS_BOX.bottom - DIAGNOSTICS_BOX.top, text, DT_LEFT, RGB(0, 0, 0), RGB(255, 255, 255), 12);
 }
 
-void CTelvixDlg::CountEdgeMove(CPoint point)
-{
-    // Every second move of a quick series counts: a counted move clears the time, so the next one
-    // only starts a new pair.
-    DWORD now = GetTickCount();
-    if (now - m_dwLastEdgeMoveTick < 999) {
-        if (point.x < 2 && ++m_nEdgeMoves > 3) {
-            m_bDiagnosticsShown = !m_bDiagnosticsShown;
-            m_nEdgeMoves = 0;
-            if (!m_bDiagnosticsShown) {
-                CClientDC dc(this);
-                dc.FillSolidRect(&DIAGNOSTICS_BOX, KEY_COLOUR);
-            }
-        }
-        m_dwLastEdgeMoveTick = 0;
-    } else {
-        m_dwLastEdgeMoveTick = now;
-    }
-}
-
 void CTelvixDlg::ShowWeakNotice(bool weak)
 {
     if (weak == static_cast<bool>(m_bWeakShown))
@@ -179,7 +155,7 @@ void CTelvixDlg::RefreshBattery(int level, bool redrawControls)
 {
     {
         CClientDC dc(this);
-        dc.FillSolidRect(&BATTERY_BOX, m_DtvParm.mode == SERVICE_RADIO ? RADIO_COLOUR : KEY_COLOUR);
+        dc.FillSolidRect(&BATTERY_BOX, m_DtvParm.mode == SERVICE_RADIO ? CModeLabel::radio_colour : KEY_COLOUR);
     }
     m_pBatteryIcon->SetState(level, 0);
     SetBatteryPicture(level);
@@ -211,8 +187,7 @@ void CTelvixDlg::OnKivoNotify(WPARAM code, LPARAM argument)
         break;
     case APP_SWITCH_TV:
         SetWindowPos(&wndTopMost, 0, 0, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
-        // FIXME: the return from background mode (the window's size, the video and the service
-        // resumed) comes with the presentation work.
+        SetPipMode(0, false);
         break;
     case APP_USB_CONNECTED:
         CloseDtv();
@@ -230,8 +205,6 @@ void CTelvixDlg::OnKivoNotify(WPARAM code, LPARAM argument)
 
 LRESULT CTelvixDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
 {
-    if (message == WM_MOUSEMOVE)
-        CountEdgeMove(CPoint(GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)));
     // Nothing is started before the first state is set: a close then takes the default way.
     if (g_DtvState().Get() == 0)
         return CDialog::WindowProc(message, wparam, lparam);

@@ -90,17 +90,17 @@ TEST_F(MainScreen, TheControlsHideSixSecondsAfterTheyShowAndTheVideoPlaceIsRepai
     pass(4000);
     EXPECT_TRUE(IsWindowVisible(main->m_Buttons[CTelvixDlg::btn_exit].m_hWnd));
     auto before = kivo::test::decode_png(kivo::screenshot_png(*device));
-    ASSERT_NE(before.pixel_565(44, 234), before.pixel_565(240, 120)) << "the exit button shows";
+    ASSERT_NE(before.pixel_565(44, 234), before.pixel_565(400, 100)) << "the exit button shows";
     pass(2000);
     for (auto& button : main->m_Buttons)
         EXPECT_FALSE(IsWindowVisible(button.m_hWnd));
     EXPECT_FALSE(IsWindowVisible(main->m_VolumeBar.m_hWnd));
     EXPECT_FALSE(IsWindowVisible(main->m_CaptionLabel.m_hWnd));
     EXPECT_EQ(main->m_bControlsShown, 0);
-    // The places they left are painted again in the key colour: they show what the open middle of
-    // the screen shows, the video plane.
+    // The places they left are painted again in the key colour: they show what an open part of the
+    // screen beside the message panel shows, the video plane.
     auto shot = kivo::test::decode_png(kivo::screenshot_png(*device));
-    const uint16_t video = shot.pixel_565(240, 120);
+    const uint16_t video = shot.pixel_565(400, 100);
     EXPECT_EQ(shot.pixel_565(44, 234), video) << "the exit button's place";
     EXPECT_EQ(shot.pixel_565(100, 183), video) << "the volume bar's place";
     EXPECT_EQ(shot.pixel_565(150, 34), video) << "the caption's place";

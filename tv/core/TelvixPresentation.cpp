@@ -1,0 +1,297 @@
+// What the main dialog paints itself (the key colour the video shows through, the radio background
+// and the message panels), its background mode behind the navigation program, and the stylus:
+// double taps for the controls, the diagnostics gesture at the left edge and the drag of the
+// background pixel.
+
+#include "CTelvixDlg.h"
+
+#include "CAppUtil.h"
+#include "DAPI.h"
+#include "DtvGlobals.h"
+#include "KivoNotify.h"
+#include "TelvixResources.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr const WCHAR* NO_CHANNEL_INFO[2] = { u"目前無頻道資訊", u"No Channel Info" };
+constexpr const WCHAR* DOUBLE_CLICK_TO_SCAN[2] = { u"請進入設定", u"Double Click to Scan" };
+constexpr const WCHAR* SIGNAL_WEAKNESS[2] = { u"信號微弱", u"Signal Weakness" };
+constexpr const WCHAR* RADIO_NO_PROGRAM[2] = { u"無頻道", u"No program" };
+constexpr const WCHAR* PANEL_NO_PROGRAM[2] = { u"無頻道", u"No program!" };
+constexpr const WCHAR* WARNING_TITLE[2] = { u"警告", u"Warning" };
+
+constexpr const WCHAR* NAVIGATION_IMAGE = u"\\SDMMC\\KivoNavi\\Corvane-RXM.exe";
+
+constexpr RECT FULL_SCREEN = { 0, 0, 480, 272 };
+// Background mode leaves the window one pixel at the top right corner, so it stays top-most and
+// keeps receiving the home screen's messages without covering the map.
+constexpr RECT BACKGROUND_PIXEL = { 479, 0, 480, 1 };
+
+int Language()
+{
+    return g_nDtvLanguage() == 1 ? 1 : 0;
+}
+
+int BitmapWidth(const CBitmap& bitmap)
+{
+    BITMAP info {};
+    bitmap.GetBitmap(&info);
+    return info.bmWidth;
+}
+
+int TextWidth(CWnd& window, CFont& font, const CString& text)
+{
+    CDC* dc = window.GetDC();
+    CFont* previous = dc->SelectObject(&font);
+    int width = dc->GetTextExtent(text).cx;
+    dc->SelectObject(previous);
+    window.ReleaseDC(dc);
+    return width;
+}
+
+// The warning frame shared by the weak-signal and the no-program panels: the body text centred
+// under the title in the panel's middle.
+void DrawMessagePanel(CTelvixDlg& dialog, const CString& body, CFont& bodyFont)
+{
+    CAppUtil util;
+    util.DrawBitmap(&dialog, 132, 71, 0, 0, 0, 0, &dialog.m_PanelBitmap);
+    util.DrawBitmap(&dialog, 134, 73, 0, 0, 0, 0, &dialog.m_PanelTitleBitmap);
+
+    CString title = WARNING_TITLE[Language()];
+    int titleWidth = TextWidth(dialog, dialog.m_Fonts[2], title);
+    int titleX = 134 + (BitmapWidth(dialog.m_PanelTitleBitmap) - titleWidth) / 2;
+    util.DrawText(&dialog, titleX, 75, titleWidth, 30, title, DT_CENTER, CTelvixDlg::TEXT_COLOUR, 0, 16);
+
+    int bodyWidth = TextWidth(dialog, bodyFont, body);
+    int bodyX = 132 + (BitmapWidth(dialog.m_PanelBitmap) - bodyWidth - 20) / 2;
+    util.DrawText(&dialog, bodyX, 140, bodyWidth + 20, 30, body, DT_CENTER, CTelvixDlg::TEXT_COLOUR, 0, 20);
+}
+
+} // namespace
+
+void CTelvixDlg::FormatServiceCaption(const cService& service, WCHAR* text, size_t capacity)
+{
+    DWORD channel = service.m_pTransportStream ? service.m_pTransportStream->m_dwChannel : 0;
+    _snwprintf(text, capacity - 1, u"%02d%02d %s", static_cast<int>(channel), static_cast<int>(service.m_wIndex),
+        service.m_szName);
+    text[capacity - 1] = 0;
+}
+
+void CTelvixDlg::OnPaint()
+{
+    CPaintDC dc(this);
+    CAppUtil util;
+    const int language = Language();
+
+    if (m_nBackgroundState == 2) {
+        // Only the corner pixel is on screen; the texts are clipped to it and serve as the marks
+        // the navigation program's side can read back.
+        if (m_bFirstPaint) {
+            m_bFirstPaint = 0;
+            bool current = false;
+            if (m_Info.Read()) {
+                cInformation::Lock lock(m_Info);
+                current = m_Info.m_pCurService != nullptr;
+            }
+            if (!current) {
+                util.DrawText(this, 0, 110, 130, 25, NO_CHANNEL_INFO[language], 0, TEXT_COLOUR, 0, 18);
+                util.DrawText(this, 0, 135, 113, 25, DOUBLE_CLICK_TO_SCAN[language], 0, TEXT_COLOUR, 0, 18);
+            }
+        }
+        if (g_DtvState().Get() == 4) {
+            if (m_bWeakShown) {
+                util.DrawText(this, 0, 110, 130, 25, SIGNAL_WEAKNESS[language], 0, TEXT_COLOUR, 0, 18);
+            } else {
+                util.DrawText(this, 0, 110, 130, 25, SIGNAL_WEAKNESS[language], 0, KEY_COLOUR, 0, 18);
+                // The window's own pixel, which sits at the screen's (479, 0) until it is dragged.
+                dc.FillSolidRect(0, 0, 1, 1, KEY_COLOUR);
+            }
+        }
+        return;
+    }
+
+    if (dc.m_ps.fErase)
+        dc.FillSolidRect(&dc.m_ps.rcPaint, KEY_COLOUR);
+    else
+        dc.FillSolidRect(&FULL_SCREEN, KEY_COLOUR);
+
+    const bool radio = m_DtvParm.mode == SERVICE_RADIO;
+    if (m_bHasServices) {
+        if (radio) {
+            DrawRadioPanel();
+            if (m_bWeak)
+                DrawWeakSignalPanel();
+        } else if (m_bWeak) {
+            DrawWeakSignalPanel();
+        } else {
+            dc.FillSolidRect(&FULL_SCREEN, KEY_COLOUR);
+        }
+    } else {
+        if (radio)
+            DrawRadioPanel();
+        DrawNoProgramPanel();
+    }
+    m_bFirstPaint = 0;
+}
+
+void CTelvixDlg::DrawRadioPanel()
+{
+    CAppUtil util;
+    util.DrawBitmap(this, 0, 0, 0, 0, 0, 0, &m_RadioBackground);
+
+    CString text = RADIO_NO_PROGRAM[Language()];
+    if (m_nRadioCount > 0) {
+        WCHAR caption[512] {};
+        bool current = false;
+        {
+            cInformation::Lock lock(m_Info);
+            if (m_Info.m_pCurService) {
+                FormatServiceCaption(*m_Info.m_pCurService, caption, std::size(caption));
+                current = true;
+            }
+        }
+        if (current) {
+            text = caption;
+            util.EllipsizeText(this, 105, text);
+        }
+    }
+    util.DrawText(this, 205, 99, 130, 25, text, 0, TEXT_COLOUR, 0, 16);
+}
+
+void CTelvixDlg::DrawWeakSignalPanel()
+{
+    DrawMessagePanel(*this, SIGNAL_WEAKNESS[Language()], m_Fonts[2]);
+}
+
+void CTelvixDlg::DrawNoProgramPanel()
+{
+    DrawMessagePanel(*this, PANEL_NO_PROGRAM[Language()], m_Fonts[1]);
+}
+
+void CTelvixDlg::SetPipMode(int background, bool notify)
+{
+    m_nDragMode = 1;
+    RECT target = FULL_SCREEN;
+    if (background == 1) {
+        ResetOsdTimer();
+        if (GetFileAttributes(NAVIGATION_IMAGE) == INVALID_FILE_ATTRIBUTES)
+            return;
+        m_nDragMode = 2;
+        m_nBackgroundState = 2;
+        ShowControls(false, 2);
+        m_Info.EnableVideo(0);
+        m_Info.Pause(1);
+        g_DtvState().Set(1, 0, u"SetPipMode");
+        target = BACKGROUND_PIXEL;
+    } else {
+        DAPI_SetBrightLevel(m_DtvParm.brightness);
+        m_nBackgroundState = 1;
+        ApplyMute(m_DtvParm.mute);
+        // Only a service of the mode resumes: a radio service left current must not play on in
+        // TV mode, nor the other way round.
+        bool ofMode = false;
+        {
+            cInformation::Lock lock(m_Info);
+            ofMode = m_Info.m_pCurService && m_Info.m_pCurService->m_byType == m_DtvParm.mode;
+        }
+        m_Info.Pause(ofMode ? 0 : 1);
+        g_DtvState().Set(ofMode ? 4 : 1, 0, u"SetPipMode");
+    }
+
+    if (notify) {
+        HWND home = FindWindow(nullptr, HOME_WINDOW_TITLE);
+        SetWindowPos(&wndTopMost, 0, 0, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+        if (home) {
+            ::SetWindowPos(home, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+            ::SendMessage(home, WM_KIVO_NOTIFY, APP_SHOW_NAVI, 0);
+        }
+    }
+
+    MoveWindow(&target, TRUE);
+    SetWindowPos(&wndTopMost, target.left, target.top, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+    ShowControls(false, 2);
+    ShowControls(true, 0);
+}
+
+void CTelvixDlg::OnLButtonDown(UINT flags, CPoint point)
+{
+    if (bDTVFilterInited) {
+        DWORD now = GetTickCount();
+        if (now - m_dwLastTapTick < DOUBLE_TAP_MS) {
+            ShowControls(!m_bControlsShown, m_bControlsShown ? 1 : 0);
+            // A double tap uses up its second tap, so a third quick tap starts a new pair.
+            now = 0;
+        }
+        m_dwLastTapTick = now;
+        // The controls timer runs from the start (the controls show then), so shown controls only
+        // need it restarted.
+        if (m_bControlsShown)
+            ResetOsdTimer();
+        if (m_nDragMode == 2) {
+            CPoint onScreen = point;
+            ClientToScreen(&onScreen);
+            CRect window;
+            GetWindowRect(&window);
+            if (window.PtInRect(onScreen))
+                m_bDragging = 1;
+        }
+    }
+    CDialog::OnLButtonDown(flags, point);
+}
+
+void CTelvixDlg::OnLButtonUp(UINT flags, CPoint point)
+{
+    if (bDTVFilterInited) {
+        m_bDragging = 0;
+        if (m_bControlsShown)
+            ResetOsdTimer();
+    }
+    CDialog::OnLButtonUp(flags, point);
+}
+
+void CTelvixDlg::OnMouseMove(UINT flags, CPoint point)
+{
+    // The diagnostics gesture: quick moves along the left edge; of each quick pair only the second
+    // counts, so a slow drag along the edge never toggles the overlay.
+    DWORD now = GetTickCount();
+    if (now - m_dwLastEdgeMoveTick < EDGE_MOVE_MS) {
+        if (point.x < 2 && ++m_nEdgeMoveCount > 3) {
+            m_bDiagnosticsShown = !m_bDiagnosticsShown;
+            m_nEdgeMoveCount = 0;
+            if (!m_bDiagnosticsShown) {
+                CClientDC dc(this);
+                dc.FillSolidRect(&DIAGNOSTICS_BOX, KEY_COLOUR);
+            }
+        }
+        m_dwLastEdgeMoveTick = 0;
+    } else {
+        m_dwLastEdgeMoveTick = now;
+    }
+
+    if (m_nDragMode == 2 && m_bDragging) {
+        CPoint onScreen = point;
+        ClientToScreen(&onScreen);
+        CRect window;
+        GetWindowRect(&window);
+        const int width = window.Width();
+        const int height = window.Height();
+        // The pixel stays wholly on the screen wherever the stylus goes (a window wider than the
+        // screen keeps its left edge at 0).
+        int left = std::max(0, std::min(static_cast<int>(onScreen.x) - width / 2, static_cast<int>(FULL_SCREEN.right) - width));
+        int top = std::max(0, std::min(static_cast<int>(onScreen.y) - height / 2, static_cast<int>(FULL_SCREEN.bottom) - height));
+        MoveWindow(left, top, width, height, TRUE);
+        SetRendererRect(1, left, top, width, height);
+    }
+    CDialog::OnMouseMove(flags, point);
+}
+
+void CTelvixDlg::OnActivate(UINT state, CWnd* other, BOOL minimised)
+{
+    if (minimised || state == WA_INACTIVE)
+        ShowControls(false, 2);
+    else if (state == WA_ACTIVE)
+        ShowControls(true, 2);
+    CDialog::OnActivate(state, other, minimised);
+}
