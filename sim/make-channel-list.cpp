@@ -6,12 +6,12 @@
 // usage: make-channel-list FILE [MODE]   (MODE 1 TV, the default, or 2 radio)
 
 #include "Board.h"
+#include "DefaultMultiplexScan.h"
 #include "Device.h"
 #include "DeviceFileCopy.h"
 #include "MediaClasses.h"
 #include "TsPlayer.h"
 #include "VendorFilters.h"
-#include "broadcast/DefaultMultiplexes.h"
 #include "broadcast/Radio.h"
 #include "cInformation.h"
 #include "kernel/Process.h"
@@ -25,11 +25,7 @@
 
 namespace {
 
-constexpr DWORD taiwan = 886;
-constexpr int polls_per_channel = 11;
-
-// As the scan screen does: tune each channel, poll once a second at most eleven times, keep what
-// the stream holds, then sort and write the list.
+// Scans the default multiplexes as the scan screen does and writes the list in the given mode.
 bool scan_and_write(DWORD mode)
 {
     CoInitializeEx(nullptr, 0);
@@ -39,23 +35,7 @@ bool scan_and_write(DWORD mode)
         cInformation info(player);
         if (player.CreateFilter() && player.AddFilter() && player.ConnectFilterForScan() && player.Run() == 0) {
             info.SetCallback();
-            info.Country(taiwan);
-            for (uint32_t channel : kivo::default_multiplex_channels) {
-                info.ChannelSelect(static_cast<int>(channel));
-                for (int poll = 0; poll < polls_per_channel && !info.IsScanned(); ++poll)
-                    Sleep(1000);
-                std::vector<cService*> found;
-                {
-                    cInformation::Lock lock(info);
-                    if (info.m_pCurTransportStream) {
-                        for (auto const& service : info.m_pCurTransportStream->m_Services)
-                            found.push_back(service.get());
-                    }
-                }
-                for (cService* service : found)
-                    info.IsAvailableService(service);
-            }
-            info.SortAvailableServices();
+            scan_default_multiplexes(info, [](const cService&) { return true; });
             info.m_dwMode = mode;
             written = info.Write() == 1;
             player.Stop();

@@ -15,6 +15,7 @@
 #include "CTelvixApp.h"
 #include "CTelvixDlg.h"
 #include "ComClassTable.h"
+#include "DefaultMultiplexScan.h"
 #include "DrawLog.h"
 #include "DtvGlobals.h"
 #include "Gdi.h"
@@ -160,25 +161,7 @@ inline ScreenAnswer scan_default_multiplexes(CTelvixDlg& dialog, int only_type =
 {
     cInformation& info = dialog.m_Info;
     dialog.m_Player.ConnectFilterForScan();
-    info.Country(886);
-    for (uint32_t channel : kivo::default_multiplex_channels) {
-        info.ChannelSelect(static_cast<int>(channel));
-        for (int poll = 0; poll < 11 && !info.IsScanned(); ++poll)
-            Sleep(1000);
-        std::vector<cService*> found;
-        {
-            cInformation::Lock lock(info);
-            if (info.m_pCurTransportStream) {
-                for (auto const& service : info.m_pCurTransportStream->m_Services)
-                    found.push_back(service.get());
-            }
-        }
-        for (cService* service : found) {
-            if (only_type == 0 || service->m_byType == only_type)
-                info.IsAvailableService(service);
-        }
-    }
-    info.SortAvailableServices();
+    scan_default_multiplexes(info, [&](const cService& service) { return only_type == 0 || service.m_byType == only_type; });
     dialog.m_Player.Stop();
     dialog.m_Player.DisconnectFilterForScan();
     info.Write();
