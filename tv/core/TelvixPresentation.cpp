@@ -52,8 +52,10 @@ int TextWidth(CWnd& window, CFont& font, const CString& text)
 }
 
 // The warning frame shared by the weak-signal and the no-program panels: the body text centred
-// under the title in the panel's middle.
-void DrawMessagePanel(CTelvixDlg& dialog, const CString& body, CFont& bodyFont)
+// under the title in the panel's middle. The body is measured in the 20-point font it is drawn in:
+// measured in a 16-point one, its box came out narrower than the text, which lost its first and
+// last letters.
+void DrawMessagePanel(CTelvixDlg& dialog, const CString& body)
 {
     CAppUtil util;
     util.DrawBitmap(&dialog, 132, 71, 0, 0, 0, 0, &dialog.m_PanelBitmap);
@@ -64,7 +66,7 @@ void DrawMessagePanel(CTelvixDlg& dialog, const CString& body, CFont& bodyFont)
     int titleX = 134 + (BitmapWidth(dialog.m_PanelTitleBitmap) - titleWidth) / 2;
     util.DrawText(&dialog, titleX, 75, titleWidth, 30, title, DT_CENTER, CTelvixDlg::TEXT_COLOUR, 0, 16);
 
-    int bodyWidth = TextWidth(dialog, bodyFont, body);
+    int bodyWidth = TextWidth(dialog, dialog.m_Fonts[3], body);
     int bodyX = 132 + (BitmapWidth(dialog.m_PanelBitmap) - bodyWidth - 20) / 2;
     util.DrawText(&dialog, bodyX, 140, bodyWidth + 20, 30, body, DT_CENTER, CTelvixDlg::TEXT_COLOUR, 0, 20);
 }
@@ -162,12 +164,12 @@ void CTelvixDlg::DrawRadioPanel()
 
 void CTelvixDlg::DrawWeakSignalPanel()
 {
-    DrawMessagePanel(*this, SIGNAL_WEAKNESS[Language()], m_Fonts[2]);
+    DrawMessagePanel(*this, SIGNAL_WEAKNESS[Language()]);
 }
 
 void CTelvixDlg::DrawNoProgramPanel()
 {
-    DrawMessagePanel(*this, PANEL_NO_PROGRAM[Language()], m_Fonts[1]);
+    DrawMessagePanel(*this, PANEL_NO_PROGRAM[Language()]);
 }
 
 void CTelvixDlg::SetPipMode(int background, bool notify)
