@@ -47,7 +47,8 @@ bool receive_header(cTeletextMagazine& magazine, const TeletextHeaderPacket& hea
         page->Clear();
     if (header.control_bits & TELETEXT_SUPPRESS_HEADER)
         return false;
-    copy_without_parity(header.text, sizeof header.text, &page->m_Rows[0][8]);
+    // The header's characters are kept as sent, parity bits and all.
+    std::copy(std::begin(header.text), std::end(header.text), &page->m_Rows[0][8]);
     page->m_dwUpdated[0] = 1;
     return true;
 }

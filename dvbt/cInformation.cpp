@@ -169,14 +169,18 @@ void cInformation::SetCallback()
     m_Player.SetTeletextReceiveCallback(&cInformation::ZEZTeletextReceive, this);
 }
 
+// The parser and the teletext decoder take no answer: the callbacks always give 1, whatever the
+// record made of the tree.
 int cInformation::ZEZInformationReceive(DWORD code, void* record, void* context)
 {
-    return static_cast<cInformation*>(context)->InformationReceive(code, record);
+    static_cast<cInformation*>(context)->InformationReceive(code, record);
+    return 1;
 }
 
 int cInformation::ZEZTeletextReceive(DWORD code, void* record, void* context)
 {
-    return static_cast<cInformation*>(context)->TeletextReceive(code, record);
+    static_cast<cInformation*>(context)->TeletextReceive(code, record);
+    return 1;
 }
 
 int cInformation::InformationReceive(DWORD code, void* record)

@@ -35,8 +35,10 @@ bool is_flag(DWORD flag)
 void check_page(const cTeletextPage& page)
 {
     check(page.m_dwPageNumber <= 99 && page.m_dwNationalOption <= 7);
-    for (auto const& row : page.m_Rows)
-        check(std::all_of(std::begin(row), std::end(row), [](BYTE character) { return character < 0x80; }));
+    // Rows lose their parity bits; the header (row 0) keeps its characters as sent.
+    for (int y = 1; y < cTeletextPage::ROWS; ++y)
+        check(std::all_of(std::begin(page.m_Rows[y]), std::end(page.m_Rows[y]), [](BYTE character) { return character < 0x80; }));
+    check(std::all_of(page.m_Rows[0], page.m_Rows[0] + 8, [](BYTE character) { return character == 0; }));
     check(std::all_of(std::begin(page.m_dwReceived), std::end(page.m_dwReceived), is_flag));
     check(std::all_of(std::begin(page.m_dwUpdated), std::end(page.m_dwUpdated), is_flag));
     check(page.m_dwActiveRow < cTeletextPage::ROWS && page.m_dwActiveColumn < cTeletextPage::COLUMNS);

@@ -254,6 +254,29 @@ TEST_F(ChannelListFileTest, BlanksAtTheStartOfANameAreLostAfterAStreamPairOnly)
     });
 }
 
+TEST_F(ChannelListFileTest, ANameFieldWithoutAZeroKeeps255Characters)
+{
+    // Names never fill their field, but a file may: reading keeps 255 characters and ends the name,
+    // after a stream pair as after the seven values.
+    const std::u16string full(256, u'x');
+    const std::vector<PlannedService> written = {
+        { 24, 1, 10, 100, 1, 1, { { 3, 101 } }, full },
+        { 24, 1, 11, 110, 1, 2, {}, full },
+        { 24, 1, 12, 120, 1, 3, { { 3, 121 } }, u"After" },
+    };
+    std::vector<PlannedService> read = written;
+    read[0].name = read[1].name = full.substr(0, 255);
+    run([&](HWND) {
+        TestPlayer player;
+        cInformation info(player);
+        add_services(info, written);
+        ASSERT_EQ(info.Write(), 1);
+        ASSERT_EQ(info.Read(), 1);
+        expect_services(info, read);
+        info.Clear();
+    });
+}
+
 TEST_F(ChannelListFileTest, TheModeBeforeReadingChoosesTheCurrentService)
 {
     struct Case {

@@ -26,6 +26,14 @@ constexpr uint16_t selected_id = 5, neighbour_id = 6, other_id = 7;
 
 int deliver(cInformation& info, DWORD code, void* record) { return cInformation::ZEZInformationReceive(code, record, &info); }
 
+// The object with the record's own answer in reach (the parser's callback answers 1 whatever
+// became of the record).
+class AnsweringInformation : public cInformation {
+public:
+    using cInformation::cInformation;
+    int receive(DWORD code, void* record) { return InformationReceive(code, record); }
+};
+
 const uint8_t* text(const char* bytes) { return reinterpret_cast<const uint8_t*>(bytes); }
 
 // The records a service change meets, all about the selected service of the first transport
@@ -108,10 +116,10 @@ cService* selected_service(cInformation& info)
     return info.m_pCurCountry->TransportStream(int(first_channel), first_tsid)->Service(selected_id);
 }
 
-// What another thread does at a step: deliver a record into the parser's callback (with the
-// callback's answer), or Clear.
+// What another thread does at a step: deliver a record as the parser's callback does (with the
+// record's answer), or Clear.
 struct Intrusion {
-    cInformation* info = nullptr;
+    AnsweringInformation* info = nullptr;
     DWORD code = 0; // 0: Clear
     void* record = nullptr;
     int answer = -1;
@@ -121,7 +129,7 @@ DWORD WINAPI intrude(LPVOID parameter)
 {
     auto& intrusion = *static_cast<Intrusion*>(parameter);
     if (intrusion.code)
-        intrusion.answer = deliver(*intrusion.info, intrusion.code, intrusion.record);
+        intrusion.answer = intrusion.info->receive(intrusion.code, intrusion.record);
     else
         intrusion.info->Clear();
     return 0;
@@ -229,7 +237,7 @@ TEST_F(ChannelSelectTest, ARecordAtEachStepOfAServiceChangeLeavesTheTreeWhole)
     run([&](HWND window) {
         TestPlayer player;
         set_up_for_play(player, window);
-        cInformation info(player);
+        AnsweringInformation info(player);
         FiltersReleased released { player };
         Records records;
         const std::pair<DWORD, void*> deliveries[] = {
@@ -268,7 +276,7 @@ TEST_F(ChannelSelectTest, AClearWhileTheServiceChangeLetsGoEndsIt)
     run([&](HWND window) {
         TestPlayer player;
         set_up_for_play(player, window);
-        cInformation info(player);
+        AnsweringInformation info(player);
         FiltersReleased released { player };
         auto* tuner = player.layer<TccDvbtTuneFilter>(player.m_pTuner);
         for (auto const& step : steps) {

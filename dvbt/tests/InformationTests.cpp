@@ -16,6 +16,8 @@
 using namespace kivo;
 using namespace dvbt_test;
 
+static_assert(!std::is_copy_constructible_v<cInformation> && !std::is_copy_assignable_v<cInformation>);
+
 namespace {
 
 class TestInformation : public cInformation {
@@ -23,7 +25,7 @@ public:
     using cInformation::cInformation;
     using cInformation::MapPids;
 
-    int deliver(DWORD code, void* record) { return ZEZInformationReceive(code, record, this); }
+    int deliver(DWORD code, void* record) { return InformationReceive(code, record); }
 
     void pat(DWORD channel, uint16_t tsid, std::vector<std::pair<uint16_t, uint16_t>> programs)
     {
@@ -103,8 +105,11 @@ TEST_F(TsPlayerTest, InformationRecordsBuildTheTree)
         TestInformation info(player);
         FiltersReleased released { player };
 
-        // A PMT before any PAT is refused and adds nothing.
+        // A PMT before any PAT is refused and adds nothing; the parser's callback answers 1 all the
+        // same.
         EXPECT_EQ(info.pmt(1, { { 3, 100 } }), 0);
+        PsiPmt early { 1, nullptr, 0, 0 };
+        EXPECT_EQ(cInformation::ZEZInformationReceive(PSI_RECORD_PMT, &early, &info), 1);
         EXPECT_TRUE(info.m_pCurCountry->m_TransportStreams.empty());
 
         info.pat(24, 1, { { 5, 0x100 }, { 9, 0x101 } });
@@ -298,13 +303,17 @@ TEST_F(TsPlayerTest, InformationMapsThePidsOfTheServiceAndTheScan)
             EXPECT_EQ(maps_of(player.m_pDemux, u"Video"), std::vector<ULONG> { 200 });
             EXPECT_EQ(maps_of(player.m_pDemux, u"Audio"), std::vector<ULONG> { 201 });
             EXPECT_EQ(maps_of(player.m_pDemux, u"Ttx Out"), std::vector<ULONG> { 202 });
+            EXPECT_EQ(maps_of(player.m_pDemux, u"Sub Out"), std::vector<ULONG> { 203 });
             EXPECT_EQ(maps_of(player.m_pDemux, u"psi"), (std::vector<ULONG> { 0, 16, 17, 18, 20, 0x100 }));
         }
 
         // An unchanged service talks to the filters once.
-        size_t before = tuner->calls().size();
+        auto& demux = player.layer<RaruTsDemuxer>(player.m_pDemux)->control();
+        size_t tuner_before = tuner->calls().size();
+        size_t demux_before = demux.calls().size();
         info.MapPids();
-        EXPECT_EQ(tuner->calls().size(), before);
+        EXPECT_EQ(tuner->calls().size(), tuner_before);
+        EXPECT_EQ(demux.calls().size(), demux_before);
 
         // Without a video stream EnableVideo only clears the pin; off clears it too.
         info.pmt(5, { { 3, 201 } });

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <regex>
 #include <set>
@@ -74,6 +75,18 @@ std::string text_of(const BYTE (&row)[cTeletextPage::COLUMNS], int from = 0)
     std::string text(row + from, row + cTeletextPage::COLUMNS);
     text.erase(text.find_last_not_of(std::string_view(" \0", 2)) + 1);
     return text;
+}
+
+// A header's characters come as sent, each with its odd-parity bit; a reader shows the seven bits
+// below it.
+std::string header_text_of(const BYTE (&row)[cTeletextPage::COLUMNS])
+{
+    BYTE shown[cTeletextPage::COLUMNS] {};
+    for (int column = 8; column < cTeletextPage::COLUMNS; ++column) {
+        EXPECT_EQ(std::popcount(unsigned(row[column])) % 2, 1) << "column " << column;
+        shown[column] = row[column] & 0x7F;
+    }
+    return text_of(shown, 8);
 }
 
 // The page notices posted to any window of the thread, as (window, magazine, page).
@@ -154,7 +167,7 @@ TEST_F(TeletextCollectionTest, HeadersAndRowsFollowTheControlBits)
         EXPECT_EQ(text_of(service->m_Teletext[3].m_pCurrentPage->m_Rows[2]), "magazine three");
         EXPECT_EQ(text_of(service->m_Teletext[1].m_pCurrentPage->m_Rows[2]), "");
 
-        // The parity bit goes, in the header as in the rows.
+        // A row loses its parity bits; the header keeps its characters as sent.
         const BYTE sent[] = { 0xC1, 0x41, 0x80, 0xFF, 0x20, 0x7F };
         const BYTE kept[] = { 0x41, 0x41, 0x00, 0x7F, 0x20, 0x7F };
         auto with_parity = header(2, 9, 9, 0);
@@ -164,7 +177,7 @@ TEST_F(TeletextCollectionTest, HeadersAndRowsFollowTheControlBits)
         std::copy(std::begin(sent), std::end(sent), parity_row.text);
         info.deliver(parity_row);
         cTeletextPage* page = service->m_Teletext[2].m_pCurrentPage;
-        EXPECT_TRUE(std::equal(std::begin(kept), std::end(kept), &page->m_Rows[0][8]));
+        EXPECT_TRUE(std::equal(std::begin(sent), std::end(sent), &page->m_Rows[0][8]));
         EXPECT_TRUE(std::equal(std::begin(kept), std::end(kept), page->m_Rows[1]));
     });
 }
@@ -456,8 +469,8 @@ TEST_F(TeletextCollectionTest, DefaultServicePagesComeFromTheAir)
                 SCOPED_TRACE(100 + number);
                 cTeletextPage* page = news->m_Teletext[1].Page(number);
                 ASSERT_NE(page, nullptr);
-                EXPECT_TRUE(std::regex_match(text_of(page->m_Rows[0], 8), std::regex("MOUNTAIN NEWS +[0-2][0-9]:[0-5][0-9]:[0-5][0-9]")))
-                    << text_of(page->m_Rows[0], 8);
+                std::string header = header_text_of(page->m_Rows[0]);
+                EXPECT_TRUE(std::regex_match(header, std::regex("MOUNTAIN NEWS +[0-2][0-9]:[0-5][0-9]:[0-5][0-9]"))) << header;
                 for (size_t y = 0; y < sent[number].size(); ++y)
                     EXPECT_EQ(text_of(page->m_Rows[y + 1]), sent[number][y]) << "row " << y + 1;
                 EXPECT_EQ(page->m_dwReceived[sent[number].size() + 1], 0u);
