@@ -6,11 +6,15 @@ namespace {
 
 kivo::ProcessLocal<std::unique_ptr<CScreenRunner>> s_runner;
 
-// A screen whose own work has not landed declines, so every opener takes its ordinary way back.
-ScreenAnswer NotBuilt(UINT templateId)
+// A screen whose own work has not landed declines, so every opener takes its ordinary way back;
+// a setup screen leaves the value it was given.
+ScreenAnswer NotBuilt(const ScreenRequest& request)
 {
-    NKDbgPrintfW(u"[DTV] screen %d not built yet\r\n", static_cast<int>(templateId));
-    return {};
+    NKDbgPrintfW(u"[DTV] screen %d not built yet\r\n", static_cast<int>(request.screen));
+    ScreenAnswer answer;
+    answer.value = request.value;
+    answer.antenna = request.antenna;
+    return answer;
 }
 
 } // namespace
@@ -19,7 +23,7 @@ ScreenAnswer NotBuilt(UINT templateId)
 // construction of its class with its arguments and DoModal as they land.
 ScreenAnswer CScreenRunner::Run(CTelvixDlg&, const ScreenRequest& request)
 {
-    return NotBuilt(static_cast<UINT>(request.screen));
+    return NotBuilt(request);
 }
 
 // FIXME: CCardWarnDlg and CTunerWarnDlg are not built yet; until then the program runs without

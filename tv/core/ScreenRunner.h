@@ -11,7 +11,8 @@
 class CTelvixDlg;
 class cService;
 
-// The modal screens by their dialog templates.
+// The modal screens by their dialog templates: the main dialog's, the programme list's guide, and
+// the setup screens the menu opens.
 enum class TvScreen : UINT {
     Exit = 278,
     Menu = 185,
@@ -20,6 +21,13 @@ enum class TvScreen : UINT {
     Scan = 202,
     Preview = 215,
     ProgramList = 227,
+    Epg = 267,
+    Brightness = 259,
+    Language = 243,
+    Location = 249,
+    TimeZone = 260,
+    Audio = 230,
+    ProgramInfo = 261,
 };
 
 // The overlays by their dialog templates.
@@ -28,19 +36,30 @@ enum class TvOverlay : UINT {
     TunerWarning = 306,
 };
 
-// What the opener gives a screen beyond the main dialog: the scan's area index and search kind.
+// What the opener gives a screen beyond the main dialog: the scan's area index and search kind;
+// the value a setup screen starts from (brightness level, area, time-zone index, audio channel
+// mode, with the antenna beside it); for the guide its opener (the programme list), the 1-based
+// position of its service among the services of the mode, and the mode.
 struct ScreenRequest {
     TvScreen screen = TvScreen::Exit;
     int area = 0;
     int searchKind = 0;
+    int value = 0;
+    int antenna = 0;
+    CWnd* parent = nullptr;
+    int position = 0;
+    int mode = 0;
 };
 
-// What a screen hands back: its result, the menu's selection and the service that the scan, the
-// preview and the programme list choose for the main dialog to play.
+// What a screen hands back: its result, the menu's selection, the service that the scan, the
+// preview and the programme list choose for the main dialog to play, and the value (and antenna)
+// a setup screen leaves, which its opener copies back whatever the result.
 struct ScreenAnswer {
     INT_PTR result = IDCANCEL;
     int selection = 0;
     cService* playService = nullptr;
+    int value = 0;
+    int antenna = 0;
 };
 
 class CScreenRunner {

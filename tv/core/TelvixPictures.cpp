@@ -4,18 +4,18 @@
 #include "RadioBackground.h"
 #include "program_services.h"
 
+#include <algorithm>
+
 namespace {
 
 using kivo::BitmapCanvas;
 using Palette = BitmapCanvas::Palette;
 using Direction = BitmapCanvas::Direction;
 
-// What lies around the pictures' rounded corners: the video key, so the picture shows there.
-constexpr COLORREF video_key = RGB(16, 0, 16);
-// The controls' faces, their rims, and a face pressed down.
-constexpr COLORREF face_colour = Palette::panel;
-constexpr COLORREF rim_colour = Palette::frame;
-constexpr COLORREF pressed_face_colour = RGB(150, 96, 16);
+constexpr COLORREF video_key = PICTURE_VIDEO_KEY;
+constexpr COLORREF face_colour = PICTURE_FACE;
+constexpr COLORREF rim_colour = PICTURE_RIM;
+constexpr COLORREF pressed_face_colour = PICTURE_PRESSED_FACE;
 // The trough the volume bar runs in.
 constexpr COLORREF trough_colour = RGB(6, 18, 34);
 
@@ -118,15 +118,7 @@ void recall_symbol(BitmapCanvas& c, COLORREF face)
 
 void add_button(kivo::ResourceTable& resources, UINT normal, UINT pressed, Symbol symbol)
 {
-    for (bool down : { false, true }) {
-        resources.add_bitmap(down ? pressed : normal, button_picture_width, button_picture_height, [=](BitmapCanvas& c) {
-            COLORREF face = down ? pressed_face_colour : face_colour;
-            c.fill(video_key);
-            c.fill_round_rect({ 0, 0, button_picture_width, button_picture_height }, 10, down ? Palette::highlight : rim_colour);
-            c.fill_round_rect({ 2, 2, button_picture_width - 2, button_picture_height - 2 }, 9, face);
-            symbol(c, face);
-        });
-    }
+    AddPictureButton(resources, normal, pressed, button_picture_width, button_picture_height, symbol);
 }
 
 void add_buttons(kivo::ResourceTable& resources)
@@ -221,6 +213,20 @@ void add_option_cells(kivo::ResourceTable& resources)
 }
 
 } // namespace
+
+void AddPictureButton(kivo::ResourceTable& resources, UINT normal, UINT pressed, int width, int height, PictureSymbol symbol)
+{
+    for (bool down : { false, true }) {
+        resources.add_bitmap(down ? pressed : normal, width, height, [=](BitmapCanvas& c) {
+            COLORREF face = down ? pressed_face_colour : face_colour;
+            c.fill(video_key);
+            int radius = std::min(width, height) / 5;
+            c.fill_round_rect({ 0, 0, width, height }, radius, down ? Palette::highlight : rim_colour);
+            c.fill_round_rect({ 2, 2, width - 2, height - 2 }, radius - 1, face);
+            symbol(c, face);
+        });
+    }
+}
 
 void AddTelvixPictures(HMODULE module)
 {

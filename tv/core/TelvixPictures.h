@@ -1,6 +1,9 @@
 #pragma once
 
 #include "platform.h"
+#include "program_services.h"
+
+#include <functional>
 
 // The resource numbers of the television program's pictures.
 inline constexpr UINT IDI_TELVIX = 128;
@@ -55,3 +58,16 @@ inline constexpr UINT IDB_OPTION_CELL_SELECTED = 246;
 
 // Puts the pictures into a module's resources (the program's own: AfxGetResourceHandle()).
 void AddTelvixPictures(HMODULE module);
+
+// The look the program's pictures share, for the TV screens' pictures too: what lies around their
+// rounded corners (the video key, so the picture shows there), the controls' faces, their rims,
+// and a face pressed down.
+inline constexpr COLORREF PICTURE_VIDEO_KEY = RGB(16, 0, 16);
+inline constexpr COLORREF PICTURE_FACE = kivo::BitmapCanvas::Palette::panel;
+inline constexpr COLORREF PICTURE_RIM = kivo::BitmapCanvas::Palette::frame;
+inline constexpr COLORREF PICTURE_PRESSED_FACE = RGB(150, 96, 16);
+
+// Draws a button's symbol, white, on a face of the given colour.
+using PictureSymbol = std::function<void(kivo::BitmapCanvas&, COLORREF face)>;
+// A button's two pictures, normal and pressed: a rounded face with the symbol on it.
+void AddPictureButton(kivo::ResourceTable& resources, UINT normal, UINT pressed, int width, int height, PictureSymbol symbol);

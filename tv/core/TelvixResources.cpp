@@ -1,6 +1,7 @@
 #include "TelvixResources.h"
 
 #include "CTelvixDlg.h"
+#include "ScreenResources.h"
 #include "program_services.h"
 
 namespace {
@@ -16,6 +17,7 @@ void AddTelvixResources()
 {
     HINSTANCE module = AfxGetResourceHandle();
     AddTelvixPictures(module);
+    AddScreenResources(module);
 
     // Template 102 in dialog units: the program places every control itself, so the places here
     // only keep them apart until then.

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "CSettingHolder.h"
+#include "platform.h"
+
+// A text of the TV screens in both languages, Chinese (traditional) first. A screen picks the one
+// of the language current when it paints, so a change of language shows on the next paint.
+struct TvText {
+    const WCHAR* chinese;
+    const WCHAR* english;
+
+    const WCHAR* Get() const;
+};
+
+// A press within this many milliseconds of the last remembered press is a double tap.
+class CDoubleTap {
+public:
+    static constexpr DWORD WINDOW_MS = 401;
+
+    // Answers whether the press at `tick` is a double tap; any other press is remembered.
+    bool Press(DWORD tick);
+
+private:
+    bool m_bPressed = false;
+    DWORD m_dwLastPress = 0;
+};
+
+// What every TV screen shares: the key click, full-screen placement, the home screen's close codes
+// 32 and 34 ending it with MSG_EXIT, the climb (an opener whose screen ended with MSG_EXIT ends with
+// it at once), titles centred on their bars and the strict hit test of its areas.
+class CTvScreen : public CDialog {
+public:
+    // Where the video shows through, and the colour a painted bitmap leaves out.
+    static constexpr COLORREF KEY_COLOUR = RGB(16, 0, 16);
+    static constexpr COLORREF TRANSPARENT_COLOUR = RGB(255, 102, 255);
+    static constexpr COLORREF WHITE = RGB(255, 255, 255);
+    static constexpr COLORREF BLACK = RGB(0, 0, 0);
+
+    CTvScreen(UINT templateId, CWnd* pParent);
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    // Whether the point lies strictly inside the rectangle (its edges belong to no area).
+    static bool HitInside(const RECT& area, CPoint point);
+
+protected:
+    // The home screen's codes 32 and 34: the screen ends with MSG_EXIT unless it answers otherwise.
+    virtual void OnCloseRequest(WPARAM code, LPARAM argument);
+    // After a screen opened from this one returned: MSG_EXIT ends this one too, at once, so the
+    // request climbs to the main dialog. Answers whether it ended.
+    bool EndIfClosing(INT_PTR childResult);
+    // Top-most over the whole screen, shown.
+    void PlaceFullScreen();
+    // Places a child control by its id in pixels.
+    void PlaceControl(UINT id, int x, int y, int width, int height);
+    // The title centred on a bar `barWidth` wide from `barLeft`, measured in Arial 16.
+    void DrawCentredTitle(const WCHAR* text, int barLeft, int barWidth, int y, int height, COLORREF colour = WHITE);
+    // The width of the text in Arial of the given height and weight.
+    int TextWidth(const WCHAR* text, int height, int weight = FW_NORMAL);
+
+    CSettingHolder m_Setting;
+};

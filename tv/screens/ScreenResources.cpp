@@ -1,0 +1,8 @@
+#include "ScreenResources.h"
+
+#include "ScreenPictures.h"
+
+void AddScreenResources(HMODULE module)
+{
+    AddScreenPictures(module);
+}
