@@ -3,7 +3,8 @@
 // A device on the virtual clock with the vendor's filters and the default multiplexes on the air, a
 // fake home screen "hubscreen" that logs what it is told, and Telvix with scripted TV screens: each
 // opening is recorded and answered from the test's script (a screen without a scripted answer
-// declines), and the overlays are windows "dtv.sd" and "dtv.tuner" logging their messages.
+// declines) or run as built when the test asks for it, and the overlays are windows "dtv.sd" and
+// "dtv.tuner" logging their messages.
 
 #include "RadioTestKit.h"
 #include "kernel/tests/TestDevice.h"
@@ -41,6 +42,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,8 @@ struct ScreenScript {
     // Runs while a screen is open, before it answers (what reaches the program meanwhile).
     std::function<void(CTelvixDlg&, const ScreenRequest&)> during;
     bool make_overlays = true;
+    // Screens run as the program builds them (the TV screens' own tests), recorded all the same.
+    std::set<TvScreen> real;
     bool scanned = false; // once `scan` has run
     std::vector<ScreenRequest> opened;
     std::vector<OverlayMessage> overlay_messages;
@@ -129,6 +133,8 @@ public:
     ScreenAnswer Run(CTelvixDlg& dialog, const ScreenRequest& request) override
     {
         g_screens.opened.push_back(request);
+        if (g_screens.real.count(request.screen))
+            return CScreenRunner::Run(dialog, request);
         if (g_screens.during)
             g_screens.during(dialog, request);
         if (request.screen == TvScreen::Scan && g_screens.scan) {
