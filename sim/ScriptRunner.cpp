@@ -8,16 +8,16 @@
 #include "Gdi.h"
 #include "KernelApi.h"
 #include "KivoNotify.h"
-#include "MessageBoxes.h"
+#include "LinkCommands.h"
 #include "ManagerCommands.h"
+#include "MessageBoxes.h"
 #include "MessageNames.h"
 #include "NavigationStandIn.h"
-#include "LinkCommands.h"
 #include "OutsideWindows.h"
 #include "PhoneCommands.h"
 #include "Process.h"
-#include "RadioCommands.h"
 #include "ProgramTable.h"
+#include "RadioCommands.h"
 #include "Scheduler.h"
 #include "Screenshot.h"
 #include "Simulator.h"
@@ -594,7 +594,12 @@ void ScriptRunner::add_commands()
             auto picture = words[1] == "window" ? window_picture(m_simulator.device(), *m_strip) : strip_picture(m_simulator.device(), *m_strip);
             written = write_png_file(path, png_of_rgb(picture.width, picture.height, picture.bytes));
         } else {
-            written = write_screenshot_png(m_simulator.device(), path);
+            // The pixels written are the ones a later 'expect changed' compares with.
+            std::vector<uint16_t> screen(FrameBuffer::visible_pixels);
+            m_simulator.device().component<VideoPlane>().copy_shown_screen(screen);
+            written = write_png_file(path, png_of_screen(screen));
+            if (written)
+                m_last_shot = std::move(screen);
         }
         if (!written)
             return "cannot write " + path.string();
@@ -870,6 +875,32 @@ std::optional<std::string> ScriptRunner::expect(const Words& words, const std::s
             return "expected pixel (" + words[2] + "," + words[3] + ") " + words[4] + ", found " + text + " (compared in RGB565)";
         }
         return std::nullopt;
+    }
+    if (what == "changed") {
+        // expect changed X1 Y1 X2 Y2: the rectangle (corners included) shows other pixels than at
+        // the last 'shot FILE', so a picture that stands still is told from one that moves.
+        std::optional<long long> corners[4];
+        if (words.size() == 6) {
+            for (size_t i = 0; i < 4; ++i)
+                corners[i] = script_number(words[2 + i]);
+        }
+        auto in_range = [&](size_t i, int limit) { return corners[i] && *corners[i] >= 0 && *corners[i] < limit; };
+        if (!in_range(0, FrameBuffer::width) || !in_range(1, FrameBuffer::height) || !in_range(2, FrameBuffer::width)
+            || !in_range(3, FrameBuffer::height) || *corners[2] < *corners[0] || *corners[3] < *corners[1])
+            return std::string("usage: expect changed X1 Y1 X2 Y2 (X 0-479, Y 0-271, X1 <= X2, Y1 <= Y2)");
+        if (m_last_shot.empty())
+            return std::string("expect changed compares with the last 'shot FILE', and there was none");
+        std::vector<uint16_t> shown(FrameBuffer::visible_pixels);
+        device.component<VideoPlane>().copy_shown_screen(shown);
+        for (long long y = *corners[1]; y <= *corners[3]; ++y) {
+            for (long long x = *corners[0]; x <= *corners[2]; ++x) {
+                size_t at = size_t(y) * FrameBuffer::width + size_t(x);
+                if (shown[at] != m_last_shot[at])
+                    return std::nullopt;
+            }
+        }
+        return "expected a pixel of (" + words[2] + "," + words[3] + ")-(" + words[4] + "," + words[5]
+            + ") to differ from the last shot, found them all as they were";
     }
     if (what == "file") {
         if (words.size() != 4 || (words[3] != "exists" && words[3] != "absent"))

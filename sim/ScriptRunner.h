@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <istream>
@@ -8,8 +9,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,8 @@ private:
     std::vector<std::u16string> m_question_answers;
     // Paints the Bluetooth strip for 'shot window' and 'shot strip', made at the first.
     std::unique_ptr<BluetoothStrip> m_strip;
+    // The screen as the last 'shot FILE' wrote it, for 'expect changed'; empty before the first.
+    std::vector<uint16_t> m_last_shot;
 };
 
 } // namespace kivo

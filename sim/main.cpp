@@ -129,6 +129,8 @@ CODE may also be a notify code's name such as APP_CLOSE):
   expect file PATH exists|absent
   expect reg KEY VALUE DATA     a registry value (KEY as HKLM\..., HKCU\...; DATA text or number)
   expect pixel X Y RRGGBB       the screen's colour at a point, compared in RGB565
+  expect changed X1 Y1 X2 Y2    a pixel of the rectangle (corners included) differs from the screen
+                                as the last 'shot FILE' wrote it: the picture there moves
   expect text TEXT              a line of exactly TEXT drawn on the screen (some of it visible)
                                 since the last 'expect text'
   expect sound NAME             a sound whose file name contains NAME has been played

@@ -55,6 +55,13 @@ std::vector<uint8_t> screenshot_png(Device& device)
     // What the screen shows, copied whole under the drawing lock; the conversion runs without it.
     std::vector<uint16_t> page(FrameBuffer::visible_pixels);
     device.component<VideoPlane>().copy_shown_screen(page);
+    return png_of_screen(page);
+}
+
+std::vector<uint8_t> png_of_screen(std::span<const uint16_t> page)
+{
+    if (page.size() != FrameBuffer::visible_pixels)
+        return {};
     std::vector<uint8_t> rgb(page.size() * 3);
     for (size_t i = 0; i < page.size(); ++i) {
         rgb[i * 3] = red_of(page[i]);

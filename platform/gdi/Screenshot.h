@@ -12,6 +12,8 @@ class Device;
 // What the screen shows (480 × 272: the frame buffer's first page, GDI and direct writes alike,
 // with the video plane under the video key colour) as a PNG picture in 8-bit RGB.
 std::vector<uint8_t> screenshot_png(Device&);
+// A copy of what the screen shows (`VideoPlane::copy_shown_screen`, RGB565) as that PNG picture.
+std::vector<uint8_t> png_of_screen(std::span<const uint16_t> screen);
 // Any picture of 8-bit RGB rows, top first, as PNG (the simulator's window, say); empty when the
 // size does not match the bytes or the encoder fails.
 std::vector<uint8_t> png_of_rgb(int width, int height, std::span<const uint8_t> rgb);

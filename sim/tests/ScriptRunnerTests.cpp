@@ -341,21 +341,30 @@ TEST_F(ScriptFixture, TextsOnTheScreenAreFoundOnceInOrder)
     EXPECT_FALSE(run("expect text \"off 2/6\"\n")) << "nothing of it was shown";
 }
 
+namespace {
+
+// A program that paints the video key over (100, 60)-(379, 219) of the screen, so the video plane
+// shows there.
+int paint_video_key(std::u16string_view)
+{
+    HDC screen = GetDC(nullptr);
+    RECT area { 100, 60, 380, 220 };
+    HBRUSH key = CreateSolidBrush(Gdi::video_key);
+    FillRect(screen, &area, key);
+    DeleteObject(key);
+    ReleaseDC(nullptr, screen);
+    NKDbgPrintfW(u"keyed\r\n");
+    return 0;
+}
+
+} // namespace
+
 // A program paints the video key over part of the home screen; a renderer's picture, presented
 // by the test as the video renderer would, is what `expect pixel` and `shot` see there.
 TEST_F(ScriptFixture, PixelsAndShotsShowTheVideoPlaneUnderTheKey)
 {
     ASSERT_TRUE(run("boot\n"));
-    add_program(u"\\keyer.exe", [](std::u16string_view) {
-        HDC screen = GetDC(nullptr);
-        RECT area { 100, 60, 380, 220 };
-        HBRUSH key = CreateSolidBrush(Gdi::video_key);
-        FillRect(screen, &area, key);
-        DeleteObject(key);
-        ReleaseDC(nullptr, screen);
-        NKDbgPrintfW(u"keyed\r\n");
-        return 0;
-    });
+    add_program(u"\\keyer.exe", paint_video_key);
     ASSERT_TRUE(run("start \\keyer.exe\n"
                     "expect debug keyed\n"
                     "expect pixel 200 100 000000\n"))
@@ -379,6 +388,45 @@ TEST_F(ScriptFixture, PixelsAndShotsShowTheVideoPlaneUnderTheKey)
 
     ASSERT_TRUE(plane.clear(renderer));
     EXPECT_TRUE(run("expect pixel 200 100 000000\n")) << errors.str();
+}
+
+// `expect changed` compares a rectangle with the screen as the last `shot FILE` wrote it: a picture
+// that stands still fails it, one pixel that moves inside the rectangle meets it, a move outside
+// does not count.
+TEST_F(ScriptFixture, ChangedComparesARectangleWithTheLastShot)
+{
+    ASSERT_TRUE(run("boot\n"));
+    EXPECT_FALSE(run("expect changed 0 0 479 271\n"));
+    EXPECT_NE(errors.str().find("there was none"), std::string::npos) << errors.str();
+
+    std::vector<uint16_t> picture(FrameBuffer::visible_pixels, FrameBuffer::rgb565(0x00, 0x80, 0x80));
+    auto& plane = simulator.device().component<VideoPlane>();
+    VideoPlane::Owner renderer = plane.new_owner();
+    ASSERT_TRUE(plane.present(renderer, picture));
+    add_program(u"\\keyer.exe", paint_video_key);
+    ASSERT_TRUE(run("start \\keyer.exe\nexpect debug keyed\nshot before.png\n")) << errors.str();
+    errors.str("");
+    EXPECT_FALSE(run("expect changed 100 60 379 219\n")) << "nothing moved";
+    EXPECT_NE(errors.str().find("found them all as they were"), std::string::npos) << errors.str();
+
+    // One pixel of the plane moves, at (200, 100).
+    picture[100 * FrameBuffer::width + 200] = FrameBuffer::rgb565(0xF8, 0x80, 0x00);
+    ASSERT_TRUE(plane.present(renderer, picture));
+    EXPECT_TRUE(run("expect changed 200 100 200 100\nexpect changed 100 60 379 219\n")) << errors.str();
+    EXPECT_FALSE(run("expect changed 201 100 379 219\n")) << "the move is outside";
+    EXPECT_FALSE(run("expect changed 100 60 199 219\n")) << "the move is outside";
+
+    // A new shot is the new reference; a window shot is not one.
+    EXPECT_TRUE(run("shot after.png\nshot window window.png\n")) << errors.str();
+    EXPECT_FALSE(run("expect changed 200 100 200 100\n"));
+
+    for (const char* line : { "expect changed 0 0 480 271", "expect changed 0 0 479 272", "expect changed 10 0 9 271",
+             "expect changed 0 10 479 9", "expect changed 0 0 479", "expect changed -1 0 479 271" }) {
+        SCOPED_TRACE(line);
+        errors.str("");
+        EXPECT_FALSE(run(std::string(line) + "\n"));
+        EXPECT_NE(errors.str().find("usage: expect changed X1 Y1 X2 Y2"), std::string::npos) << errors.str();
+    }
 }
 
 TEST_F(ScriptFixture, WhatIsDoneBeforeBootIsWhatTheDeviceStartsFrom)
