@@ -20,7 +20,10 @@
 
 #include <benchmark/benchmark.h>
 
+// libdvbpsi's own header comes first: the others use its types.
 extern "C" {
+#include <dvbpsi/dvbpsi.h>
+
 #include <dvbpsi/demux.h>
 #include <dvbpsi/descriptor.h>
 #include <dvbpsi/dr_0a.h>
@@ -32,7 +35,6 @@ extern "C" {
 #include <dvbpsi/dr_56.h>
 #include <dvbpsi/dr_58.h>
 #include <dvbpsi/dr_59.h>
-#include <dvbpsi/dvbpsi.h>
 #include <dvbpsi/eit.h>
 #include <dvbpsi/pat.h>
 #include <dvbpsi/pmt.h>
