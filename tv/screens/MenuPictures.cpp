@@ -90,16 +90,17 @@ void language_symbol(BitmapCanvas& c, COLORREF face)
     c.fill_rect({ 19, 25, 45, 27 }, ink);
 }
 
+// Two arrow heads: on to the other page, and back (the close button has an arrow with a shaft).
 void next_page_symbol(BitmapCanvas& c, COLORREF)
 {
-    c.fill_rect({ 15, 23, 34, 29 }, ink);
-    c.arrow({ 32, 13, 48, 39 }, Direction::Right, ink);
+    c.arrow({ 16, 14, 32, 38 }, Direction::Right, ink);
+    c.arrow({ 32, 14, 48, 38 }, Direction::Right, ink);
 }
 
 void previous_page_symbol(BitmapCanvas& c, COLORREF)
 {
-    c.arrow({ 17, 13, 33, 39 }, Direction::Left, ink);
-    c.fill_rect({ 31, 23, 50, 29 }, ink);
+    c.arrow({ 17, 14, 33, 38 }, Direction::Left, ink);
+    c.arrow({ 33, 14, 49, 38 }, Direction::Left, ink);
 }
 
 // A sun: a disc with eight rays.
@@ -116,16 +117,15 @@ void brightness_symbol(BitmapCanvas& c, COLORREF)
     thick_line(c, 46, 40, 42, 36);
 }
 
-// A pin standing on a map's grid.
+// A pin over a folded map.
 void location_symbol(BitmapCanvas& c, COLORREF face)
 {
-    for (int x = 12; x <= 52; x += 10)
-        c.line(x, 38, x - 4, 46, Palette::frame);
-    c.fill_rect({ 8, 38, 53, 39 }, Palette::frame);
-    c.fill_rect({ 6, 45, 49, 46 }, Palette::frame);
-    c.fill_ellipse({ 22, 6, 43, 27 }, ink);
-    c.arrow({ 24, 19, 41, 42 }, Direction::Down, ink);
-    c.fill_ellipse({ 28, 12, 37, 21 }, face);
+    c.frame_rect({ 12, 30, 53, 46 }, Palette::frame, 2);
+    c.fill_rect({ 25, 30, 27, 46 }, Palette::frame);
+    c.fill_rect({ 39, 30, 41, 46 }, Palette::frame);
+    c.fill_ellipse({ 23, 5, 42, 24 }, ink);
+    c.arrow({ 25, 17, 40, 39 }, Direction::Down, ink);
+    c.fill_ellipse({ 28, 10, 37, 19 }, face);
 }
 
 // A clock face with its two hands.
