@@ -63,8 +63,17 @@ constexpr std::array<Pictures, CMenuDlg::PAGE_BUTTON_COUNT> PAGE_2_PICTURES = { 
     { IDB_MENU_SCAN_UP, IDB_MENU_SCAN_DOWN },
     { IDB_MENU_PREVIOUS_PAGE_UP, IDB_MENU_PREVIOUS_PAGE_DOWN },
 } };
-constexpr int TV_RADIO_BUTTON = 3;
-constexpr int PAGE_BUTTON = 5;
+// The buttons by their place, with what they do on page 1 and on page 2.
+enum ButtonIndex {
+    CHANNEL_LIST_OR_BRIGHTNESS,
+    PREVIEW_OR_LOCATION,
+    AUDIO_OR_TIME_ZONE,
+    TV_RADIO_OR_PROGRAM_INFO,
+    LANGUAGE_OR_SCAN,
+    PAGE_BUTTON,
+    CLOSE_BUTTON,
+};
+constexpr int TV_RADIO_BUTTON = TV_RADIO_OR_PROGRAM_INFO;
 
 } // namespace
 
@@ -221,7 +230,7 @@ void CMenuDlg::OnButton(int index)
 {
     m_Setting.Click();
     DtvParm& parm = *m_pDtvParm;
-    if (index == IDC_CLOSE - IDC_BUTTON_FIRST) {
+    if (index == CLOSE_BUTTON) {
         m_nSelection = MENU_EXIT;
         if (HasServices())
             m_pMainDlg->UpdateChannelCaption(nullptr, true);
@@ -241,24 +250,24 @@ void CMenuDlg::OnButton(int index)
     ScreenAnswer answer;
     if (!m_bPage2) {
         switch (index) {
-        case 0:
+        case CHANNEL_LIST_OR_BRIGHTNESS:
             m_nSelection = MENU_CHANNEL_LIST;
             OnOK();
             return;
-        case 1:
+        case PREVIEW_OR_LOCATION:
             m_nSelection = MENU_PREVIEW;
             OnOK();
             return;
-        case 2:
+        case AUDIO_OR_TIME_ZONE:
             m_nSelection = MENU_AUDIO;
             answer = RunSetup(TvScreen::Audio, parm.audioChannelMode, parm.antenna);
             parm.audioChannelMode = answer.value;
             parm.antenna = answer.antenna;
             break;
-        case TV_RADIO_BUTTON:
+        case TV_RADIO_OR_PROGRAM_INFO:
             OnTvRadio();
             return;
-        case 4:
+        case LANGUAGE_OR_SCAN:
             m_nSelection = MENU_LANGUAGE;
             // The language screen switches the program's language itself.
             answer = RunSetup(TvScreen::Language);
@@ -269,17 +278,17 @@ void CMenuDlg::OnButton(int index)
         }
     } else {
         switch (index) {
-        case 0:
+        case CHANNEL_LIST_OR_BRIGHTNESS:
             m_nSelection = MENU_BRIGHTNESS;
             answer = RunSetup(TvScreen::Brightness, parm.brightness);
             parm.brightness = answer.value;
             break;
-        case 1:
+        case PREVIEW_OR_LOCATION:
             m_nSelection = MENU_LOCATION;
             answer = RunSetup(TvScreen::Location, parm.area);
             parm.area = answer.value;
             break;
-        case 2:
+        case AUDIO_OR_TIME_ZONE:
             m_nSelection = MENU_TIME_ZONE;
             answer = RunSetup(TvScreen::TimeZone, parm.timeZone);
             // The index reaches the table only when it lies in it.
@@ -288,11 +297,11 @@ void CMenuDlg::OnButton(int index)
                 m_pInfo->SetLocalTimeOffset(TimeZoneTable[static_cast<size_t>(answer.value)].offsetMinutes);
             }
             break;
-        case TV_RADIO_BUTTON:
+        case TV_RADIO_OR_PROGRAM_INFO:
             m_nSelection = MENU_PROGRAM_INFO;
             answer = RunSetup(TvScreen::ProgramInfo);
             break;
-        case 4:
+        case LANGUAGE_OR_SCAN:
             m_nSelection = MENU_SCAN;
             OnOK();
             return;
