@@ -1,5 +1,7 @@
 #include "ScreenRunner.h"
 
+#include "CMenuDlg.h"
+#include "CTelvixDlg.h"
 #include "program_services.h"
 
 namespace {
@@ -17,12 +19,30 @@ ScreenAnswer NotBuilt(const ScreenRequest& request)
     return answer;
 }
 
+// The process's one menu, kept between openings: it starts from the main dialog's objects and an
+// empty selection each time.
+ScreenAnswer RunMenu(CTelvixDlg& mainDlg)
+{
+    CMenuDlg& menu = CMenuDlg::ProcessMenu();
+    menu.m_pMainDlg = &mainDlg;
+    menu.m_pInfo = mainDlg.m_pInfo;
+    menu.m_pPlayer = mainDlg.m_pPlayer;
+    menu.m_pDtvParm = &mainDlg.m_DtvParm;
+    menu.m_nSelection = CMenuDlg::MENU_NOTHING;
+    ScreenAnswer answer;
+    answer.result = menu.DoModal();
+    answer.selection = menu.m_nSelection;
+    return answer;
+}
+
 } // namespace
 
-// FIXME: the TV screens are declared in tv/screens but not built yet; each case becomes the
-// construction of its class with its arguments and DoModal as they land.
-ScreenAnswer CScreenRunner::Run(CTelvixDlg&, const ScreenRequest& request)
+// FIXME: of the TV screens declared in tv/screens only the menu is built; each other case becomes
+// the construction of its class with its arguments and DoModal as it lands.
+ScreenAnswer CScreenRunner::Run(CTelvixDlg& mainDlg, const ScreenRequest& request)
 {
+    if (request.screen == TvScreen::Menu)
+        return RunMenu(mainDlg);
     return NotBuilt(request);
 }
 

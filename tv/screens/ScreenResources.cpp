@@ -1,8 +1,10 @@
 #include "ScreenResources.h"
 
+#include "CMenuDlg.h"
 #include "ScreenPictures.h"
 
 void AddScreenResources(HMODULE module)
 {
     AddScreenPictures(module);
+    CMenuDlg::AddResources(module);
 }
