@@ -1,5 +1,9 @@
 #include "ScreenRunner.h"
 
+#include "CNoProgramDlg.h"
+#include "CScanDlg.h"
+#include "CSearchAreaDlg.h"
+#include "CTelvixDlg.h"
 #include "program_services.h"
 
 namespace {
@@ -19,11 +23,36 @@ ScreenAnswer NotBuilt(const ScreenRequest& request)
 
 } // namespace
 
-// FIXME: the TV screens are declared in tv/screens but not built yet; each case becomes the
-// construction of its class with its arguments and DoModal as they land.
-ScreenAnswer CScreenRunner::Run(CTelvixDlg&, const ScreenRequest& request)
+// FIXME: the menu, the preview, the programme list, the guide, the setup screens and the exit
+// prompt are declared in tv/screens but not built yet; each case becomes the construction of its
+// class with its arguments and DoModal as they land.
+ScreenAnswer CScreenRunner::Run(CTelvixDlg& mainDlg, const ScreenRequest& request)
 {
-    return NotBuilt(request);
+    ScreenAnswer answer;
+    switch (request.screen) {
+    case TvScreen::NoProgram: {
+        CNoProgramDlg prompt(&mainDlg);
+        answer.result = prompt.DoModal();
+        return answer;
+    }
+    case TvScreen::SearchArea: {
+        CSearchAreaDlg area(&mainDlg);
+        answer.result = area.DoModal();
+        return answer;
+    }
+    case TvScreen::Scan: {
+        CScanDlg scan(&mainDlg.m_Info);
+        scan.m_pMainDlg = &mainDlg;
+        scan.m_nArea = request.area;
+        scan.m_nScanType = request.searchKind;
+        answer.result = scan.DoModal();
+        // The scan leaves the service to play with the main dialog as it closes.
+        answer.playService = mainDlg.m_pPlayService;
+        return answer;
+    }
+    default:
+        return NotBuilt(request);
+    }
 }
 
 // FIXME: CCardWarnDlg and CTunerWarnDlg are not built yet; until then the program runs without
