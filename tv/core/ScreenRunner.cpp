@@ -1,6 +1,9 @@
 #include "ScreenRunner.h"
 
 #include "CMenuDlg.h"
+#include "CNoProgramDlg.h"
+#include "CScanDlg.h"
+#include "CSearchAreaDlg.h"
 #include "CTelvixDlg.h"
 #include "program_services.h"
 
@@ -37,13 +40,38 @@ ScreenAnswer RunMenu(CTelvixDlg& mainDlg)
 
 } // namespace
 
-// FIXME: of the TV screens declared in tv/screens only the menu is built; each other case becomes
-// the construction of its class with its arguments and DoModal as it lands.
+// FIXME: the preview, the programme list, the guide, the setup screens and the exit prompt are
+// declared in tv/screens but not built yet; each case becomes the construction of its
+// class with its arguments and DoModal as they land.
 ScreenAnswer CScreenRunner::Run(CTelvixDlg& mainDlg, const ScreenRequest& request)
 {
-    if (request.screen == TvScreen::Menu)
+    ScreenAnswer answer;
+    switch (request.screen) {
+    case TvScreen::Menu:
         return RunMenu(mainDlg);
-    return NotBuilt(request);
+    case TvScreen::NoProgram: {
+        CNoProgramDlg prompt(&mainDlg);
+        answer.result = prompt.DoModal();
+        return answer;
+    }
+    case TvScreen::SearchArea: {
+        CSearchAreaDlg area(&mainDlg);
+        answer.result = area.DoModal();
+        return answer;
+    }
+    case TvScreen::Scan: {
+        CScanDlg scan(&mainDlg.m_Info);
+        scan.m_pMainDlg = &mainDlg;
+        scan.m_nArea = request.area;
+        scan.m_nScanType = request.searchKind;
+        answer.result = scan.DoModal();
+        // The scan leaves the service to play with the main dialog as it closes.
+        answer.playService = mainDlg.m_pPlayService;
+        return answer;
+    }
+    default:
+        return NotBuilt(request);
+    }
 }
 
 // FIXME: CCardWarnDlg and CTunerWarnDlg are not built yet; until then the program runs without

@@ -164,8 +164,8 @@ void add_volume_bar(kivo::ResourceTable& resources)
     resources.add_bitmap(IDB_VOLUME_MUTE_SIGN, mute_sign_width, volume_height, [](BitmapCanvas& c) { draw_volume_strip(c, true); });
 }
 
-// The panels: the caption's, and the message panel with its title bar and a warning sign between
-// the title and the message.
+// The panels: the caption's, and the message panel with its title bar and a warning sign in its
+// left margin, clear of the messages and questions written across its middle.
 void add_panels(kivo::ResourceTable& resources)
 {
     resources.add_bitmap(IDB_CAPTION, 285, 52, [](BitmapCanvas& c) {
@@ -177,9 +177,9 @@ void add_panels(kivo::ResourceTable& resources)
     resources.add_bitmap(IDB_PANEL, 220, 130, [](BitmapCanvas& c) {
         c.fill(face_colour);
         c.frame_rect(c.bounds(), rim_colour, 2);
-        c.arrow({ 96, 32, 124, 58 }, Direction::Up, Palette::highlight);
-        c.fill_rect({ 108, 40, 112, 51 }, face_colour);
-        c.fill_rect({ 108, 53, 112, 56 }, face_colour);
+        c.arrow({ 8, 34, 36, 58 }, Direction::Up, Palette::highlight);
+        c.fill_rect({ 20, 42, 24, 51 }, face_colour);
+        c.fill_rect({ 20, 53, 24, 56 }, face_colour);
     });
     resources.add_bitmap(IDB_PANEL_TITLE, 216, 24, [](BitmapCanvas& c) { c.vertical_gradient(c.bounds(), RGB(200, 56, 44), RGB(128, 24, 24)); });
 }

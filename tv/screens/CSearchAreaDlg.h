@@ -1,16 +1,18 @@
 #pragma once
 
+#include "CImageButton.h"
+#include "CTvScreen.h"
 #include "platform.h"
 
 class CTelvixDlg;
 
 // The search-area choice "Please choose search area?": SCAN_FAST or SCAN_FULL by its two buttons,
 // IDOK from its close button, MSG_EXIT when the home screen closes the program while it is open.
-class CSearchAreaDlg : public CDialog {
+class CSearchAreaDlg : public CTvScreen {
 public:
     static constexpr UINT IDD = 273;
 
-    explicit CSearchAreaDlg(CTelvixDlg* pMainDlg);
+    explicit CSearchAreaDlg(CTelvixDlg* pMainDlg, CWnd* pParent = nullptr);
     static constexpr UINT IDC_FAST_SEARCH = 1066;
     static constexpr UINT IDC_FULL_SEARCH = 1067;
     static constexpr UINT IDC_CLOSE = 1024;
@@ -18,5 +20,17 @@ public:
     static constexpr INT_PTR SCAN_FAST = 62599;
     static constexpr INT_PTR SCAN_FULL = 62481;
 
+    void DoDataExchange(CDataExchange*) override;
+    BOOL OnInitDialog() override;
+    void OnPaint() override;
+    BOOL OnEraseBkgnd(CDC*) override;
+    BOOL OnCommand(WPARAM, LPARAM) override;
+    void OnDestroy() override;
+
     CTelvixDlg* m_pMainDlg = nullptr;
+    CImageButton m_btnFullSearch;
+    CImageButton m_btnFastSearch;
+    CBitmapButton m_btnClose;
+    CBitmap m_bmpPanel;
+    CBitmap m_bmpTitle;
 };

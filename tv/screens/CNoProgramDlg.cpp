@@ -1,0 +1,104 @@
+#include "CNoProgramDlg.h"
+
+#include "CAppUtil.h"
+#include "ScreenPictures.h"
+#include "TelvixPictures.h"
+
+namespace {
+
+const TvText TITLE { u"警告", u"Warning" };
+const TvText NO_PROGRAM { u"目前無頻道", u"No Program" };
+const TvText QUESTION { u"要自動搜尋頻道嗎?", u"Do you want to start auto search?" };
+
+constexpr int PANEL_LEFT = 130;
+constexpr int PANEL_WIDTH = 220;
+// The panel less its rim and two pixels of air at either side.
+constexpr int PANEL_INSIDE_WIDTH = PANEL_WIDTH - 8;
+constexpr RECT QUESTION_BOX { 175, 135, 355, 160 };
+constexpr int QUESTION_HEIGHT = 16;
+constexpr int MIN_QUESTION_HEIGHT = 12;
+
+} // namespace
+
+CNoProgramDlg::CNoProgramDlg(CTelvixDlg* pMainDlg, CWnd* pParent)
+    : CTvScreen(IDD, pParent)
+    , m_pMainDlg(pMainDlg)
+{
+}
+
+void CNoProgramDlg::DoDataExchange(CDataExchange* exchange)
+{
+    CTvScreen::DoDataExchange(exchange);
+    DDX_Control(exchange, IDOK, m_btnOk);
+    DDX_Control(exchange, IDCANCEL, m_btnCancel);
+}
+
+BOOL CNoProgramDlg::OnInitDialog()
+{
+    CTvScreen::OnInitDialog();
+    m_bmpPanel.LoadBitmap(IDB_PANEL);
+    m_bmpTitle.LoadBitmap(IDB_PANEL_TITLE);
+    m_btnOk.LoadBitmaps(IDB_OK_UP, IDB_OK_DOWN);
+    m_btnCancel.LoadBitmaps(IDB_CANCEL_UP, IDB_CANCEL_DOWN);
+    PlaceControl(IDCANCEL, 142, 165, 94, 28);
+    PlaceControl(IDOK, 242, 165, 94, 28);
+    PlaceFullScreen();
+    return TRUE;
+}
+
+// Around the panel the screen shows the video plane, as the main dialog does.
+BOOL CNoProgramDlg::OnEraseBkgnd(CDC* dc)
+{
+    CRect client;
+    GetClientRect(&client);
+    dc->FillSolidRect(&client, KEY_COLOUR);
+    return TRUE;
+}
+
+void CNoProgramDlg::OnPaint()
+{
+    CPaintDC dc(this);
+    CAppUtil util;
+    util.DrawBitmap(this, PANEL_LEFT, 71, 0, 0, 0, 0, &m_bmpPanel);
+    util.DrawBitmap(this, 132, 73, 0, 0, 0, 0, &m_bmpTitle);
+    DrawCentredTitle(TITLE.Get(), 132, 216, 76, 25);
+    util.DrawText(this, 200, 110, 180, 25, NO_PROGRAM.Get(), 0, WHITE, 0, 16);
+    DrawQuestion();
+}
+
+// The question in its box at (175, 135), 180 wide. The English one is wider than the box and the
+// panel: it is centred on the panel instead, in the largest height that fits inside it.
+void CNoProgramDlg::DrawQuestion()
+{
+    const WCHAR* question = QUESTION.Get();
+    int height = QUESTION_HEIGHT;
+    int width = TextWidth(question, height);
+    if (width <= QUESTION_BOX.right - QUESTION_BOX.left) {
+        CAppUtil().DrawText(this, QUESTION_BOX.left, QUESTION_BOX.top, QUESTION_BOX.right - QUESTION_BOX.left,
+            QUESTION_BOX.bottom - QUESTION_BOX.top, question, 0, WHITE, 0, height);
+        return;
+    }
+    while (height > MIN_QUESTION_HEIGHT && width > PANEL_INSIDE_WIDTH)
+        width = TextWidth(question, --height);
+    int left = PANEL_LEFT + (PANEL_WIDTH - width) / 2;
+    CAppUtil().DrawText(this, left, QUESTION_BOX.top, width, QUESTION_BOX.bottom - QUESTION_BOX.top, question, 0, WHITE, 0, height);
+}
+
+void CNoProgramDlg::OnOK()
+{
+    m_Setting.Click();
+    CTvScreen::OnOK();
+}
+
+void CNoProgramDlg::OnCancel()
+{
+    m_Setting.Click();
+    CTvScreen::OnCancel();
+}
+
+void CNoProgramDlg::OnDestroy()
+{
+    CTvScreen::OnDestroy();
+    m_bmpPanel.DeleteObject();
+    m_bmpTitle.DeleteObject();
+}
