@@ -1,5 +1,7 @@
 #include "ScreenRunner.h"
 
+#include "CProgramListDlg.h"
+#include "CTelvixDlg.h"
 #include "program_services.h"
 
 namespace {
@@ -19,11 +21,22 @@ ScreenAnswer NotBuilt(const ScreenRequest& request)
 
 } // namespace
 
-// FIXME: the TV screens are declared in tv/screens but not built yet; each case becomes the
-// construction of its class with its arguments and DoModal as they land.
-ScreenAnswer CScreenRunner::Run(CTelvixDlg&, const ScreenRequest& request)
+// FIXME: of the TV screens declared in tv/screens only the programme list is built; each other
+// case becomes the construction of its class with its arguments and DoModal as it lands.
+ScreenAnswer CScreenRunner::Run(CTelvixDlg& mainDlg, const ScreenRequest& request)
 {
-    return NotBuilt(request);
+    switch (request.screen) {
+    case TvScreen::ProgramList: {
+        // The list puts the service it hands back into the main dialog as it closes.
+        CProgramListDlg list(mainDlg.m_pInfo, &mainDlg);
+        ScreenAnswer answer;
+        answer.result = list.DoModal();
+        answer.playService = mainDlg.m_pPlayService;
+        return answer;
+    }
+    default:
+        return NotBuilt(request);
+    }
 }
 
 // FIXME: CCardWarnDlg and CTunerWarnDlg are not built yet; until then the program runs without

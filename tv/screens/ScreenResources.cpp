@@ -1,8 +1,10 @@
 #include "ScreenResources.h"
 
+#include "ProgramListResources.h"
 #include "ScreenPictures.h"
 
 void AddScreenResources(HMODULE module)
 {
     AddScreenPictures(module);
+    AddProgramListResources(module);
 }
