@@ -4,6 +4,7 @@
 #include "CNoProgramDlg.h"
 #include "CScanDlg.h"
 #include "CSearchAreaDlg.h"
+#include "CProgramListDlg.h"
 #include "CTelvixDlg.h"
 #include "program_services.h"
 
@@ -40,9 +41,9 @@ ScreenAnswer RunMenu(CTelvixDlg& mainDlg)
 
 } // namespace
 
-// FIXME: the preview, the programme list, the guide, the setup screens and the exit prompt are
-// declared in tv/screens but not built yet; each case becomes the construction of its
-// class with its arguments and DoModal as they land.
+// FIXME: the preview, the guide, the setup screens and the exit prompt are declared in tv/screens
+// but not built yet; each case becomes the construction of its class with its arguments and
+// DoModal as they land.
 ScreenAnswer CScreenRunner::Run(CTelvixDlg& mainDlg, const ScreenRequest& request)
 {
     ScreenAnswer answer;
@@ -57,6 +58,13 @@ ScreenAnswer CScreenRunner::Run(CTelvixDlg& mainDlg, const ScreenRequest& reques
     case TvScreen::SearchArea: {
         CSearchAreaDlg area(&mainDlg);
         answer.result = area.DoModal();
+        return answer;
+    }
+    case TvScreen::ProgramList: {
+        // The list puts the service it hands back into the main dialog as it closes.
+        CProgramListDlg list(mainDlg.m_pInfo, &mainDlg);
+        answer.result = list.DoModal();
+        answer.playService = mainDlg.m_pPlayService;
         return answer;
     }
     case TvScreen::Scan: {

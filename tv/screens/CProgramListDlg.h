@@ -1,18 +1,122 @@
 #pragma once
 
+#include "CBitmapLabel.h"
+#include "CTvScreen.h"
 #include "platform.h"
+
+#include <vector>
 
 class CTelvixDlg;
 class cInformation;
+class cService;
 
-// The programme list: 34 when notify code 34 comes with lParam 1, MSG_EXIT when the program is to
-// close, another value when the user closes it; closing, it hands the selected row's service (or
-// none) to the main dialog's m_pPlayService.
-class CProgramListDlg : public CDialog {
+// The programme list: the services of the current mode five to a page over the playing picture,
+// which shows in a small window beside the list with the present and the following event of the
+// selected service under it. Choosing a row tunes its service at once; a double tap on a row opens
+// the service's guide; a double tap on the picture, or the exit button, hands the selected service
+// to the main dialog, which plays it full screen.
+//
+// DoModal answers IDOK when the user leaves, 34 when notify code 34 comes with lParam 1, and
+// MSG_EXIT when the program is to close (the guide's close climbs through the list). Closing, the
+// list puts the selected row's service (or none) into the main dialog's m_pPlayService.
+class CProgramListDlg : public CTvScreen {
 public:
     static constexpr UINT IDD = 227;
 
-    CProgramListDlg(cInformation* pInfo, CTelvixDlg* pMainDlg);
+    static constexpr UINT IDC_EXIT = 1024;
+    static constexpr UINT IDC_PAGE_UP = 1029;
+    static constexpr UINT IDC_PAGE_DOWN = 1030;
+    static constexpr UINT IDC_TITLE = 1031;
+    static constexpr UINT IDC_UNUSED = 1036;
+
+    // Retries a service without guide data until it has some; refreshes now and next as time
+    // moves on.
+    static constexpr UINT_PTR NOWNEXT_RETRY_TIMER_ID = 3073;
+    static constexpr UINT_PTR NOWNEXT_REFRESH_TIMER_ID = 3074;
+    static constexpr UINT NOWNEXT_RETRY_MS = 5000;
+    static constexpr UINT NOWNEXT_REFRESH_MS = 60000;
+
+    // The list's answer when the home screen closes it with lParam 1: the main dialog then closes.
+    static constexpr INT_PTR PROGRAM_LIST_CLOSED = 34;
+
+    static constexpr int ROWS_PER_PAGE = 5;
+    static constexpr RECT ROW_RECTS[ROWS_PER_PAGE] = {
+        { 11, 81, 215, 117 },
+        { 11, 117, 215, 153 },
+        { 11, 153, 215, 189 },
+        { 11, 189, 215, 225 },
+        { 11, 225, 215, 261 },
+    };
+    // Where the playing picture shows while the list is open.
+    static constexpr RECT VIDEO_WINDOW = { 221, 54, 382, 146 };
+
+    CProgramListDlg(cInformation* pInfo, CTelvixDlg* pMainDlg, CWnd* pParent = nullptr);
+
+    void DoDataExchange(CDataExchange*) override;
+    BOOL OnInitDialog() override;
+    void OnPaint() override;
+    BOOL OnEraseBkgnd(CDC*) override;
+    void OnTimer(UINT_PTR id) override;
+    void OnDestroy() override;
+    BOOL OnCommand(WPARAM, LPARAM) override;
+    void OnLButtonDown(UINT flags, CPoint point) override;
+    void OnLButtonUp(UINT flags, CPoint point) override;
+    void OnActivate(UINT state, CWnd* other, BOOL minimised) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
     cInformation* m_pInfo = nullptr;
     CTelvixDlg* m_pMainDlg = nullptr;
+    // The mode shown (1 TV, 2 radio) and its available services in the list's order, taken once
+    // when the list opens.
+    int m_nMode = 1;
+    std::vector<cService*> m_List;
+    int m_nPage = 0;
+    int m_nPageCount = 0;
+    // The page last drawn whole; -1 has the next drawing draw every row.
+    int m_nDrawnPage = -1;
+    // The selected row of the page (0 to 4), -1 for none, and the one before it.
+    int m_nSel = -1;
+    int m_nPrevSel = -1;
+
+protected:
+    void OnCloseRequest(WPARAM code, LPARAM argument) override;
+
+private:
+    void OnPageUp();
+    void OnPageDown();
+    void OnExit();
+    // Stops both timers and leaves with IDOK, handing back the selected service.
+    void Leave();
+    void ChangePage(int page);
+    // Draws the page, tunes the selected row's service and shows its now and next, or retries
+    // until its guide data come.
+    void SelectAndTune();
+    void DrawPage();
+    // Clears the now and next boxes and writes the selected service's present and following
+    // events into them.
+    void DrawNowAndNext();
+    void ClearNowAndNext();
+    void OpenGuide(int row);
+    void StopTimers();
+
+    cService* SelectedService() const;
+    bool RowHoldsService(int row) const;
+    // The row under the point, strictly inside, or -1.
+    static int RowAt(CPoint point);
+    bool HasCurrentService();
+    // The current service's position in m_List, or -1.
+    int CurrentPosition();
+    int EventCount(cService* service);
+
+    CBitmapButton m_PageUp;
+    CBitmapButton m_PageDown;
+    CBitmapButton m_Exit;
+    CBitmapLabel m_Title;
+    CBitmap m_Background;
+    CBitmap m_Panel;
+    CBitmap m_ColumnHead;
+    CBitmap m_WordBox;
+    CBitmap m_TimeBox;
+    CBitmap m_NameBox;
+    CDoubleTap m_DoubleTap;
 };

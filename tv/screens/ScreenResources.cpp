@@ -2,6 +2,7 @@
 
 #include "CMenuDlg.h"
 #include "ScanResources.h"
+#include "ProgramListResources.h"
 #include "ScreenPictures.h"
 
 void AddScreenResources(HMODULE module)
@@ -9,4 +10,5 @@ void AddScreenResources(HMODULE module)
     AddScreenPictures(module);
     CMenuDlg::AddResources(module);
     AddScanResources(module);
+    AddProgramListResources(module);
 }
