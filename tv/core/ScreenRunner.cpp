@@ -1,5 +1,7 @@
 #include "ScreenRunner.h"
 
+#include "CEpgDlg.h"
+#include "CTelvixDlg.h"
 #include "program_services.h"
 
 namespace {
@@ -17,12 +19,26 @@ ScreenAnswer NotBuilt(const ScreenRequest& request)
     return answer;
 }
 
+// The programme guide over its opener, on the service at the request's position among the
+// services of its mode.
+ScreenAnswer RunEpg(CTelvixDlg& mainDlg, const ScreenRequest& request)
+{
+    CEpgDlg guide(mainDlg.m_pInfo, request.parent);
+    guide.m_nServicePos = request.position;
+    guide.m_nMode = request.mode;
+    ScreenAnswer answer;
+    answer.result = guide.DoModal();
+    return answer;
+}
+
 } // namespace
 
-// FIXME: the TV screens are declared in tv/screens but not built yet; each case becomes the
-// construction of its class with its arguments and DoModal as they land.
-ScreenAnswer CScreenRunner::Run(CTelvixDlg&, const ScreenRequest& request)
+// FIXME: the TV screens other than the programme guide are declared in tv/screens but not built
+// yet; each case becomes the construction of its class with its arguments and DoModal as they land.
+ScreenAnswer CScreenRunner::Run(CTelvixDlg& mainDlg, const ScreenRequest& request)
 {
+    if (request.screen == TvScreen::Epg)
+        return RunEpg(mainDlg, request);
     return NotBuilt(request);
 }
 
