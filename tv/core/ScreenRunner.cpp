@@ -1,5 +1,6 @@
 #include "ScreenRunner.h"
 
+#include "CEpgDlg.h"
 #include "CMenuDlg.h"
 #include "CNoProgramDlg.h"
 #include "CScanDlg.h"
@@ -39,17 +40,31 @@ ScreenAnswer RunMenu(CTelvixDlg& mainDlg)
     return answer;
 }
 
+// The programme guide over its opener, on the service at the request's position among the
+// services of its mode.
+ScreenAnswer RunEpg(CTelvixDlg& mainDlg, const ScreenRequest& request)
+{
+    CEpgDlg guide(mainDlg.m_pInfo, request.parent);
+    guide.m_nServicePos = request.position;
+    guide.m_nMode = request.mode;
+    ScreenAnswer answer;
+    answer.result = guide.DoModal();
+    return answer;
+}
+
 } // namespace
 
-// FIXME: the preview, the guide, the setup screens and the exit prompt are declared in tv/screens
-// but not built yet; each case becomes the construction of its class with its arguments and
-// DoModal as they land.
+// FIXME: the preview, the setup screens and the exit prompt are declared in tv/screens but not
+// built yet; each case becomes the construction of its class with its arguments and DoModal as
+// they land.
 ScreenAnswer CScreenRunner::Run(CTelvixDlg& mainDlg, const ScreenRequest& request)
 {
     ScreenAnswer answer;
     switch (request.screen) {
     case TvScreen::Menu:
         return RunMenu(mainDlg);
+    case TvScreen::Epg:
+        return RunEpg(mainDlg, request);
     case TvScreen::NoProgram: {
         CNoProgramDlg prompt(&mainDlg);
         answer.result = prompt.DoModal();

@@ -3,6 +3,7 @@
 #include "CMenuDlg.h"
 #include "ScanResources.h"
 #include "ProgramListResources.h"
+#include "EpgResources.h"
 #include "ScreenPictures.h"
 
 void AddScreenResources(HMODULE module)
@@ -11,4 +12,5 @@ void AddScreenResources(HMODULE module)
     CMenuDlg::AddResources(module);
     AddScanResources(module);
     AddProgramListResources(module);
+    AddEpgResources(module);
 }

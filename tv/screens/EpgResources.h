@@ -1,0 +1,12 @@
+#pragma once
+
+#include "platform.h"
+
+// The programme guide's pictures: the selected day tab and the event rows, plain and selected.
+inline constexpr UINT IDB_EPG_TAB_SELECTED = 268;
+inline constexpr UINT IDB_EPG_ROW = 270;
+inline constexpr UINT IDB_EPG_ROW_SELECTED = 269;
+
+// Puts the guide's and the event detail's dialog templates and the guide's pictures into a
+// module's resources (the program's own).
+void AddEpgResources(HMODULE module);
