@@ -1,9 +1,10 @@
-// The programme guide's day building, row texts and the event detail's line breaking over event
-// records as the parser could leave them: any start and duration fields (valid dates or not),
-// texts of any length or none, any local offset and opening time, any character widths. Each day
-// holds only events whose local start falls on it, in start order, and no event falls on two days;
-// a row ends with the event's name; the lines of a description cover it in order, each as long
-// as the breaking rule allows.
+// The programme guide's day building, row texts and the event detail's line breaking, and the
+// channel list's choice of the present and the following event, over event records as the parser
+// could leave them: any start and duration fields (valid dates or not), texts of any length or
+// none, any local offset and opening time, any character widths. Each day holds only events whose
+// local start falls on it, in start order, and no event falls on two days; a row ends with the
+// event's name; the lines of a description cover it in order, each as long as the breaking rule
+// allows; "now" and "next" are neighbours around the time asked, or neither is shown.
 //
 // Input: the local offset (2 bytes), the opening time (8 words), 16 character widths (one byte
 // each, doubled, so some pass the line's limit alone), then event records: start (8 words),
@@ -13,6 +14,7 @@
 #include "FuzzDevice.h"
 
 #include "EpgDays.h"
+#include "NowNext.h"
 #include "cEvent.h"
 
 #include <array>
@@ -107,6 +109,34 @@ void check_lines(const std::u16string& text, const std::array<int, 16>& widths)
         std::abort();
 }
 
+// Both or neither; both are neighbours in the list, the first started at or before `now` and the
+// second starts after it; their time lines keep their shape whatever the fields hold.
+void check_now_and_next(const std::list<cEvent>& events, const SYSTEMTIME& now)
+{
+    NowAndNext chosen = ChooseNowAndNext(events, now);
+    if (chosen.now.has_value() != chosen.next.has_value())
+        std::abort();
+    if (!chosen.now)
+        return;
+    if (CompareGuideTime(chosen.now->start, now) > 0 || CompareGuideTime(now, chosen.next->start) >= 0)
+        std::abort();
+    bool neighbours = false;
+    const cEvent::EVENT* previous = nullptr;
+    for (const cEvent& event : events) {
+        neighbours = neighbours
+            || (previous && CompareGuideTime(previous->m_stStart, chosen.now->start) == 0
+                && CompareGuideTime(event.m_pEvent->m_stStart, chosen.next->start) == 0);
+        previous = event.m_pEvent;
+    }
+    if (!neighbours)
+        std::abort();
+    for (auto const* event : { &*chosen.now, &*chosen.next }) {
+        std::u16string times = FormatGuideTimes(event->start, event->duration);
+        if (times.size() < 13 || times.find(u" - ") == std::u16string::npos)
+            std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -148,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const EpgEvent& copy = copies[i];
             if (!same_date(copy.localStart, date))
                 std::abort();
-            if (i > 0 && StartsBefore(copy.start, copies[i - 1].start))
+            if (i > 0 && CompareGuideTime(copy.start, copies[i - 1].start) < 0)
                 std::abort();
             std::u16string row = EpgRowText(copy);
             if (row.size() < copy.name.size() + 15 || row.compare(row.size() - copy.name.size(), copy.name.size(), copy.name) != 0)
@@ -163,5 +193,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (placed > events.size())
         std::abort();
+    check_now_and_next(events, opened);
     return 0;
 }

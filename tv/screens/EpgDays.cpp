@@ -13,17 +13,6 @@ std::u16string TextOf(const WCHAR* text)
     return text ? std::u16string(text) : std::u16string();
 }
 
-// The clock times of a line "HH:MM - HH:MM"; the fields print as they are, however large.
-std::u16string TimeSpan(const SYSTEMTIME& localStart, const SYSTEMTIME& duration)
-{
-    int endHour = 0, endMinute = 0;
-    EpgEndTime(localStart, duration, endHour, endMinute);
-    WCHAR text[64] {};
-    _snwprintf(text, std::size(text) - 1, u"%02d:%02d - %02d:%02d", static_cast<int>(localStart.wHour),
-        static_cast<int>(localStart.wMinute), endHour, endMinute);
-    return text;
-}
-
 } // namespace
 
 bool ShiftTime(const SYSTEMTIME& time, LONGLONG minutes, SYSTEMTIME& out)
@@ -55,12 +44,6 @@ SYSTEMTIME EpgDayDate(const SYSTEMTIME& openedUtc, int day, int localOffsetMinut
     return date;
 }
 
-bool StartsBefore(const SYSTEMTIME& a, const SYSTEMTIME& b)
-{
-    return std::tie(a.wYear, a.wMonth, a.wDay, a.wHour, a.wMinute, a.wSecond)
-        < std::tie(b.wYear, b.wMonth, b.wDay, b.wHour, b.wMinute, b.wSecond);
-}
-
 std::vector<EpgEvent> BuildEpgDay(const std::list<cEvent>& events, const SYSTEMTIME& dayDate, int localOffsetMinutes)
 {
     std::vector<EpgEvent> day;
@@ -82,20 +65,13 @@ std::vector<EpgEvent> BuildEpgDay(const std::list<cEvent>& events, const SYSTEMT
         copy.extendedText = TextOf(event->m_pszExtendedText);
         day.push_back(std::move(copy));
     }
-    std::stable_sort(day.begin(), day.end(), [](const EpgEvent& a, const EpgEvent& b) { return StartsBefore(a.start, b.start); });
+    std::stable_sort(day.begin(), day.end(), [](const EpgEvent& a, const EpgEvent& b) { return CompareGuideTime(a.start, b.start) < 0; });
     return day;
-}
-
-void EpgEndTime(const SYSTEMTIME& localStart, const SYSTEMTIME& duration, int& hour, int& minute)
-{
-    int minutes = localStart.wMinute + duration.wMinute;
-    hour = (localStart.wHour + duration.wHour + minutes / 60) % 24;
-    minute = minutes % 60;
 }
 
 std::u16string EpgRowText(const EpgEvent& event)
 {
-    return TimeSpan(event.localStart, event.duration) + u"  " + event.name;
+    return FormatGuideTimes(event.localStart, event.duration) + u"  " + event.name;
 }
 
 std::u16string EpgDateLine(const EpgEvent& event)
@@ -103,7 +79,7 @@ std::u16string EpgDateLine(const EpgEvent& event)
     WCHAR date[64] {};
     _snwprintf(date, std::size(date) - 1, u"%04d/%02d/%02d ", static_cast<int>(event.localStart.wYear),
         static_cast<int>(event.localStart.wMonth), static_cast<int>(event.localStart.wDay));
-    return date + TimeSpan(event.localStart, event.duration);
+    return date + FormatGuideTimes(event.localStart, event.duration);
 }
 
 std::u16string EpgDescription(const EpgEvent& event)

@@ -5,6 +5,7 @@
 // The guide copies a day's events out of the library (whose parser thread replaces them while the
 // guide is open) and works on the copies alone.
 
+#include "GuideTime.h"
 #include "cEvent.h"
 #include "platform.h"
 
@@ -49,13 +50,6 @@ SYSTEMTIME EpgDayDate(const SYSTEMTIME& openedUtc, int day, int localOffsetMinut
 // Copies of the events whose start, in local time, falls on the year, month and day of
 // `dayDate`, in start order. An event whose start is no valid time falls on no day.
 std::vector<EpgEvent> BuildEpgDay(const std::list<cEvent>& events, const SYSTEMTIME& dayDate, int localOffsetMinutes);
-
-// Whether `a` starts before `b`, to the second; the day of the week and milliseconds do not count.
-bool StartsBefore(const SYSTEMTIME& a, const SYSTEMTIME& b);
-
-// The end of an event on the clock: hour (start hour + duration hours + carried minutes) mod 24 and
-// minute (start minute + duration minutes) mod 60.
-void EpgEndTime(const SYSTEMTIME& localStart, const SYSTEMTIME& duration, int& hour, int& minute);
 
 // "HH:MM - HH:MM  name" of a guide row, from the local start.
 std::u16string EpgRowText(const EpgEvent& event);

@@ -1,8 +1,5 @@
 #include "NowNext.h"
 
-#include <array>
-#include <cstdio>
-#include <tuple>
 
 namespace {
 
@@ -17,13 +14,6 @@ GuideEventCopy Copy(const cEvent::EVENT& event)
 }
 
 } // namespace
-
-int CompareGuideTime(const SYSTEMTIME& a, const SYSTEMTIME& b)
-{
-    auto key = [](const SYSTEMTIME& t) { return std::make_tuple(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond); };
-    auto left = key(a), right = key(b);
-    return left < right ? -1 : (right < left ? 1 : 0);
-}
 
 NowAndNext ChooseNowAndNext(const std::list<cEvent>& events, const SYSTEMTIME& utcNow)
 {
@@ -41,13 +31,4 @@ NowAndNext ChooseNowAndNext(const std::list<cEvent>& events, const SYSTEMTIME& u
         previous = event;
     }
     return result;
-}
-
-std::u16string FormatGuideTimes(const SYSTEMTIME& localStart, const SYSTEMTIME& duration)
-{
-    int endMinute = localStart.wMinute + duration.wMinute;
-    int endHour = localStart.wHour + duration.wHour + endMinute / 60;
-    std::array<char, 64> text {};
-    std::snprintf(text.data(), text.size(), "%02d:%02d - %02d:%02d", localStart.wHour, localStart.wMinute, endHour % 24, endMinute % 60);
-    return std::u16string(text.data(), text.data() + std::char_traits<char>::length(text.data()));
 }

@@ -4,6 +4,7 @@
 // after it, chosen from the service's events by their start times alone, and the time line of an
 // event. Pure functions over copies, so they can be driven with any event records.
 
+#include "GuideTime.h"
 #include "cEvent.h"
 #include "platform.h"
 
@@ -25,10 +26,6 @@ struct NowAndNext {
     std::optional<GuideEventCopy> next;
 };
 
-// Orders two times by year, month, day, hour, minute and second (the day of the week and the
-// milliseconds do not count): negative, 0 or positive.
-int CompareGuideTime(const SYSTEMTIME& a, const SYSTEMTIME& b);
-
 // Walks the events in their order (the engine keeps them by start time): the first pair of
 // neighbours whose earlier one started at or before `utcNow` and whose later one starts after it
 // gives "now" and "next". No events, one event, a time before the first start or at or after the
@@ -36,7 +33,3 @@ int CompareGuideTime(const SYSTEMTIME& a, const SYSTEMTIME& b);
 // stays "now" until the next one starts.
 NowAndNext ChooseNowAndNext(const std::list<cEvent>& events, const SYSTEMTIME& utcNow);
 
-// "HH:MM - HH:MM" from an event's local start and its duration: the end's minutes carry into its
-// hours, and the end wraps at midnight (23:30 for 1 h 45 min gives "23:30 - 01:15"). Seconds do
-// not count.
-std::u16string FormatGuideTimes(const SYSTEMTIME& localStart, const SYSTEMTIME& duration);
