@@ -77,7 +77,9 @@ BOOL CTelvixApp::InitInstance()
         // COM still stands.
         CTelvixDlg dialog;
         m_pMainWnd = &dialog;
-        dialog.DoModal();
+        // The result is not used; the trace tells how the run ended (IDOK, 28351 MSG_EXIT, 34).
+        INT_PTR result = dialog.DoModal();
+        NKDbgPrintfW(u"[DTV] main dialog ended with %d\r\n", static_cast<int>(result));
         m_pMainWnd = nullptr;
     }
     CoUninitialize();

@@ -160,7 +160,18 @@ TEST_F(Commands, VolumeAndMuteShareOneToggle)
     }
 }
 
-TEST_F(Commands, BeforeSetUpOnlyExitActs)
+// The controls timer's ticks as the main dialog receives them, by a procedure put in front of the
+// dialog's own.
+WNDPROC g_dialog_proc = nullptr;
+std::vector<DWORD> g_controls_ticks;
+LRESULT CALLBACK count_controls_ticks(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message == WM_TIMER && wparam == CTelvixDlg::OSD_TIMER_ID)
+        g_controls_ticks.push_back(GetTickCount());
+    return CallWindowProc(g_dialog_proc, hwnd, message, wparam, lparam);
+}
+
+TEST_F(Commands, BeforeSetUpOnlyExitActsAndTheOtherButtonsRestartTheControlsTimer)
 {
     kit.set_tuner(false, false); // the graph never comes up
     DtvParm parm = read_parm();
@@ -185,6 +196,45 @@ TEST_F(Commands, BeforeSetUpOnlyExitActs)
     EXPECT_EQ(clicks(), clicks_before);
     EXPECT_TRUE(g_screens.opened.empty()) << "the menu does nothing";
     EXPECT_TRUE(g_screens.messages_of(CARD_WARNING_TITLE, WM_DTV_SHOW_CARD_WARNING).empty());
+
+    // Each start-up attempt shows the controls and so restarts their timer; once the watchdog has
+    // given up, the timer runs out (the controls stay, playback not being set up) and only a
+    // button can start it again.
+    g_controls_ticks.clear();
+    g_dialog_proc = reinterpret_cast<WNDPROC>(SetWindowLongPtr(window(), GWL_WNDPROC, reinterpret_cast<LONG_PTR>(count_controls_ticks)));
+    ASSERT_NE(g_dialog_proc, nullptr);
+    ASSERT_TRUE(device->run_until([] { return !g_controls_ticks.empty(); }, 30000));
+    pass(7000);
+    ASSERT_EQ(g_controls_ticks.size(), 1u) << "nothing starts it again by itself";
+    ASSERT_EQ(main->bDTVFilterInited, 0);
+    struct Case {
+        UINT button;
+        bool restarts;
+    };
+    const Case cases[] = { { CTelvixDlg::IDC_CHANNEL_UP, true }, { CTelvixDlg::IDC_CHANNEL_DOWN, true },
+        { CTelvixDlg::IDC_VOLUME_DOWN, true }, { CTelvixDlg::IDC_VOLUME_UP, true }, { CTelvixDlg::IDC_MUTE, true },
+        { CTelvixDlg::IDC_RECALL, true }, { CTelvixDlg::IDC_MENU, false } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        g_controls_ticks.clear();
+        // Tapped, then again at 4000 ms: the controls' time runs from the second tap.
+        const DWORD tapped = GetTickCount();
+        PostMessage(window(), WM_COMMAND, c.button, 0);
+        pass(4000);
+        PostMessage(window(), WM_COMMAND, c.button, 0);
+        pass(5000);
+        EXPECT_TRUE(g_controls_ticks.empty()) << "not at 6000 ms from the first tap";
+        pass(2000);
+        if (c.restarts) {
+            ASSERT_EQ(g_controls_ticks.size(), 1u);
+            EXPECT_EQ(g_controls_ticks[0] - tapped, 10000u) << "6000 ms from the second tap";
+        } else {
+            EXPECT_TRUE(g_controls_ticks.empty());
+        }
+    }
+    EXPECT_EQ(main->m_bControlsShown, 1) << "before set-up the controls stay";
+    EXPECT_EQ(main->m_DtvParm.volume, 10);
+    EXPECT_EQ(clicks(), clicks_before);
 
     g_screens.answers[TvScreen::Exit] = { { IDOK } };
     press(CTelvixDlg::IDC_EXIT);
@@ -212,9 +262,12 @@ TEST_F(Commands, TheExitPromptsResults)
         if (!running())
             start(1000);
         g_screens.answers[TvScreen::Exit] = { { c.answer } };
+        const std::string ended = "[DTV] main dialog ended with " + std::to_string(c.exit_code ? MSG_EXIT : IDOK);
+        const size_t ended_before = debug_count(ended);
         press(CTelvixDlg::IDC_EXIT);
         device->run_until([&] { return !running(); }, 5000);
         EXPECT_FALSE(running());
+        EXPECT_EQ(debug_count(ended), ended_before + 1);
         EXPECT_FALSE(key_exists(u"SOFTWARE\\Microsoft\\DirectShow\\ThreadPriority")) << "through CloseDtv";
     }
 }
@@ -309,14 +362,124 @@ TEST_F(Commands, TheMenusScanPreviewAndListEachEndWithPlayback)
     EXPECT_EQ(remembered_tv(), nullptr);
     EXPECT_EQ(caption(), u"0000 No Program");
     EXPECT_EQ(renderer_mode(), 1u) << "playback set up again";
+    close();
+}
 
-    // The channel list closed by the home screen's close code ends the program.
-    g_screens.answers[TvScreen::Menu] = { { IDOK, 1 } };
-    g_screens.answers[TvScreen::ProgramList] = { { 34 } };
-    press(CTelvixDlg::IDC_MENU);
-    device->run_until([&] { return !running(); }, 5000);
-    EXPECT_FALSE(running());
-    EXPECT_EQ(g_screens.screens().back(), TvScreen::ProgramList);
+TEST_F(Commands, EachWayOutOfTheMenusScreensClosesTheProgramWithItsResult)
+{
+    using Answers = std::map<TvScreen, std::deque<ScreenAnswer>>;
+    struct Case {
+        const char* name;
+        Answers answers;
+        std::vector<TvScreen> screens;
+        int result; // the main dialog's
+    };
+    const Case cases[] = {
+        { "the menu", { { TvScreen::Menu, { { MSG_EXIT } } } }, { TvScreen::Menu }, MSG_EXIT },
+        { "the scan's area", { { TvScreen::Menu, { { IDOK, 11 } } }, { TvScreen::SearchArea, { { MSG_EXIT } } } },
+            { TvScreen::Menu, TvScreen::SearchArea }, MSG_EXIT },
+        { "the scan",
+            { { TvScreen::Menu, { { IDOK, 11 } } }, { TvScreen::SearchArea, { { CSearchAreaDlg::SCAN_FAST } } },
+                { TvScreen::Scan, { { MSG_EXIT } } } },
+            { TvScreen::Menu, TvScreen::SearchArea, TvScreen::Scan }, MSG_EXIT },
+        { "the preview", { { TvScreen::Menu, { { IDOK, 2 } } }, { TvScreen::Preview, { { MSG_EXIT } } } },
+            { TvScreen::Menu, TvScreen::Preview }, MSG_EXIT },
+        { "the programme list", { { TvScreen::Menu, { { IDOK, 1 } } }, { TvScreen::ProgramList, { { MSG_EXIT } } } },
+            { TvScreen::Menu, TvScreen::ProgramList }, MSG_EXIT },
+        // The home screen's close code reached the list: the program ends without the exit code.
+        { "the programme list closed by the home screen",
+            { { TvScreen::Menu, { { IDOK, 1 } } }, { TvScreen::ProgramList, { { 34 } } } },
+            { TvScreen::Menu, TvScreen::ProgramList }, IDOK },
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (first) {
+            start_with_list();
+            first = false;
+        } else {
+            g_screens = {};
+            start(2000); // the list the last run left
+            main = dialog();
+            ASSERT_NE(main, nullptr);
+        }
+        ASSERT_EQ(state(), 4) << "playing";
+        const std::string ended = "[DTV] main dialog ended with " + std::to_string(c.result);
+        const size_t ended_before = debug_count(ended);
+        const size_t closes_before = debug_containing("-> 8 (0 CloseDtv)");
+        g_screens.answers = c.answers;
+        PostMessage(window(), WM_COMMAND, CTelvixDlg::IDC_MENU, 0);
+        device->run_until([&] { return !running(); }, 5000);
+        EXPECT_FALSE(running());
+        EXPECT_EQ(g_screens.screens(), c.screens);
+        EXPECT_EQ(debug_count(ended), ended_before + 1);
+        EXPECT_EQ(debug_containing("-> 8 (0 CloseDtv)"), closes_before + 1);
+        EXPECT_FALSE(key_exists(u"SOFTWARE\\Microsoft\\DirectShow"));
+    }
+}
+
+TEST_F(Commands, TheMenusOtherAnswersLeaveTheProgramPlayingWithTheCaptionTheyCallFor)
+{
+    start_with_list();
+    cService* first = main->GetNthServiceOfType(0, CTelvixDlg::SERVICE_TV);
+    cService* second = main->GetNthServiceOfType(1, CTelvixDlg::SERVICE_TV);
+    cService* last = main->GetNthServiceOfType(main->m_nTvCount - 1, CTelvixDlg::SERVICE_TV);
+    ASSERT_NE(last, second);
+    // The second plays and the first is remembered: the caption of the current service and the
+    // caption without a service differ.
+    press(CTelvixDlg::IDC_CHANNEL_UP);
+    ASSERT_EQ(current(), second);
+    ASSERT_EQ(remembered_tv(), first);
+    auto caption_of = [](cService* service) {
+        WCHAR text[512] {};
+        CTelvixDlg::FormatServiceCaption(*service, text, std::size(text));
+        return std::u16string(text);
+    };
+
+    using Answers = std::map<TvScreen, std::deque<ScreenAnswer>>;
+    struct Case {
+        const char* name;
+        Answers answers;
+        std::vector<TvScreen> screens;
+        cService* playing;
+        cService* captioned;
+        DWORD renderer; // the test switches the renderer off before each
+    };
+    const Case cases[] = {
+        { "a choice the core does not know", { { TvScreen::Menu, { { IDOK, 7 } } } }, { TvScreen::Menu }, second, second, 0 },
+        { "the menu closed without a choice", { { TvScreen::Menu, { { IDCANCEL, 0 } } } }, { TvScreen::Menu }, second, second,
+            0 },
+        // No service chosen: the video back full screen and the caption without a service, which
+        // names the remembered service.
+        { "the programme list without a service", { { TvScreen::Menu, { { IDOK, 1 } } }, { TvScreen::ProgramList, { { IDOK } } } },
+            { TvScreen::Menu, TvScreen::ProgramList }, second, first, 1 },
+        { "the scan finished",
+            { { TvScreen::Menu, { { IDOK, 11 } } }, { TvScreen::SearchArea, { { CSearchAreaDlg::SCAN_FULL } } },
+                { TvScreen::Scan, { { IDOK, 0, last } } } },
+            { TvScreen::Menu, TvScreen::SearchArea, TvScreen::Scan }, last, last, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wcscpy(main->m_szCaption, u"(before)");
+        in_program([&] {
+            VrenderModeFlag off {};
+            main->m_Player.SetVideoRendererFlag(&off);
+        });
+        g_screens.opened.clear();
+        g_screens.answers = c.answers;
+        press(CTelvixDlg::IDC_MENU);
+        device->run_until([&] { return current() == c.playing; }, 3000); // tuning settles
+        EXPECT_TRUE(running());
+        EXPECT_EQ(g_screens.screens(), c.screens);
+        EXPECT_EQ(current(), c.playing);
+        EXPECT_EQ(caption(), caption_of(c.captioned));
+        EXPECT_EQ(renderer_mode(), c.renderer);
+        EXPECT_EQ(state(), 4);
+    }
+    ASSERT_EQ(g_screens.opened.size(), 3u);
+    EXPECT_EQ(g_screens.opened[2].area, main->m_DtvParm.area);
+    EXPECT_EQ(g_screens.opened[2].searchKind, static_cast<int>(CSearchAreaDlg::SCAN_FULL));
+    close();
 }
 
 } // namespace

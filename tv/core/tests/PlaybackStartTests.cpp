@@ -5,6 +5,7 @@
 
 #include "CSearchAreaDlg.h"
 #include "DtvGlobals.h"
+#include "TccDvbtTuneFilter.h"
 
 namespace telvix_test {
 namespace {
@@ -172,27 +173,110 @@ TEST_F(PlaybackStart, ATunerThatNeverComesUpIsRetriedThenWarnedAbout)
     EXPECT_EQ(read_file(cInformation::mpszInformationFileName), stored_list) << "a list never read is not replaced";
 }
 
-TEST_F(PlaybackStart, AFailedCreationPowerCyclesTheTunerAndTheNextAttemptPlays)
+// The device times (ms since it started) of the debug lines that read `text`.
+std::vector<uint64_t> line_times(kivo::Device& device, const std::string& text)
 {
-    start_home();
-    auto& classes = device->component<kivo::ComClassTable>();
-    classes.fail(CLSID_TCCDVBTTuneFilter, E_FAIL);
-    // The recovery (the tuner 500 ms off, 500 ms on) is over, the next attempt a second away.
-    start(INIT_TICK_MS + 1100);
-    EXPECT_EQ(debug_count("Could not create Filter Graph!!!"), 1u);
-    EXPECT_TRUE(home_messages(MSG_TV_READY).empty());
-    // The tuner's supply went off and on again: the last writes of its port leave it powered.
-    EXPECT_TRUE(device->component<kivo::Board>().tuner_powered());
-    size_t supply_writes = 0;
-    for (auto& write : device->component<kivo::Board>().writes())
-        supply_writes += (write.address & 0xFF) == kivo::Board::gpio_port_f_data ? 1 : 0;
-    EXPECT_GE(supply_writes, 4u) << "off and on again";
+    std::vector<uint64_t> times;
+    for (auto& line : device.debug_log().lines()) {
+        std::string written = line.text;
+        while (!written.empty() && (written.back() == '\n' || written.back() == '\r'))
+            written.pop_back();
+        if (written == text)
+            times.push_back(line.time_ms);
+    }
+    return times;
+}
 
-    classes.clear_failure(CLSID_TCCDVBTTuneFilter);
-    pass(3000);
-    EXPECT_EQ(home_messages(MSG_TV_READY).size(), 2u) << "the graph stood at the next attempt (no list: twice)";
-    EXPECT_EQ(debug_count("Could not create Filter Graph!!!"), 1u);
-    close();
+// When the tuner's supply came on (true) or went off (false) from `since` on: both supply bits of
+// port F set or both clear, each change once.
+std::vector<std::pair<uint64_t, bool>> supply_changes(kivo::Device& device, uint64_t since)
+{
+    constexpr uint32_t SUPPLY_BITS = 1u << 0 | 1u << 7;
+    std::vector<std::pair<uint64_t, bool>> changes;
+    for (auto& write : device.component<kivo::Board>().writes()) {
+        if ((write.address & 0xFF) != kivo::Board::gpio_port_f_data || write.time_ms < since)
+            continue;
+        uint32_t supply = write.value & SUPPLY_BITS;
+        if (supply != 0 && supply != SUPPLY_BITS)
+            continue; // between the two bits
+        bool on = supply == SUPPLY_BITS;
+        if (changes.empty() || changes.back().second != on)
+            changes.emplace_back(write.time_ms, on);
+    }
+    return changes;
+}
+
+TEST_F(PlaybackStart, AFailedAttemptPowerCyclesTheTunerAndTheNextFollowsASecondAfterTheRecovery)
+{
+    constexpr const char* CREATE_FAILED = "Could not create Filter Graph!!!";
+    constexpr const char* ADD_FAILED = "Could not create/add Filter Graph!!!!!!";
+    struct Case {
+        const char* name;
+        bool adding; // the filters are made but the graph refuses one; else one cannot be made
+        const char* trace;
+        const char* other_trace;
+    };
+    const Case cases[] = {
+        { "a filter not made", false, CREATE_FAILED, ADD_FAILED },
+        { "a filter refused by the graph", true, ADD_FAILED, CREATE_FAILED },
+    };
+    auto& classes = device->component<kivo::ComClassTable>();
+    start_home();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_home.clear();
+        DeleteFile(cInformation::mpszInformationFileName);
+        g_screens = {};
+        const size_t other_before = debug_count(c.other_trace);
+        const size_t traces_before = line_times(*device, c.trace).size();
+        CTelvixDlg* main = nullptr;
+        int failures_left = 2; // two failed attempts, then the graph stands
+        if (c.adding) {
+            // Each tuner made is watched: while failures are left, the graph gets the tuner already
+            // when CreateFilter sets its mode, so that AddFilter finds it a member and fails.
+            classes.add(CLSID_TCCDVBTTuneFilter, [&] {
+                auto* tuner = new kivo::TccDvbtTuneFilter();
+                tuner->watch([&](const kivo::TccDvbtTuneFilter::Call& call) {
+                    if (call.operation != kivo::TccDvbtTuneFilter::Operation::SetMode || failures_left == 0)
+                        return;
+                    --failures_left;
+                    ASSERT_EQ(main->m_Player.m_pGraph->AddFilter(main->m_Player.m_pTuner, u"Taken"), S_OK);
+                });
+                return static_cast<kivo::ComObjectBase*>(tuner);
+            });
+        } else {
+            classes.fail(CLSID_TCCDVBTTuneFilter, E_FAIL);
+        }
+        const uint64_t started = device->clock().now_ms();
+        start_program(telvix_image_path.data());
+        main = dialog();
+        ASSERT_NE(main, nullptr);
+
+        ASSERT_TRUE(device->run_until([&] { return line_times(*device, c.trace).size() == traces_before + 2; }, 5000));
+        if (c.adding)
+            classes.add(CLSID_TCCDVBTTuneFilter, [] { return static_cast<kivo::ComObjectBase*>(new kivo::TccDvbtTuneFilter()); });
+        else
+            classes.clear_failure(CLSID_TCCDVBTTuneFilter);
+        pass(3000);
+        EXPECT_EQ(home_messages(MSG_TV_READY).size(), 2u) << "the graph stood at the third attempt (no list: twice)";
+        EXPECT_EQ(debug_count(c.other_trace), other_before);
+
+        auto failed = line_times(*device, c.trace);
+        ASSERT_EQ(failed.size(), traces_before + 2);
+        failed.erase(failed.begin(), failed.begin() + static_cast<std::ptrdiff_t>(traces_before)); // this run's
+        EXPECT_EQ(failed[0] - started, INIT_TICK_MS) << "the first attempt at the first tick";
+        // Each failure turns the tuner off at once and on again 500 ms later; the recovery waits
+        // another 500 ms, and the next attempt comes a second after it.
+        auto supply = supply_changes(*device, failed[0]);
+        ASSERT_GE(supply.size(), 4u);
+        const std::vector<std::pair<uint64_t, bool>> cycles { { failed[0], false }, { failed[0] + 500, true },
+            { failed[1], false }, { failed[1] + 500, true } };
+        EXPECT_EQ(std::vector(supply.begin(), supply.begin() + 4), cycles);
+        EXPECT_EQ(failed[1], failed[0] + 500 + 500 + 1000);
+        EXPECT_EQ(supply_changes(*device, failed[1] + 501).size(), 0u) << "no cycle after the attempt that stood";
+        EXPECT_TRUE(device->component<kivo::Board>().tuner_powered());
+        close();
+    }
 }
 
 } // namespace

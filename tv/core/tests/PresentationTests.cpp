@@ -79,6 +79,17 @@ public:
         };
         start_and_scan();
     }
+    // How old the player's last video and audio samples are now.
+    std::pair<DWORD, DWORD> sample_ages(CTelvixDlg& main)
+    {
+        DWORD video = 0, audio = 0;
+        in_program([&] {
+            main.m_Player.GetLastReceiveTickCount(&video);
+            main.m_Player.GetLastAudioReceiveTickCount(&audio);
+        });
+        DWORD now = GetTickCount();
+        return { now - video, now - audio };
+    }
     void install_navigation()
     {
         CreateDirectory(u"\\SDMMC\\KivoNavi", nullptr);
@@ -328,28 +339,46 @@ TEST_F(Presentation, InBackgroundTheWeakNoticeIsWrittenOrErasedAndNothingElseIsP
     close();
 }
 
-TEST_F(Presentation, TheReturnToTheForegroundResumesOnlyAServiceOfTheMode)
+TEST_F(Presentation, TheHomeScreensCodeFifteenBringsTheWindowBackAndResumesOnlyAServiceOfTheMode)
 {
     install_navigation();
     start_home();
     start_with_services();
     CTelvixDlg* main = dialog();
     ASSERT_NE(main, nullptr);
-    const std::pair<int, int> cases[] = { { CTelvixDlg::SERVICE_TV, 4 }, { CTelvixDlg::SERVICE_RADIO, 1 } };
-    for (auto& [mode, resumed_state] : cases) {
-        SCOPED_TRACE(mode);
-        on_ui([&] { main->SetPipMode(1, true); });
+    struct Case {
+        int mode;
+        int resumed_state;
+        bool plays;
+    };
+    // The current service stays a TV service: only in TV mode does it play on.
+    const Case cases[] = { { CTelvixDlg::SERVICE_TV, 4, true }, { CTelvixDlg::SERVICE_RADIO, 1, false } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        // The recall button hands the screen over to the navigation.
+        PostMessage(window(), WM_COMMAND, CTelvixDlg::IDC_RECALL, 0);
+        pass(1500);
         ASSERT_EQ(main->m_nBackgroundState, 2);
-        main->m_DtvParm.mode = mode; // the current service stays a TV service
-        on_ui([&] { main->SetPipMode(0, false); });
+        ASSERT_EQ(place().right - place().left, 1);
+        auto [video_age, audio_age] = sample_ages(*main);
+        ASSERT_GT(video_age, 1000u) << "paused behind the map";
+        ASSERT_GT(audio_age, 1000u) << "paused behind the map";
+
+        main->m_DtvParm.mode = c.mode;
+        notify(APP_SWITCH_TV);
+        pass(500); // the service's streams are mapped to the tuner again
         EXPECT_EQ(main->m_nBackgroundState, 1);
-        EXPECT_EQ(state(), resumed_state);
+        EXPECT_EQ(state(), c.resumed_state);
         RECT rect = place();
         EXPECT_EQ(rect.left, 0);
         EXPECT_EQ(rect.top, 0);
         EXPECT_EQ(rect.right, 480);
         EXPECT_EQ(rect.bottom, 272);
         EXPECT_TRUE(GetWindowLong(window(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+        pass(1500);
+        std::tie(video_age, audio_age) = sample_ages(*main);
+        EXPECT_EQ(video_age < 1000, c.plays) << video_age;
+        EXPECT_EQ(audio_age < 1000, c.plays) << audio_age;
     }
     main->m_DtvParm.mode = CTelvixDlg::SERVICE_TV;
     close();

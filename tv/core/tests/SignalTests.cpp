@@ -296,6 +296,37 @@ TEST_F(Signal, BatteryCodesShowTheNewLevelAndTheUSBCodeCloses)
     EXPECT_EQ(home_messages(WM_KIVO_NOTIFY, APP_CLOSED).size(), 1u);
 }
 
+TEST_F(Signal, EachCloseEndsTheDialogWithItsOwnResultThroughCloseDtv)
+{
+    struct Case {
+        const char* name;
+        UINT message;
+        WPARAM wparam;
+        int result;
+    };
+    const Case cases[] = {
+        { "the home screen's USB code", WM_KIVO_NOTIFY, APP_USB_CONNECTED, MSG_EXIT },
+        { "the home screen's close code", WM_KIVO_NOTIFY, APP_CLOSE, static_cast<int>(APP_CLOSE) },
+        { "another program's request", MSG_EXIT, DTV_REQUEST_WPARAM, MSG_EXIT },
+    };
+    start_home();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_home.clear();
+        play(CTelvixDlg::SERVICE_TV);
+        const size_t closes_before = debug_count("[DTV] state 4 -> 8 (0 CloseDtv)");
+        const std::string ended = "[DTV] main dialog ended with " + std::to_string(c.result);
+        const size_t ended_before = debug_count(ended);
+        post(c.message, c.wparam);
+        device->run_until([&] { return !running(); }, 5000);
+        EXPECT_FALSE(running());
+        EXPECT_EQ(debug_count(ended), ended_before + 1);
+        EXPECT_EQ(debug_count("[DTV] state 4 -> 8 (0 CloseDtv)"), closes_before + 1);
+        EXPECT_FALSE(key_exists(u"SOFTWARE\\Microsoft\\DirectShow"));
+        EXPECT_EQ(home_messages(WM_KIVO_NOTIFY, APP_CLOSED).size(), 1u);
+    }
+}
+
 TEST_F(Signal, EightQuickMovesAlongTheLeftEdgeToggleTheDiagnosticsBox)
 {
     play(CTelvixDlg::SERVICE_TV);

@@ -4,6 +4,10 @@
 
 #include "TelvixTest.h"
 
+#include "WindowManager.h"
+
+#include <algorithm>
+
 namespace telvix_test {
 namespace {
 
@@ -27,6 +31,17 @@ public:
                 result.emplace_back(m.first, m.second);
         }
         return result;
+    }
+    std::vector<HWND> telvix_windows()
+    {
+        std::vector<HWND> found;
+        for (HWND top : device->component<kivo::WindowManager>().top_level_windows()) {
+            WCHAR title[64] {};
+            GetWindowText(top, title, 64);
+            if (std::u16string(title) == TELVIX_WINDOW_TITLE)
+                found.push_back(top);
+        }
+        return found;
     }
     DWORD priority(const char16_t* name)
     {
@@ -77,15 +92,26 @@ TEST_F(StartExit, ASecondStartTouchesNothing)
     ASSERT_TRUE(window());
     auto messages_before = audio_driver_messages();
 
+    HWND first_window = window();
     DWORD error = 0;
     auto second = device->create_process(telvix_image_path, u"", error);
     ASSERT_TRUE(second);
-    device->run_until([&] { return second->ended(); }, 2000);
+    // Each time the device goes idle on the way: the windows titled "Telvix" then.
+    size_t most_windows = 0;
+    device->run_until(
+        [&] {
+            most_windows = std::max(most_windows, telvix_windows().size());
+            return second->ended();
+        },
+        2000);
     EXPECT_TRUE(second->ended());
+    EXPECT_EQ(most_windows, 1u) << "no second window";
+    EXPECT_EQ(telvix_windows(), std::vector<HWND> { first_window });
 
     EXPECT_TRUE(running());
     EXPECT_TRUE(tuner_powered()) << "the running copy keeps its tuner";
     EXPECT_FALSE(holds().auto_off_allowed);
+    EXPECT_FALSE(holds().backlight_off_allowed);
     EXPECT_EQ(audio_driver_messages(), messages_before);
     EXPECT_TRUE(home_messages(WM_KIVO_NOTIFY, APP_CLOSED).empty()) << "the home screen still knows the television runs";
     EXPECT_TRUE(key_exists(PRIORITY_KEY));

@@ -285,6 +285,13 @@ public:
             count += line == text ? 1 : 0;
         return count;
     }
+    size_t debug_containing(const std::string& text) const
+    {
+        size_t count = 0;
+        for (auto& line : kivo::test::debug_lines(*device))
+            count += line.find(text) != std::string::npos ? 1 : 0;
+        return count;
+    }
 
     void write_parm(DtvParm parm)
     {
