@@ -47,12 +47,7 @@ BOOL CEpgDlg::OnInitDialog()
 {
     CTvScreen::OnInitDialog();
     PlaceFullScreen();
-    m_PageUp.LoadBitmaps(IDB_SCROLL_UP_UP, IDB_SCROLL_UP_DOWN);
-    m_PageDown.LoadBitmaps(IDB_SCROLL_DOWN_UP, IDB_SCROLL_DOWN_DOWN);
-    m_Exit.LoadBitmaps(IDB_CLOSE_UP, IDB_CLOSE_DOWN);
-    PlaceControl(IDC_PAGE_UP, 420, 8, 52, 52);
-    PlaceControl(IDC_PAGE_DOWN, 420, 76, 52, 52);
-    PlaceControl(IDC_EXIT, 420, 212, 52, 52);
+    SetUpPageButtons(m_PageUp, m_PageDown, m_Exit);
     m_Caption.SetBackground(IDB_TITLE_STRIP);
     m_Caption.SetTextLayout(24, 4, 4, 376, 27);
     PlaceControl(IDC_CAPTION, 8, 42, 384, 35);

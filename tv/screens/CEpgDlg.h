@@ -18,9 +18,6 @@ class cService;
 class CEpgDlg : public CTvScreen {
 public:
     static constexpr UINT IDD = 267;
-    static constexpr UINT IDC_EXIT = 1024;
-    static constexpr UINT IDC_PAGE_UP = 1029;
-    static constexpr UINT IDC_PAGE_DOWN = 1030;
     static constexpr UINT IDC_CAPTION = 1031;
 
     static constexpr RECT TABS[EPG_DAYS] = { { 26, 12, 71, 38 }, { 77, 12, 122, 38 }, { 128, 12, 173, 38 },

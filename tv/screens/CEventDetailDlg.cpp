@@ -39,12 +39,7 @@ BOOL CEventDetailDlg::OnInitDialog()
 {
     CTvScreen::OnInitDialog();
     PlaceFullScreen();
-    m_PageUp.LoadBitmaps(IDB_SCROLL_UP_UP, IDB_SCROLL_UP_DOWN);
-    m_PageDown.LoadBitmaps(IDB_SCROLL_DOWN_UP, IDB_SCROLL_DOWN_DOWN);
-    m_Exit.LoadBitmaps(IDB_CLOSE_UP, IDB_CLOSE_DOWN);
-    PlaceControl(IDC_PAGE_UP, 420, 8, 52, 52);
-    PlaceControl(IDC_PAGE_DOWN, 420, 76, 52, 52);
-    PlaceControl(IDC_EXIT, 420, 212, 52, 52);
+    SetUpPageButtons(m_PageUp, m_PageDown, m_Exit);
     for (CBitmapLabel* label : { &m_TitleLabel, &m_DateLabel }) {
         label->SetBackground(IDB_TITLE_STRIP);
         label->SetTextLayout(FONT_HEIGHT, 4, 4, 376, 27);

@@ -15,9 +15,6 @@ class cInformation;
 class CEventDetailDlg : public CTvScreen {
 public:
     static constexpr UINT IDD = 272;
-    static constexpr UINT IDC_EXIT = 1024;
-    static constexpr UINT IDC_PAGE_UP = 1029;
-    static constexpr UINT IDC_PAGE_DOWN = 1030;
     static constexpr UINT IDC_TITLE = 1063;
     static constexpr UINT IDC_DATE = 1064;
     // The description's font.

@@ -6,14 +6,11 @@
 
 namespace {
 
-const TvText TITLE { u"警告", u"Warning" };
 const TvText NO_PROGRAM { u"目前無頻道", u"No Program" };
 const TvText QUESTION { u"要自動搜尋頻道嗎?", u"Do you want to start auto search?" };
 
-constexpr int PANEL_LEFT = 130;
-constexpr int PANEL_WIDTH = 220;
 // The panel less its rim and two pixels of air at either side.
-constexpr int PANEL_INSIDE_WIDTH = PANEL_WIDTH - 8;
+constexpr int PANEL_INSIDE_WIDTH = CPromptScreen::PANEL_WIDTH - 8;
 constexpr RECT QUESTION_BOX { 175, 135, 355, 160 };
 constexpr int QUESTION_HEIGHT = 16;
 constexpr int MIN_QUESTION_HEIGHT = 12;
@@ -21,23 +18,21 @@ constexpr int MIN_QUESTION_HEIGHT = 12;
 } // namespace
 
 CNoProgramDlg::CNoProgramDlg(CTelvixDlg* pMainDlg, CWnd* pParent)
-    : CTvScreen(IDD, pParent)
+    : CPromptScreen(IDD, pParent)
     , m_pMainDlg(pMainDlg)
 {
 }
 
 void CNoProgramDlg::DoDataExchange(CDataExchange* exchange)
 {
-    CTvScreen::DoDataExchange(exchange);
+    CPromptScreen::DoDataExchange(exchange);
     DDX_Control(exchange, IDOK, m_btnOk);
     DDX_Control(exchange, IDCANCEL, m_btnCancel);
 }
 
 BOOL CNoProgramDlg::OnInitDialog()
 {
-    CTvScreen::OnInitDialog();
-    m_bmpPanel.LoadBitmap(IDB_PANEL);
-    m_bmpTitle.LoadBitmap(IDB_PANEL_TITLE);
+    CPromptScreen::OnInitDialog();
     m_btnOk.LoadBitmaps(IDB_OK_UP, IDB_OK_DOWN);
     m_btnCancel.LoadBitmaps(IDB_CANCEL_UP, IDB_CANCEL_DOWN);
     PlaceControl(IDCANCEL, 142, 165, 94, 28);
@@ -46,22 +41,11 @@ BOOL CNoProgramDlg::OnInitDialog()
     return TRUE;
 }
 
-// Around the panel the screen shows the video plane, as the main dialog does.
-BOOL CNoProgramDlg::OnEraseBkgnd(CDC* dc)
-{
-    CRect client;
-    GetClientRect(&client);
-    dc->FillSolidRect(&client, KEY_COLOUR);
-    return TRUE;
-}
-
 void CNoProgramDlg::OnPaint()
 {
     CPaintDC dc(this);
     CAppUtil util;
-    util.DrawBitmap(this, PANEL_LEFT, 71, 0, 0, 0, 0, &m_bmpPanel);
-    util.DrawBitmap(this, 132, 73, 0, 0, 0, 0, &m_bmpTitle);
-    DrawCentredTitle(TITLE.Get(), 132, 216, 76, 25);
+    DrawPromptFrame();
     util.DrawText(this, 200, 110, 180, 25, NO_PROGRAM.Get(), 0, WHITE, 0, 16);
     DrawQuestion();
 }
@@ -87,18 +71,11 @@ void CNoProgramDlg::DrawQuestion()
 void CNoProgramDlg::OnOK()
 {
     m_Setting.Click();
-    CTvScreen::OnOK();
+    CPromptScreen::OnOK();
 }
 
 void CNoProgramDlg::OnCancel()
 {
     m_Setting.Click();
-    CTvScreen::OnCancel();
-}
-
-void CNoProgramDlg::OnDestroy()
-{
-    CTvScreen::OnDestroy();
-    m_bmpPanel.DeleteObject();
-    m_bmpTitle.DeleteObject();
+    CPromptScreen::OnCancel();
 }

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "CTvScreen.h"
+#include "CPromptScreen.h"
 #include "platform.h"
 
 class CTelvixDlg;
 
 // The no-program prompt "Do you want to start auto search?": IDOK to start a search, IDCANCEL when
 // declined, MSG_EXIT when the home screen closes the program while it is open.
-class CNoProgramDlg : public CTvScreen {
+class CNoProgramDlg : public CPromptScreen {
 public:
     static constexpr UINT IDD = 279;
 
@@ -16,16 +16,12 @@ public:
     void DoDataExchange(CDataExchange*) override;
     BOOL OnInitDialog() override;
     void OnPaint() override;
-    BOOL OnEraseBkgnd(CDC*) override;
     void OnOK() override;
     void OnCancel() override;
-    void OnDestroy() override;
 
     CTelvixDlg* m_pMainDlg = nullptr;
     CBitmapButton m_btnOk;
     CBitmapButton m_btnCancel;
-    CBitmap m_bmpPanel;
-    CBitmap m_bmpTitle;
 
 private:
     void DrawQuestion();

@@ -62,12 +62,7 @@ BOOL CProgramListDlg::OnInitDialog()
     m_Title.SetTextLayout(24, 4, 4, 0, 0);
     m_Title.SetText(TITLE.Get());
     PlaceControl(IDC_TITLE, 8, 8, 384, 35);
-    m_PageUp.LoadBitmaps(IDB_SCROLL_UP_UP, IDB_SCROLL_UP_DOWN);
-    PlaceControl(IDC_PAGE_UP, 420, 8, 52, 52);
-    m_PageDown.LoadBitmaps(IDB_SCROLL_DOWN_UP, IDB_SCROLL_DOWN_DOWN);
-    PlaceControl(IDC_PAGE_DOWN, 420, 76, 52, 52);
-    m_Exit.LoadBitmaps(IDB_CLOSE_UP, IDB_CLOSE_DOWN);
-    PlaceControl(IDC_EXIT, 420, 212, 52, 52);
+    SetUpPageButtons(m_PageUp, m_PageDown, m_Exit);
 
     m_Background.LoadBitmap(IDB_SCREEN_BACKGROUND);
     m_Panel.LoadBitmap(IDB_LARGE_PANEL);

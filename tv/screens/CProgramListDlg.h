@@ -23,9 +23,6 @@ class CProgramListDlg : public CTvScreen {
 public:
     static constexpr UINT IDD = 227;
 
-    static constexpr UINT IDC_EXIT = 1024;
-    static constexpr UINT IDC_PAGE_UP = 1029;
-    static constexpr UINT IDC_PAGE_DOWN = 1030;
     static constexpr UINT IDC_TITLE = 1031;
     static constexpr UINT IDC_UNUSED = 1036;
 

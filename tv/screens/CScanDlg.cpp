@@ -124,8 +124,7 @@ BOOL CScanDlg::OnInitDialog()
     m_bmpProgressFill.LoadBitmap(IDB_PROGRESS_FILL);
     for (auto& title : m_bmpNameTitle)
         title.LoadBitmap(IDB_NAME_PANEL_TITLE);
-    m_btnExit.LoadBitmaps(IDB_CLOSE_UP, IDB_CLOSE_DOWN);
-    PlaceControl(IDC_EXIT, 420, 212, 52, 52);
+    SetUpCloseButton(m_btnExit, IDC_EXIT);
 
     PlaceLabel(m_lblTitle, IDC_TITLE, 8, 8, 384, 35, IDB_TITLE_STRIP);
     PlaceLabel(m_lblChannelCaption, IDC_CHANNEL_CAPTION, 11, 49, 108, 35, IDB_SCAN_FIELD);

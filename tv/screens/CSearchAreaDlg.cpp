@@ -7,7 +7,6 @@
 
 namespace {
 
-const TvText TITLE { u"警告", u"Warning" };
 const TvText QUESTION { u"請選擇搜尋範圍?", u"Please choose search area?" };
 const TvText FULL_SEARCH { u"全區搜尋", u"Full Search" };
 const TvText FAST_SEARCH { u"快速搜尋", u"Fast Search" };
@@ -15,14 +14,14 @@ const TvText FAST_SEARCH { u"快速搜尋", u"Fast Search" };
 } // namespace
 
 CSearchAreaDlg::CSearchAreaDlg(CTelvixDlg* pMainDlg, CWnd* pParent)
-    : CTvScreen(IDD, pParent)
+    : CPromptScreen(IDD, pParent)
     , m_pMainDlg(pMainDlg)
 {
 }
 
 void CSearchAreaDlg::DoDataExchange(CDataExchange* exchange)
 {
-    CTvScreen::DoDataExchange(exchange);
+    CPromptScreen::DoDataExchange(exchange);
     DDX_Control(exchange, IDC_FULL_SEARCH, m_btnFullSearch);
     DDX_Control(exchange, IDC_FAST_SEARCH, m_btnFastSearch);
     DDX_Control(exchange, IDC_CLOSE, m_btnClose);
@@ -30,27 +29,15 @@ void CSearchAreaDlg::DoDataExchange(CDataExchange* exchange)
 
 BOOL CSearchAreaDlg::OnInitDialog()
 {
-    CTvScreen::OnInitDialog();
-    m_bmpPanel.LoadBitmap(IDB_PANEL);
-    m_bmpTitle.LoadBitmap(IDB_PANEL_TITLE);
+    CPromptScreen::OnInitDialog();
     m_btnFullSearch.LoadBitmaps(IDB_SEARCH_BUTTON_UP, IDB_SEARCH_BUTTON_DOWN);
     m_btnFastSearch.LoadBitmaps(IDB_SEARCH_BUTTON_UP, IDB_SEARCH_BUTTON_DOWN);
-    m_btnClose.LoadBitmaps(IDB_CLOSE_UP, IDB_CLOSE_DOWN);
     m_btnFullSearch.SetCaption(FULL_SEARCH.Get());
     m_btnFastSearch.SetCaption(FAST_SEARCH.Get());
     PlaceControl(IDC_FULL_SEARCH, 142, 165, 94, 28);
     PlaceControl(IDC_FAST_SEARCH, 242, 165, 94, 28);
-    PlaceControl(IDC_CLOSE, 420, 212, 52, 52);
+    SetUpCloseButton(m_btnClose, IDC_CLOSE);
     PlaceFullScreen();
-    return TRUE;
-}
-
-// Around the panel the screen shows the video plane, as the main dialog does.
-BOOL CSearchAreaDlg::OnEraseBkgnd(CDC* dc)
-{
-    CRect client;
-    GetClientRect(&client);
-    dc->FillSolidRect(&client, KEY_COLOUR);
     return TRUE;
 }
 
@@ -61,9 +48,7 @@ void CSearchAreaDlg::OnPaint()
     // The buttons paint after the dialog: their captions follow the language of this paint.
     m_btnFullSearch.SetCaption(FULL_SEARCH.Get());
     m_btnFastSearch.SetCaption(FAST_SEARCH.Get());
-    util.DrawBitmap(this, 130, 71, 0, 0, 0, 0, &m_bmpPanel);
-    util.DrawBitmap(this, 132, 73, 0, 0, 0, 0, &m_bmpTitle);
-    DrawCentredTitle(TITLE.Get(), 132, 216, 76, 25);
+    DrawPromptFrame();
     // The question in a box 30 pixels wider than itself, centred on the title bar's width.
     const WCHAR* question = QUESTION.Get();
     int width = TextWidth(question, 16);
@@ -84,16 +69,9 @@ BOOL CSearchAreaDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         result = IDOK;
         break;
     default:
-        return CTvScreen::OnCommand(wParam, lParam);
+        return CPromptScreen::OnCommand(wParam, lParam);
     }
     m_Setting.Click();
     EndDialog(static_cast<int>(result));
     return TRUE;
-}
-
-void CSearchAreaDlg::OnDestroy()
-{
-    CTvScreen::OnDestroy();
-    m_bmpPanel.DeleteObject();
-    m_bmpTitle.DeleteObject();
 }

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "CImageButton.h"
-#include "CTvScreen.h"
+#include "CPromptScreen.h"
 #include "platform.h"
 
 class CTelvixDlg;
 
 // The search-area choice "Please choose search area?": SCAN_FAST or SCAN_FULL by its two buttons,
 // IDOK from its close button, MSG_EXIT when the home screen closes the program while it is open.
-class CSearchAreaDlg : public CTvScreen {
+class CSearchAreaDlg : public CPromptScreen {
 public:
     static constexpr UINT IDD = 273;
 
@@ -23,14 +23,10 @@ public:
     void DoDataExchange(CDataExchange*) override;
     BOOL OnInitDialog() override;
     void OnPaint() override;
-    BOOL OnEraseBkgnd(CDC*) override;
     BOOL OnCommand(WPARAM, LPARAM) override;
-    void OnDestroy() override;
 
     CTelvixDlg* m_pMainDlg = nullptr;
     CImageButton m_btnFullSearch;
     CImageButton m_btnFastSearch;
     CBitmapButton m_btnClose;
-    CBitmap m_bmpPanel;
-    CBitmap m_bmpTitle;
 };

@@ -4,6 +4,7 @@
 #include "CTelvixApp.h"
 #include "DtvGlobals.h"
 #include "KivoNotify.h"
+#include "ScreenPictures.h"
 #include "TelvixMessages.h"
 
 const WCHAR* TvText::Get() const
@@ -61,6 +62,21 @@ void CTvScreen::PlaceControl(UINT id, int x, int y, int width, int height)
 {
     if (CWnd* control = GetDlgItem(id))
         control->MoveWindow(x, y, width, height);
+}
+
+void CTvScreen::SetUpCloseButton(CBitmapButton& button, UINT id)
+{
+    button.LoadBitmaps(IDB_CLOSE_UP, IDB_CLOSE_DOWN);
+    PlaceControl(id, 420, 212, 52, 52);
+}
+
+void CTvScreen::SetUpPageButtons(CBitmapButton& pageUp, CBitmapButton& pageDown, CBitmapButton& exit)
+{
+    pageUp.LoadBitmaps(IDB_SCROLL_UP_UP, IDB_SCROLL_UP_DOWN);
+    PlaceControl(IDC_PAGE_UP, 420, 8, 52, 52);
+    pageDown.LoadBitmaps(IDB_SCROLL_DOWN_UP, IDB_SCROLL_DOWN_DOWN);
+    PlaceControl(IDC_PAGE_DOWN, 420, 76, 52, 52);
+    SetUpCloseButton(exit, IDC_EXIT);
 }
 
 int CTvScreen::TextWidth(const WCHAR* text, int height, int weight)

@@ -36,6 +36,11 @@ public:
     static constexpr COLORREF WHITE = RGB(255, 255, 255);
     static constexpr COLORREF BLACK = RGB(0, 0, 0);
 
+    // The buttons of the screens that page through a list (channel list, guide, detail).
+    static constexpr UINT IDC_EXIT = 1024;
+    static constexpr UINT IDC_PAGE_UP = 1029;
+    static constexpr UINT IDC_PAGE_DOWN = 1030;
+
     CTvScreen(UINT templateId, CWnd* pParent);
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -53,6 +58,10 @@ protected:
     void PlaceFullScreen();
     // Places a child control by its id in pixels.
     void PlaceControl(UINT id, int x, int y, int width, int height);
+    // The close button of a full screen, at the bottom right.
+    void SetUpCloseButton(CBitmapButton& button, UINT id);
+    // Page up and down at the top right and the close button under them, with their pictures.
+    void SetUpPageButtons(CBitmapButton& pageUp, CBitmapButton& pageDown, CBitmapButton& exit);
     // The title centred on a bar `barWidth` wide from `barLeft`, measured in Arial 16.
     void DrawCentredTitle(const WCHAR* text, int barLeft, int barWidth, int y, int height, COLORREF colour = WHITE);
     // The width of the text in Arial of the given height and weight.

@@ -1,6 +1,5 @@
 #include "NowNext.h"
 
-
 namespace {
 
 GuideEventCopy Copy(const cEvent::EVENT& event)

@@ -32,4 +32,3 @@ struct NowAndNext {
 // last start give neither. How long the present event lasts plays no part: an event that has ended
 // stays "now" until the next one starts.
 NowAndNext ChooseNowAndNext(const std::list<cEvent>& events, const SYSTEMTIME& utcNow);
-

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "CTvScreen.h"
+
+// A small prompt over the playing picture: the panel at (130, 71) with its title bar and the title
+// "Warning" centred on it; around the panel the video shows through.
+class CPromptScreen : public CTvScreen {
+public:
+    static constexpr int PANEL_LEFT = 130;
+    static constexpr int PANEL_TOP = 71;
+    static constexpr int PANEL_WIDTH = 220;
+
+    using CTvScreen::CTvScreen;
+
+    BOOL OnInitDialog() override;
+    BOOL OnEraseBkgnd(CDC*) override;
+    void OnDestroy() override;
+
+protected:
+    // The panel, its title bar and the title, in the language of this paint.
+    void DrawPromptFrame();
+
+private:
+    CBitmap m_bmpPanel;
+    CBitmap m_bmpTitle;
+};
