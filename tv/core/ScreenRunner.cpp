@@ -1,11 +1,13 @@
 #include "ScreenRunner.h"
 
+#include "CAudioDlg.h"
 #include "CEpgDlg.h"
 #include "CMenuDlg.h"
 #include "CNoProgramDlg.h"
+#include "CProgramInfoDlg.h"
+#include "CProgramListDlg.h"
 #include "CScanDlg.h"
 #include "CSearchAreaDlg.h"
-#include "CProgramListDlg.h"
 #include "CTelvixDlg.h"
 #include "program_services.h"
 
@@ -54,9 +56,9 @@ ScreenAnswer RunEpg(CTelvixDlg& mainDlg, const ScreenRequest& request)
 
 } // namespace
 
-// FIXME: the preview, the setup screens and the exit prompt are declared in tv/screens but not
-// built yet; each case becomes the construction of its class with its arguments and DoModal as
-// they land.
+// FIXME: the preview, the brightness, time-zone, language and location screens and the exit
+// prompt are declared in tv/screens but not built yet; each case becomes the construction of its
+// class with its arguments and DoModal as they land.
 ScreenAnswer CScreenRunner::Run(CTelvixDlg& mainDlg, const ScreenRequest& request)
 {
     ScreenAnswer answer;
@@ -90,6 +92,25 @@ ScreenAnswer CScreenRunner::Run(CTelvixDlg& mainDlg, const ScreenRequest& reques
         answer.result = scan.DoModal();
         // The scan leaves the service to play with the main dialog as it closes.
         answer.playService = mainDlg.m_pPlayService;
+        return answer;
+    }
+    case TvScreen::ProgramInfo: {
+        CProgramInfoDlg info;
+        info.m_pInfo = mainDlg.m_pInfo;
+        info.m_pPlayer = mainDlg.m_pPlayer;
+        answer.result = info.DoModal();
+        return answer;
+    }
+    case TvScreen::Audio: {
+        // The antenna comes from the main dialog's record, which the screen changes as it goes.
+        CAudioDlg audio(request.value);
+        audio.m_pInfo = mainDlg.m_pInfo;
+        audio.m_pPlayer = mainDlg.m_pPlayer;
+        audio.m_pDtvParm = &mainDlg.m_DtvParm;
+        audio.m_Rows[CAudioDlg::ANTENNA].value = request.antenna == 1 ? 1 : 0;
+        answer.result = audio.DoModal();
+        answer.value = audio.m_Rows[CAudioDlg::CHANNEL_MODE].value;
+        answer.antenna = audio.m_Rows[CAudioDlg::ANTENNA].value;
         return answer;
     }
     default:

@@ -1,9 +1,11 @@
 #include "ScreenResources.h"
 
+#include "AudioResources.h"
 #include "CMenuDlg.h"
-#include "ScanResources.h"
-#include "ProgramListResources.h"
 #include "EpgResources.h"
+#include "ProgramInfoResources.h"
+#include "ProgramListResources.h"
+#include "ScanResources.h"
 #include "ScreenPictures.h"
 
 void AddScreenResources(HMODULE module)
@@ -13,4 +15,6 @@ void AddScreenResources(HMODULE module)
     AddScanResources(module);
     AddProgramListResources(module);
     AddEpgResources(module);
+    AddProgramInfoResources(module);
+    AddAudioResources(module);
 }
