@@ -45,7 +45,7 @@ HRESULT ZezMp2AudioDecoder::GetLastReceiveTick(DWORD* tick)
 
 HRESULT ZezMp2AudioDecoder::SetAudioSetting(DWORD setting, DWORD value)
 {
-    return m_control.call(Operation::SetAudioSetting, [&] {
+    return m_control.call({ Operation::SetAudioSetting, setting, value, {} }, [&] {
         if (setting != channel_setting || value > 2)
             return E_INVALIDARG;
         m_channels = value;

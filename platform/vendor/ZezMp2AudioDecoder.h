@@ -38,6 +38,7 @@ public:
     // IMp2AudioInfo
     HRESULT STDMETHODCALLTYPE SetAudioSetting(DWORD setting, DWORD value) override;
 
+    // Test control: the calls (SetAudioSetting's setting and value as its two numbers), forced results.
     FilterControl<Operation>& control() { return m_control; }
 
 private:

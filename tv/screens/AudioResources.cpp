@@ -20,11 +20,11 @@ void arrow_in(BitmapCanvas& c, int left, Direction direction, COLORREF colour)
     c.arrow({ left + 17, 9, left + 32, 26 }, direction, colour);
 }
 
-// A row: the two arrows at its ends and the value's well between them; the selected row is lit in
+// A row, on the panel's face: the two arrows at its ends and the value's well between them; the selected row is lit in
 // amber, so its value is written in near-black.
 void row(BitmapCanvas& c, bool selected)
 {
-    c.fill(PICTURE_VIDEO_KEY);
+    c.fill(PICTURE_FACE);
     c.fill_round_rect(c.bounds(), 6, PICTURE_RIM);
     if (selected)
         c.fill_round_rect({ 1, 1, ROW_WIDTH - 1, ROW_HEIGHT - 1 }, 5, Palette::highlight);
@@ -41,7 +41,7 @@ void row(BitmapCanvas& c, bool selected)
 // An arrow held down: its end of the row pressed in.
 void pressed_arrow(BitmapCanvas& c, Direction direction)
 {
-    c.fill(PICTURE_VIDEO_KEY);
+    c.fill(PICTURE_FACE);
     c.fill_round_rect(c.bounds(), 6, Palette::highlight);
     c.fill_round_rect({ 1, 1, ARROW_WIDTH - 1, ROW_HEIGHT - 1 }, 5, PICTURE_PRESSED_FACE);
     arrow_in(c, 0, direction, Palette::white);

@@ -24,6 +24,8 @@ const TvText QUALITY_CAPTION { u"信號品質", u"Quality" };
 
 constexpr int LABEL_TEXT_HEIGHT = 24;
 constexpr int LABEL_TEXT_INSET = 4;
+constexpr int MIN_LABEL_TEXT_HEIGHT = 12;
+constexpr int CAPTION_WIDTH = 108;
 constexpr int LABEL_TEXT_WIDTH = 196;
 constexpr int LABEL_TEXT_BOX_HEIGHT = 25;
 
@@ -102,22 +104,31 @@ void CProgramInfoDlg::PlaceLabel(CBitmapLabel& label, UINT id, int x, int y, int
     label.SetTextLayout(LABEL_TEXT_HEIGHT, LABEL_TEXT_INSET, LABEL_TEXT_INSET, LABEL_TEXT_WIDTH, LABEL_TEXT_BOX_HEIGHT);
 }
 
+void CProgramInfoDlg::FitCaption(CBitmapLabel& label, const WCHAR* text, int labelWidth)
+{
+    int height = LABEL_TEXT_HEIGHT;
+    while (height > MIN_LABEL_TEXT_HEIGHT && TextWidth(text, height, FW_BOLD) > labelWidth - 2 * LABEL_TEXT_INSET)
+        --height;
+    label.m_nFontHeight = height;
+    label.SetText(text);
+}
+
 void CProgramInfoDlg::SetCaptions()
 {
     m_lblTitle.SetText(TITLE.Get());
-    m_lblNameCaption.SetText(NAME_CAPTION.Get());
-    m_lblNumberCaption.SetText(NUMBER_CAPTION.Get());
-    m_lblFrequencyCaption.SetText(FREQUENCY_CAPTION.Get());
-    m_lblStrength1Caption.SetText(STRENGTH1_CAPTION.Get());
-    m_lblStrength2Caption.SetText(STRENGTH2_CAPTION.Get());
-    m_lblQualityCaption.SetText(QUALITY_CAPTION.Get());
+    FitCaption(m_lblNameCaption, NAME_CAPTION.Get(), CAPTION_WIDTH);
+    FitCaption(m_lblNumberCaption, NUMBER_CAPTION.Get(), CAPTION_WIDTH);
+    FitCaption(m_lblFrequencyCaption, FREQUENCY_CAPTION.Get(), CAPTION_WIDTH);
+    FitCaption(m_lblStrength1Caption, STRENGTH1_CAPTION.Get(), CAPTION_WIDTH);
+    FitCaption(m_lblStrength2Caption, STRENGTH2_CAPTION.Get(), CAPTION_WIDTH);
+    FitCaption(m_lblQualityCaption, QUALITY_CAPTION.Get(), CAPTION_WIDTH);
 }
 
 BOOL CProgramInfoDlg::OnInitDialog()
 {
     CTvScreen::OnInitDialog();
     PlaceLabel(m_lblTitle, IDC_TITLE, 8, 8, 384, 35, IDB_TITLE_STRIP);
-    PlaceLabel(m_lblNameCaption, IDC_NAME_CAPTION, 11, 53, 108, 35, IDB_SCAN_FIELD);
+    PlaceLabel(m_lblNameCaption, IDC_NAME_CAPTION, 11, 53, CAPTION_WIDTH, 35, IDB_SCAN_FIELD);
     PlaceLabel(m_lblName, IDC_NAME, 122, 53, 266, 35, IDB_INFO_NAME_FIELD);
     PlaceLabel(m_lblNumberCaption, IDC_NUMBER_CAPTION, 11, 95, 108, 35, IDB_SCAN_FIELD);
     PlaceLabel(m_lblNumber, IDC_NUMBER, 122, 95, 60, 35, IDB_SCAN_VALUE);

@@ -97,6 +97,8 @@ public:
 private:
     void PlaceLabel(CBitmapLabel& label, UINT id, int x, int y, int width, int height, UINT background);
     void SetCaptions();
+    // A caption wider than its label is written smaller, down to 12 pixels, so it is read whole.
+    void FitCaption(CBitmapLabel& label, const WCHAR* text, int labelWidth);
     void ReadService();
     void DrawBars();
 };
