@@ -1,9 +1,10 @@
 #include "ScreenResources.h"
 
 #include "CMenuDlg.h"
-#include "ScanResources.h"
-#include "ProgramListResources.h"
 #include "EpgResources.h"
+#include "ProgramListResources.h"
+#include "PromptResources.h"
+#include "ScanResources.h"
 #include "ScreenPictures.h"
 
 void AddScreenResources(HMODULE module)
@@ -13,4 +14,5 @@ void AddScreenResources(HMODULE module)
     AddScanResources(module);
     AddProgramListResources(module);
     AddEpgResources(module);
+    AddPromptResources(module);
 }
