@@ -13,11 +13,10 @@ namespace {
 using kivo::BitmapCanvas;
 using Palette = BitmapCanvas::Palette;
 
-// The overlays cover the picture: their button bar is one plain colour, so the buttons' corners
-// take it instead of the video key, and no video shows through them.
+// The overlays cover the picture: their lower part is one plain colour, which the buttons' corners
+// take instead of the video key, so no video shows through them.
 constexpr COLORREF BAR_COLOUR = Palette::panel;
-constexpr int BAR_TOP = 188;
-constexpr RECT IMAGE_PLACE { 80, 60, 80 + WARNING_IMAGE_WIDTH, 60 + WARNING_IMAGE_HEIGHT };
+constexpr int PLAIN_TOP = 160;
 
 // A tick, white, centred on the button.
 void tick(BitmapCanvas& c, int width, int height)
@@ -73,15 +72,13 @@ void aerial_sign(BitmapCanvas& c, int left, int top)
     c.fill_rect({ cx - 10, top + 42, cx + 11, top + 46 }, Palette::white);
 }
 
-// The full-screen background: dark, the message's place framed, the button bar at the bottom and
-// the sign of what is wrong in the top left corner.
+// The full-screen background: dark above, lightening into the plain colour of the lower part, where
+// the button sits; the sign of what is wrong in the top left corner.
 void background(BitmapCanvas& c, bool card)
 {
-    c.vertical_gradient({ 0, 0, 480, BAR_TOP }, RGB(10, 26, 48), RGB(4, 10, 20));
+    c.vertical_gradient({ 0, 0, 480, PLAIN_TOP }, RGB(4, 10, 20), BAR_COLOUR);
+    c.fill_rect({ 0, PLAIN_TOP, 480, 272 }, BAR_COLOUR);
     c.fill_rect({ 0, 0, 480, 6 }, Palette::warning);
-    c.frame_rect({ IMAGE_PLACE.left - 3, IMAGE_PLACE.top - 3, IMAGE_PLACE.right + 3, IMAGE_PLACE.bottom + 3 }, Palette::warning, 2);
-    c.fill_rect({ 0, BAR_TOP, 480, 272 }, BAR_COLOUR);
-    c.fill_rect({ 0, BAR_TOP, 480, BAR_TOP + 2 }, PICTURE_RIM);
     if (card)
         card_sign(c, 18, 14);
     else
