@@ -57,8 +57,8 @@ ScreenAnswer RunEpg(CTelvixDlg& mainDlg, const ScreenRequest& request)
 
 } // namespace
 
-// FIXME: the preview and the setup screens are declared in tv/screens but not built yet; each case becomes the construction of its class with its arguments and DoModal as
-// they land.
+// FIXME: the preview and the setup screens are declared in tv/screens but not built yet; each
+// case becomes the construction of its class with its arguments and DoModal as they land.
 ScreenAnswer CScreenRunner::Run(CTelvixDlg& mainDlg, const ScreenRequest& request)
 {
     ScreenAnswer answer;
