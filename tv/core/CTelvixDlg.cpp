@@ -64,8 +64,13 @@ CTelvixDlg::CTelvixDlg(CWnd* pParent)
     for (size_t i = 0; i < batteryPictures.size(); ++i)
         m_BatteryBitmaps[i].LoadBitmap(batteryPictures[i]);
 
-    // The overlays are owned by this dialog, so they need its window; they are made as soon as it
-    // exists (OnInitDialog), which is the first moment an owner can be given.
+    // The warning overlays wait hidden at the bottom from the start; the dialog owns them.
+    m_pCardWarnDlg = ScreenRunner().MakeOverlay(*this, TvOverlay::CardWarning);
+    m_pTunerWarnDlg = ScreenRunner().MakeOverlay(*this, TvOverlay::TunerWarning);
+    if (!m_pCardWarnDlg)
+        OutputDebugString(u"[DTV] no card warning overlay\r\n");
+    if (!m_pTunerWarnDlg)
+        OutputDebugString(u"[DTV] no tuner warning overlay\r\n");
 }
 
 CTelvixDlg::~CTelvixDlg() = default;
@@ -85,13 +90,6 @@ BOOL CTelvixDlg::OnInitDialog()
     CDialog::OnInitDialog();
     WaitCursor wait;
     SetCapture();
-
-    m_pCardWarnDlg = ScreenRunner().MakeOverlay(*this, TvOverlay::CardWarning);
-    m_pTunerWarnDlg = ScreenRunner().MakeOverlay(*this, TvOverlay::TunerWarning);
-    if (!m_pCardWarnDlg)
-        OutputDebugString(u"[DTV] no card warning overlay\r\n");
-    if (!m_pTunerWarnDlg)
-        OutputDebugString(u"[DTV] no tuner warning overlay\r\n");
 
     m_nChannelThreadQuit = 0;
     SetWindowText(TELVIX_WINDOW_TITLE);

@@ -1,7 +1,9 @@
 #include "ScreenRunner.h"
 
 #include "CAudioDlg.h"
+#include "CCardWarnDlg.h"
 #include "CEpgDlg.h"
+#include "CExitDlg.h"
 #include "CMenuDlg.h"
 #include "CNoProgramDlg.h"
 #include "CProgramInfoDlg.h"
@@ -9,6 +11,7 @@
 #include "CScanDlg.h"
 #include "CSearchAreaDlg.h"
 #include "CTelvixDlg.h"
+#include "CTunerWarnDlg.h"
 #include "program_services.h"
 
 namespace {
@@ -56,9 +59,9 @@ ScreenAnswer RunEpg(CTelvixDlg& mainDlg, const ScreenRequest& request)
 
 } // namespace
 
-// FIXME: the preview, the brightness, time-zone, language and location screens and the exit
-// prompt are declared in tv/screens but not built yet; each case becomes the construction of its
-// class with its arguments and DoModal as they land.
+// FIXME: the preview and the brightness, time-zone, language and location screens are declared in
+// tv/screens but not built yet; each case becomes the construction of its class with its
+// arguments and DoModal as they land.
 ScreenAnswer CScreenRunner::Run(CTelvixDlg& mainDlg, const ScreenRequest& request)
 {
     ScreenAnswer answer;
@@ -113,17 +116,28 @@ ScreenAnswer CScreenRunner::Run(CTelvixDlg& mainDlg, const ScreenRequest& reques
         answer.antenna = audio.m_Rows[CAudioDlg::ANTENNA].value;
         return answer;
     }
+    case TvScreen::Exit: {
+        CExitDlg prompt(&mainDlg);
+        answer.result = prompt.DoModal();
+        return answer;
+    }
     default:
         return NotBuilt(request);
     }
 }
 
-// FIXME: CCardWarnDlg and CTunerWarnDlg are not built yet; until then the program runs without
-// its overlays, as it does when one cannot be made.
-std::unique_ptr<CWnd> CScreenRunner::MakeOverlay(CTelvixDlg&, TvOverlay overlay)
+// The overlays are made before the main dialog has its window, so they have no owner window: the
+// main dialog owns the objects and they live as long as it does.
+std::unique_ptr<CWnd> CScreenRunner::MakeOverlay(CTelvixDlg& mainDlg, TvOverlay overlay)
 {
-    NKDbgPrintfW(u"[DTV] overlay %d not built yet\r\n", static_cast<int>(overlay));
-    return nullptr;
+    std::unique_ptr<CDialog> window;
+    if (overlay == TvOverlay::CardWarning)
+        window = std::make_unique<CCardWarnDlg>(&mainDlg);
+    else
+        window = std::make_unique<CTunerWarnDlg>(&mainDlg);
+    if (!window->Create(static_cast<UINT>(overlay), &mainDlg))
+        return nullptr;
+    return window;
 }
 
 CScreenRunner& ScreenRunner()

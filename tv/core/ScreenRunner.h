@@ -68,8 +68,8 @@ public:
 
     // Runs the screen modally over the main dialog.
     virtual ScreenAnswer Run(CTelvixDlg& mainDlg, const ScreenRequest& request);
-    // Makes an overlay as a hidden modeless dialog owned by the main dialog; null when it cannot be
-    // made, and the program goes on without it.
+    // Makes an overlay as a hidden modeless dialog for the main dialog, while that is constructed
+    // (it has no window yet); null when it cannot be made, and the program goes on without it.
     virtual std::unique_ptr<CWnd> MakeOverlay(CTelvixDlg& mainDlg, TvOverlay overlay);
 };
 

@@ -1,12 +1,25 @@
 #pragma once
 
+#include "CWarningOverlay.h"
 #include "platform.h"
 
-// The tuner warning overlay "dtv.tuner": made modeless by the main dialog and kept hidden at the
-// bottom until WM_DTV_SHOW_TUNER_WARNING brings it up full screen; its button closes the program.
-class CTunerWarnDlg : public CDialog {
+// The tuner warning overlay "dtv.tuner", brought up by WM_DTV_SHOW_TUNER_WARNING when the tuner
+// never came up. Its OK closes the program, without writing the channel list it never read, and
+// hands the screen to the navigation when that runs.
+class CTunerWarnDlg : public CWarningOverlay {
 public:
     static constexpr UINT IDD = 306;
 
     explicit CTunerWarnDlg(CWnd* pParent = nullptr);
+
+    BOOL OnInitDialog() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnPaint() override;
+    void OnOK() override;
+    void OnDestroy() override;
+
+    UINT m_nImage;
+
+private:
+    CBitmap m_bmpMessage;
 };

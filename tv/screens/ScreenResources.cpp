@@ -5,6 +5,7 @@
 #include "EpgResources.h"
 #include "ProgramInfoResources.h"
 #include "ProgramListResources.h"
+#include "PromptResources.h"
 #include "ScanResources.h"
 #include "ScreenPictures.h"
 
@@ -17,4 +18,5 @@ void AddScreenResources(HMODULE module)
     AddEpgResources(module);
     AddProgramInfoResources(module);
     AddAudioResources(module);
+    AddPromptResources(module);
 }

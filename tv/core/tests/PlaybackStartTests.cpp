@@ -40,13 +40,15 @@ TEST_F(PlaybackStart, WithoutAListTellsTheHomeScreenTwiceThenPromptsAndShowsTheN
     close();
 }
 
-TEST_F(PlaybackStart, UnbuiltScreensDeclineAndUnbuiltOverlaysAreLeftOut)
+TEST_F(PlaybackStart, TheProgramsOwnRunnerMakesTheOverlaysHiddenAndRunsItsPrompts)
 {
     register_telvix(*device); // the program's own runner
     start(2000);
-    EXPECT_TRUE(debug_written("[DTV] overlay 292 not built yet"));
-    EXPECT_TRUE(debug_written("[DTV] overlay 306 not built yet"));
-    EXPECT_FALSE(FindWindow(nullptr, TUNER_WARNING_TITLE));
+    for (const char16_t* title : { CARD_WARNING_TITLE, TUNER_WARNING_TITLE }) {
+        HWND overlay = FindWindow(nullptr, title);
+        ASSERT_TRUE(overlay) << "made with the main dialog";
+        EXPECT_FALSE(IsWindowVisible(overlay)) << "hidden until its message comes";
+    }
     CTelvixDlg* main = dialog();
     ASSERT_NE(main, nullptr);
     // The no-program prompt is built: it waits for its answer. Its Cancel declines.
@@ -54,10 +56,12 @@ TEST_F(PlaybackStart, UnbuiltScreensDeclineAndUnbuiltOverlaysAreLeftOut)
     PostMessage(GetForegroundWindow(), WM_COMMAND, IDCANCEL, 0);
     device->run_until_idle();
     EXPECT_EQ(main->m_bHasServices, 0) << "the prompt declined: the no-program panel shows";
-    // The exit prompt is not built yet: it declines, and the program goes on.
+    // So is the exit prompt: declined, the program goes on.
     PostMessage(window(), WM_COMMAND, CTelvixDlg::IDC_EXIT, 0);
     device->run_until_idle();
-    EXPECT_TRUE(debug_written("[DTV] screen 278 not built yet"));
+    EXPECT_EQ(main->m_bExitPromptOpen, 1);
+    PostMessage(GetForegroundWindow(), WM_COMMAND, IDCANCEL, 0);
+    device->run_until_idle();
     EXPECT_TRUE(running());
     EXPECT_EQ(main->m_bExitPromptOpen, 0);
     close();
