@@ -769,18 +769,17 @@ TEST_F(ProgramList, TheHomeScreensCloseOverTheDetailEndsDetailGuideListAndThePro
     }
 }
 
-TEST_F(ProgramList, ScreenshotsInBothLanguages)
+TEST_F(ProgramList, ItsWordsFollowTheLanguage)
 {
     struct Case {
         int language;
-        const char* shot;
         std::u16string title, head, now, next;
     } cases[] = {
-        { 0, "telvix-program-list", u"電視頻道列表", u"頻道名稱", u"現在", u"後續" },
-        { 1, "telvix-program-list-english", u"TV Program List", u"Program Name", u"Now", u"Next" },
+        { 0, u"電視頻道列表", u"頻道名稱", u"現在", u"後續" },
+        { 1, u"TV Program List", u"Program Name", u"Now", u"Next" },
     };
     for (auto& c : cases) {
-        SCOPED_TRACE(c.shot);
+        SCOPED_TRACE(c.language);
         set_language(c.language);
         if (c.language == 0) {
             start_playing(2);
@@ -798,7 +797,7 @@ TEST_F(ProgramList, ScreenshotsInBothLanguages)
         Shown shown = now_and_next();
         EXPECT_EQ(shown.now_times, u"21:00 - 00:00");
         EXPECT_EQ(shown.next_times, u"00:00 - 03:00");
-        auto shot = kivo::test::review_screenshot(*device, c.shot);
+        auto shot = kivo::test::decode_png(kivo::screenshot_png(*device));
         // The selected row is lit, the others are not; the buttons stand at the right.
         EXPECT_NE(shot.pixel_565(200, 171), shot.pixel_565(200, 135));
         EXPECT_NE(shot.pixel_565(446, 34), shot.pixel_565(446, 160));
