@@ -124,6 +124,8 @@ public:
     void OnDtvRequest(UINT message);
     // The notify protocol of the home screen and the drivers.
     void OnKivoNotify(WPARAM code, LPARAM argument);
+    // A close code while TV screens are open: each open screen gets it, and their close climbs.
+    void PassCloseToScreens(WPARAM code, LPARAM argument);
     void RefreshBattery(int level, bool redrawControls);
     // Shows (weak) or clears the weak-signal notice; the paint draws it while m_bWeakShown.
     void ShowWeakNotice(bool weak);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -203,6 +204,25 @@ void CTelvixDlg::OnKivoNotify(WPARAM code, LPARAM argument)
     }
 }
 
+void CTelvixDlg::PassCloseToScreens(WPARAM code, LPARAM argument)
+{
+    // A broadcast reaches the screens by itself, but the home screen's close of this program alone
+    // comes to this window only and would leave them open, the program never ending. Each window
+    // owned by this one, directly or through its openers, gets the code as a broadcast gives it; a
+    // screen that has its own copy as well ends all the same.
+    std::vector<HWND> screens;
+    for (HWND window = ::GetWindow(m_hWnd, GW_HWNDFIRST); window; window = ::GetWindow(window, GW_HWNDNEXT)) {
+        for (HWND owner = ::GetWindow(window, GW_OWNER); owner; owner = ::GetWindow(owner, GW_OWNER)) {
+            if (owner == m_hWnd) {
+                screens.push_back(window);
+                break;
+            }
+        }
+    }
+    for (HWND screen : screens)
+        ::PostMessage(screen, WM_KIVO_NOTIFY, code, argument);
+}
+
 LRESULT CTelvixDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
 {
     // Nothing is started before the first state is set: a close then takes the default way.
@@ -216,10 +236,12 @@ LRESULT CTelvixDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
         CloseDtv();
         EndDialog(static_cast<int>(wparam));
     } else if (message == WM_KIVO_NOTIFY) {
-        // An open TV screen gets the home screen's broadcast too and climbs back with MSG_EXIT,
-        // whose opener closes the program; the graph is not torn down under the screen.
+        // An open TV screen ends on the close codes and climbs back with MSG_EXIT, whose opener
+        // closes the program; the graph is not torn down under the screen.
         bool closing = wparam == APP_USB_CONNECTED || wparam == APP_CLOSE;
-        if (!(closing && m_nOpenScreens > 0))
+        if (closing && m_nOpenScreens > 0)
+            PassCloseToScreens(wparam, lparam);
+        else
             OnKivoNotify(wparam, lparam);
     } else if (message == WM_DSHOW_GRAPH_NOTIFY) {
         OnGraphNotify();

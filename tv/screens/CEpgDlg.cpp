@@ -11,6 +11,7 @@
 #include "cInformation.h"
 #include "cService.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -22,6 +23,8 @@ const TvText DAY_NAMES[7] = { { u"日", u"Sun" }, { u"一", u"Mon" }, { u"二", 
 const TvText NO_EPG { u"尚未收到資訊", u"No EPG yet" };
 
 constexpr int TAB_TEXT_HEIGHT = 20;
+// The selected tab's face reaches this far past the end of its day name.
+constexpr int TAB_TEXT_END_MARGIN = 3;
 constexpr int ROW_TEXT_HEIGHT = 22;
 constexpr int ROW_TEXT_WIDTH = 211;
 constexpr int CAPTION_WIDTH = 150;
@@ -151,12 +154,28 @@ void CEpgDlg::DrawTabs()
         if (i > 0)
             text = DAY_NAMES[EpgDayDate(m_Opened, i, offset).wDayOfWeek % 7].Get();
         const bool selected = i == m_nDay;
-        if (selected)
-            util.DrawBitmapTransparent(this, tab.left, tab.top, &m_SelectedTab, TRANSPARENT_COLOUR);
         // "Today" is wider than the day names and starts further left.
         int x = tab.left + 4 - (i == 0 && english ? 4 : 0);
+        if (selected)
+            DrawSelectedTab(tab, x + TextWidth(text, TAB_TEXT_HEIGHT));
         util.DrawText(this, x, tab.top + 4, 50, 25, text, 0, selected ? BLACK : WHITE, 0, TAB_TEXT_HEIGHT);
     }
+}
+
+void CEpgDlg::DrawSelectedTab(const RECT& tab, int textRight)
+{
+    CAppUtil util;
+    util.DrawBitmapTransparent(this, tab.left, tab.top, &m_SelectedTab, TRANSPARENT_COLOUR);
+    // A name longer than the picture (the English "Today") would end in black on the dark strip:
+    // the picture is drawn longer then, its two rounded ends apart and its middle columns between.
+    const int right = textRight + TAB_TEXT_END_MARGIN;
+    if (right <= tab.right)
+        return;
+    util.DrawBitmapTransparent(this, tab.left + (right - tab.right), tab.top, &m_SelectedTab, TRANSPARENT_COLOUR);
+    const int middle = static_cast<int>(tab.right - tab.left) - 2 * EPG_TAB_CORNER;
+    const int height = static_cast<int>(tab.bottom - tab.top);
+    for (int x = static_cast<int>(tab.left) + EPG_TAB_CORNER; x < right - EPG_TAB_CORNER; x += middle)
+        util.DrawBitmap(this, x, tab.top, std::min(middle, right - EPG_TAB_CORNER - x), height, EPG_TAB_CORNER, 0, &m_SelectedTab);
 }
 
 void CEpgDlg::DrawPage()

@@ -67,6 +67,8 @@ private:
     // Copies the events of the day m_nDay under the library's lock.
     void BuildDay();
     void DrawTabs();
+    // The selected tab's picture behind a day name that ends at textRight.
+    void DrawSelectedTab(const RECT& tab, int textRight);
     // Draws the page m_nPage: only the rows m_nPrevSel and m_nSel when that page is the one drawn
     // last, else all five.
     void DrawPage();

@@ -19,8 +19,8 @@ void selected_tab(BitmapCanvas& c)
 {
     c.fill(BitmapCanvas::transparent_key);
     RECT face = c.bounds();
-    c.fill_round_rect(face, 6, SELECTED_RIM);
-    c.fill_round_rect({ 1, 1, face.right - 1, face.bottom - 1 }, 5, SELECTED_BOTTOM);
+    c.fill_round_rect(face, EPG_TAB_CORNER, SELECTED_RIM);
+    c.fill_round_rect({ 1, 1, face.right - 1, face.bottom - 1 }, EPG_TAB_CORNER - 1, SELECTED_BOTTOM);
     c.vertical_gradient({ 3, 2, face.right - 3, face.bottom / 2 }, SELECTED_TOP, SELECTED_BOTTOM);
 }
 

@@ -267,13 +267,25 @@ TEST_F(ProgrammeGuide, DayNamesEmptyDaysAndTheDetailHeadingFollowTheLanguage)
             tabs.push_back(last_text_at(CEpgDlg::TABS[day].left + 4, 16));
         EXPECT_EQ(tabs, c.tabs);
         EXPECT_TRUE(drew_text(u"2401 Ocean One")) << "the caption of the service playing";
-        kivo::test::review_screenshot(*device, "telvix-guide-" + c.suffix);
+        // The selected tab's face lies behind the whole of its name, "Today" too, which is wider
+        // than the picture: the last column of black text has the face above it.
+        auto shot = kivo::test::decode_png(kivo::screenshot_png(*device));
+        const RECT& today = CEpgDlg::TABS[0];
+        int textRight = -1;
+        for (int x = today.left; x < CEpgDlg::TABS[1].left; ++x) {
+            for (int y = today.top + 4; y < today.bottom; ++y) {
+                if (shot.pixel_565(x, y) == 0)
+                    textRight = x;
+            }
+        }
+        ASSERT_GT(textRight, static_cast<int>(today.left));
+        const int faceRow = today.top + 3;
+        EXPECT_EQ(shot.pixel_565(textRight, faceRow), shot.pixel_565((today.left + today.right) / 2, faceRow)) << textRight;
 
         double_tap(centre(CEpgDlg::ROWS[2]).x, centre(CEpgDlg::ROWS[2]).y);
         EXPECT_EQ(last_text_at(12, 82), c.heading);
         EXPECT_TRUE(drew_text(u"2401 Ocean One Cartoons"));
         EXPECT_TRUE(drew_text(u"2026/03/05 06:00 - 06:45"));
-        kivo::test::review_screenshot(*device, "telvix-detail-" + c.suffix);
         exit_button();
 
         tap_tab(2);

@@ -5,6 +5,7 @@
 
 #include "TelvixTest.h"
 
+#include "CEpgDlg.h"
 #include "CProgramListDlg.h"
 #include "CSearchAreaDlg.h"
 #include "DefaultMultiplexScan.h"
@@ -683,18 +684,102 @@ TEST_F(ProgramList, OtherRequestsLeaveTheListOpen)
     close();
 }
 
-TEST_F(ProgramList, ScreenshotsInBothLanguages)
+// The screens' windows as they are destroyed, by name: each watched window's procedure notes its
+// WM_DESTROY and passes every message on.
+struct WatchedWindow {
+    std::string name;
+    WNDPROC previous = nullptr;
+};
+inline std::map<HWND, WatchedWindow> g_watched;
+inline std::vector<std::string> g_destroyed;
+
+LRESULT CALLBACK note_destruction(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    const WatchedWindow& watched = g_watched.at(window);
+    if (message == WM_DESTROY)
+        g_destroyed.push_back(watched.name);
+    return CallWindowProc(watched.previous, window, message, wparam, lparam);
+}
+
+void watch(HWND window, const std::string& name)
+{
+    ASSERT_TRUE(IsWindow(window)) << name;
+    g_watched[window] = { name, nullptr };
+    g_watched[window].previous = reinterpret_cast<WNDPROC>(SetWindowLongPtr(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(note_destruction)));
+    ASSERT_NE(g_watched[window].previous, nullptr) << name;
+}
+
+TEST_F(ProgramList, TheHomeScreensCloseOverTheDetailEndsDetailGuideListAndTheProgramInTurn)
+{
+    struct Case {
+        const char* what;
+        HWND to; // the home screen's broadcast, or its close of this one program
+    };
+    const Case cases[] = {
+        { "to every window", HWND_BROADCAST },
+        { "to the main window alone", nullptr },
+    };
+    set_language(1);
+    start_home();
+    const RECT& guideRow = CEpgDlg::ROWS[0];
+    auto top = [] { return WindowFromPoint({ 200, 140 }); };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        if (i == 0) {
+            start_playing(0);
+        } else {
+            g_screens = {};
+            start(2000);
+            main = dialog();
+            ASSERT_NE(main, nullptr);
+        }
+        // The list, its guide and the guide's detail all as the program builds them.
+        g_screens.real = { TvScreen::ProgramList, TvScreen::Epg };
+        g_list_answers.clear();
+        g_watched.clear();
+        g_destroyed.clear();
+        open_list();
+        HWND list = top();
+        double_tap(100, CProgramListDlg::ROW_RECTS[0].top + 18);
+        HWND guide = top();
+        ASSERT_NE(guide, list) << "the guide opened";
+        double_tap((guideRow.left + guideRow.right) / 2, (guideRow.top + guideRow.bottom) / 2);
+        HWND detail = top();
+        ASSERT_NE(detail, guide) << "the detail opened";
+        watch(detail, "detail");
+        watch(guide, "guide");
+        watch(list, "list");
+        watch(window(), "main");
+
+        const size_t closes = debug_containing("-> 8 (0 CloseDtv)");
+        const size_t exits = debug_count("[DTV] main dialog ended with 28351");
+        const size_t reports = home_messages(WM_KIVO_NOTIFY, APP_CLOSED).size();
+        PostMessage(c.to ? c.to : window(), WM_KIVO_NOTIFY, APP_CLOSE, 0);
+        device->run_until([&] { return !running(); }, 5000);
+        EXPECT_FALSE(running());
+        EXPECT_EQ(g_destroyed, (std::vector<std::string> { "detail", "guide", "list", "main" }));
+        ASSERT_EQ(g_list_answers.size(), 1u);
+        EXPECT_EQ(g_list_answers[0].result, MSG_EXIT);
+        EXPECT_EQ(debug_containing("-> 8 (0 CloseDtv)"), closes + 1);
+        EXPECT_EQ(debug_count("[DTV] main dialog ended with 28351"), exits + 1);
+        auto reported = home_messages(WM_KIVO_NOTIFY, APP_CLOSED);
+        ASSERT_EQ(reported.size(), reports + 1) << "the close reported to the home screen";
+        EXPECT_EQ(reported.back().lparam, APPID_TV);
+    }
+}
+
+TEST_F(ProgramList, ItsWordsFollowTheLanguage)
 {
     struct Case {
         int language;
-        const char* shot;
         std::u16string title, head, now, next;
     } cases[] = {
-        { 0, "telvix-program-list", u"電視頻道列表", u"頻道名稱", u"現在", u"後續" },
-        { 1, "telvix-program-list-english", u"TV Program List", u"Program Name", u"Now", u"Next" },
+        { 0, u"電視頻道列表", u"頻道名稱", u"現在", u"後續" },
+        { 1, u"TV Program List", u"Program Name", u"Now", u"Next" },
     };
     for (auto& c : cases) {
-        SCOPED_TRACE(c.shot);
+        SCOPED_TRACE(c.language);
         set_language(c.language);
         if (c.language == 0) {
             start_playing(2);
@@ -712,7 +797,7 @@ TEST_F(ProgramList, ScreenshotsInBothLanguages)
         Shown shown = now_and_next();
         EXPECT_EQ(shown.now_times, u"21:00 - 00:00");
         EXPECT_EQ(shown.next_times, u"00:00 - 03:00");
-        auto shot = kivo::test::review_screenshot(*device, c.shot);
+        auto shot = kivo::test::decode_png(kivo::screenshot_png(*device));
         // The selected row is lit, the others are not; the buttons stand at the right.
         EXPECT_NE(shot.pixel_565(200, 171), shot.pixel_565(200, 135));
         EXPECT_NE(shot.pixel_565(446, 34), shot.pixel_565(446, 160));
