@@ -6,6 +6,7 @@
 #include "CScanDlg.h"
 #include "CSearchAreaDlg.h"
 #include "CProgramListDlg.h"
+#include "CPreviewDlg.h"
 #include "CTelvixDlg.h"
 #include "program_services.h"
 
@@ -54,9 +55,8 @@ ScreenAnswer RunEpg(CTelvixDlg& mainDlg, const ScreenRequest& request)
 
 } // namespace
 
-// FIXME: the preview, the setup screens and the exit prompt are declared in tv/screens but not
-// built yet; each case becomes the construction of its class with its arguments and DoModal as
-// they land.
+// FIXME: the setup screens and the exit prompt are declared in tv/screens but not built yet; each
+// case becomes the construction of its class with its arguments and DoModal as they land.
 ScreenAnswer CScreenRunner::Run(CTelvixDlg& mainDlg, const ScreenRequest& request)
 {
     ScreenAnswer answer;
@@ -89,6 +89,13 @@ ScreenAnswer CScreenRunner::Run(CTelvixDlg& mainDlg, const ScreenRequest& reques
         scan.m_nScanType = request.searchKind;
         answer.result = scan.DoModal();
         // The scan leaves the service to play with the main dialog as it closes.
+        answer.playService = mainDlg.m_pPlayService;
+        return answer;
+    }
+    case TvScreen::Preview: {
+        // The preview hands its selected service to the main dialog as it closes.
+        CPreviewDlg preview(mainDlg.m_pInfo, &mainDlg);
+        answer.result = preview.DoModal();
         answer.playService = mainDlg.m_pPlayService;
         return answer;
     }

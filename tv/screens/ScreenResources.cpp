@@ -5,6 +5,7 @@
 #include "ProgramListResources.h"
 #include "EpgResources.h"
 #include "ScreenPictures.h"
+#include "PreviewResources.h"
 
 void AddScreenResources(HMODULE module)
 {
@@ -13,4 +14,5 @@ void AddScreenResources(HMODULE module)
     AddScanResources(module);
     AddProgramListResources(module);
     AddEpgResources(module);
+    AddPreviewResources(module);
 }
