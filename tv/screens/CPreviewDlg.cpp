@@ -173,8 +173,8 @@ void CPreviewDlg::RunThread()
         case EV_EXIT:
             return;
         case EV_DRAW:
-            CopyPicture();
-            ::PostMessage(m_hTarget, WM_COMMAND, ID_PREVIEW_NEXT, 0);
+            if (CopyPicture())
+                ::PostMessage(m_hTarget, WM_COMMAND, ID_PREVIEW_NEXT, 0);
             break;
         default:
             m_pInfo->m_Player.SetPreview(m_pCapture, PICTURE_WIDTH, PICTURE_HEIGHT, OnCapture, this);
@@ -196,12 +196,14 @@ int CPreviewDlg::OnCapture(DWORD, unsigned char*, void* context)
     return 1;
 }
 
-void CPreviewDlg::CopyPicture()
+bool CPreviewDlg::CopyPicture()
 {
-    if (m_bPaused)
-        return;
     Lock();
-    if (m_bCycleTimer == 0 && m_bFrameReady == 1 && m_nCell >= 0 && ServiceAt(m_nPage, m_nCell) == m_pVisit && m_pVisit) {
+    // A visit started after this frame came (a page changed meanwhile) moves on by its own frame
+    // or its timer: moving on for this one too would skip the cell it visits.
+    const bool current = m_bCycleTimer == 0;
+    // Paused by the home screen, the visits go on but nothing is copied.
+    if (!m_bPaused && current && m_bFrameReady == 1 && m_nCell >= 0 && ServiceAt(m_nPage, m_nCell) == m_pVisit && m_pVisit) {
         // Straight into the display memory, unclipped: the window system knows nothing of it.
         auto* screen = static_cast<uint16_t*>(FixedVirtualAddress(FRAME_BUFFER_ADDRESS));
         const RECT& cell = CELL_RECTS[m_nCell];
@@ -214,6 +216,7 @@ void CPreviewDlg::CopyPicture()
         m_bFrameReady = 0;
     }
     Unlock();
+    return current;
 }
 
 void CPreviewDlg::Lock()

@@ -129,7 +129,9 @@ private:
     static DWORD ThreadMain(LPVOID self);
     static int OnCapture(DWORD value, unsigned char* buffer, void* context);
     void RunThread();
-    void CopyPicture();
+    // Copies the converted picture into its cell when it belongs to the visit in progress; answers
+    // whether the visits are to move on.
+    bool CopyPicture();
 
     void OnPageUp();
     void OnPageDown();
