@@ -10,6 +10,7 @@
 #include "CProgramListDlg.h"
 #include "CScanDlg.h"
 #include "CSearchAreaDlg.h"
+#include "CPreviewDlg.h"
 #include "CTelvixDlg.h"
 #include "CTunerWarnDlg.h"
 #include "program_services.h"
@@ -59,9 +60,9 @@ ScreenAnswer RunEpg(CTelvixDlg& mainDlg, const ScreenRequest& request)
 
 } // namespace
 
-// FIXME: the preview and the brightness, time-zone, language and location screens are declared in
-// tv/screens but not built yet; each case becomes the construction of its class with its
-// arguments and DoModal as they land.
+// FIXME: the brightness, time-zone, language and location screens are declared in tv/screens but
+// not built yet; each case becomes the construction of its class with its arguments and DoModal
+// as they land.
 ScreenAnswer CScreenRunner::Run(CTelvixDlg& mainDlg, const ScreenRequest& request)
 {
     ScreenAnswer answer;
@@ -119,6 +120,13 @@ ScreenAnswer CScreenRunner::Run(CTelvixDlg& mainDlg, const ScreenRequest& reques
     case TvScreen::Exit: {
         CExitDlg prompt(&mainDlg);
         answer.result = prompt.DoModal();
+        return answer;
+    }
+    case TvScreen::Preview: {
+        // The preview hands its selected service to the main dialog as it closes.
+        CPreviewDlg preview(mainDlg.m_pInfo, &mainDlg);
+        answer.result = preview.DoModal();
+        answer.playService = mainDlg.m_pPlayService;
         return answer;
     }
     default:

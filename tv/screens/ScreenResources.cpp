@@ -8,6 +8,7 @@
 #include "PromptResources.h"
 #include "ScanResources.h"
 #include "ScreenPictures.h"
+#include "PreviewResources.h"
 
 void AddScreenResources(HMODULE module)
 {
@@ -19,4 +20,5 @@ void AddScreenResources(HMODULE module)
     AddProgramInfoResources(module);
     AddAudioResources(module);
     AddPromptResources(module);
+    AddPreviewResources(module);
 }
