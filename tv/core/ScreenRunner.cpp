@@ -9,6 +9,11 @@
 #include "CTelvixDlg.h"
 #include "program_services.h"
 
+#include "CBrightnessDlg.h"
+#include "CLanguageDlg.h"
+#include "CLocationDlg.h"
+#include "CTimeZoneDlg.h"
+
 namespace {
 
 kivo::ProcessLocal<std::unique_ptr<CScreenRunner>> s_runner;
@@ -54,9 +59,9 @@ ScreenAnswer RunEpg(CTelvixDlg& mainDlg, const ScreenRequest& request)
 
 } // namespace
 
-// FIXME: the preview, the setup screens and the exit prompt are declared in tv/screens but not
-// built yet; each case becomes the construction of its class with its arguments and DoModal as
-// they land.
+// FIXME: the preview, the audio and programme-information screens and the exit prompt are
+// declared in tv/screens but not built yet; each case becomes the construction of its class with
+// its arguments and DoModal as they land.
 ScreenAnswer CScreenRunner::Run(CTelvixDlg& mainDlg, const ScreenRequest& request)
 {
     ScreenAnswer answer;
@@ -90,6 +95,31 @@ ScreenAnswer CScreenRunner::Run(CTelvixDlg& mainDlg, const ScreenRequest& reques
         answer.result = scan.DoModal();
         // The scan leaves the service to play with the main dialog as it closes.
         answer.playService = mainDlg.m_pPlayService;
+        return answer;
+    }
+    case TvScreen::Brightness: {
+        // The level applies as it is stepped; the value goes back whatever the result.
+        CBrightnessDlg brightness(request.value);
+        answer.result = brightness.DoModal();
+        answer.value = brightness.m_nValue;
+        return answer;
+    }
+    case TvScreen::TimeZone: {
+        CTimeZoneDlg zone(request.value);
+        answer.result = zone.DoModal();
+        answer.value = zone.m_nValue;
+        return answer;
+    }
+    case TvScreen::Location: {
+        CLocationDlg location(&mainDlg, request.value);
+        answer.result = location.DoModal();
+        answer.value = location.m_nArea;
+        return answer;
+    }
+    case TvScreen::Language: {
+        // The screen switches the program's language itself.
+        CLanguageDlg language(&mainDlg);
+        answer.result = language.DoModal();
         return answer;
     }
     default:

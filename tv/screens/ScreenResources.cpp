@@ -1,10 +1,11 @@
 #include "ScreenResources.h"
 
 #include "CMenuDlg.h"
-#include "ScanResources.h"
-#include "ProgramListResources.h"
 #include "EpgResources.h"
+#include "ProgramListResources.h"
+#include "ScanResources.h"
 #include "ScreenPictures.h"
+#include "SetupResources.h"
 
 void AddScreenResources(HMODULE module)
 {
@@ -13,4 +14,5 @@ void AddScreenResources(HMODULE module)
     AddScanResources(module);
     AddProgramListResources(module);
     AddEpgResources(module);
+    AddSetupResources(module);
 }
