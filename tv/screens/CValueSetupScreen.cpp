@@ -5,6 +5,13 @@
 #include "SetupResources.h"
 #include "TelvixPictures.h"
 
+namespace {
+
+// Where the panel carries the warnings' sign, in the panel's face.
+constexpr RECT WARNING_SIGN { 138, 105, 166, 129 };
+
+} // namespace
+
 CValueSetupScreen::CValueSetupScreen(UINT templateId, TvText title, int value, CWnd* pParent)
     : CTvScreen(templateId, pParent)
     , m_nValue(value)
@@ -51,6 +58,8 @@ void CValueSetupScreen::OnPaint()
     CPaintDC dc(this);
     CAppUtil util;
     util.DrawBitmap(this, 130, 71, 0, 0, 0, 0, &m_bmpPanel);
+    // The panel is the warnings' too: a setting is no warning, so its sign is covered.
+    CClientDC(this).FillSolidRect(&WARNING_SIGN, PICTURE_FACE);
     util.DrawBitmap(this, 132, 71, 0, 0, 0, 0, &m_bmpTitleBar);
     util.DrawText(this, 205, 75, 216, 24, m_Title.Get(), 0, WHITE, 0, 16);
     DrawValueBox();

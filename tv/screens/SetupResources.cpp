@@ -17,13 +17,24 @@ using Direction = BitmapCanvas::Direction;
 constexpr COLORREF trough_colour = RGB(6, 18, 34);
 constexpr RECT trough { 42, 4, 162, 26 };
 
+// An arrow button in the look of the program's buttons, but lying on a panel: its rounded
+// corners show the panel's face, not the picture behind the panel.
+void add_arrow(kivo::ResourceTable& resources, UINT up, UINT down, Direction direction)
+{
+    for (bool pressed : { false, true }) {
+        resources.add_bitmap(pressed ? down : up, 40, 30, [=](BitmapCanvas& c) {
+            c.fill(PICTURE_FACE);
+            c.fill_round_rect({ 0, 0, 40, 30 }, 6, pressed ? Palette::highlight : PICTURE_RIM);
+            c.fill_round_rect({ 2, 2, 38, 28 }, 5, pressed ? PICTURE_PRESSED_FACE : PICTURE_FACE);
+            c.arrow(direction == Direction::Left ? RECT { 12, 7, 26, 23 } : RECT { 14, 7, 28, 23 }, direction, Palette::white);
+        });
+    }
+}
+
 void add_pictures(kivo::ResourceTable& resources)
 {
-    // The arrows lie over the box's ends, so the box's own ends match their faces' rim.
-    AddPictureButton(resources, IDB_SETUP_DECREASE_UP, IDB_SETUP_DECREASE_DOWN, 40, 30,
-        [](BitmapCanvas& c, COLORREF) { c.arrow({ 12, 7, 26, 23 }, Direction::Left, Palette::white); });
-    AddPictureButton(resources, IDB_SETUP_INCREASE_UP, IDB_SETUP_INCREASE_DOWN, 40, 30,
-        [](BitmapCanvas& c, COLORREF) { c.arrow({ 14, 7, 28, 23 }, Direction::Right, Palette::white); });
+    add_arrow(resources, IDB_SETUP_DECREASE_UP, IDB_SETUP_DECREASE_DOWN, Direction::Left);
+    add_arrow(resources, IDB_SETUP_INCREASE_UP, IDB_SETUP_INCREASE_DOWN, Direction::Right);
     resources.add_bitmap(IDB_SETUP_VALUE_BOX, 204, 30, [](BitmapCanvas& c) {
         c.fill(PICTURE_FACE);
         c.frame_rect(c.bounds(), PICTURE_RIM, 1);
