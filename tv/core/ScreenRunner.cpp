@@ -1,9 +1,12 @@
 #include "ScreenRunner.h"
 
 #include "CAudioDlg.h"
+#include "CBrightnessDlg.h"
 #include "CCardWarnDlg.h"
 #include "CEpgDlg.h"
 #include "CExitDlg.h"
+#include "CLanguageDlg.h"
+#include "CLocationDlg.h"
 #include "CMenuDlg.h"
 #include "CNoProgramDlg.h"
 #include "CProgramInfoDlg.h"
@@ -12,23 +15,13 @@
 #include "CSearchAreaDlg.h"
 #include "CPreviewDlg.h"
 #include "CTelvixDlg.h"
+#include "CTimeZoneDlg.h"
 #include "CTunerWarnDlg.h"
 #include "program_services.h"
 
 namespace {
 
 kivo::ProcessLocal<std::unique_ptr<CScreenRunner>> s_runner;
-
-// A screen whose own work has not landed declines, so every opener takes its ordinary way back;
-// a setup screen leaves the value it was given.
-ScreenAnswer NotBuilt(const ScreenRequest& request)
-{
-    NKDbgPrintfW(u"[DTV] screen %d not built yet\r\n", static_cast<int>(request.screen));
-    ScreenAnswer answer;
-    answer.value = request.value;
-    answer.antenna = request.antenna;
-    return answer;
-}
 
 // The process's one menu, kept between openings: it starts from the main dialog's objects and an
 // empty selection each time.
@@ -60,9 +53,6 @@ ScreenAnswer RunEpg(CTelvixDlg& mainDlg, const ScreenRequest& request)
 
 } // namespace
 
-// FIXME: the brightness, time-zone, language and location screens are declared in tv/screens but
-// not built yet; each case becomes the construction of its class with its arguments and DoModal
-// as they land.
 ScreenAnswer CScreenRunner::Run(CTelvixDlg& mainDlg, const ScreenRequest& request)
 {
     ScreenAnswer answer;
@@ -129,9 +119,33 @@ ScreenAnswer CScreenRunner::Run(CTelvixDlg& mainDlg, const ScreenRequest& reques
         answer.playService = mainDlg.m_pPlayService;
         return answer;
     }
-    default:
-        return NotBuilt(request);
+    case TvScreen::Brightness: {
+        // The level applies as it is stepped; the value goes back whatever the result.
+        CBrightnessDlg brightness(request.value);
+        answer.result = brightness.DoModal();
+        answer.value = brightness.m_nValue;
+        return answer;
     }
+    case TvScreen::TimeZone: {
+        CTimeZoneDlg zone(request.value);
+        answer.result = zone.DoModal();
+        answer.value = zone.m_nValue;
+        return answer;
+    }
+    case TvScreen::Location: {
+        CLocationDlg location(&mainDlg, request.value);
+        answer.result = location.DoModal();
+        answer.value = location.m_nArea;
+        return answer;
+    }
+    case TvScreen::Language: {
+        // The screen switches the program's language itself.
+        CLanguageDlg language(&mainDlg);
+        answer.result = language.DoModal();
+        return answer;
+    }
+    }
+    return answer;
 }
 
 // The overlays are made before the main dialog has its window, so they have no owner window: the

@@ -3,12 +3,13 @@
 #include "AudioResources.h"
 #include "CMenuDlg.h"
 #include "EpgResources.h"
+#include "PreviewResources.h"
 #include "ProgramInfoResources.h"
 #include "ProgramListResources.h"
 #include "PromptResources.h"
 #include "ScanResources.h"
 #include "ScreenPictures.h"
-#include "PreviewResources.h"
+#include "SetupResources.h"
 
 void AddScreenResources(HMODULE module)
 {
@@ -21,4 +22,5 @@ void AddScreenResources(HMODULE module)
     AddAudioResources(module);
     AddPromptResources(module);
     AddPreviewResources(module);
+    AddSetupResources(module);
 }
