@@ -44,6 +44,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace telvix_test {
@@ -86,8 +87,11 @@ struct ScreenScript {
     // Runs while a screen is open, before it answers (what reaches the program meanwhile).
     std::function<void(CTelvixDlg&, const ScreenRequest&)> during;
     bool make_overlays = true;
-    // Screens run as the program builds them (the TV screens' own tests), recorded all the same.
+    // Screens run as the program builds them (the TV screens' own tests), recorded all the same,
+    // with what each answered; and the overlays as the program makes them.
     std::set<TvScreen> real;
+    std::vector<std::pair<TvScreen, ScreenAnswer>> answered;
+    bool built_overlays = false;
     bool scanned = false; // once `scan` has run
     std::vector<ScreenRequest> opened;
     std::vector<OverlayMessage> overlay_messages;
@@ -111,6 +115,15 @@ struct ScreenScript {
 };
 inline ScreenScript g_screens;
 
+// The results of the screens run as built, in order.
+inline std::vector<std::pair<TvScreen, INT_PTR>> built_results()
+{
+    std::vector<std::pair<TvScreen, INT_PTR>> results;
+    for (auto& [screen, answer] : g_screens.answered)
+        results.emplace_back(screen, answer.result);
+    return results;
+}
+
 class ScriptedOverlay : public CWnd {
 public:
     explicit ScriptedOverlay(std::u16string title)
@@ -133,8 +146,11 @@ public:
     ScreenAnswer Run(CTelvixDlg& dialog, const ScreenRequest& request) override
     {
         g_screens.opened.push_back(request);
-        if (g_screens.real.count(request.screen))
-            return CScreenRunner::Run(dialog, request);
+        if (g_screens.real.count(request.screen)) {
+            ScreenAnswer answer = CScreenRunner::Run(dialog, request);
+            g_screens.answered.emplace_back(request.screen, answer);
+            return answer;
+        }
         if (g_screens.during)
             g_screens.during(dialog, request);
         if (request.screen == TvScreen::Scan && g_screens.scan) {
@@ -151,6 +167,8 @@ public:
     }
     std::unique_ptr<CWnd> MakeOverlay(CTelvixDlg& dialog, TvOverlay overlay) override
     {
+        if (g_screens.built_overlays)
+            return CScreenRunner::MakeOverlay(dialog, overlay);
         if (!g_screens.make_overlays)
             return nullptr;
         auto window = std::make_unique<ScriptedOverlay>(overlay == TvOverlay::CardWarning ? CARD_WARNING_TITLE : TUNER_WARNING_TITLE);

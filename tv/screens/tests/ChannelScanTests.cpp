@@ -22,20 +22,6 @@ namespace {
 
 using kivo::TccDvbtTuneFilter;
 
-// What each screen run as built answered, in order.
-std::vector<std::pair<TvScreen, INT_PTR>> g_answers;
-
-class RecordingScreens : public ScriptedScreens {
-public:
-    ScreenAnswer Run(CTelvixDlg& dialog, const ScreenRequest& request) override
-    {
-        ScreenAnswer answer = ScriptedScreens::Run(dialog, request);
-        if (g_screens.real.count(request.screen))
-            g_answers.emplace_back(request.screen, answer.result);
-        return answer;
-    }
-};
-
 // The places of the screens' buttons: the prompt's OK and Cancel, the area's two searches and its
 // close button, the scan's exit button (which is where the area's close button is).
 constexpr POINT PROMPT_OK { 289, 179 };
@@ -60,11 +46,7 @@ class ChannelScan : public TelvixTest {
 public:
     ChannelScan()
     {
-        g_answers.clear();
-        kivo::register_program(*device, telvix_image_path, [](std::u16string_view command_line) {
-            InstallScreenRunner(std::make_unique<RecordingScreens>());
-            return TelvixMain(command_line);
-        });
+        g_screens.answered.clear();
         g_screens.real = { TvScreen::NoProgram, TvScreen::SearchArea, TvScreen::Scan };
         DtvParm parm = DtvParm::defaults();
         parm.language = 1;
@@ -112,8 +94,8 @@ public:
     }
     void run_until_answered(size_t answers, uint64_t ms = 120000)
     {
-        device->run_until([&] { return g_answers.size() >= answers; }, ms);
-        ASSERT_GE(g_answers.size(), answers);
+        device->run_until([&] { return built_results().size() >= answers; }, ms);
+        ASSERT_GE(built_results().size(), answers);
     }
 
     // The texts written at a point, in the order drawn.
@@ -165,7 +147,7 @@ TEST_F(ChannelScan, AFirstStartPromptsThenTheAreasCloseButtonSearchesFastAndTheF
 
     const std::vector<std::pair<TvScreen, INT_PTR>> answers = { { TvScreen::NoProgram, IDOK }, { TvScreen::SearchArea, IDOK },
         { TvScreen::Scan, IDOK } };
-    EXPECT_EQ(g_answers, answers);
+    EXPECT_EQ(built_results(), answers);
     // Taiwan's fast search: channels 24 to 36, each once, in order.
     std::vector<DWORD> fast;
     for (DWORD channel = 24; channel <= 36; ++channel)
@@ -317,7 +299,7 @@ TEST_F(ChannelScan, TheRangeIsChannels24To36OnlyForTaiwansFastSearchElseTheTuner
         g_screens.real = { TvScreen::Scan };
         g_screens.answers[TvScreen::NoProgram] = { { IDOK } };
         g_screens.answers[TvScreen::SearchArea] = { { c.kind } };
-        g_answers.clear();
+        g_screens.answered.clear();
         start();
         CTelvixDlg* main = dialog();
         ASSERT_NE(main, nullptr);
@@ -392,7 +374,7 @@ TEST_F(ChannelScan, TheExitButtonFinishesTheScanWithWhatItFoundAndAnswersCancel)
     tap(SCAN_EXIT);
     run_until_answered(3);
     pass(1500);
-    EXPECT_EQ(g_answers.back(), std::make_pair(TvScreen::Scan, INT_PTR(IDCANCEL)));
+    EXPECT_EQ(built_results().back(), std::make_pair(TvScreen::Scan, INT_PTR(IDCANCEL)));
 
     CTelvixDlg* main = dialog();
     ASSERT_NE(main, nullptr);
@@ -436,7 +418,7 @@ TEST_F(ChannelScan, NothingFoundAtTheFirstStartWritesNothingAndPromptsAgainAndDe
     tap(PROMPT_CANCEL);
     run_until_answered(4);
     pass(100);
-    EXPECT_EQ(g_answers.back(), std::make_pair(TvScreen::NoProgram, INT_PTR(IDCANCEL)));
+    EXPECT_EQ(built_results().back(), std::make_pair(TvScreen::NoProgram, INT_PTR(IDCANCEL)));
     EXPECT_EQ(main->m_bHasServices, 0);
     EXPECT_TRUE(drawn(u"No program!")) << "the main dialog's no-program panel";
     close();
@@ -479,7 +461,7 @@ TEST_F(MenuScan, NothingFoundLeavesTheSavedListWhichPlaysAgain)
     tap(FULL_SEARCH);
     run_until_answered(5);
     pass(1500);
-    EXPECT_EQ(g_answers.back(), std::make_pair(TvScreen::Scan, INT_PTR(IDOK)));
+    EXPECT_EQ(built_results().back(), std::make_pair(TvScreen::Scan, INT_PTR(IDOK)));
     EXPECT_EQ(tuned_channels().size(), 49u);
     EXPECT_TRUE(whole_file(cInformation::mpszInformationFileName) == saved) << "nothing written";
     EXPECT_EQ(current_id(), 2401) << "read back from the saved list";
@@ -495,7 +477,7 @@ TEST_F(MenuScan, ACloseCodeDuringTheScanEndsTheProgramAndLeavesTheSavedListByteF
         DeleteFile(cInformation::mpszInformationFileName);
         g_screens = {};
         g_screens.real = { TvScreen::NoProgram, TvScreen::SearchArea, TvScreen::Scan };
-        g_answers.clear();
+        g_screens.answered.clear();
         std::string saved = open_menu_scan();
         ASSERT_NE(saved, "(missing)");
         size_t closes = debug_count("[DTV] state 1 -> 8 (0 CloseDtv)");
@@ -506,7 +488,7 @@ TEST_F(MenuScan, ACloseCodeDuringTheScanEndsTheProgramAndLeavesTheSavedListByteF
         PostMessage(HWND_BROADCAST, WM_KIVO_NOTIFY, code, 0);
         device->run_until([&] { return !running(); }, 5000);
         ASSERT_FALSE(running());
-        EXPECT_EQ(g_answers.back(), std::make_pair(TvScreen::Scan, INT_PTR(MSG_EXIT)));
+        EXPECT_EQ(built_results().back(), std::make_pair(TvScreen::Scan, INT_PTR(MSG_EXIT)));
         EXPECT_EQ(debug_count("[DTV] state 1 -> 8 (0 CloseDtv)"), closes + 1);
         EXPECT_TRUE(whole_file(cInformation::mpszInformationFileName) == saved) << "the saved list, byte for byte";
     }
@@ -527,7 +509,7 @@ TEST_F(ChannelScan, EveryScreenOfTheFlowEndsWithMsgExitOnTheCloseCodes)
         for (WPARAM code : { APP_USB_CONNECTED, APP_CLOSE }) {
             SCOPED_TRACE(static_cast<int>(c.screen));
             SCOPED_TRACE(code);
-            g_answers.clear();
+            g_screens.answered.clear();
             start(2000);
             for (POINT at : c.taps)
                 tap(at);
@@ -537,7 +519,7 @@ TEST_F(ChannelScan, EveryScreenOfTheFlowEndsWithMsgExitOnTheCloseCodes)
             PostMessage(HWND_BROADCAST, WM_KIVO_NOTIFY, code, 0);
             device->run_until([&] { return !running(); }, 5000);
             ASSERT_FALSE(running());
-            EXPECT_EQ(g_answers.back(), std::make_pair(c.screen, INT_PTR(MSG_EXIT)));
+            EXPECT_EQ(built_results().back(), std::make_pair(c.screen, INT_PTR(MSG_EXIT)));
             EXPECT_EQ(debug_count("[DTV] state 1 -> 8 (0 CloseDtv)"), closes + 1);
             g_screens.opened.clear();
             // The close wrote the empty list of the unfinished start; the next case starts without.

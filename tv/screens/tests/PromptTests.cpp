@@ -20,25 +20,6 @@ namespace {
 
 inline constexpr const char16_t* fake_navi_image = u"\\SDMMC\\KivoNavi\\FakeNavi.exe";
 
-// What each screen run as built answered, in order.
-std::vector<std::pair<TvScreen, INT_PTR>> g_answers;
-
-// The scripted screens, but the overlays and the screens the test names are the program's own.
-class BuiltPrompts : public ScriptedScreens {
-public:
-    ScreenAnswer Run(CTelvixDlg& dialog, const ScreenRequest& request) override
-    {
-        ScreenAnswer answer = ScriptedScreens::Run(dialog, request);
-        if (g_screens.real.count(request.screen))
-            g_answers.emplace_back(request.screen, answer.result);
-        return answer;
-    }
-    std::unique_ptr<CWnd> MakeOverlay(CTelvixDlg& dialog, TvOverlay overlay) override
-    {
-        return CScreenRunner::MakeOverlay(dialog, overlay);
-    }
-};
-
 constexpr POINT PROMPT_OK { 289, 179 };
 constexpr POINT PROMPT_CANCEL { 189, 179 };
 constexpr POINT OVERLAY_OK { 421, 219 };
@@ -48,11 +29,7 @@ class Prompts : public TelvixTest {
 public:
     Prompts()
     {
-        g_answers.clear();
-        kivo::register_program(*device, telvix_image_path, [](std::u16string_view command_line) {
-            InstallScreenRunner(std::make_unique<BuiltPrompts>());
-            return TelvixMain(command_line);
-        });
+        g_screens.built_overlays = true;
         device->programs().add(fake_navi_image, [](std::u16string_view) {
             return kivo::test::run_window_program(u"FakeNavi", DefWindowProc, NAVI_WINDOW_TITLE);
         });
@@ -62,6 +39,7 @@ public:
     void start_in(int language)
     {
         g_screens = {};
+        g_screens.built_overlays = true;
         g_screens.real = { TvScreen::Exit };
         DtvParm parm = DtvParm::defaults();
         parm.language = language;
@@ -166,7 +144,7 @@ TEST_F(Prompts, TheExitPromptsOkLeavesTelevisionCancelStaysAndCloseCodesExit)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g_home.clear();
-        g_answers.clear();
+        g_screens.answered.clear();
         start_home();
         start_in(1);
         PostMessage(window(), WM_COMMAND, CTelvixDlg::IDC_EXIT, 0);
@@ -176,8 +154,8 @@ TEST_F(Prompts, TheExitPromptsOkLeavesTelevisionCancelStaysAndCloseCodesExit)
         EXPECT_EQ(main->m_bExitPromptOpen, 1);
         c.answer();
         device->run_until([&] { return !running(); }, 3000);
-        ASSERT_EQ(g_answers.size(), 1u);
-        EXPECT_EQ(g_answers[0].second, c.result);
+        ASSERT_EQ(built_results().size(), 1u);
+        EXPECT_EQ(built_results()[0].second, c.result);
         EXPECT_EQ(running(), !c.ends);
         // The home screen hears of the end once, as of every end of the program.
         EXPECT_EQ(home_messages(WM_KIVO_NOTIFY, APP_CLOSED).size(), c.ends ? 1u : 0u);
@@ -277,6 +255,7 @@ TEST_F(Prompts, TheTunerWarningComesAfterTwentySecondsAndItsOkEndsTheProgram)
         SCOPED_TRACE(navigation ? "navigation running" : "no navigation");
         g_home.clear();
         g_screens = {};
+        g_screens.built_overlays = true;
         kit.set_tuner(false, false);
         start_home();
         if (navigation)

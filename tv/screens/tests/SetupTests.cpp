@@ -29,20 +29,6 @@ namespace {
 
 using kivo::TccDvbtTuneFilter;
 
-// What each screen run as built answered, in order.
-std::vector<std::pair<TvScreen, INT_PTR>> g_answers;
-
-class RecordingScreens : public ScriptedScreens {
-public:
-    ScreenAnswer Run(CTelvixDlg& dialog, const ScreenRequest& request) override
-    {
-        ScreenAnswer answer = ScriptedScreens::Run(dialog, request);
-        if (g_screens.real.count(request.screen))
-            g_answers.emplace_back(request.screen, answer.result);
-        return answer;
-    }
-};
-
 // The channel list of the first scan, so later runs start from it without scanning again.
 std::optional<std::string> g_channel_list;
 
@@ -88,11 +74,7 @@ class Setup : public TelvixTest {
 public:
     Setup()
     {
-        g_answers.clear();
-        kivo::register_program(*device, telvix_image_path, [](std::u16string_view command_line) {
-            InstallScreenRunner(std::make_unique<RecordingScreens>());
-            return TelvixMain(command_line);
-        });
+        g_screens.answered.clear();
     }
 
     // Starts with these settings, with the channel list of the default multiplexes or without any.
@@ -118,7 +100,7 @@ public:
         main = dialog();
         ASSERT_NE(main, nullptr);
         g_screens.opened.clear();
-        g_answers.clear();
+        g_screens.answered.clear();
     }
 
     void tap(POINT at)
@@ -141,14 +123,14 @@ public:
     // Opens a setup screen from the menu: on page 2 unless it is the language.
     void open_setup(POINT button, bool page2 = true)
     {
-        g_answers.clear();
+        g_screens.answered.clear();
         open_menu();
         if (page2)
             tap(MENU_PAGE);
         clear();
         tap(button);
         ASSERT_FALSE(g_screens.opened.empty());
-        ASSERT_TRUE(g_answers.empty()) << "the screen stays open";
+        ASSERT_TRUE(built_results().empty()) << "the screen stays open";
     }
 
     kivo::DrawLog& log() { return device->component<kivo::Gdi>().draw_log(); }
@@ -242,7 +224,7 @@ TEST_F(Setup, BrightnessStepsReachTheBacklightAtOnceAndStopAtZeroAndFive)
     }
     EXPECT_EQ(main->m_DtvParm.brightness, 2) << "the menu copies the level only when the screen closes";
     tap(OK_BUTTON);
-    EXPECT_EQ(g_answers, (std::vector<std::pair<TvScreen, INT_PTR>> { { TvScreen::Brightness, IDOK } }));
+    EXPECT_EQ(built_results(), (std::vector<std::pair<TvScreen, INT_PTR>> { { TvScreen::Brightness, IDOK } }));
     EXPECT_EQ(main->m_DtvParm.brightness, 4);
     EXPECT_TRUE(menu_open());
     tap(MENU_CLOSE);
@@ -292,7 +274,7 @@ TEST_F(Setup, TheTimeZoneStepsRoundItsTableAndTheMenuAppliesTheEntrysMinutesAfte
         EXPECT_EQ(main->m_Info.m_nLocalOffset, c.minutes);
         tap(MENU_CLOSE);
         ASSERT_FALSE(menu_open());
-        g_answers.clear();
+        g_screens.answered.clear();
     }
     close();
 }
@@ -450,9 +432,9 @@ TEST_F(Setup, AnotherAreaChangesTheLabelAndTheNextScansCountryAndTheChosenOneDoe
     tap(MENU_SCAN); // the menu is still on page 2
     ASSERT_FALSE(menu_open());
     tap(FAST_SEARCH);
-    device->run_until([] { return g_answers.size() >= 4; }, 180000);
-    ASSERT_EQ(g_answers.size(), 4u);
-    EXPECT_EQ(g_answers.back().first, TvScreen::Scan);
+    device->run_until([] { return built_results().size() >= 4; }, 180000);
+    ASSERT_EQ(built_results().size(), 4u);
+    EXPECT_EQ(built_results().back().first, TvScreen::Scan);
     ASSERT_FALSE(countries.empty());
     EXPECT_EQ(countries.front(), 61u);
     ASSERT_FALSE(channels.empty());
@@ -486,8 +468,8 @@ TEST_F(Setup, EachScreenEndsWithMsgExitOnTheHomeScreensCloseCodesAndTheProgramCl
             PostMessage(HWND_BROADCAST, WM_KIVO_NOTIFY, code, 0);
             device->run_until([&] { return !running(); }, 5000);
             EXPECT_FALSE(running());
-            ASSERT_FALSE(g_answers.empty());
-            EXPECT_EQ(g_answers.front(), std::make_pair(c.screen, INT_PTR(MSG_EXIT)));
+            ASSERT_FALSE(built_results().empty());
+            EXPECT_EQ(built_results().front(), std::make_pair(c.screen, INT_PTR(MSG_EXIT)));
         }
     }
 }
