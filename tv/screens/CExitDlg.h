@@ -7,19 +7,13 @@ class CTelvixDlg;
 
 // The exit confirmation over the picture: IDOK when the user confirms, IDCANCEL when they decline,
 // MSG_EXIT when the home screen closes the program while it is open.
-class CExitDlg : public CPromptScreen {
+class CExitDlg : public CQuestionPrompt {
 public:
     static constexpr UINT IDD = 278;
 
     explicit CExitDlg(CTelvixDlg* pMainDlg, CWnd* pParent = nullptr);
 
-    void DoDataExchange(CDataExchange*) override;
-    BOOL OnInitDialog() override;
     void OnPaint() override;
-    void OnOK() override;
-    void OnCancel() override;
 
     CTelvixDlg* m_pMainDlg = nullptr;
-    CBitmapButton m_btnOk;
-    CBitmapButton m_btnCancel;
 };

@@ -1,8 +1,6 @@
 #include "CNoProgramDlg.h"
 
 #include "CAppUtil.h"
-#include "ScreenPictures.h"
-#include "TelvixPictures.h"
 
 namespace {
 
@@ -18,27 +16,9 @@ constexpr int MIN_QUESTION_HEIGHT = 12;
 } // namespace
 
 CNoProgramDlg::CNoProgramDlg(CTelvixDlg* pMainDlg, CWnd* pParent)
-    : CPromptScreen(IDD, pParent)
+    : CQuestionPrompt(IDD, pParent)
     , m_pMainDlg(pMainDlg)
 {
-}
-
-void CNoProgramDlg::DoDataExchange(CDataExchange* exchange)
-{
-    CPromptScreen::DoDataExchange(exchange);
-    DDX_Control(exchange, IDOK, m_btnOk);
-    DDX_Control(exchange, IDCANCEL, m_btnCancel);
-}
-
-BOOL CNoProgramDlg::OnInitDialog()
-{
-    CPromptScreen::OnInitDialog();
-    m_btnOk.LoadBitmaps(IDB_OK_UP, IDB_OK_DOWN);
-    m_btnCancel.LoadBitmaps(IDB_CANCEL_UP, IDB_CANCEL_DOWN);
-    PlaceControl(IDCANCEL, 142, 165, 94, 28);
-    PlaceControl(IDOK, 242, 165, 94, 28);
-    PlaceFullScreen();
-    return TRUE;
 }
 
 void CNoProgramDlg::OnPaint()
@@ -66,16 +46,4 @@ void CNoProgramDlg::DrawQuestion()
         width = TextWidth(question, --height);
     int left = PANEL_LEFT + (PANEL_WIDTH - width) / 2;
     CAppUtil().DrawText(this, left, QUESTION_BOX.top, width, QUESTION_BOX.bottom - QUESTION_BOX.top, question, 0, WHITE, 0, height);
-}
-
-void CNoProgramDlg::OnOK()
-{
-    m_Setting.Click();
-    CPromptScreen::OnOK();
-}
-
-void CNoProgramDlg::OnCancel()
-{
-    m_Setting.Click();
-    CPromptScreen::OnCancel();
 }

@@ -7,21 +7,15 @@ class CTelvixDlg;
 
 // The no-program prompt "Do you want to start auto search?": IDOK to start a search, IDCANCEL when
 // declined, MSG_EXIT when the home screen closes the program while it is open.
-class CNoProgramDlg : public CPromptScreen {
+class CNoProgramDlg : public CQuestionPrompt {
 public:
     static constexpr UINT IDD = 279;
 
     explicit CNoProgramDlg(CTelvixDlg* pMainDlg, CWnd* pParent = nullptr);
 
-    void DoDataExchange(CDataExchange*) override;
-    BOOL OnInitDialog() override;
     void OnPaint() override;
-    void OnOK() override;
-    void OnCancel() override;
 
     CTelvixDlg* m_pMainDlg = nullptr;
-    CBitmapButton m_btnOk;
-    CBitmapButton m_btnCancel;
 
 private:
     void DrawQuestion();

@@ -1,6 +1,7 @@
 #include "CPromptScreen.h"
 
 #include "CAppUtil.h"
+#include "ScreenPictures.h"
 #include "TelvixPictures.h"
 
 namespace {
@@ -39,4 +40,34 @@ void CPromptScreen::OnDestroy()
     CTvScreen::OnDestroy();
     m_bmpPanel.DeleteObject();
     m_bmpTitle.DeleteObject();
+}
+
+void CQuestionPrompt::DoDataExchange(CDataExchange* exchange)
+{
+    CPromptScreen::DoDataExchange(exchange);
+    DDX_Control(exchange, IDOK, m_btnOk);
+    DDX_Control(exchange, IDCANCEL, m_btnCancel);
+}
+
+BOOL CQuestionPrompt::OnInitDialog()
+{
+    CPromptScreen::OnInitDialog();
+    m_btnOk.LoadBitmaps(IDB_OK_UP, IDB_OK_DOWN);
+    m_btnCancel.LoadBitmaps(IDB_CANCEL_UP, IDB_CANCEL_DOWN);
+    PlaceControl(IDCANCEL, 142, 165, 94, 28);
+    PlaceControl(IDOK, 242, 165, 94, 28);
+    PlaceFullScreen();
+    return TRUE;
+}
+
+void CQuestionPrompt::OnOK()
+{
+    m_Setting.Click();
+    CPromptScreen::OnOK();
+}
+
+void CQuestionPrompt::OnCancel()
+{
+    m_Setting.Click();
+    CPromptScreen::OnCancel();
 }

@@ -24,3 +24,17 @@ private:
     CBitmap m_bmpPanel;
     CBitmap m_bmpTitle;
 };
+
+// A yes-or-no prompt: Cancel (IDCANCEL) and OK (IDOK) under the question, each with the key click.
+class CQuestionPrompt : public CPromptScreen {
+public:
+    using CPromptScreen::CPromptScreen;
+
+    void DoDataExchange(CDataExchange*) override;
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+
+    CBitmapButton m_btnOk;
+    CBitmapButton m_btnCancel;
+};
