@@ -6,6 +6,7 @@
 #include "FilterGraphs.h"
 #include "FrameBuffer.h"
 #include "Gdi.h"
+#include "HostFiles.h"
 #include "KernelApi.h"
 #include "KivoNotify.h"
 #include "LinkCommands.h"
@@ -374,11 +375,10 @@ void ScriptRunner::add_commands()
             return "usage: put PATH [HOSTFILE]";
         std::string content;
         if (words.size() == 3) {
-            std::error_code failure;
-            std::ifstream host(words[2], std::ios::binary);
-            if (!host || std::filesystem::is_directory(words[2], failure))
+            auto host = read_host_file(words[2]);
+            if (!host)
                 return "cannot read the host file " + words[2];
-            content.assign(std::istreambuf_iterator<char>(host), {});
+            content = std::move(*host);
         }
         if (auto error = m_simulator.device_for_commands())
             return error;

@@ -3,24 +3,25 @@
 #include "AttributeStore.h"
 #include "BatteryDriver.h"
 #include "Board.h"
-#include "CHubscreenApp.h"
 #include "CDialdeckApp.h"
+#include "CHubscreenApp.h"
 #include "CMelodoApp.h"
 #include "CTelvixApp.h"
 #include "DialdeckInstall.h"
 #include "Explorer.h"
 #include "FileSystem.h"
 #include "Gdi.h"
+#include "HostFiles.h"
 #include "MediaClasses.h"
-#include "VendorFilters.h"
 #include "NavigationStandIn.h"
 #include "ProgramImages.h"
-#include "broadcast/Radio.h"
 #include "SimulatedPhones.h"
-#include "StreamwellInstall.h"
 #include "StreamDrivers.h"
+#include "StreamwellInstall.h"
+#include "VendorFilters.h"
 #include "Volumes.h"
 #include "WideText.h"
+#include "broadcast/Radio.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -151,10 +152,10 @@ bool Simulator::put_card_media(Device& device, std::string* error)
             file_system.create_directory(path);
         }
         path += u"\\" + to_utf16(host.filename().string());
-        std::ifstream in(host, std::ios::binary);
-        if (!in)
+        auto read = read_host_file(host);
+        if (!read)
             return fail("cannot read " + host.string(), static_cast<DWORD>(errno));
-        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        const std::string& bytes = *read;
         // Written beside its place and moved there whole, so a failure leaves no half a file.
         std::u16string part = path + u".part";
         DWORD code = 0;

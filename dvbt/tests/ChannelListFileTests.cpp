@@ -4,6 +4,7 @@
 #include "TsPlayerTest.h"
 
 #include "FileSystem.h"
+#include "HostFiles.h"
 #include "TccDvbtTuneFilter.h"
 #include "Volumes.h"
 #include "cInformation.h"
@@ -42,8 +43,7 @@ const std::vector<PlannedService> fixture_services = {
 
 std::string fixture_bytes()
 {
-    std::ifstream in(CHANNEL_LIST_FIXTURE, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return kivo::read_host_file(CHANNEL_LIST_FIXTURE).value_or(std::string());
 }
 
 std::u16string text_of(const std::string& bytes)

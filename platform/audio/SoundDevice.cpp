@@ -2,6 +2,7 @@
 
 #include "Device.h"
 #include "GwesApi.h"
+#include "HostFiles.h"
 #include "Process.h"
 #include "SimThread.h"
 #include "SyncObjects.h"
@@ -25,10 +26,10 @@ constexpr uint64_t longest_render_ms = 2000;
 // The bytes of a sound file, or nothing when the file is missing.
 std::optional<std::vector<uint8_t>> read_bytes(const std::filesystem::path& host)
 {
-    std::ifstream in(host, std::ios::binary);
-    if (!in)
+    auto bytes = read_host_file(host);
+    if (!bytes)
         return std::nullopt;
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>(bytes->begin(), bytes->end());
 }
 
 std::optional<PcmFormat> pcm_format_of(const WaveFile& wave)

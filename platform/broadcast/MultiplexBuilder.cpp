@@ -1,4 +1,5 @@
 #include "broadcast/MultiplexBuilder.h"
+#include "kernel/HostFiles.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -37,10 +38,10 @@ int64_t unix_seconds(const SYSTEMTIME& time)
 
 std::optional<Bytes> read_file(const std::filesystem::path& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    auto bytes = read_host_file(path);
+    if (!bytes)
         return std::nullopt;
-    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return Bytes(bytes->begin(), bytes->end());
 }
 
 // A text cut into pieces of at most `limit` encoded bytes, each a DVB text of its own.
@@ -52,7 +53,7 @@ std::vector<Bytes> split_text(const DvbText& text, size_t limit)
         return pieces;
     Bytes piece;
     for (char32_t code : *code_points) {
-        Bytes encoded = encode_dvb_text({text.selector, encode_utf8(code)}).value_or(Bytes{});
+        Bytes encoded = encode_dvb_text({ text.selector, encode_utf8(code) }).value_or(Bytes {});
         if (text.selector != 0 && !encoded.empty())
             encoded.erase(encoded.begin()); // the selector opens each piece once
         size_t opening = text.selector != 0 ? 1 : 0;
@@ -80,7 +81,7 @@ Bytes event_descriptors(const RotaEntry& entry, const std::string& country)
         std::vector<Bytes> pieces = split_text(texts.extended, 249);
         for (size_t i = 0; i < pieces.size() && i < 16; ++i) {
             Bytes extended = extended_event_descriptor(static_cast<uint8_t>(i), static_cast<uint8_t>(std::min<size_t>(pieces.size(), 16) - 1),
-                                                       texts.language, pieces[i]);
+                texts.language, pieces[i]);
             descriptors.insert(descriptors.end(), extended.begin(), extended.end());
         }
     }
@@ -93,7 +94,7 @@ Bytes event_descriptors(const RotaEntry& entry, const std::string& country)
 
 uint16_t pcr_pid_of(const ServiceDescription& service)
 {
-    for (StreamKind kind : {StreamKind::video, StreamKind::audio})
+    for (StreamKind kind : { StreamKind::video, StreamKind::audio })
         for (const StreamDescription& stream : service.streams)
             if (stream.kind == kind)
                 return stream.pid;
@@ -103,17 +104,18 @@ uint16_t pcr_pid_of(const ServiceDescription& service)
 // An empty display set of DVB subtitles: a page composition without regions and its end.
 Bytes empty_subtitle_display(uint16_t page, uint64_t version)
 {
-    Bytes data{0x20, 0x00};
-    data.insert(data.end(), {0x0F, 0x10, static_cast<uint8_t>(page >> 8), static_cast<uint8_t>(page), 0x00, 0x02, 5,
-                             static_cast<uint8_t>(((version & 15) << 4) | (2 << 2) | 3)});
-    data.insert(data.end(), {0x0F, 0x80, static_cast<uint8_t>(page >> 8), static_cast<uint8_t>(page), 0x00, 0x00});
+    Bytes data { 0x20, 0x00 };
+    data.insert(data.end(), { 0x0F, 0x10, static_cast<uint8_t>(page >> 8), static_cast<uint8_t>(page), 0x00, 0x02, 5, static_cast<uint8_t>(((version & 15) << 4) | (2 << 2) | 3) });
+    data.insert(data.end(), { 0x0F, 0x80, static_cast<uint8_t>(page >> 8), static_cast<uint8_t>(page), 0x00, 0x00 });
     data.push_back(0xFF);
     return data;
 }
 
 } // namespace
 
-MultiplexBuilder::MultiplexBuilder(MultiplexDescription description) : description_(std::move(description)) {}
+MultiplexBuilder::MultiplexBuilder(MultiplexDescription description)
+    : description_(std::move(description))
+{ }
 
 std::unique_ptr<MultiplexBuilder> MultiplexBuilder::open(MultiplexDescription description, const std::string& folder, std::string& error)
 {
@@ -126,15 +128,14 @@ std::unique_ptr<MultiplexBuilder> MultiplexBuilder::open(MultiplexDescription de
         for (size_t i = 0; i < service.rota.size(); ++i) {
             b.rota_descriptors_.back().push_back(event_descriptors(service.rota[i], d.country));
             if (b.rota_descriptors_.back().back().size() + 12 + eit_section_overhead > eit_section_limit) {
-                error = "the texts of service " + std::to_string(service.service_id) + "'s programme " + std::to_string(i) +
-                        " do not fit one EIT section";
+                error = "the texts of service " + std::to_string(service.service_id) + "'s programme " + std::to_string(i) + " do not fit one EIT section";
                 return nullptr;
             }
         }
     }
 
     auto carousel = [&](Carousel::Table table, const ServiceDescription* service, uint16_t pid, uint64_t interval) {
-        b.carousels_.push_back({table, service, interval, 0, b.queue_for(pid)});
+        b.carousels_.push_back({ table, service, interval, 0, b.queue_for(pid) });
     };
     carousel(Carousel::Table::pat, nullptr, pat_pid, ticks_per_second / 10);
     for (const ServiceDescription& service : d.services)
@@ -168,9 +169,9 @@ std::unique_ptr<MultiplexBuilder> MultiplexBuilder::open(MultiplexDescription de
                 b.elementary_.push_back(std::make_unique<ElementaryStream>(std::move(*parsed)));
                 elementary = b.elementary_.back().get();
             }
-            b.feeds_.push_back({&service, &stream, elementary, 0, 0, b.queue_for(stream.pid)});
+            b.feeds_.push_back({ &service, &stream, elementary, 0, 0, b.queue_for(stream.pid) });
         }
-        b.pcr_clocks_.push_back({b.queue_for(pcr_pid_of(service)), 0});
+        b.pcr_clocks_.push_back({ b.queue_for(pcr_pid_of(service)), 0 });
     }
     // What the streams and tables need on average, with the packets' headers; a description asking
     // for less would fall further behind with every second and hold ever more packets in waiting.
@@ -182,9 +183,7 @@ std::unique_ptr<MultiplexBuilder> MultiplexBuilder::open(MultiplexDescription de
             size_t bytes = 0;
             for (const Bytes& unit : feed.elementary->units)
                 bytes += unit.size() + 14 + ts_packet_size / 2; // PES header, the last packet's stuffing
-            bytes_per_second = static_cast<double>(bytes) * static_cast<double>(feed.elementary->units_per_second_numerator) /
-                               static_cast<double>(feed.elementary->units_per_second_denominator) /
-                               static_cast<double>(feed.elementary->units.size());
+            bytes_per_second = static_cast<double>(bytes) * static_cast<double>(feed.elementary->units_per_second_numerator) / static_cast<double>(feed.elementary->units_per_second_denominator) / static_cast<double>(feed.elementary->units.size());
         } else if (stream.kind == StreamKind::teletext) {
             size_t packets = 1;
             for (const TeletextPage& page : stream.pages)
@@ -203,8 +202,7 @@ std::unique_ptr<MultiplexBuilder> MultiplexBuilder::open(MultiplexDescription de
     }
     needed += 20 * ts_packet_size * 8; // PAT, SDT, NIT, TDT, TOT
     if (needed > static_cast<double>(d.bits_per_second)) {
-        error = "field \"bits_per_second\" is below the " + std::to_string(static_cast<uint64_t>(needed)) +
-                " the streams and tables need";
+        error = "field \"bits_per_second\" is below the " + std::to_string(static_cast<uint64_t>(needed)) + " the streams and tables need";
         return nullptr;
     }
     return builder;
@@ -215,7 +213,7 @@ size_t MultiplexBuilder::queue_for(uint16_t pid)
     for (size_t i = 0; i < queues_.size(); ++i)
         if (queues_[i].pid == pid)
             return i;
-    queues_.push_back({pid, 0, {}});
+    queues_.push_back({ pid, 0, {} });
     return queues_.size() - 1;
 }
 
@@ -225,7 +223,7 @@ void MultiplexBuilder::enqueue(size_t queue, uint64_t due, std::vector<TsPacket>
     auto position = units.end();
     while (position != units.begin() && std::prev(position)->due > due && !(std::prev(position) == units.begin() && units.front().sent > 0))
         --position;
-    units.insert(position, Unit{due, std::move(packets), 0});
+    units.insert(position, Unit { due, std::move(packets), 0 });
 }
 
 std::vector<MultiplexBuilder::Event> MultiplexBuilder::events_around(const ServiceDescription& service, int64_t utc) const
@@ -238,8 +236,8 @@ std::vector<MultiplexBuilder::Event> MultiplexBuilder::events_around(const Servi
     for (int64_t day = local_day - 1; day <= local_day + schedule_days + 1; ++day) {
         for (int64_t i = 0; i < count; ++i) {
             const RotaEntry& entry = service.rota[static_cast<size_t>(i)];
-            events.push_back({static_cast<uint16_t>((day * count + i) & 0xFFFF), day * 86400 + entry.start_minute * 60 - offset,
-                              entry.minutes * 60, &descriptors[static_cast<size_t>(i)]});
+            events.push_back({ static_cast<uint16_t>((day * count + i) & 0xFFFF), day * 86400 + entry.start_minute * 60 - offset,
+                entry.minutes * 60, &descriptors[static_cast<size_t>(i)] });
         }
     }
     return events;
@@ -255,15 +253,17 @@ std::vector<Bytes> MultiplexBuilder::present_following_sections(const ServiceDes
         else if (event.start > utc && !following)
             following = event;
     }
-    const uint8_t version = static_cast<uint8_t>((following ? following->id : present ? present->id : 0) & 0x1F);
+    const uint8_t version = static_cast<uint8_t>((following ? following->id : present ? present->id
+                                                                                      : 0)
+        & 0x1F);
     std::vector<Bytes> sections;
     for (uint8_t number = 0; number < 2; ++number) {
         const std::optional<Event>& event = number == 0 ? present : following;
         std::vector<EitEvent> listed;
         if (event)
-            listed.push_back({event->id, event->start, event->duration, static_cast<uint8_t>(number == 0 ? 4 : 1), *event->descriptors});
-        EitHeader header{table_eit_pf_actual, service.service_id, description_.transport_stream_id,
-                         description_.original_network_id, version, number, 1, 1, table_eit_pf_actual};
+            listed.push_back({ event->id, event->start, event->duration, static_cast<uint8_t>(number == 0 ? 4 : 1), *event->descriptors });
+        EitHeader header { table_eit_pf_actual, service.service_id, description_.transport_stream_id,
+            description_.original_network_id, version, number, 1, 1, table_eit_pf_actual };
         sections.push_back(eit_section(header, listed));
     }
     return sections;
@@ -288,7 +288,7 @@ std::vector<Bytes> MultiplexBuilder::schedule_sections(const ServiceDescription&
             for (const Event& event : events) {
                 if (event.start < begin || event.start >= begin + segment_seconds)
                     continue;
-                EitEvent listed{event.id, event.start, event.duration, 0, *event.descriptors};
+                EitEvent listed { event.id, event.start, event.duration, 0, *event.descriptors };
                 if (size + eit_event_size(listed) > eit_section_limit) {
                     if (parts.size() == 8)
                         break;
@@ -303,9 +303,9 @@ std::vector<Bytes> MultiplexBuilder::schedule_sections(const ServiceDescription&
         for (uint8_t segment = 0; segment < 32; ++segment) {
             const auto& parts = segments[segment];
             for (size_t k = 0; k < parts.size(); ++k) {
-                EitHeader header{table, service.service_id, description_.transport_stream_id, description_.original_network_id,
-                                 version, static_cast<uint8_t>(segment * 8 + k), last_section,
-                                 static_cast<uint8_t>(segment * 8 + parts.size() - 1), last_table};
+                EitHeader header { table, service.service_id, description_.transport_stream_id, description_.original_network_id,
+                    version, static_cast<uint8_t>(segment * 8 + k), last_section,
+                    static_cast<uint8_t>(segment * 8 + parts.size() - 1), last_table };
                 sections.push_back(eit_section(header, parts[k]));
             }
         }
@@ -320,9 +320,9 @@ void MultiplexBuilder::run_carousel(Carousel& carousel, int64_t utc)
     std::vector<Bytes> sections;
     switch (carousel.table) {
     case Carousel::Table::pat: {
-        std::vector<PatEntry> programs{{0, nit_pid}};
+        std::vector<PatEntry> programs { { 0, nit_pid } };
         for (const ServiceDescription& service : d.services)
-            programs.push_back({service.service_id, service.pmt_pid});
+            programs.push_back({ service.service_id, service.pmt_pid });
         sections.push_back(pat_section(d.transport_stream_id, programs));
         break;
     }
@@ -342,7 +342,7 @@ void MultiplexBuilder::run_carousel(Carousel& carousel, int64_t utc)
             case StreamKind::teletext: {
                 std::vector<TeletextEntry> entries;
                 for (size_t i = 0; i < stream.pages.size(); ++i)
-                    entries.push_back({stream.language, static_cast<uint8_t>(i == 0 ? 1 : 3), stream.pages[i].number});
+                    entries.push_back({ stream.language, static_cast<uint8_t>(i == 0 ? 1 : 3), stream.pages[i].number });
                 descriptors = teletext_descriptor(entries);
                 break;
             }
@@ -352,7 +352,7 @@ void MultiplexBuilder::run_carousel(Carousel& carousel, int64_t utc)
             }
             Bytes identifier = stream_identifier_descriptor(stream.component_tag);
             descriptors.insert(descriptors.end(), identifier.begin(), identifier.end());
-            streams.push_back({type, stream.pid, descriptors});
+            streams.push_back({ type, stream.pid, descriptors });
         }
         sections.push_back(pmt_section(carousel.service->service_id, pcr_pid_of(*carousel.service), streams));
         break;
@@ -360,20 +360,20 @@ void MultiplexBuilder::run_carousel(Carousel& carousel, int64_t utc)
     case Carousel::Table::sdt: {
         std::vector<SdtService> services;
         for (const ServiceDescription& service : d.services)
-            services.push_back({service.service_id, true, true,
-                                service_descriptor(service.service_type, *encode_dvb_text(service.provider), *encode_dvb_text(service.name))});
+            services.push_back({ service.service_id, true, true,
+                service_descriptor(service.service_type, *encode_dvb_text(service.provider), *encode_dvb_text(service.name)) });
         sections.push_back(sdt_section(d.transport_stream_id, d.original_network_id, services));
         break;
     }
     case Carousel::Table::nit: {
         std::vector<ServiceListEntry> list;
         for (const ServiceDescription& service : d.services)
-            list.push_back({service.service_id, service.service_type});
+            list.push_back({ service.service_id, service.service_type });
         Bytes descriptors = service_list_descriptor(list);
         Bytes delivery = terrestrial_delivery_descriptor(d.frequency_khz, d.bandwidth_khz);
         descriptors.insert(descriptors.end(), delivery.begin(), delivery.end());
         sections.push_back(nit_section(d.network_id, network_name_descriptor(*encode_dvb_text(d.network_name)),
-                                       {{d.transport_stream_id, d.original_network_id, descriptors}}));
+            { { d.transport_stream_id, d.original_network_id, descriptors } }));
         break;
     }
     case Carousel::Table::present_following:
@@ -387,8 +387,7 @@ void MultiplexBuilder::run_carousel(Carousel& carousel, int64_t utc)
         break;
     case Carousel::Table::tot: {
         const int64_t midnight = floor_div(utc, 86400) * 86400;
-        sections.push_back(tot_section(utc, local_time_offset_descriptor(d.country, d.local_time_offset_minutes, midnight,
-                                                                         d.local_time_offset_minutes)));
+        sections.push_back(tot_section(utc, local_time_offset_descriptor(d.country, d.local_time_offset_minutes, midnight, d.local_time_offset_minutes)));
         break;
     }
     }
@@ -420,13 +419,13 @@ void MultiplexBuilder::run_feed(Feed& feed, int64_t utc)
         char clock[16];
         const int64_t second_of_day = local - floor_div(local, 86400) * 86400;
         snprintf(clock, sizeof clock, "%02d:%02d:%02d", static_cast<int>(second_of_day / 3600),
-                 static_cast<int>(second_of_day / 60 % 60), static_cast<int>(second_of_day % 60));
+            static_cast<int>(second_of_day / 60 % 60), static_cast<int>(second_of_day % 60));
         std::string header = stream.header;
         header.resize(23, ' ');
         header += ' ';
         header += clock;
-        std::vector<TeletextPacket> packets{teletext_830_packet(stream.pages.front().number, description_.network_id, utc,
-                                                                description_.local_time_offset_minutes, header.substr(0, 20))};
+        std::vector<TeletextPacket> packets { teletext_830_packet(stream.pages.front().number, description_.network_id, utc,
+            description_.local_time_offset_minutes, header.substr(0, 20)) };
         for (const TeletextPage& page : stream.pages) {
             std::vector<TeletextPacket> page_packets = teletext_page_packets(page, header);
             packets.insert(packets.end(), page_packets.begin(), page_packets.end());
@@ -450,8 +449,7 @@ bool MultiplexBuilder::read(size_t count, const SYSTEMTIME& utc_now, std::vector
     const int64_t utc = unix_seconds(utc_now);
     out.reserve(out.size() + count * ts_packet_size);
     for (size_t n = 0; n < count; ++n, ++packets_sent_) {
-        const auto clock = static_cast<uint64_t>(static_cast<unsigned __int128>(packets_sent_) * ts_packet_size * 8 * 27000000 /
-                                                 description_.bits_per_second);
+        const auto clock = static_cast<uint64_t>(static_cast<unsigned __int128>(packets_sent_) * ts_packet_size * 8 * 27000000 / description_.bits_per_second);
         const uint64_t now = clock / 300;
         for (Carousel& carousel : carousels_)
             while (carousel.next_due <= now)

@@ -1,6 +1,7 @@
 #include "RadioFiles.h"
 
 #include "Radio.h"
+#include "kernel/HostFiles.h"
 
 #include <nlohmann/json.hpp>
 
@@ -33,11 +34,10 @@ std::optional<std::string> write_file_in_one_step(const std::filesystem::path& p
 
 std::optional<std::string> copy_file_in_one_step(const std::filesystem::path& from, const std::filesystem::path& to)
 {
-    std::ifstream in(from, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    if (!in.is_open() || in.bad())
+    auto bytes = read_host_file(from);
+    if (!bytes)
         return "cannot read " + from.string();
-    return write_file_in_one_step(to, bytes);
+    return write_file_in_one_step(to, *bytes);
 }
 
 std::vector<std::filesystem::path> files_named_by_description(const std::filesystem::path& description)

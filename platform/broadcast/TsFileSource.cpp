@@ -1,4 +1,5 @@
 #include "TsFileSource.h"
+#include "kernel/HostFiles.h"
 
 #include <fstream>
 #include <iterator>
@@ -7,7 +8,6 @@
 namespace kivo {
 
 namespace {
-
 
 struct Pcr {
     uint16_t pid;
@@ -46,13 +46,12 @@ std::unique_ptr<TsFileSource> TsFileSource::open(const std::filesystem::path& pa
         error = path.filename().string() + " is larger than a looped recording may be";
         return nullptr;
     }
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-    if (in.bad() || bytes.size() != size) {
+    auto read = read_host_file(path);
+    if (!read || read->size() != size) {
         error = "cannot read " + path.filename().string();
         return nullptr;
     }
-    auto source = from_bytes(std::move(bytes), error);
+    auto source = from_bytes(std::vector<uint8_t>(read->begin(), read->end()), error);
     if (!source)
         error = path.filename().string() + ": " + error;
     return source;

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "Device.h"
+#include "HostFiles.h"
 #include "PhoneTextForm.h"
 #include "WideText.h"
 
@@ -103,11 +104,10 @@ void SimulatedPhones::load()
         }
         std::sort(files.begin(), files.end());
         for (auto& path : files) {
-            std::ifstream in(path, std::ios::binary);
-            std::string text((std::istreambuf_iterator<char>(in)), {});
+            auto text = read_host_file(path);
             PhoneData data;
             bool has_address = false;
-            size_t skipped = in.bad() ? 1 : PhoneTextForm::read(text, data, &has_address);
+            size_t skipped = !text ? 1 : PhoneTextForm::read(*text, data, &has_address);
             m_skipped_lines += skipped;
             if (skipped)
                 outbox.debug_lines.push_back(format_wide(u"phones: %u lines of %hs skipped\r\n", static_cast<unsigned>(skipped), path.filename().c_str()));

@@ -1,6 +1,7 @@
 #include "Registry.h"
 
 #include "Device.h"
+#include "HostFiles.h"
 #include "RegistryFile.h"
 #include "WideText.h"
 
@@ -20,10 +21,9 @@ Registry::Registry(Device& device)
     std::filesystem::remove(temporary_path(), error);
     if (!std::filesystem::exists(path, error))
         return;
-    std::ifstream file(path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    bool read_whole = file && !file.bad();
-    m_skipped_lines = RegistryFile::read(text, { *m_classes_root, *m_current_user, *m_local_machine });
+    auto text = read_host_file(path);
+    bool read_whole = text.has_value();
+    m_skipped_lines = RegistryFile::read(text.value_or(std::string()), { *m_classes_root, *m_current_user, *m_local_machine });
     if (m_skipped_lines)
         m_device.write_debug(format_wide(u"registry: %u lines of %hs not understood, skipped\r\n",
             static_cast<unsigned>(m_skipped_lines), file_name));

@@ -1,11 +1,12 @@
 // Pictures written by ImageMagick and cjpeg when the tests run (make-image-fixtures.sh): the
 // probe must read each one's width, height and depth as exiftool does.
 
+#include "HostFiles.h"
 #include "MediaInformation.h"
 #include "PlayerTest.h"
 
-#include <fstream>
 #include <array>
+#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -36,8 +37,7 @@ std::map<std::string, Reference> read_references()
 
 std::string host_bytes(const std::string& name)
 {
-    std::ifstream file(std::string(PICTURE_FIXTURES) + "/" + name, std::ios::binary);
-    return { std::istreambuf_iterator<char>(file), {} };
+    return kivo::read_host_file(std::string(PICTURE_FIXTURES) + "/" + name).value_or(std::string());
 }
 
 } // namespace
@@ -48,10 +48,23 @@ TEST_F(PictureFixtures, AgreeWithExiftool)
 {
     const auto references = read_references();
     const char* expected_names[] = {
-        "baseline.jpg", "progressive.jpg", "grey.jpg", "grey-source.jpg", "exif-jfif.jpg", "cmyk.jpg",
-        "gif87a.gif", "gif89a.gif",
-        "bmp1.bmp", "bmp4.bmp", "bmp8.bmp", "bmp16.bmp", "bmp24.bmp", "bmp32.bmp",
-        "png1.png", "png8.png", "png16.png",
+        "baseline.jpg",
+        "progressive.jpg",
+        "grey.jpg",
+        "grey-source.jpg",
+        "exif-jfif.jpg",
+        "cmyk.jpg",
+        "gif87a.gif",
+        "gif89a.gif",
+        "bmp1.bmp",
+        "bmp4.bmp",
+        "bmp8.bmp",
+        "bmp16.bmp",
+        "bmp24.bmp",
+        "bmp32.bmp",
+        "png1.png",
+        "png8.png",
+        "png16.png",
     };
     for (const char* name : expected_names)
         EXPECT_TRUE(references.contains(name)) << name << " was not made";

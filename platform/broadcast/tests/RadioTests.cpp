@@ -1,6 +1,7 @@
 // The radio's table in the device root, the multiplexes it copies in and opens, and the defaults
 // a fresh root gets.
 
+#include "HostFiles.h"
 #include "RadioTestKit.h"
 #include "TestDevice.h"
 #include "broadcast/DefaultMultiplexes.h"
@@ -24,8 +25,7 @@ void write(const std::filesystem::path& path, const std::string& text)
 
 std::string read(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), {} };
+    return read_host_file(path).value_or(std::string());
 }
 
 bool has_line(Device& device, const std::string& text)

@@ -1,3 +1,4 @@
+#include "HostFiles.h"
 #include "StreamDecoding.h"
 #include "StreamTable.h"
 #include "TestPattern.h"
@@ -28,9 +29,9 @@ const std::filesystem::path built_streams = KIVO_DEFAULT_STREAMS_DIR;
 
 std::vector<uint8_t> read_file(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << path;
-    return { std::istreambuf_iterator<char>(in), {} };
+    auto bytes = read_host_file(path);
+    EXPECT_TRUE(bytes) << path;
+    return bytes ? std::vector<uint8_t>(bytes->begin(), bytes->end()) : std::vector<uint8_t>();
 }
 
 const std::vector<ServiceStream>& default_table()

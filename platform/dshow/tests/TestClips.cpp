@@ -1,12 +1,13 @@
 #include "TestClips.h"
 
+#include "kernel/HostFiles.h"
 #include "dshow/FfmpegPointers.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -338,8 +339,7 @@ std::filesystem::path make_clip(const std::filesystem::path& host_path, Clip cli
 
 void write_truncated_copy(const std::filesystem::path& from, const std::filesystem::path& to, size_t bytes)
 {
-    std::ifstream in(from, std::ios::binary);
-    std::vector<char> content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto content = read_host_file(from).value_or(std::string());
     ASSERT_GT(content.size(), bytes) << from;
     std::filesystem::create_directories(to.parent_path());
     std::ofstream(to, std::ios::binary).write(content.data(), static_cast<std::streamsize>(bytes));

@@ -1,4 +1,5 @@
 #include "GdiTest.h"
+#include "HostFiles.h"
 #include "ScreenshotPixels.h"
 
 #include <atomic>
@@ -46,8 +47,8 @@ TEST_F(GdiTest, AShotThatCannotBeWrittenKeepsThePictureBefore)
 {
     auto file = device->root() / "kept.png";
     auto bytes_of = [&] {
-        std::ifstream in(file, std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+        auto bytes = read_host_file(file).value_or(std::string());
+        return std::vector<uint8_t>(bytes.begin(), bytes.end());
     };
     ASSERT_TRUE(write_screenshot_png(*device, file));
     auto before = bytes_of();

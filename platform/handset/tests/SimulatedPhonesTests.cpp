@@ -1,5 +1,6 @@
 #include "../../kernel/tests/TestDevice.h"
 
+#include "HostFiles.h"
 #include "PhoneTextForm.h"
 #include "SimulatedPhones.h"
 #include "WideText.h"
@@ -34,10 +35,9 @@ struct Recorder final : PhoneObserver {
     }
 };
 
-std::string read_host_file(const std::filesystem::path& path)
+std::string host_text(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
+    return read_host_file(path).value_or(std::string());
 }
 
 class SimulatedPhonesTest : public ::testing::Test {
@@ -110,7 +110,7 @@ TEST_F(SimulatedPhonesTest, AFreshRootHasAPairedDefaultPhoneAndAnUnpairedOneInRa
 
     // Both were written to the root in the documented form.
     for (auto address : { dana, office }) {
-        auto text = read_host_file(m_root / "phones" / (address_text(address) + ".phone"));
+        auto text = host_text(m_root / "phones" / (address_text(address) + ".phone"));
         PhoneData stored;
         EXPECT_EQ(PhoneTextForm::read(text, stored), 0u);
         EXPECT_EQ(stored, *phones().phone(address));
@@ -389,7 +389,7 @@ TEST_F(SimulatedPhonesTest, FoldersListTheirEntriesAndFilesHaveTheirBytes)
 TEST_F(SimulatedPhonesTest, ADamagedFileIsReadAsFarAsItCanAndKeptAsideBeforeARewrite)
 {
     auto path = m_root / "phones" / (address_text(dana) + ".phone");
-    std::string text = read_host_file(path);
+    std::string text = host_text(path);
     std::ofstream(path, std::ios::binary) << text << "nonsense\ncall\tZZ\n";
     std::ofstream(m_root / "phones" / "stray.phone", std::ios::binary) << "name\tNo address\n";
     start();
@@ -400,20 +400,20 @@ TEST_F(SimulatedPhonesTest, ADamagedFileIsReadAsFarAsItCanAndKeptAsideBeforeARew
     EXPECT_NE(std::find(lines.begin(), lines.end(), "phones: 2 lines of " + address_text(dana) + ".phone skipped"), lines.end());
 
     ASSERT_EQ(phones().set_pin(dana, u"4321"), PhoneError::None);
-    EXPECT_EQ(read_host_file(std::filesystem::path(path) += ".bad"), text + "nonsense\ncall\tZZ\n");
+    EXPECT_EQ(host_text(std::filesystem::path(path) += ".bad"), text + "nonsense\ncall\tZZ\n");
     PhoneData stored;
-    EXPECT_EQ(PhoneTextForm::read(read_host_file(path), stored), 0u);
+    EXPECT_EQ(PhoneTextForm::read(host_text(path), stored), 0u);
     EXPECT_EQ(stored.pin, u"4321");
 }
 
 TEST_F(SimulatedPhonesTest, AFailedStoreKeepsTheOldFile)
 {
     auto path = m_root / "phones" / (address_text(dana) + ".phone");
-    std::string before = read_host_file(path);
+    std::string before = host_text(path);
     // A folder where the side file would go makes its write fail.
     std::filesystem::create_directory(std::filesystem::path(path) += ".new");
     EXPECT_EQ(phones().set_pin(dana, u"9999"), PhoneError::None);
-    EXPECT_EQ(read_host_file(path), before);
+    EXPECT_EQ(host_text(path), before);
     auto lines = test::debug_lines(*m_device);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "phones: cannot store " + address_text(dana) + ".phone"), lines.end());
 }

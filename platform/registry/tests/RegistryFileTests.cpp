@@ -110,8 +110,7 @@ TEST_F(RegistryFixture, OverlongFormsInTheFileAreSkippedAndTheFileKeptAside)
 
     ASSERT_EQ(write_value(HKEY_LOCAL_MACHINE, u"Kept", u"New", REG_DWORD, dword_bytes(3)), ERROR_SUCCESS);
     ASSERT_EQ(RegFlushKey(HKEY_LOCAL_MACHINE), ERROR_SUCCESS);
-    std::ifstream aside(m_root / "registry.reg.bad", std::ios::binary);
-    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(aside)), std::istreambuf_iterator<char>()), original);
+    EXPECT_EQ(read_host_file(m_root / "registry.reg.bad").value_or(std::string()), original);
     auto lines = debug_lines(*m_device);
     EXPECT_NE(std::find_if(lines.begin(), lines.end(), [](auto& line) { return line.find("registry.reg.bad") != std::string::npos; }), lines.end());
 
@@ -145,10 +144,7 @@ TEST_F(RegistryFixture, AFileInAnotherEncodingSurvivesTheWriteAtExit)
     ASSERT_EQ(write_value(HKEY_LOCAL_MACHINE, u"Device", u"Own", REG_DWORD, dword_bytes(7)), ERROR_SUCCESS);
     restart();
 
-    auto text_of = [](const std::filesystem::path& path) {
-        std::ifstream file(path, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    };
+    auto text_of = [](const std::filesystem::path& path) { return read_host_file(path).value_or(std::string()); };
     EXPECT_EQ(text_of(m_root / "registry.reg.bad"), "earlier");
     EXPECT_EQ(text_of(m_root / "registry.reg.bad2"), utf16);
     EXPECT_EQ(read_value(HKEY_LOCAL_MACHINE, u"Device", u"Own").data, dword_bytes(7));

@@ -2,6 +2,7 @@
 
 #include "../../kernel/tests/TestDevice.h"
 
+#include "HostFiles.h"
 #include "Registry.h"
 #include "RegistryApi.h"
 #include "WideText.h"
@@ -37,8 +38,7 @@ protected:
 
     std::string file_text()
     {
-        std::ifstream file(m_root / Registry::file_name, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        return read_host_file(m_root / Registry::file_name).value_or(std::string());
     }
 
     void write_file(std::string_view text)

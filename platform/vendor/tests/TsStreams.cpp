@@ -1,4 +1,5 @@
 #include "TsStreams.h"
+#include "HostFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +32,8 @@ const std::vector<uint8_t>& mpeg2_stream(int width, int height, int seconds, int
         said += buffer;
     int status = pipe ? ::pclose(pipe) : -1;
     EXPECT_EQ(status, 0) << "ffmpeg: " << said;
-    std::ifstream file(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(file), {});
+    auto read = read_host_file(path).value_or(std::string());
+    bytes.assign(read.begin(), read.end());
     std::filesystem::remove(path);
     EXPECT_FALSE(bytes.empty()) << "ffmpeg made no stream";
     return bytes;
