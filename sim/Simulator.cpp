@@ -3,24 +3,25 @@
 #include "AttributeStore.h"
 #include "BatteryDriver.h"
 #include "Board.h"
-#include "CHubscreenApp.h"
 #include "CDialdeckApp.h"
+#include "CHubscreenApp.h"
 #include "CMelodoApp.h"
+#include "CSettingApp.h"
 #include "CTelvixApp.h"
 #include "DialdeckInstall.h"
 #include "Explorer.h"
 #include "FileSystem.h"
 #include "Gdi.h"
 #include "MediaClasses.h"
-#include "VendorFilters.h"
 #include "NavigationStandIn.h"
 #include "ProgramImages.h"
-#include "broadcast/Radio.h"
 #include "SimulatedPhones.h"
-#include "StreamwellInstall.h"
 #include "StreamDrivers.h"
+#include "StreamwellInstall.h"
+#include "VendorFilters.h"
 #include "Volumes.h"
 #include "WideText.h"
+#include "broadcast/Radio.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -187,6 +188,7 @@ void Simulator::install_programs(Device& device)
     register_explorer(device);
     register_navigation(device);
     register_melodo(device);
+    register_setting(device);
     register_dialdeck(device);
     register_telvix(device);
     // The device boots into its home screen.
