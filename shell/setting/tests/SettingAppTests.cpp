@@ -3,8 +3,8 @@
 
 #include "SettingTest.h"
 
-#include "FileSystem.h"
 #include "Volumes.h"
+#include "kernel/Process.h"
 
 namespace kivo::test {
 namespace {
@@ -21,10 +21,12 @@ TEST_F(SettingApp, ASecondStartEndsSilentlyAndLeavesTheFile)
     ASSERT_NE(page(), nullptr);
     EXPECT_EQ(g_home.ready, std::vector<UINT> { MSG_SETTING_READY });
 
-    auto first = device->find_process(setting_image_path);
-    start();
+    DWORD error = 0;
+    auto second = device->create_process(setting_image_path, u"", error);
+    ASSERT_NE(second, nullptr) << error;
     let_end();
-    EXPECT_EQ(device->find_process(setting_image_path), first) << "only the first copy runs";
+    EXPECT_TRUE(second->ended());
+    EXPECT_TRUE(running()) << "the first copy runs on";
     EXPECT_EQ(settings_bytes(), settings_file_of(user_record)) << "the second copy never read the file, so it writes nothing";
     EXPECT_EQ(g_home.ready.size(), 1u) << "the second copy shows nothing";
     EXPECT_TRUE(g_home.notifies.empty()) << "the second copy reports no close";
