@@ -53,24 +53,23 @@ TEST_F(MainPage, FillsTheScreenWithItsBackgroundAndTheFiveButtons)
     EXPECT_FALSE(IsWindowVisible(hidden)) << "but never shown";
 }
 
-TEST_F(MainPage, APressedButtonShowsItsDownPictureAndAPageNotYetBuiltOpensNothing)
+TEST_F(MainPage, APressedButtonShowsItsDownPictureUntilTheStylusLeavesIt)
 {
     start();
-    for (UINT id : { IDC_TIME, IDC_SCREEN, IDC_FORMAT, IDC_SYSTEM }) {
-        SCOPED_TRACE(id);
-        const MainButton& button = main_buttons[id - IDC_TIME];
-        POINT centre = button_centre(id);
+    for (const MainButton& button : main_buttons) {
+        SCOPED_TRACE(button.id);
+        POINT centre = button_centre(button.id);
         device->component<TouchInput>().press(centre.x, centre.y);
         device->run_until_idle();
         EXPECT_TRUE(drawn_at(button.down, button.x, main_button_y));
-        device->component<TouchInput>().release(centre.x, centre.y);
+        forget_drawing();
+        // Lifted outside the button: no command, the up picture again.
+        device->component<TouchInput>().move(240, 30);
+        device->component<TouchInput>().release(240, 30);
         device->run_until_idle();
-        EXPECT_EQ(GetForegroundWindow(), page()) << "no other page came up";
+        EXPECT_TRUE(drawn_at(button.up, button.x, main_button_y));
+        EXPECT_TRUE(running());
     }
-    PostMessage(page(), WM_COMMAND, MAKEWPARAM(IDC_DISPLAY_MODE, BN_CLICKED), 0);
-    device->run_until_idle();
-    EXPECT_EQ(GetForegroundWindow(), page());
-    EXPECT_TRUE(running());
 }
 
 TEST_F(MainPage, ReportsReadyOnceAndClosedOnceTheFileIsWritten)
