@@ -6,6 +6,7 @@
 #include "CDialdeckApp.h"
 #include "CHubscreenApp.h"
 #include "CMelodoApp.h"
+#include "CSettingApp.h"
 #include "CTelvixApp.h"
 #include "DialdeckInstall.h"
 #include "Explorer.h"
@@ -188,6 +189,7 @@ void Simulator::install_programs(Device& device)
     register_explorer(device);
     register_navigation(device);
     register_melodo(device);
+    register_setting(device);
     register_dialdeck(device);
     register_telvix(device);
     // The device boots into its home screen.

@@ -1,0 +1,134 @@
+#include "CSettingMainDlg.h"
+
+#include "CAppUtil.h"
+#include "CSettingApp.h"
+#include "KivoNotify.h"
+#include "SettingResources.h"
+
+#include <utility>
+
+CSettingMainDlg::CSettingMainDlg()
+    : CSettingPage(IDD_SETTING_MAIN, nullptr)
+{
+}
+
+CSettingMainDlg::~CSettingMainDlg()
+{
+    if (m_hIcon)
+        DestroyIcon(m_hIcon);
+}
+
+BOOL CSettingMainDlg::OnInitDialog()
+{
+    CSettingPage::OnInitDialog();
+    m_hIcon = LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(IDI_SETTING));
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
+    SetWindowText(u"setting");
+    CenterWindow();
+    PlacePage();
+    m_Background.LoadBitmap(IDB_MAIN_BACKGROUND);
+    for (int i = 0; i < main_button_count; ++i) {
+        const MainButton& button = main_buttons[i];
+        SetUpButton(m_Buttons[i], button.id, button.up, button.down, button.x, main_button_y, main_button_width,
+            main_button_height);
+    }
+    CreateBattery(battery_timer_main, IDB_MAIN_BACKGROUND);
+    return TRUE;
+}
+
+void CSettingMainDlg::OnPaint()
+{
+    PAINTSTRUCT paint;
+    BeginPaint(m_hWnd, &paint);
+    CAppUtil().DrawBitmap(this, 0, 0, 0, 0, 0, 0, &m_Background);
+    DrawBattery();
+    EndPaint(m_hWnd, &paint);
+    // The home screen learns once that the program is up; it waits for the answer.
+    if (std::exchange(m_bFirstPaint, FALSE)) {
+        if (HWND home = FindWindow(nullptr, HOME_WINDOW_TITLE))
+            ::SendMessage(home, MSG_SETTING_READY, 0, 0);
+    }
+}
+
+void CSettingMainDlg::OnDestroy()
+{
+    CSettingPage::OnDestroy();
+    m_Background.DeleteObject();
+    // The record is written before the close report: the home screen reads the file again once
+    // it has the report, and must find it whole and new.
+    if (CSettingApp* app = GetSettingApp(); app && app->m_bLoaded)
+        app->SaveSettings();
+    if (HWND home = FindWindow(nullptr, HOME_WINDOW_TITLE))
+        ::PostMessage(home, WM_KIVO_NOTIFY, APP_CLOSED, APPID_SETTING);
+}
+
+BOOL CSettingMainDlg::OnCommand(WPARAM wparam, LPARAM lparam)
+{
+    if (HIWORD(wparam) == BN_CLICKED) {
+        switch (LOWORD(wparam)) {
+        case IDC_TIME:
+            OnTime();
+            return TRUE;
+        case IDC_SCREEN:
+            OnScreen();
+            return TRUE;
+        case IDC_FORMAT:
+            OnFormat();
+            return TRUE;
+        case IDC_SYSTEM:
+            OnSystem();
+            return TRUE;
+        case IDC_EXIT:
+            OnExit();
+            return TRUE;
+        case IDC_DISPLAY_MODE:
+            OnDisplayMode();
+            return TRUE;
+        default:
+            break;
+        }
+    }
+    return CSettingPage::OnCommand(wparam, lparam);
+}
+
+// Each setting area opens its page with OpenPage<CThePage>(its arguments); the page's end with 34
+// ends this page too.
+
+void CSettingMainDlg::OnTime()
+{
+    // FIXME: the date and time page (CDateTimeDlg) is missing; it opens here.
+}
+
+void CSettingMainDlg::OnScreen()
+{
+    // FIXME: the screen page (CScreenDlg) is missing; it opens here.
+}
+
+void CSettingMainDlg::OnFormat()
+{
+    // FIXME: the card format is missing: without the store "SD Memory Card" the no-card notice
+    // (CSdNoticeDlg, its result ignored), else the format question (CFormatConfirmDlg, low
+    // battery for states 0 to 2), run with the gate (ChildRun::gate) so that only the question
+    // decides when this page ends.
+}
+
+void CSettingMainDlg::OnSystem()
+{
+    // FIXME: the system page (CSysInfoDlg, given &m_Setting for its clicks) is missing; it opens
+    // here.
+}
+
+void CSettingMainDlg::OnExit()
+{
+    Click();
+    if (m_pBattery)
+        m_pBattery->Refresh(0);
+    EndDialog(IDOK);
+}
+
+void CSettingMainDlg::OnDisplayMode()
+{
+    // FIXME: the display-mode page (CDisplayModeDlg) is missing; it runs here without key click
+    // or indicator (ChildRun { .click = false, .battery = false }) and its result is ignored.
+}

@@ -1,0 +1,138 @@
+#include "MainPageResources.h"
+
+#include "PagePictures.h"
+#include "SettingResources.h"
+#include "program_services.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+using kivo::BitmapCanvas;
+using Palette = BitmapCanvas::Palette;
+using Direction = BitmapCanvas::Direction;
+
+// Where a button's symbol and its name go on its 88 by 130 picture.
+constexpr RECT symbol_box { 14, 16, 74, 76 };
+constexpr RECT name_box { 2, 86, main_button_width - 2, 116 };
+
+// A line three pixels thick.
+void thick_line(BitmapCanvas& canvas, int x0, int y0, int x1, int y1, COLORREF colour)
+{
+    for (int dx = -1; dx <= 1; ++dx) {
+        for (int dy = -1; dy <= 1; ++dy)
+            canvas.line(x0 + dx, y0 + dy, x1 + dx, y1 + dy, colour);
+    }
+}
+
+// A clock: its face, twelve o'clock and three o'clock marks, and two hands.
+void draw_clock(BitmapCanvas& canvas, COLORREF face)
+{
+    canvas.fill_ellipse(symbol_box, Palette::white);
+    canvas.fill_ellipse({ symbol_box.left + 4, symbol_box.top + 4, symbol_box.right - 4, symbol_box.bottom - 4 }, face);
+    canvas.fill_rect({ 43, 21, 45, 27 }, Palette::white);
+    canvas.fill_rect({ 63, 45, 69, 47 }, Palette::white);
+    canvas.fill_rect({ 43, 65, 45, 71 }, Palette::white);
+    canvas.fill_rect({ 19, 45, 25, 47 }, Palette::white);
+    canvas.fill_rect({ 43, 28, 46, 47 }, Palette::highlight);
+    thick_line(canvas, 44, 46, 57, 53, Palette::highlight);
+    canvas.fill_ellipse({ 41, 43, 48, 50 }, Palette::white);
+}
+
+// The sun of the screen's brightness: a disc with eight rays.
+void draw_sun(BitmapCanvas& canvas)
+{
+    constexpr double centre = 46;
+    for (int i = 0; i < 8; ++i) {
+        double angle = i * std::numbers::pi / 4;
+        auto at = [&](double radius, double (*along)(double)) {
+            return static_cast<int>(std::lround(centre + radius * along(angle)));
+        };
+        thick_line(canvas, at(21, std::cos), at(21, std::sin), at(28, std::cos), at(28, std::sin), Palette::highlight);
+    }
+    canvas.fill_ellipse({ 32, 32, 61, 61 }, Palette::highlight);
+}
+
+// A memory card: its outline with the cut corner and its contacts.
+void draw_card(BitmapCanvas& canvas, COLORREF face)
+{
+    canvas.fill_round_rect({ 26, 16, 62, 76 }, 4, Palette::white);
+    for (int row = 0; row < 12; ++row)
+        canvas.line(50 + row, 16, 63, 16 + 12 - row, face);
+    for (int contact = 0; contact < 4; ++contact)
+        canvas.fill_rect({ 30 + contact * 5, 20, 33 + contact * 5, 30 }, Palette::highlight);
+    canvas.fill_rect({ 30, 48, 58, 50 }, face);
+    canvas.fill_rect({ 30, 56, 52, 58 }, face);
+}
+
+// An open door with an arrow going out through it.
+void draw_exit(BitmapCanvas& canvas)
+{
+    canvas.frame_rect({ 18, 16, 50, 76 }, Palette::white, 3);
+    canvas.fill_ellipse({ 40, 44, 46, 50 }, Palette::white);
+    canvas.fill_rect({ 34, 42, 60, 52 }, Palette::highlight);
+    canvas.arrow({ 58, 34, 76, 60 }, Direction::Right, Palette::highlight);
+}
+
+void draw_button(BitmapCanvas& canvas, UINT control, bool pressed)
+{
+    draw_button_face(canvas, pressed, 12);
+    COLORREF face = button_face_colour(pressed);
+    const char16_t* name = u"";
+    switch (control) {
+    case IDC_TIME:
+        draw_clock(canvas, face);
+        name = u"Date/Time";
+        break;
+    case IDC_SCREEN:
+        draw_sun(canvas);
+        name = u"Screen";
+        break;
+    case IDC_FORMAT:
+        draw_card(canvas, face);
+        name = u"Format";
+        break;
+    case IDC_SYSTEM:
+        draw_gear(canvas, symbol_box, Palette::white, face);
+        name = u"System";
+        break;
+    default:
+        draw_exit(canvas);
+        name = u"Exit";
+        break;
+    }
+    canvas.label(name_box, name, Palette::white, 17, true);
+}
+
+} // namespace
+
+void add_main_page_resources(HINSTANCE module)
+{
+    auto& resources = kivo::module_resources(module);
+    resources.add_bitmap(IDB_MAIN_BACKGROUND, 480, 272, [](BitmapCanvas& canvas) {
+        draw_page_background(canvas, u"Settings");
+        canvas.label({ 0, 58, 480, 84 }, u"Choose what to set", Palette::frame, 17);
+    });
+    for (const MainButton& button : main_buttons) {
+        for (bool pressed : { false, true }) {
+            resources.add_bitmap(pressed ? button.down : button.up, main_button_width, main_button_height,
+                [control = button.id, pressed](BitmapCanvas& canvas) { draw_button(canvas, control, pressed); });
+        }
+    }
+    resources.add_icon(IDI_SETTING, 32, 32, [](BitmapCanvas& canvas) {
+        canvas.fill_round_rect({ 0, 0, 32, 32 }, 6, setting_background);
+        draw_gear(canvas, { 3, 3, 29, 29 }, Palette::white, setting_background);
+    });
+
+    std::vector<kivo::DialogControl> controls;
+    const char16_t* names[main_button_count] = { u"time", u"Screen", u"Format", u"sys", u"exit" };
+    for (int i = 0; i < main_button_count; ++i) {
+        const MainButton& button = main_buttons[i];
+        controls.push_back({ static_cast<int>(button.id), u"BUTTON", names[i], WS_CHILD | WS_VISIBLE | BS_OWNERDRAW,
+            { button.x, main_button_y, button.x + main_button_width, main_button_y + main_button_height }, 0 });
+    }
+    // The display-mode page is reached only by this control's command: it is never shown.
+    controls.push_back({ static_cast<int>(IDC_DISPLAY_MODE), u"BUTTON", u"PIP", WS_CHILD | BS_PUSHBUTTON, { 10, 230, 98, 262 }, 0 });
+    kivo::dialog_templates().add(module, { IDD_SETTING_MAIN, WS_POPUP, 0, { 0, 0, 480, 272 }, u"setting", controls, true });
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "program_services.h"
+
+#include <string_view>
+
+// How the settings program's pictures are drawn, shared by its pages so that they look alike.
+
+// The band across the top of a page background, with the page's name; the battery indicator
+// stands on its right end, cut from the background at (420, 15).
+inline constexpr int page_title_band_height = 50;
+
+// A page background of 480 by 272: the background colour under the title band, which carries the
+// program's gear at its left end and the page's name centred.
+void draw_page_background(kivo::BitmapCanvas&, std::u16string_view title);
+
+// A button's face filling the canvas: a rounded tile on the page's background colour, lit while
+// pressed.
+void draw_button_face(kivo::BitmapCanvas&, bool pressed, int radius = 8);
+// The colour of a button's face, for the parts of a symbol cut out of it.
+COLORREF button_face_colour(bool pressed);
+
+// A gear filling the box, its hub in `hub`: the settings program's own symbol.
+void draw_gear(kivo::BitmapCanvas&, const RECT& box, COLORREF colour, COLORREF hub);
+
+// The pictures every page uses: the confirm and back buttons and the battery indicator's six.
+void add_page_pictures(kivo::ResourceTable&);

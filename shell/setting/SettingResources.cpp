@@ -1,0 +1,14 @@
+#include "SettingResources.h"
+
+#include "MainPageResources.h"
+#include "PagePictures.h"
+#include "program_services.h"
+
+void add_setting_resources()
+{
+    HINSTANCE module = AfxGetResourceHandle();
+    add_page_pictures(kivo::module_resources(module));
+    add_main_page_resources(module);
+    // Each further page adds its pictures and its dialog template here, one line each, from a
+    // file of its own.
+}
