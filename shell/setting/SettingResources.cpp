@@ -1,5 +1,6 @@
 #include "SettingResources.h"
 
+#include "ChoicePictures.h"
 #include "MainPageResources.h"
 #include "PagePictures.h"
 #include "program_services.h"
@@ -8,6 +9,7 @@ void add_setting_resources()
 {
     HINSTANCE module = AfxGetResourceHandle();
     add_page_pictures(kivo::module_resources(module));
+    add_choice_pictures(kivo::module_resources(module));
     add_main_page_resources(module);
     // Each further page adds its pictures and its dialog template here, one line each, from a
     // file of its own.
