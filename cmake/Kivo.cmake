@@ -35,6 +35,8 @@ function(kivo_add_tests target)
     endif()
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
+        # Listing a sanitized test program on a loaded machine can take longer than the default 5 s.
+        DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS ${ARG_LABEL} ${fixtures})
 endfunction()
 

@@ -613,7 +613,7 @@ void ScriptRunner::add_commands()
         // not done (no-debug) is read once.
         if (!error || m_simulator.options().clock != ClockMode::Real || (words.size() > 1 && words[1] == "no-debug"))
             return error;
-        auto deadline = std::chrono::steady_clock::now() + real_time_expect_grace;
+        auto deadline = std::chrono::steady_clock::now() + m_simulator.options().expect_grace;
         while (error && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             error = expect(words, rest);

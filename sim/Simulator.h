@@ -6,6 +6,7 @@
 #include "Types.h"
 #include "ZolRecord.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -22,6 +23,8 @@ public:
     // days keeps a few megabytes of them at most.
     static constexpr size_t session_trace_limit = 10'000;
 
+    static constexpr std::chrono::seconds default_expect_grace { 5 };
+
     struct Options {
         std::filesystem::path root;
         ClockMode clock = ClockMode::Virtual;
@@ -33,6 +36,10 @@ public:
         // A folder of this machine that stands for the memory card's root of a fresh device: what
         // it holds is put on the card when the root is made (none when empty or missing).
         std::filesystem::path card_media {};
+        // On the real clock, how long a script's `expect` that does not hold yet is read again
+        // before it fails: a loaded machine (tests side by side, a sanitized build) needs longer
+        // than a person at the window.
+        std::chrono::seconds expect_grace { default_expect_grace };
     };
 
     // What is plugged in and how the battery stands: it outlives a boot, as the hardware does.

@@ -17,7 +17,7 @@
 
 namespace {
 
-const char* const help_text = R"(usage: kivo-sim [--root DIR] [--headless] [--real-time] [--script FILE] [--shots DIR] [--log]
+const char* const help_text = R"(usage: kivo-sim [--root DIR] [--headless] [--real-time] [--grace S] [--script FILE] [--shots DIR] [--log]
                 [--no-card] [--no-tuner] [--battery N] [--usb] [--mains] [--help]
 
 Boots a simulated kivo device from a device root folder and runs it.
@@ -28,6 +28,7 @@ Boots a simulated kivo device from a device root folder and runs it.
   --headless     no window; runs on the virtual clock, driven by a script
   --real-time    run a script on the real clock instead of the virtual one; an 'expect' that
                  does not hold yet is read again for up to 5 s before it fails
+  --grace S      that time in seconds instead of 5 (the tests give a loaded machine 30)
   --script FILE  the script to run ('-' for standard input; implies --headless)
   --shots DIR    where 'shot' writes its screenshots (default: the current folder)
   --log          echo the device's debug output to stderr, each line with the device time (seconds
@@ -163,7 +164,7 @@ Device events (script 'event NAME', or keys in the window):
 )";
 
 static_assert(kivo::Simulator::session_trace_limit == 10000, "the help text names the cap");
-static_assert(kivo::ScriptRunner::real_time_expect_grace == std::chrono::seconds(5), "the help text names the grace");
+static_assert(kivo::Simulator::default_expect_grace == std::chrono::seconds(5), "the help text names the grace");
 
 std::filesystem::path default_root()
 {
@@ -239,7 +240,8 @@ int main(int argc, char** argv)
             hardware.usb_connected = true;
         } else if (argument == "--mains") {
             hardware.mains_connected = true;
-        } else if (argument == "--root" || argument == "--script" || argument == "--shots" || argument == "--battery") {
+        } else if (argument == "--root" || argument == "--script" || argument == "--shots" || argument == "--battery"
+            || argument == "--grace") {
             const char* text = value();
             if (!text) {
                 std::fprintf(stderr, "kivo-sim: %s needs a value (see --help)\n", argv[i]);
@@ -252,6 +254,13 @@ int main(int argc, char** argv)
             } else if (argument == "--shots") {
                 options.shots = text;
                 shots_given = true;
+            } else if (argument == "--grace") {
+                auto seconds = whole_number(text);
+                if (!seconds || *seconds < 0 || *seconds > 3600) {
+                    std::fprintf(stderr, "kivo-sim: --grace takes seconds from 0 to 3600, not '%s'\n", text);
+                    return 2;
+                }
+                options.expect_grace = std::chrono::seconds(*seconds);
             } else {
                 auto state = whole_number(text);
                 if (!state || *state < 0 || *state > 7) {
