@@ -1,6 +1,7 @@
 #include "SdlWindow.h"
 
 #include "BluetoothStrip.h"
+#include "CVoxlaneMsgApp.h"
 #include "DeviceEvents.h"
 #include "FrameBuffer.h"
 #include "NavigationStandIn.h"
@@ -224,6 +225,12 @@ void SdlWindow::handle_key(int key)
     // The antenna unplugged, or plugged in again.
     if (key == SDLK_F11)
         error = RadioCommands(m_simulator).toggle_power();
+    // The phone link's message test panel, beside the phone link.
+    if (key == SDLK_F12) {
+        DWORD code = 0;
+        if (!m_simulator.device().create_process(voxlanemsg_image_path, u"", code))
+            error = "cannot start VoxlaneMsg (error " + std::to_string(code) + ")";
+    }
     if (key >= SDLK_0 && key <= SDLK_7) {
         error = DeviceEvents(m_simulator).raise("battery", key - SDLK_0);
     } else {

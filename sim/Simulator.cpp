@@ -8,6 +8,7 @@
 #include "CMelodoApp.h"
 #include "CSettingApp.h"
 #include "CTelvixApp.h"
+#include "CVoxlaneMsgApp.h"
 #include "DialdeckInstall.h"
 #include "Explorer.h"
 #include "FileSystem.h"
@@ -192,6 +193,7 @@ void Simulator::install_programs(Device& device)
     register_setting(device);
     register_dialdeck(device);
     register_telvix(device);
+    register_voxlanemsg(device);
     // The device boots into its home screen.
     device.boot_launcher().set_table({ { std::u16string(hubscreen_image_path), 50, {} } });
 }

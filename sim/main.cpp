@@ -160,6 +160,8 @@ shows the radio, the phones around the device (the current one framed) and their
 current phone F6 rings from its first contact's number, F7 answers, F8 hangs up, F9 sends a
 message from that number and F10 takes it out of range or back. F11 unplugs the TV antenna, or
 plugs it in again (tv off, tv on).
+F12 starts VoxlaneMsg, the phone link's message test panel (\NAND\App\BT\VoxlaneMsg.exe; a script
+starts it with 'start'); the cross at the right end of its title band closes it.
 Device events (script 'event NAME', or keys in the window):
 )";
 

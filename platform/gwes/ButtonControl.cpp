@@ -63,6 +63,8 @@ void ButtonControl::paint(HWND hwnd, const State& state)
     }
     auto text = text_of(hwnd);
     COLORREF colour = enabled ? look::text : look::disabled_text;
+    // The context is the control's own for this paint, so the font needs no putting back.
+    painter.select_font(state.font);
     switch (type) {
     case BS_GROUPBOX: {
         painter.frame({ client.left, client.top + 8, client.right, client.bottom }, look::frame);
@@ -169,6 +171,13 @@ LRESULT ButtonControl::proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
     }
     case BM_GETIMAGE:
         return reinterpret_cast<LRESULT>(state->image);
+    case WM_SETFONT:
+        state->font = reinterpret_cast<HFONT>(wparam);
+        if (LOWORD(lparam))
+            InvalidateRect(hwnd, nullptr, TRUE);
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(state->font);
     case WM_ENABLE:
     case WM_SETTEXT: {
         LRESULT result = DefWindowProc(hwnd, message, wparam, lparam);

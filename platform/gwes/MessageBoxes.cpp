@@ -2,6 +2,7 @@
 
 #include "ControlPainter.h"
 #include "Controls.h"
+#include "TextMeasure.h"
 #include "WindowManager.h"
 #include "kernel/Device.h"
 #include "kernel/Process.h"
@@ -21,6 +22,9 @@ constexpr int button_width = 80;
 constexpr int button_height = 28;
 constexpr int button_gap = 10;
 constexpr int caption_height = 22;
+// The room a box of the usual height leaves its text: below the caption, above the buttons.
+constexpr int text_top = caption_height + 6;
+constexpr int text_room = box_height - text_top - button_height - 16;
 
 struct ButtonLabel {
     int id;
@@ -217,13 +221,18 @@ int MessageBoxes::run(HWND owner, std::u16string text, std::u16string caption, U
             return 0;
         }
     }
-    CreateWindowEx(0, WC_STATIC, text.c_str(), WS_CHILD | WS_VISIBLE | SS_CENTER, 10, caption_height + 6, box_width - 20,
-        box_height - caption_height - button_height - 22, box.hwnd, nullptr, nullptr, nullptr);
+    // A text of more lines than the usual box holds makes the box taller, up to the screen's height.
+    int text_height = std::max(text_room, TextMeasure(box.hwnd).wrapped_height(text, box_width - 20));
+    int height = std::min(box_height - text_room + text_height, WindowManager::screen_height);
+    if (height != box_height)
+        MoveWindow(box.hwnd, x, (WindowManager::screen_height - height) / 2, box_width, height, FALSE);
+    CreateWindowEx(0, WC_STATIC, text.c_str(), WS_CHILD | WS_VISIBLE | SS_CENTER, 10, text_top, box_width - 20,
+        height - text_top - button_height - 16, box.hwnd, nullptr, nullptr, nullptr);
     auto buttons = buttons_of(type);
     int total = static_cast<int>(buttons.size()) * button_width + (static_cast<int>(buttons.size()) - 1) * button_gap;
     int left = (box_width - total) / 2;
     for (auto& button : buttons) {
-        CreateWindowEx(0, WC_BUTTON, button.label, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, left, box_height - button_height - 10,
+        CreateWindowEx(0, WC_BUTTON, button.label, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, left, height - button_height - 10,
             button_width, button_height, box.hwnd, reinterpret_cast<HMENU>(static_cast<intptr_t>(button.id)), nullptr, nullptr);
         left += button_width + button_gap;
     }

@@ -2,6 +2,8 @@
 
 #include "WindowManager.h"
 
+#include <algorithm>
+
 namespace kivo {
 
 TextMeasure::TextMeasure(HWND hwnd)
@@ -29,6 +31,15 @@ int TextMeasure::width(std::u16string_view text) const
     SIZE size {};
     m_calls->get_text_extent(m_dc, text.data(), static_cast<int>(text.size()), &size);
     return size.cx;
+}
+
+int TextMeasure::wrapped_height(std::u16string_view text, int width) const
+{
+    if (!m_dc)
+        return static_cast<int>(std::count(text.begin(), text.end(), u'\n') + 1) * m_line_height;
+    RECT box { 0, 0, width, 0 };
+    m_calls->draw_text(m_dc, text.data(), static_cast<int>(text.size()), &box, DT_CALCRECT | DT_WORDBREAK);
+    return box.bottom - box.top;
 }
 
 } // namespace kivo

@@ -20,6 +20,9 @@ public:
     TextMeasure& operator=(const TextMeasure&) = delete;
 
     int width(std::u16string_view) const;
+    // The height of the text broken into lines at its line ends and, by words, at the width, as a
+    // static control shows it.
+    int wrapped_height(std::u16string_view, int width) const;
     int line_height() const { return m_line_height; }
 
 private:

@@ -232,3 +232,78 @@ TEST_F(ControlLooks, MessageBoxIsOnScreenWhileItsResponderAnswers)
     ASSERT_TRUE(caption);
     EXPECT_EQ(caption->colour, RGB(255, 255, 255));
 }
+
+TEST_F(ControlLooks, MessageBoxGrowsToShowEveryLineOfItsText)
+{
+    struct Case {
+        const char16_t* text;
+        int lines;
+    };
+    const Case cases[] = {
+        { u"One line", 1 },
+        { u"Seven lines:\nsecond\nthird\nfourth\nfifth\nsixth\nseventh", 7 },
+    };
+    auto& boxes = device->component<MessageBoxes>();
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        RECT box {};
+        RECT ok {};
+        boxes.set_responder([&](const MessageBoxRecord&) {
+            HWND window = FindWindow(u"KivoMessageBox", u"Lines");
+            GetWindowRect(window, &box);
+            GetWindowRect(GetDlgItem(window, IDOK), &ok);
+            return IDOK;
+        });
+        gdi.draw_log().clear();
+        device->programs().add(u"\\lines.exe", [&](std::u16string_view) { return MessageBox(nullptr, c.text, u"Lines", MB_OK); });
+        DWORD error = 0;
+        device->create_process(u"\\lines.exe", u"", error);
+        device->run_until_idle();
+        // Every line is painted above the OK button, and the box stays on the screen.
+        std::u16string_view rest = c.text;
+        for (int i = 0; i < c.lines; ++i) {
+            auto line = rest.substr(0, rest.find(u'\n'));
+            rest.remove_prefix(std::min(rest.size(), line.size() + 1));
+            auto drawn = gdi.draw_log().last_text(line);
+            ASSERT_TRUE(drawn) << i;
+            EXPECT_TRUE(drawn->painted) << i;
+            EXPECT_LE(drawn->rect.bottom, ok.top) << i;
+        }
+        EXPECT_GE(box.top, 0);
+        EXPECT_LE(box.bottom, 272);
+        // A line fits the usual height.
+        if (c.lines == 1)
+            EXPECT_EQ(box.bottom - box.top, 120);
+        else
+            EXPECT_GT(box.bottom - box.top, 120);
+    }
+}
+
+TEST_F(ControlLooks, PushButtonWritesItsTextInTheFontItWasGiven)
+{
+    // The font belongs to the program, as its handles do.
+    HFONT small = nullptr;
+    device->programs().add(image, [&](std::u16string_view command_line) {
+        LooksApp app([&](LooksDialog&) {
+            LOGFONT logical {};
+            logical.lfHeight = 12;
+            small = CreateFontIndirect(&logical);
+        });
+        return AfxWinMain(app, command_line);
+    });
+    DWORD error = 0;
+    device->create_process(image, u"", error);
+    device->run_until_idle();
+    ASSERT_NE(small, nullptr);
+    HWND button = GetDlgItem(FindWindow(nullptr, u"looks"), push_button);
+    auto before = gdi.draw_log().last_text(u"Start");
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->rect.bottom - before->rect.top, 16); // the system font
+    SendMessage(button, WM_SETFONT, reinterpret_cast<WPARAM>(small), TRUE);
+    device->run_until_idle();
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessage(button, WM_GETFONT, 0, 0)), small);
+    auto after = gdi.draw_log().last_text(u"Start");
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->rect.bottom - after->rect.top, 12);
+    EXPECT_LT(after->rect.right - after->rect.left, before->rect.right - before->rect.left);
+}
