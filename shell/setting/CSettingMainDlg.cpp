@@ -1,6 +1,7 @@
 #include "CSettingMainDlg.h"
 
 #include "CAppUtil.h"
+#include "CDateTimeDlg.h"
 #include "CSettingApp.h"
 #include "KivoNotify.h"
 #include "SettingResources.h"
@@ -97,7 +98,7 @@ BOOL CSettingMainDlg::OnCommand(WPARAM wparam, LPARAM lparam)
 
 void CSettingMainDlg::OnTime()
 {
-    // FIXME: the date and time page (CDateTimeDlg) is missing; it opens here.
+    OpenPage<CDateTimeDlg>();
 }
 
 void CSettingMainDlg::OnScreen()
