@@ -1,6 +1,8 @@
 #include "CSettingMainDlg.h"
 
 #include "CAppUtil.h"
+#include "CDisplayModeDlg.h"
+#include "CScreenDlg.h"
 #include "CSettingApp.h"
 #include "KivoNotify.h"
 #include "SettingResources.h"
@@ -102,7 +104,7 @@ void CSettingMainDlg::OnTime()
 
 void CSettingMainDlg::OnScreen()
 {
-    // FIXME: the screen page (CScreenDlg) is missing; it opens here.
+    OpenPage<CScreenDlg>();
 }
 
 void CSettingMainDlg::OnFormat()
@@ -129,6 +131,6 @@ void CSettingMainDlg::OnExit()
 
 void CSettingMainDlg::OnDisplayMode()
 {
-    // FIXME: the display-mode page (CDisplayModeDlg) is missing; it runs here without key click
-    // or indicator (ChildRun { .click = false, .battery = false }) and its result is ignored.
+    CDisplayModeDlg page(this);
+    RunChild(page, { .click = false, .battery = false, .follow_close = false });
 }
