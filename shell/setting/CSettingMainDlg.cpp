@@ -2,6 +2,8 @@
 
 #include "CAppUtil.h"
 #include "CDateTimeDlg.h"
+#include "CDisplayModeDlg.h"
+#include "CScreenDlg.h"
 #include "CSettingApp.h"
 #include "KivoNotify.h"
 #include "SettingResources.h"
@@ -103,7 +105,7 @@ void CSettingMainDlg::OnTime()
 
 void CSettingMainDlg::OnScreen()
 {
-    // FIXME: the screen page (CScreenDlg) is missing; it opens here.
+    OpenPage<CScreenDlg>();
 }
 
 void CSettingMainDlg::OnFormat()
@@ -130,6 +132,6 @@ void CSettingMainDlg::OnExit()
 
 void CSettingMainDlg::OnDisplayMode()
 {
-    // FIXME: the display-mode page (CDisplayModeDlg) is missing; it runs here without key click
-    // or indicator (ChildRun { .click = false, .battery = false }) and its result is ignored.
+    CDisplayModeDlg page(this);
+    RunChild(page, { .click = false, .battery = false, .follow_close = false });
 }

@@ -4,6 +4,7 @@
 #include "DateTimeResources.h"
 #include "MainPageResources.h"
 #include "PagePictures.h"
+#include "ScreenResources.h"
 #include "program_services.h"
 
 void add_setting_resources()
@@ -13,6 +14,7 @@ void add_setting_resources()
     add_choice_pictures(kivo::module_resources(module));
     add_main_page_resources(module);
     add_date_time_resources(module);
+    add_screen_resources(module);
     // Each further page adds its pictures and its dialog template here, one line each, from a
     // file of its own.
 }
