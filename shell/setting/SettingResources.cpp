@@ -1,6 +1,7 @@
 #include "SettingResources.h"
 
 #include "ChoicePictures.h"
+#include "FormatResources.h"
 #include "MainPageResources.h"
 #include "PagePictures.h"
 #include "program_services.h"
@@ -11,6 +12,7 @@ void add_setting_resources()
     add_page_pictures(kivo::module_resources(module));
     add_choice_pictures(kivo::module_resources(module));
     add_main_page_resources(module);
+    add_format_resources(module);
     // Each further page adds its pictures and its dialog template here, one line each, from a
     // file of its own.
 }
