@@ -85,6 +85,11 @@ CODE may also be a notify code's name such as APP_CLOSE):
                                 box of Skinkit (ZolMessageBoxEx), or the one open now
   manager missing|present|lacks ENTRY|fail ENTRY CODE [N]|delay ENTRY MS|clear
                                 the Bluetooth manager's failure knobs; they hold across boots
+  storage fail CALL CODE|format-time MS|clear
+                                the storage manager's knobs: CALL (open-store, open-partition,
+                                dismount, mount, format) answers the error CODE (0 clears it); a
+                                format takes MS of device time; until the next boot of a
+                                device that ran
   shot FILE                     write the screen as PNG into the --shots folder (FILE a path
                                 inside it)
   shot window FILE              the window as PNG: the screen at twice its size, the Bluetooth strip

@@ -4,7 +4,11 @@
 #include "CDateTimeDlg.h"
 #include "CDisplayModeDlg.h"
 #include "CScreenDlg.h"
+#include "CFormatConfirmDlg.h"
+#include "CSdNoticeDlg.h"
 #include "CSettingApp.h"
+#include "DAPI.h"
+#include "FormatResources.h"
 #include "KivoNotify.h"
 #include "SettingResources.h"
 
@@ -110,10 +114,15 @@ void CSettingMainDlg::OnScreen()
 
 void CSettingMainDlg::OnFormat()
 {
-    // FIXME: the card format is missing: without the store "SD Memory Card" the no-card notice
-    // (CSdNoticeDlg, its result ignored), else the format question (CFormatConfirmDlg, low
-    // battery for states 0 to 2), run with the gate (ChildRun::gate) so that only the question
-    // decides when this page ends.
+    // Without a card only the notice; it ends with the broadcast this page hears too.
+    if (CAppUtil().FindStore(format_store_name) != 0) {
+        CSdNoticeDlg notice(CSdNoticeDlg::kind_no_card, this);
+        RunChild(notice, { .follow_close = false });
+        return;
+    }
+    // Only the question decides when this page ends while it runs.
+    CFormatConfirmDlg question(CFormatConfirmDlg::IsBatteryTooLow(DAPI_GetBatteryLevel()), this);
+    RunChild(question, { .gate = true });
 }
 
 void CSettingMainDlg::OnSystem()

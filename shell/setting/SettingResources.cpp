@@ -2,6 +2,7 @@
 
 #include "ChoicePictures.h"
 #include "DateTimeResources.h"
+#include "FormatResources.h"
 #include "MainPageResources.h"
 #include "PagePictures.h"
 #include "ScreenResources.h"
@@ -15,6 +16,7 @@ void add_setting_resources()
     add_main_page_resources(module);
     add_date_time_resources(module);
     add_screen_resources(module);
+    add_format_resources(module);
     // Each further page adds its pictures and its dialog template here, one line each, from a
     // file of its own.
 }
