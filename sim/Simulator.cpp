@@ -7,6 +7,7 @@
 #include "CDialdeckApp.h"
 #include "CMelodoApp.h"
 #include "CTelvixApp.h"
+#include "CZolDogApp.h"
 #include "DialdeckInstall.h"
 #include "Explorer.h"
 #include "FileSystem.h"
@@ -189,6 +190,7 @@ void Simulator::install_programs(Device& device)
     register_melodo(device);
     register_dialdeck(device);
     register_telvix(device);
+    register_zoldog(device);
     // The device boots into its home screen.
     device.boot_launcher().set_table({ { std::u16string(hubscreen_image_path), 50, {} } });
 }
