@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -16,6 +17,9 @@ constexpr DWORD READ_BUFFER_BYTES = 648;
 struct PowerWatchState {
     HANDLE g_hPowerQueue = nullptr;
     UINT resumeMessage = 0;
+    // The thread's own copy of the title: the process's state outlives every thread of it, where
+    // the caller's text may go while the process ends.
+    std::u16string watchTitle;
 };
 
 kivo::ProcessLocal<PowerWatchState> s_state;
@@ -47,8 +51,10 @@ int StartPowerWatch(LPCWSTR watchTitle)
         CloseMsgQueue(queue);
         return 0;
     }
-    s_state->g_hPowerQueue = queue;
-    HANDLE thread = CreateThread(nullptr, 0, PowerWatchThread, const_cast<WCHAR*>(watchTitle), 0, nullptr);
+    auto& state = *s_state;
+    state.g_hPowerQueue = queue;
+    state.watchTitle = watchTitle;
+    HANDLE thread = CreateThread(nullptr, 0, PowerWatchThread, state.watchTitle.data(), 0, nullptr);
     if (!thread)
         return 0;
     CloseHandle(thread);

@@ -11,8 +11,8 @@ void RegisterResumeMessage();
 UINT ResumeMessage();
 
 // Makes the queue, asks for the transition and resume notifications and starts PowerWatchThread
-// over the window title, which must stay as it is for the life of the process. 1 when the thread
-// runs; 0 when the queue or the request failed (the queue is then closed), and no notices come.
+// over a copy of the window title. 1 when the thread runs; 0 when the queue or the request failed
+// (the queue is then closed), and no notices come.
 int StartPowerWatch(LPCWSTR watchTitle);
 
 // Drops what the queue held before it started, then for ever: a resume posts the message with

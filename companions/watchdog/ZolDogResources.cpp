@@ -20,15 +20,17 @@ void add_zoldog_resources()
     // A dog's head on a green tile: the phone link's guard.
     kivo::module_resources(module).add_icon(IDR_MAINFRAME, 32, 32, [](BitmapCanvas& c) {
         c.fill_round_rect({ 0, 0, 32, 32 }, 6, Palette::ok);
-        // Ears, head and muzzle.
-        c.fill_ellipse({ 4, 6, 12, 20 }, Palette::panel);
-        c.fill_ellipse({ 20, 6, 28, 20 }, Palette::panel);
-        c.fill_ellipse({ 8, 7, 24, 25 }, Palette::white);
-        c.fill_ellipse({ 11, 17, 21, 28 }, Palette::white);
-        // Eyes and nose.
-        c.fill_ellipse({ 12, 12, 15, 15 }, Palette::black);
-        c.fill_ellipse({ 17, 12, 20, 15 }, Palette::black);
-        c.fill_ellipse({ 14, 19, 18, 22 }, Palette::black);
-        c.line(16, 22, 16, 25, Palette::black);
+        // Floppy ears, head and muzzle.
+        c.fill_ellipse({ 3, 7, 12, 25 }, Palette::panel);
+        c.fill_ellipse({ 20, 7, 29, 25 }, Palette::panel);
+        c.fill_ellipse({ 8, 5, 24, 23 }, Palette::white);
+        c.fill_ellipse({ 10, 15, 22, 28 }, Palette::white);
+        // Eyes, nose and mouth.
+        c.fill_ellipse({ 11, 11, 14, 14 }, Palette::black);
+        c.fill_ellipse({ 18, 11, 21, 14 }, Palette::black);
+        c.fill_ellipse({ 13, 17, 19, 21 }, Palette::black);
+        c.line(16, 20, 16, 23, Palette::black);
+        c.line(16, 23, 13, 24, Palette::black);
+        c.line(16, 23, 19, 24, Palette::black);
     });
 }
