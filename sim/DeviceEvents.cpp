@@ -3,6 +3,7 @@
 #include "BatteryDriver.h"
 #include "Board.h"
 #include "KivoNotify.h"
+#include "PowerNotifications.h"
 #include "Simulator.h"
 #include "Volumes.h"
 #include "platform.h"
@@ -48,6 +49,8 @@ const std::vector<DeviceEvents::Description>& DeviceEvents::all()
         { "tuner-in", "the TV tuner fitted again (the board's tuner bit; no message)" },
         { "hard-key", "the hardware key (code 25)" },
         { "power-key", "the power key (code 24)" },
+        { "suspend", "the device is about to suspend (the power notification of the transition)" },
+        { "resume", "the device has resumed (the power notification of the resume)" },
     };
     return events;
 }
@@ -95,7 +98,8 @@ std::optional<std::string> DeviceEvents::raise(const std::string& name, std::opt
         hardware.mains_connected = name == "mains-on";
     else if (name == "battery")
         hardware.battery_state = static_cast<DWORD>(*value);
-    else if (name == "usb-busy" || name == "usb-idle" || name == "hard-key" || name == "power-key")
+    else if (name == "usb-busy" || name == "usb-idle" || name == "hard-key" || name == "power-key" || name == "suspend"
+        || name == "resume")
         changes_hardware = false;
     else
         return "unknown event '" + name + "' (see kivo-sim --help)";
@@ -145,6 +149,10 @@ std::optional<std::string> DeviceEvents::raise(const std::string& name, std::opt
         notify(DRV_HARDKEY);
     } else if (name == "power-key") {
         notify(DRV_POWER_OFF);
+    } else if (name == "suspend") {
+        device.component<PowerNotifications>().raise_suspend();
+    } else if (name == "resume") {
+        device.component<PowerNotifications>().raise_resume();
     }
     return std::nullopt;
 }

@@ -10,8 +10,9 @@ class Simulator;
 
 // The device events a person raises from the simulator's panel or keys, and a script with
 // 'event': each changes the board and the card as the hardware would, and sends exactly the
-// message its driver sends (to "hubscreen"; the mains and battery codes also to "ZOL_VOXLANE").
-// Two take a value: the battery's state and the card's free space.
+// message its driver sends (to "hubscreen"; the mains and battery codes also to "ZOL_VOXLANE"),
+// or, for a suspend and a resume, the power manager's notification to the queues that asked for
+// it. Two take a value: the battery's state and the card's free space.
 class DeviceEvents {
 public:
     explicit DeviceEvents(Simulator& simulator)

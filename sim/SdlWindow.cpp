@@ -51,6 +51,8 @@ const EventKey event_keys[] = {
     { "tuner-in", SDLK_y, "y", {} },
     { "hard-key", SDLK_h, "h", {} },
     { "power-key", SDLK_x, "x", {} },
+    { "suspend", SDLK_s, "s", {} },
+    { "resume", SDLK_r, "r", {} },
     { "battery", SDLK_0, "0-7", {} },
 };
 

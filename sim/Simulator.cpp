@@ -9,6 +9,7 @@
 #include "CSettingApp.h"
 #include "CTelvixApp.h"
 #include "CVoxlaneMsgApp.h"
+#include "CZolDogApp.h"
 #include "DialdeckInstall.h"
 #include "Explorer.h"
 #include "FileSystem.h"
@@ -194,6 +195,7 @@ void Simulator::install_programs(Device& device)
     register_dialdeck(device);
     register_telvix(device);
     register_voxlanemsg(device);
+    register_zoldog(device);
     // The device boots into its home screen.
     device.boot_launcher().set_table({ { std::u16string(hubscreen_image_path), 50, {} } });
 }

@@ -134,8 +134,13 @@ INT_PTR CDialog::DoModal()
         ::EnableWindow(owner, TRUE);
         ::SetActiveWindow(owner);
     }
-    if (::IsWindow(hwnd))
-        ::DestroyWindow(hwnd);
+    // Through the object's own DestroyWindow, which a dialog overrides to stop what it started.
+    if (::IsWindow(hwnd)) {
+        if (m_hWnd == hwnd)
+            DestroyWindow();
+        else
+            ::DestroyWindow(hwnd);
+    }
     return m_nModalResult;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Device.h"
 #include "HostFiles.h"
+#include "Errors.h"
 #include "RegistryFile.h"
 #include "WideText.h"
 
@@ -37,6 +38,28 @@ Registry::~Registry() = default;
 std::filesystem::path Registry::file_path() const
 {
     return m_device.root() / file_name;
+}
+
+void Registry::fail_value_reads(std::u16string_view name, unsigned count, LONG error)
+{
+    std::lock_guard guard(m_lock);
+    if (count)
+        m_read_failures[RegistryNode::key_of(name)] = { count, error };
+    else
+        m_read_failures.erase(RegistryNode::key_of(name));
+}
+
+LONG Registry::value_read_error(std::u16string_view name)
+{
+    if (m_read_failures.empty())
+        return ERROR_SUCCESS;
+    auto plan = m_read_failures.find(RegistryNode::key_of(name));
+    if (plan == m_read_failures.end())
+        return ERROR_SUCCESS;
+    LONG error = plan->second.second;
+    if (--plan->second.first == 0)
+        m_read_failures.erase(plan);
+    return error;
 }
 
 std::shared_ptr<RegistryNode> Registry::root(Root which)

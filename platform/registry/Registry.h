@@ -6,8 +6,12 @@
 #include "Types.h"
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace kivo {
 
@@ -44,6 +48,12 @@ public:
     // How many lines of the file could not be understood when it was read.
     size_t skipped_lines() const { return m_skipped_lines; }
 
+    // A test makes the next `count` reads of values of a name (in any key, any case) fail with
+    // `error`, leaving the reader's buffer as it was; a count of 0 takes the plan back.
+    void fail_value_reads(std::u16string_view name, unsigned count, LONG error);
+    // With the lock held: the error the read of a value about to be made meets, 0 for none.
+    LONG value_read_error(std::u16string_view name);
+
     void device_stopping(StopReason) override;
 
 private:
@@ -60,6 +70,8 @@ private:
     size_t m_flush_count = 0;
     size_t m_skipped_lines = 0;
     bool m_keep_file_aside = false;
+    // Planned read failures by folded value name: how many reads still fail, and with what.
+    std::map<std::u16string, std::pair<unsigned, LONG>> m_read_failures;
 };
 
 } // namespace kivo

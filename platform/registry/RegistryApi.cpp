@@ -220,6 +220,8 @@ LONG RegQueryValueEx(HKEY key, LPCWSTR value_name, LPDWORD, LPDWORD type, LPBYTE
     auto node = resolve(tree, key);
     if (LONG error = usable(node))
         return error;
+    if (LONG planned = tree.value_read_error(value_name_of(value_name)))
+        return planned;
     auto* value = node->value(value_name_of(value_name));
     if (!value)
         return ERROR_FILE_NOT_FOUND;

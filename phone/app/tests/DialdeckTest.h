@@ -1,8 +1,9 @@
 #pragma once
 
 // A fresh device with the phone link installed as a fresh root has it (its files, the default
-// phones, the manager beside it), a fake watchdog and a fake home screen; the phone link started
-// with a command line and watched through the manager's record, the registry and its panel.
+// phones, the manager beside it), its watchdog ZolDog beside it and a fake home screen; the phone
+// link started with a command line and watched through the manager's record, the registry and its
+// panel.
 
 #include "gdi/tests/ScreenshotPixels.h"
 #include "kernel/tests/TestDevice.h"
@@ -11,6 +12,7 @@
 #include "CDialdeckApp.h"
 #include "Colour.h"
 #include "CDialdeckDlg.h"
+#include "CZolDogApp.h"
 #include "Device.h"
 #include "DialdeckInstall.h"
 #include "DrawLog.h"
@@ -36,14 +38,11 @@
 namespace dialdeck::test {
 
 inline constexpr kivo::PhoneAddress dana = 0x001A2B3C4D5Eull;
-inline constexpr const char16_t* watchdog_image = u"\\NAND\\App\\BT\\ZolDog.exe";
 inline constexpr const char16_t* home_image = u"\\NAND\\App\\FakeHome.exe";
 inline constexpr const char16_t* settings_path = u"\\NAND\\App\\BT\\mobile_setting.ini";
 
-// What the fake watchdog and the fake home screen heard.
+// What the fake home screen heard.
 struct Neighbours {
-    std::vector<std::u16string> watchdog_starts;
-    int watchdog_closes = 0;
     std::vector<std::pair<WPARAM, LPARAM>> home_notifies;
 };
 inline Neighbours g_heard;
@@ -55,7 +54,6 @@ inline LRESULT CALLBACK neighbour_window(HWND window, UINT message, WPARAM wpara
         return 0;
     }
     if (message == WM_CLOSE) {
-        ++g_heard.watchdog_closes;
         DestroyWindow(window);
         return 0;
     }
@@ -91,10 +89,7 @@ public:
         if (with_drivers)
             kivo::install_stream_drivers(*device);
         register_dialdeck(*device);
-        device->programs().add(watchdog_image, [](std::u16string_view command_line) {
-            g_heard.watchdog_starts.emplace_back(command_line);
-            return neighbour_program(u"ZOLWATCHDOG");
-        });
+        register_zoldog(*device);
         device->programs().add(home_image, [](std::u16string_view) { return neighbour_program(u"hubscreen"); });
         device->component<kivo::ProgramImages>().install();
         device->component<kivo::Gdi>().draw_log().set_recording(true);
@@ -125,6 +120,16 @@ public:
     void settle() { device->advance(3000); }
 
     HWND panel_window() { return FindWindow(nullptr, u"ZOL_VOXLANE"); }
+    // The watchdogs running now.
+    std::vector<std::shared_ptr<kivo::Process>> watchdogs()
+    {
+        std::vector<std::shared_ptr<kivo::Process>> running;
+        for (auto& process : device->processes()) {
+            if (process->image_path() == zoldog_image_path)
+                running.push_back(process);
+        }
+        return running;
+    }
     CDialdeckApp& app(kivo::Process& process) { return *dialdeck_app_of(process); }
     CDialdeckDlg& panel(kivo::Process& process) { return *static_cast<CDialdeckDlg*>(app(process).m_pMainWnd); }
 

@@ -145,14 +145,16 @@ TEST_F(DialdeckTest, BeforeAnyConnectionTheStatusButtonFollowsItsOwnDefault)
 TEST_F(DialdeckTest, TheWatchdogStartsOnceWithTheWindowAndFileAndIsClosedAtTheEnd)
 {
     auto process = start(u"-h");
-    ASSERT_EQ(g_heard.watchdog_starts.size(), 1u);
-    EXPECT_EQ(g_heard.watchdog_starts[0], u"-t\"ZOL_VOXLANE\" -f\"Voxlane.exe\"");
+    auto started = watchdogs();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0]->command_line(), u"-t\"ZOL_VOXLANE\" -f\"Voxlane.exe\"");
+    EXPECT_NE(FindWindow(nullptr, u"ZOLWATCHDOG"), nullptr);
     settle();
 
     PostMessage(panel_window(), WM_CLOSE, 0, 0);
     device->run_until_idle();
     EXPECT_TRUE(process->ended());
-    EXPECT_EQ(g_heard.watchdog_closes, 1);
+    EXPECT_TRUE(started[0]->ended());
     EXPECT_EQ(FindWindow(nullptr, u"ZOLWATCHDOG"), nullptr);
     // The callback goes before the manager closes.
     auto calls = manager_calls(*process);
@@ -164,10 +166,11 @@ TEST_F(DialdeckTest, TheWatchdogStartsOnceWithTheWindowAndFileAndIsClosedAtTheEn
     // A watchdog already running is not started again.
     start_over();
     DWORD error = 0;
-    ASSERT_TRUE(device->create_process(watchdog_image, u"", error));
+    auto running = device->create_process(zoldog_image_path, u"", error);
+    ASSERT_TRUE(running);
     device->run_until_idle();
     start(u"-h");
-    EXPECT_EQ(g_heard.watchdog_starts.size(), 1u);
+    EXPECT_EQ(watchdogs(), (std::vector<std::shared_ptr<kivo::Process>> { running }));
 }
 
 TEST_F(DialdeckTest, ThePowerPictureShowsTheReportedFrameWithinTheStrip)
@@ -179,12 +182,12 @@ TEST_F(DialdeckTest, ThePowerPictureShowsTheReportedFrameWithinTheStrip)
         WPARAM code;
         LPARAM argument;
         int frame;
-        int x;         // a point of the frame that tells it
+        int x; // a point of the frame that tells it
         COLORREF colour;
     };
     const Case cases[] = {
         { DRV_BATT_CHANGE, 4, 2, 396 + 17, kivo::BitmapCanvas::Palette::white }, // three bars
-        { DRV_AC_CHANGE, 0, 5, 396 + 14, kivo::BitmapCanvas::Palette::ok },     // the plug
+        { DRV_AC_CHANGE, 0, 5, 396 + 14, kivo::BitmapCanvas::Palette::ok },      // the plug
         // Below the strip the first frame shows (one red bar), beyond it the last.
         { DRV_BATT_CHANGE, 0, -2, 396 + 8, kivo::BitmapCanvas::Palette::warning },
         { DRV_BATT_CHANGE, 40, 38, 396 + 14, kivo::BitmapCanvas::Palette::ok },

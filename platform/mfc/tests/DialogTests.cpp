@@ -211,14 +211,15 @@ public:
 
 } // namespace
 
-TEST_F(Dialogs, ADialogEndedByAMessageFromAnotherThreadEndsAtOnce)
+TEST_F(Dialogs, ADialogEndedByAMessageFromAnotherThreadEndsAtOnceThroughItsOwnDestroyWindow)
 {
     // The message is served while the dialog's loop waits; ending must not wait for another one.
     constexpr UINT end_now = WM_APP + 2;
     class Ending : public CDialog {
     public:
-        Ending()
+        explicit Ending(HWND& destroyed)
             : CDialog(screen_template)
+            , m_destroyed(destroyed)
         {
         }
         LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override
@@ -228,11 +229,21 @@ TEST_F(Dialogs, ADialogEndedByAMessageFromAnotherThreadEndsAtOnce)
             EndDialog(static_cast<int>(wparam));
             return 0;
         }
+        // A dialog stops what it started here, so the modal end must come through it.
+        BOOL DestroyWindow() override
+        {
+            m_destroyed = m_hWnd;
+            return CDialog::DestroyWindow();
+        }
+
+    private:
+        HWND& m_destroyed;
     };
     INT_PTR result = -1;
+    HWND destroyed = nullptr;
     start(u"\\Windows\\ending.exe", [&](std::u16string_view) {
         register_templates();
-        Ending dialog;
+        Ending dialog(destroyed);
         result = dialog.DoModal();
         return 0;
     });
@@ -243,6 +254,7 @@ TEST_F(Dialogs, ADialogEndedByAMessageFromAnotherThreadEndsAtOnce)
     device->run_until_idle();
     EXPECT_EQ(result, 7);
     EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(destroyed, window);
 }
 
 TEST_F(Dialogs, TemplateControlsAreBoundAndButtonsClickOnReleaseInside)

@@ -158,6 +158,34 @@ TEST_F(RegistryFixture, QueryingAValueTellsTypeAndSizeAndRefusesASmallBuffer)
     EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
 }
 
+TEST_F(RegistryFixture, PlannedReadFailuresLeaveTheBufferAndRunOut)
+{
+    ASSERT_EQ(write_value(HKEY_LOCAL_MACHINE, u"Software\\ZOLSOFT\\Voxlane", u"Show", REG_SZ, text_bytes(u"0")), ERROR_SUCCESS);
+    ASSERT_EQ(write_value(HKEY_LOCAL_MACHINE, u"Software\\ZOLSOFT\\Voxlane", u"CloseWindow", REG_SZ, text_bytes(u"1")), ERROR_SUCCESS);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Software\\ZOLSOFT\\Voxlane", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    auto read = [&](const char16_t* name, std::vector<uint8_t>& buffer) {
+        buffer.assign(16, 0xEE);
+        DWORD size = static_cast<DWORD>(buffer.size());
+        return RegQueryValueEx(key, name, nullptr, nullptr, buffer.data(), &size);
+    };
+    std::vector<uint8_t> buffer;
+    registry().fail_value_reads(u"SHOW", 2, ERROR_ACCESS_DENIED);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(read(u"Show", buffer), ERROR_ACCESS_DENIED);
+        EXPECT_EQ(buffer, std::vector<uint8_t>(16, 0xEE));
+        // Other values read as they are.
+        EXPECT_EQ(read(u"CloseWindow", buffer), ERROR_SUCCESS);
+    }
+    EXPECT_EQ(read(u"Show", buffer), ERROR_SUCCESS);
+    EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + 4), text_bytes(u"0"));
+    // A plan taken back before it ran out.
+    registry().fail_value_reads(u"Show", 5, ERROR_ACCESS_DENIED);
+    registry().fail_value_reads(u"Show", 0, 0);
+    EXPECT_EQ(read(u"Show", buffer), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+}
+
 TEST_F(RegistryFixture, EnumeratesKeysAndValuesInNameOrder)
 {
     for (auto* name : { u"beta", u"Alpha", u"gamma" })

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "platform.h"
+
+// The resource numbers of the watchdog: its dialog, which never shows anything, and its icon.
+inline constexpr UINT IDD_ZOLDOG_DIALOG = 102;
+inline constexpr UINT IDR_MAINFRAME = 128;
+
+// Puts the dialog template and the icon into the running program's resources, once.
+void add_zoldog_resources();
