@@ -25,6 +25,7 @@
 #include "SkinBoxes.h"
 #include "SoundDevice.h"
 #include "StorageCommands.h"
+#include "StereoCommands.h"
 #include "TouchInput.h"
 #include "VideoPlane.h"
 #include "WideText.h"
@@ -284,6 +285,7 @@ void ScriptRunner::add_commands()
     add_manager_commands(m_commands, m_simulator);
     add_link_commands(m_commands, m_simulator);
     add_storage_commands(m_commands, m_simulator);
+    add_stereo_commands(m_commands, m_simulator);
     m_commands["boot"] = [this](const Words& words, const std::string&) -> std::optional<std::string> {
         if (words.size() != 1)
             return "usage: boot";

@@ -90,6 +90,19 @@ CODE may also be a notify code's name such as APP_CLOSE):
                                 dismount, mount, format) answers the error CODE (0 clears it); a
                                 format takes MS of device time; until the next boot of a
                                 device that ran
+  stereo load|unload            a client in the system process loads "\NAND\App\BT\ZolStereo.dll"
+                                (the stereo audio module) and sets its callback, or unloads it;
+                                each callback is written as "stereo: kind 1 code 1"
+  stereo source on|off / stereo sink on|off / stereo volume N / stereo avrcp N
+                                the client calls the module's export; its result is written as
+                                "stereo: A2DP_SinkSetVolume(12) = 1"
+  stereo answer ok|fail|timeout|keep    how the Bluetooth service's stereo side answers the next
+                                connection requests (200 ms later): connected, failed, timed out,
+                                or the link kept (a disconnection fails); it writes each request
+                                and broadcast ("stereo service: heard ...", "... broadcast ...")
+  stereo peer reverse source|sink|avrcp / stereo peer event N / stereo peer drop
+                                the peer opens a link, sends an AVRCP target event over a link,
+                                or drops every link up
   shot FILE                     write the screen as PNG into the --shots folder (FILE a path
                                 inside it)
   shot window FILE              the window as PNG: the screen at twice its size, the Bluetooth strip

@@ -34,6 +34,9 @@ Device::~Device()
         std::lock_guard guard(m_processes_lock);
         m_processes.clear();
     }
+    // The system process's state goes while the components, and the libraries whose code made
+    // some of it, are still there.
+    m_system_process->release_locals();
     // Components go in reverse order of making, while the controller can still call the layer.
     {
         std::lock_guard guard(m_components_lock);

@@ -69,6 +69,10 @@ public:
     std::shared_ptr<Process> create_process(std::u16string_view image_path, std::u16string_view command_line, DWORD& error,
         std::shared_ptr<SimThread>* main_thread = nullptr);
     std::shared_ptr<SimThread> create_thread(Process&, std::function<DWORD()> body);
+    // A test makes CreateThread fail with an error (as a device short of memory does), until
+    // cleared with 0; processes still start.
+    void set_thread_start_failure(DWORD error) { m_thread_start_failure = error; }
+    DWORD thread_start_failure() const { return m_thread_start_failure; }
     std::vector<std::shared_ptr<Process>> processes();
     std::shared_ptr<Process> find_process(std::u16string_view image_path);
 
@@ -144,6 +148,7 @@ private:
     std::vector<std::u16string> m_modules;
 
     std::atomic<StopReason> m_stop_reason = StopReason::None;
+    std::atomic<DWORD> m_thread_start_failure = 0;
 
     std::recursive_mutex m_components_lock;
     std::vector<std::pair<std::type_index, std::unique_ptr<DeviceComponent>>> m_components;

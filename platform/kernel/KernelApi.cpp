@@ -412,6 +412,10 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, DWORD, LPTHREAD_START_ROUTINE start, 
         SetLastError(ERROR_NOT_SUPPORTED);
         return nullptr;
     }
+    if (DWORD failure = thread.device().thread_start_failure()) {
+        SetLastError(failure);
+        return nullptr;
+    }
     auto created = thread.device().create_thread(thread.process(), [start, parameter] { return start(parameter); });
     if (!created) {
         SetLastError(ERROR_SHUTDOWN_IN_PROGRESS);

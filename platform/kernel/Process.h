@@ -59,6 +59,10 @@ public:
     // With the lock held, after finalize: the process is signalled.
     void mark_ended();
 
+    // Destroys the process-wide state, newest first. The device does it for its system process
+    // before its components go, since the state may have been made by a library they unload.
+    void release_locals();
+
     // Process-wide state of one kind, made on first use and destroyed when the process ends.
     // Threads of the process may ask at once: T is made outside the lock (its constructor may
     // call the layer, even for other state of the process), and when two threads made one each,
@@ -80,7 +84,6 @@ private:
     void* find_local(const void* key);
     // Keeps the value unless another thread kept one first; answers the one kept.
     void* insert_local(const void* key, std::shared_ptr<void> value);
-    void release_locals();
 
     Device& m_device;
     DWORD m_id;

@@ -29,6 +29,7 @@ const std::vector<std::u16string>& ProgramImages::system_libraries()
         u"\\NAND\\App\\BT\\Kitbase.dll",
         u"\\NAND\\App\\BT\\Skinkit.dll",
         u"\\NAND\\App\\BT\\ZolManagerU.dll",
+        u"\\NAND\\App\\BT\\ZolStereo.dll",
     };
     return libraries;
 }

@@ -167,9 +167,20 @@ TEST(Process, StartFailuresCarryThePlatformsError)
     device->set_image_check([](std::u16string_view) -> DWORD { return ERROR_PATH_NOT_FOUND; });
     EXPECT_EQ(start(*device, u"\\NAND\\App\\Telvix.exe", info), ERROR_PATH_NOT_FOUND);
     device->set_image_check({});
+    // A thread that cannot start carries its error too, while processes still start.
+    device->set_thread_start_failure(ERROR_NOT_ENOUGH_MEMORY);
+    EXPECT_EQ(CreateThread(
+                  nullptr, 0, [](LPVOID) -> DWORD { return 0; }, nullptr, 0, nullptr),
+        nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
     EXPECT_EQ(start(*device, u"\\NAND\\App\\Telvix.exe", info), 0u);
     CloseHandle(info.hProcess);
     CloseHandle(info.hThread);
+    device->set_thread_start_failure(0);
+    HANDLE thread = CreateThread(
+        nullptr, 0, [](LPVOID) -> DWORD { return 0; }, nullptr, 0, nullptr);
+    EXPECT_NE(thread, nullptr);
+    CloseHandle(thread);
 }
 
 TEST(Process, ModuleNameCommandLineAndProcessLocalState)

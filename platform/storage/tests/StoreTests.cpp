@@ -284,6 +284,19 @@ TEST(Library, ASharedLibraryLoadsByItsDeviceNameAndAMissingExportIsReported)
     EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
 }
 
+TEST(Library, StateALibraryKeptForTheSystemProcessGoesBeforeTheLibraryDoes)
+{
+    auto device = make_test_device();
+    HMODULE module = LoadLibrary(u"KivoProbe.dll");
+    ASSERT_NE(module, nullptr);
+    auto keep_note = reinterpret_cast<void (*)()>(GetProcAddress(module, u"ProbeKeepNote"));
+    ASSERT_NE(keep_note, nullptr);
+    keep_note();
+    EXPECT_TRUE(FreeLibrary(module));
+    // The device unloads the library as it ends; the note's destructor must have run by then.
+    device.reset();
+}
+
 TEST(Library, ABareNameIsFoundBesideTheProgramThatLoadsIt)
 {
     auto device = make_test_device();
