@@ -2,6 +2,7 @@
 
 #include "CAppUtil.h"
 #include "CSettingApp.h"
+#include "CSysInfoDlg.h"
 #include "KivoNotify.h"
 #include "SettingResources.h"
 
@@ -115,8 +116,7 @@ void CSettingMainDlg::OnFormat()
 
 void CSettingMainDlg::OnSystem()
 {
-    // FIXME: the system page (CSysInfoDlg, given &m_Setting for its clicks) is missing; it opens
-    // here.
+    OpenPage<CSysInfoDlg>(&m_Setting);
 }
 
 void CSettingMainDlg::OnExit()

@@ -3,6 +3,7 @@
 #include "ChoicePictures.h"
 #include "MainPageResources.h"
 #include "PagePictures.h"
+#include "SysInfoResources.h"
 #include "program_services.h"
 
 void add_setting_resources()
@@ -11,6 +12,7 @@ void add_setting_resources()
     add_page_pictures(kivo::module_resources(module));
     add_choice_pictures(kivo::module_resources(module));
     add_main_page_resources(module);
+    add_system_page_resources(module);
     // Each further page adds its pictures and its dialog template here, one line each, from a
     // file of its own.
 }
