@@ -12,6 +12,7 @@
 #include "CZolDogApp.h"
 #include "DialdeckInstall.h"
 #include "Explorer.h"
+#include "FactoryContents.h"
 #include "FileSystem.h"
 #include "Gdi.h"
 #include "HostFiles.h"
@@ -88,6 +89,9 @@ bool Simulator::prepare(std::string* error)
     m_device->component<ZolRecord>().restore_knobs(m_manager_knobs);
     install_programs(*m_device);
     m_device->component<ProgramImages>().install();
+    // The product id and the flash disk's boot-loader and system texts, as the factory leaves them.
+    if (!install_factory_contents(*m_device, error))
+        return false;
     // The phone link's skin, language, settings and sound files, its paired-device file and its
     // registry values, and the television library's radio background; those a person changed in
     // the root kept.

@@ -257,7 +257,7 @@ int CAppUtil::GetFolderName(LPWSTR folder)
     return 0;
 }
 
-int CAppUtil::FormatFileSize(CString& text, DWORD size)
+int CAppUtil::FormatFileSize(CString& text, ULONGLONG size)
 {
     // Single precision, as the sizes have always been shown: 2^30 - 1 bytes is "1024.00MB".
     float bytes = static_cast<float>(size);

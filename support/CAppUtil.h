@@ -40,7 +40,9 @@ public:
     int GetFileNamePos(const CString& path);
     int GetFileTitle(LPWSTR path);
     int GetFolderName(LPWSTR folder);
-    int FormatFileSize(CString& text, DWORD size);
+    // "%dBytes", "%dKB", "%2.2fMB" or "%2.2fGB"; sizes are 64-bit, so a card of 4 GiB or more
+    // shows its size too.
+    int FormatFileSize(CString& text, ULONGLONG size);
     int GetFileTimes(LPCWSTR path, FileTimes* times);
     int GetFileVersion(LPCWSTR path, int& major, int& minor, int& build, int& revision);
 

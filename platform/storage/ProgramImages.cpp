@@ -11,6 +11,17 @@ namespace kivo {
 ProgramImages::ProgramImages(Device& device)
     : m_device(device)
 {
+    for (auto& [path, version] : firmware_versions())
+        m_versions[key_of(path)] = version;
+}
+
+const std::vector<std::pair<std::u16string, ProgramImages::Version>>& ProgramImages::firmware_versions()
+{
+    // The settings program's system page shows the home screen's version as the application's.
+    static const std::vector<std::pair<std::u16string, Version>> versions = {
+        { u"\\NAND\\App\\hubscreen.exe", { 3, 0, 0, 7 } },
+    };
+    return versions;
 }
 
 std::u16string ProgramImages::key_of(std::u16string_view device_path)

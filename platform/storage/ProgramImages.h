@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kivo {
@@ -36,6 +37,10 @@ public:
     size_t install();
     // The image files of the system's shared libraries, beside the programs that load them.
     static const std::vector<std::u16string>& system_libraries();
+
+    // The version resources the device's own images carry from the factory: the home screen's
+    // file is version 3.0.0.7. A new device starts with them; set_version changes one.
+    static const std::vector<std::pair<std::u16string, Version>>& firmware_versions();
 
     // The version resource of an image file; without one, the file has none.
     void set_version(std::u16string_view device_path, Version);

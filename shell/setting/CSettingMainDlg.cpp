@@ -9,6 +9,7 @@
 #include "CSettingApp.h"
 #include "DAPI.h"
 #include "FormatResources.h"
+#include "CSysInfoDlg.h"
 #include "KivoNotify.h"
 #include "SettingResources.h"
 
@@ -127,8 +128,7 @@ void CSettingMainDlg::OnFormat()
 
 void CSettingMainDlg::OnSystem()
 {
-    // FIXME: the system page (CSysInfoDlg, given &m_Setting for its clicks) is missing; it opens
-    // here.
+    OpenPage<CSysInfoDlg>(&m_Setting);
 }
 
 void CSettingMainDlg::OnExit()

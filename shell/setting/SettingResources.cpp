@@ -6,6 +6,7 @@
 #include "MainPageResources.h"
 #include "PagePictures.h"
 #include "ScreenResources.h"
+#include "SysInfoResources.h"
 #include "program_services.h"
 
 void add_setting_resources()
@@ -17,6 +18,7 @@ void add_setting_resources()
     add_date_time_resources(module);
     add_screen_resources(module);
     add_format_resources(module);
+    add_system_page_resources(module);
     // Each further page adds its pictures and its dialog template here, one line each, from a
     // file of its own.
 }

@@ -3,6 +3,7 @@
 
 #include "CSettingApp.h"
 #include "Device.h"
+#include "FactoryContents.h"
 #include "ProgramImages.h"
 #include "StreamDrivers.h"
 #include "kernel/Process.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv)
     kivo::install_stream_drivers(device);
     register_setting(device);
     device.component<kivo::ProgramImages>().install();
+    kivo::install_factory_contents(device);
     DWORD code = 0;
     auto process = device.create_process(setting_image_path, u"", code);
     if (!process) {

@@ -128,7 +128,7 @@ TEST_F(AppUtilTest, PathOperations)
 
 TEST_F(AppUtilTest, SizeTexts)
 {
-    const std::pair<DWORD, std::u16string> cases[] = {
+    const std::pair<ULONGLONG, std::u16string> cases[] = {
         { 0, u"0Bytes" },
         { 1023, u"1023Bytes" },
         { 1024, u"1KB" },
@@ -137,6 +137,10 @@ TEST_F(AppUtilTest, SizeTexts)
         { 1073741823, u"1024.00MB" },
         { 1073741824, u"1.00GB" },
         { 0xFFFFFFFF, u"4.00GB" },
+        // Past 32 bits: cards of 4 GiB and more.
+        { 0x100000000ull, u"4.00GB" },
+        { 0x180000000ull, u"6.00GB" },
+        { 32ull << 30, u"32.00GB" },
     };
     for (auto& [size, text] : cases) {
         CString out;

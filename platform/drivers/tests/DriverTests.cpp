@@ -4,16 +4,19 @@
 #include "BatteryDriver.h"
 #include "BluetoothCardDriver.h"
 #include "DiskDriver.h"
+#include "FactoryContents.h"
 #include "KernelApi.h"
 #include "Process.h"
 #include "StreamDriverTable.h"
 #include "StreamDrivers.h"
 #include "SyncObjects.h"
 #include "SystemRequests.h"
+#include "kernel/HostFiles.h"
 #include "platform.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 
 using namespace kivo;
@@ -216,6 +219,67 @@ TEST_F(DriverFixture, DiskReadsSectorsOfItsImage)
     EXPECT_FALSE(DeviceIoControl(driver, 0x222808, nullptr, 4, &request, 8, nullptr, nullptr));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     CloseHandle(driver);
+}
+
+TEST_F(DriverFixture, ANewDeviceCarriesItsProductIdAndItsFlashTexts)
+{
+    ASSERT_TRUE(install_factory_contents(*m_device));
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"CORVANE", 0, 0, &key), ERROR_SUCCESS);
+    WCHAR id[32] {};
+    DWORD type = 0;
+    DWORD size = sizeof id;
+    ASSERT_EQ(RegQueryValueEx(key, u"PRODUCTID", nullptr, &type, reinterpret_cast<BYTE*>(id), &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_SZ);
+    EXPECT_EQ(std::u16string(id), FactoryContents::product_id);
+
+    // Read back through the driver, as the programs read it.
+    HANDLE driver = open(u"DSK1:");
+    ASSERT_NE(driver, nullptr);
+    auto sector = [&](DWORD number) {
+        std::string bytes(DISK_SECTOR_SIZE, '\x55');
+        DSK_SECTOR_REQUEST request { number, 1, reinterpret_cast<BYTE*>(bytes.data()) };
+        EXPECT_TRUE(DeviceIoControl(driver, DiskDriver::read_sectors_code, nullptr, 4, &request, sizeof request, nullptr, nullptr));
+        return bytes;
+    };
+    std::string boot = sector(2);
+    EXPECT_EQ(boot.substr(0, 32), std::string(FactoryContents::boot_text).append(32 - std::strlen(FactoryContents::boot_text), '\0'));
+    std::string header = sector(8);
+    uint32_t length = uint8_t(header[28]) | uint8_t(header[29]) << 8 | uint8_t(header[30]) << 16 | uint32_t(uint8_t(header[31])) << 24;
+    EXPECT_EQ(length, 1200u);
+    std::string system_image = header + sector(9) + sector(10);
+    size_t found = system_image.find("SIGNKROM_");
+    ASSERT_NE(found, std::string::npos);
+    EXPECT_LT(found, length);
+    EXPECT_LT(found % DISK_SECTOR_SIZE, DISK_SECTOR_SIZE - 32) << "the whole text within its sector";
+    EXPECT_EQ(system_image.substr(found, std::strlen(FactoryContents::system_text)), FactoryContents::system_text);
+    CloseHandle(driver);
+
+    // What is there is kept: a changed id and a changed image survive another install.
+    ASSERT_EQ(RegSetValueEx(key, u"PRODUCTID", 0, REG_SZ, reinterpret_cast<const BYTE*>(u"X1"), 6), ERROR_SUCCESS);
+    RegCloseKey(key);
+    std::ofstream(m_device->component<DiskDriver>().image_path(), std::ios::binary) << "changed";
+    ASSERT_TRUE(install_factory_contents(*m_device));
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"CORVANE", 0, 0, &key), ERROR_SUCCESS);
+    size = sizeof id;
+    ASSERT_EQ(RegQueryValueEx(key, u"PRODUCTID", nullptr, &type, reinterpret_cast<BYTE*>(id), &size), ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(id), u"X1");
+    RegCloseKey(key);
+    EXPECT_EQ(read_host_file(m_device->component<DiskDriver>().image_path()), "changed");
+}
+
+TEST_F(DriverFixture, ADiskImageKeepsEachTextWithinItsSector)
+{
+    FlashLayout layout { "BOOT_12345", "SIGNKROM_TOO_LONG_FOR_ITS_SECTOR", 0xFFFFFFFF, DISK_SECTOR_SIZE - 12, 10 };
+    std::string image = build_disk_image(layout);
+    ASSERT_EQ(image.size(), 10u * DISK_SECTOR_SIZE);
+    EXPECT_EQ(image.substr(2 * DISK_SECTOR_SIZE, 10), "BOOT_12345");
+    EXPECT_EQ(image.substr(8 * DISK_SECTOR_SIZE + 28, 4), "\xFF\xFF\xFF\xFF");
+    EXPECT_EQ(image.substr(9 * DISK_SECTOR_SIZE - 12, 12), "SIGNKROM_TOO");
+    EXPECT_EQ(image.substr(9 * DISK_SECTOR_SIZE, DISK_SECTOR_SIZE), std::string(DISK_SECTOR_SIZE, '\0'));
+    layout.sectors = 4;
+    EXPECT_EQ(build_disk_image(layout), std::string(2 * DISK_SECTOR_SIZE, '\0') + "BOOT_12345" + std::string(2 * DISK_SECTOR_SIZE - 10, '\0'))
+        << "a short image holds what falls within it";
 }
 
 TEST_F(DriverFixture, CalibrationAndSoundRefreshesAreRecorded)

@@ -223,7 +223,7 @@ TEST_F(CardTest, VersionResourcesComeFromTheImageTable)
     ASSERT_TRUE(CreateDirectory(u"\\NAND\\App", nullptr));
     ASSERT_EQ(write_file(u"\\NAND\\App\\hubscreen.exe", "image"), 0u);
     ASSERT_EQ(write_file(u"\\NAND\\App\\plain.exe", "image"), 0u);
-    device->component<ProgramImages>().set_version(u"NAND\\app\\HUBSCREEN.EXE", { 3, 0, 0, 7 });
+    // The home screen's image carries its firmware version on a new device; the other images none.
 
     DWORD handle = 99;
     DWORD size = GetFileVersionInfoSize(u"\\NAND\\App\\hubscreen.exe", &handle);
