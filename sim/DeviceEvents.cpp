@@ -45,6 +45,7 @@ const std::vector<DeviceEvents::Description>& DeviceEvents::all()
         { "mains-off", "the mains adapter removed (code 27 with 0, then code 28 with the battery state)" },
         { "battery N", "the battery at state N, 0 to 7 (code 28 with N)" },
         { "card-free BYTES", "the memory card's free space set to BYTES (no message)" },
+        { "card-slow MS", "every read from the card takes MS of device time, 0 none (a slow card; no message)" },
         { "tuner-out", "the TV tuner taken out (the board's tuner bit; no message)" },
         { "tuner-in", "the TV tuner fitted again (the board's tuner bit; no message)" },
         { "hard-key", "the hardware key (code 25)" },
@@ -61,13 +62,16 @@ std::string DeviceEvents::usage(const std::string& name)
         return "usage: event battery N (N from 0 to 7)";
     if (name == "card-free")
         return "usage: event card-free BYTES (the card's free space, a number of bytes from 0)";
+    if (name == "card-slow")
+        return "usage: event card-slow MS (how long each read from the card takes, 0 to 60000)";
     return "event " + name + " takes no value";
 }
 
 std::optional<std::string> DeviceEvents::raise(const std::string& name, std::optional<long long> value)
 {
-    bool takes_value = name == "battery" || name == "card-free";
-    if (takes_value != value.has_value() || (name == "battery" && (*value < 0 || *value > 7)) || (name == "card-free" && *value < 0))
+    bool takes_value = name == "battery" || name == "card-free" || name == "card-slow";
+    if (takes_value != value.has_value() || (name == "battery" && (*value < 0 || *value > 7)) || (name == "card-free" && *value < 0)
+        || (name == "card-slow" && (*value < 0 || *value > 60000)))
         return usage(name);
     auto& hardware = m_simulator.hardware();
     if (name == "card-free") {
@@ -98,6 +102,8 @@ std::optional<std::string> DeviceEvents::raise(const std::string& name, std::opt
         hardware.mains_connected = name == "mains-on";
     else if (name == "battery")
         hardware.battery_state = static_cast<DWORD>(*value);
+    else if (name == "card-slow")
+        hardware.card_read_delay_ms = static_cast<DWORD>(*value);
     else if (name == "usb-busy" || name == "usb-idle" || name == "hard-key" || name == "power-key" || name == "suspend"
         || name == "resume")
         changes_hardware = false;
@@ -123,6 +129,8 @@ std::optional<std::string> DeviceEvents::raise(const std::string& name, std::opt
         post_to(HOME_WINDOW_TITLE, hardware.card_present ? WM_SD_INSERTED : WM_SD_REMOVED, 0, 0);
     } else if (name == "card-protect" || name == "card-unprotect") {
         volumes.set_card_write_protected(hardware.card_write_protected);
+    } else if (name == "card-slow") {
+        volumes.set_read_delay(VolumeId::Card, hardware.card_read_delay_ms);
     } else if (name == "card-unsupported") {
         volumes.set_card_partition_type(not_fat_partition);
         notify(DRV_SD_FORMAT_NOTSUPPORT2FMTNOSUPPORT);

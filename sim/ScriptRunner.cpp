@@ -1,5 +1,6 @@
 #include "ScriptRunner.h"
 
+#include "AttributeStore.h"
 #include "BacklightDriver.h"
 #include "BluetoothStrip.h"
 #include "DeviceEvents.h"
@@ -287,8 +288,8 @@ void ScriptRunner::add_commands()
     add_storage_commands(m_commands, m_simulator);
     add_stereo_commands(m_commands, m_simulator);
     m_commands["boot"] = [this](const Words& words, const std::string&) -> std::optional<std::string> {
-        if (words.size() != 1)
-            return "usage: boot";
+        if (words.size() > 2 || (words.size() == 2 && words[1] != "updater"))
+            return "usage: boot [updater]";
         // The listener is there before the first program runs, so it hears every broadcast.
         std::string error;
         if (!m_simulator.prepare(&error))
@@ -301,7 +302,16 @@ void ScriptRunner::add_commands()
         m_broadcast_cursor = 0;
         m_wave_message_cursor = 0;
         m_text_cursor = 0;
-        m_simulator.device().run_until_idle();
+        // The home screen starts once the updater has signalled, after its pause and any update:
+        // `boot` runs until the launcher has started its whole table, `boot updater` only until
+        // the updater runs, so that a script can follow it.
+        auto& device = m_simulator.device();
+        if (words.size() == 1) {
+            device.run_until([&] { return device.boot_launcher().finished() || !device.running(); }, boot_limit_ms);
+            if (!device.boot_launcher().finished() && device.running())
+                return "the boot launcher has not started every program of its table after " + std::to_string(boot_limit_ms / 1000) + " s";
+        }
+        device.run_until_idle();
         return std::nullopt;
     };
     m_commands["start"] = [this](const Words& words, const std::string&) -> std::optional<std::string> {
@@ -376,25 +386,63 @@ void ScriptRunner::add_commands()
     };
     m_commands["put"] = [this](const Words& words, const std::string&) -> std::optional<std::string> {
         if (words.size() < 2 || words.size() > 3)
-            return "usage: put PATH [HOSTFILE]";
-        std::string content;
-        if (words.size() == 3) {
-            auto host = read_host_file(words[2]);
-            if (!host)
-                return "cannot read the host file " + words[2];
-            content = std::move(*host);
+            return "usage: put PATH [HOSTFILE|HOSTFOLDER]";
+        // The files to make: PATH itself, or, for a host folder, each of its files at the same
+        // place below PATH.
+        std::vector<std::pair<std::u16string, std::filesystem::path>> files;
+        std::error_code failure;
+        if (words.size() == 3 && std::filesystem::is_directory(words[2], failure)) {
+            std::vector<std::filesystem::path> found;
+            for (auto it = std::filesystem::recursive_directory_iterator(words[2], failure);
+                 !failure && it != std::filesystem::recursive_directory_iterator(); it.increment(failure)) {
+                if (it->is_regular_file(failure) && !AttributeStore::is_own_file(it->path()))
+                    found.push_back(it->path());
+            }
+            if (failure)
+                return "cannot read the host folder " + words[2];
+            std::sort(found.begin(), found.end());
+            for (auto& host : found) {
+                std::u16string path = to_utf16(words[1]);
+                for (auto& name : std::filesystem::relative(host, words[2]))
+                    path += u"\\" + to_utf16(name.string());
+                files.emplace_back(path, host);
+            }
+        } else {
+            files.emplace_back(to_utf16(words[1]), words.size() == 3 ? std::filesystem::path(words[2]) : std::filesystem::path());
+        }
+        std::vector<std::string> contents;
+        for (auto& [path, host] : files) {
+            if (host.empty()) {
+                contents.emplace_back();
+                continue;
+            }
+            auto read = read_host_file(host);
+            if (!read)
+                return "cannot read the host file " + host.string();
+            contents.push_back(std::move(*read));
         }
         if (auto error = m_simulator.device_for_commands())
             return error;
-        HANDLE file = CreateFile(to_utf16(words[1]).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE)
-            return "cannot create " + words[1] + " (error " + std::to_string(GetLastError()) + ")";
-        DWORD written = 0;
-        bool ok = WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) && written == content.size();
-        DWORD error = GetLastError();
-        CloseHandle(file);
-        if (!ok)
-            return "cannot write " + words[1] + " (error " + std::to_string(error) + ")";
+        for (size_t i = 0; i < files.size(); ++i) {
+            const std::u16string& path = files[i].first;
+            const std::string& content = contents[i];
+            // The folders on the way are made (those there already answer an error that does not
+            // matter).
+            for (size_t at = path.find(u'\\', 1); at != std::u16string::npos; at = path.find(u'\\', at + 1))
+                CreateDirectory(path.substr(0, at).c_str(), nullptr);
+            HANDLE file = CreateFile(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (file == INVALID_HANDLE_VALUE)
+                return "cannot create " + to_utf8(path) + " (error " + std::to_string(GetLastError()) + ")";
+            DWORD written = 0;
+            bool ok = WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) && written == content.size();
+            DWORD error = GetLastError();
+            if (!CloseHandle(file) && ok) {
+                ok = false;
+                error = GetLastError();
+            }
+            if (!ok)
+                return "cannot write " + to_utf8(path) + " (error " + std::to_string(error) + ")";
+        }
         return std::nullopt;
     };
     m_commands["delete"] = [this](const Words& words, const std::string&) -> std::optional<std::string> {

@@ -38,6 +38,9 @@ public:
 
     // The limits a script's numbers are held to.
     static constexpr long long longest_wait_ms = 30LL * 24 * 60 * 60 * 1000;
+    // How long `boot` waits for the boot launcher to start every program of its table: the
+    // updater's pause, and an update from a slow card.
+    static constexpr uint64_t boot_limit_ms = 10 * 60 * 1000;
     // How long, on the real clock, an expectation not met yet is read again before it fails.
 
 private:

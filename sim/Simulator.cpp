@@ -10,6 +10,7 @@
 #include "CTelvixApp.h"
 #include "CVoxlaneMsgApp.h"
 #include "CZolDogApp.h"
+#include "CUpvaneApp.h"
 #include "DialdeckInstall.h"
 #include "Explorer.h"
 #include "FactoryContents.h"
@@ -123,6 +124,7 @@ void Simulator::apply_hardware()
     volumes.set_card_present(m_hardware.card_present);
     volumes.set_card_write_protected(m_hardware.card_write_protected);
     volumes.set_card_partition_type(m_hardware.card_partition_type);
+    volumes.set_read_delay(VolumeId::Card, m_hardware.card_read_delay_ms);
     m_device->component<Board>().set_tuner_fitted(m_hardware.tuner_fitted);
     m_device->component<BatteryDriver>().set_state(m_hardware.mains_connected ? 7 : m_hardware.battery_state);
     if (m_hardware.card_capacity)
@@ -200,8 +202,12 @@ void Simulator::install_programs(Device& device)
     register_telvix(device);
     register_voxlanemsg(device);
     register_zoldog(device);
-    // The device boots into its home screen.
-    device.boot_launcher().set_table({ { std::u16string(hubscreen_image_path), 50, {} } });
+    register_upvane(device);
+    // The device boots into its home screen once the updater has given its start signal.
+    device.boot_launcher().set_table({
+        { std::u16string(upvane_image_path), updater_launch_number, {} },
+        { std::u16string(hubscreen_image_path), home_screen_launch_number, { updater_launch_number } },
+    });
 }
 
 } // namespace kivo

@@ -53,7 +53,13 @@ public:
         bool mains_connected = false;
         // The card's size when a script set its free space; the volume's own until then.
         std::optional<uint64_t> card_capacity;
+        // How long each read from the card takes (a slow card).
+        DWORD card_read_delay_ms = 0;
     };
+
+    // The boot launcher's table: the updater first, the home screen once it has signalled.
+    static constexpr DWORD updater_launch_number = 40;
+    static constexpr DWORD home_screen_launch_number = 50;
 
     explicit Simulator(Options);
     ~Simulator();

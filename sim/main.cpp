@@ -48,7 +48,10 @@ entries each, so a session can run for days; 'expect debug' looks among the line
 Script commands (one a line, '#' starts a comment; coordinates are screen pixels, times device ms;
 a TITLE with blanks goes in double quotes; numbers are decimal or 0x hex, and a WPARAM, LPARAM or
 CODE may also be a notify code's name such as APP_CLOSE):
-  boot                          the device's boot sequence (again after a power-off or reset)
+  boot [updater]                the device's boot sequence (again after a power-off or reset): the
+                                updater, then the home screen once it has signalled; 'boot' goes
+                                on when the home screen has started, 'boot updater' as soon as
+                                the updater runs, so that a script can follow an update
   start PATH [ARGS...]          start a program by its device image path, with a command line
   kill PATH                     end a program's process where it stands, as a crash does: it sends
                                 none of its closing messages
@@ -76,7 +79,10 @@ CODE may also be a notify code's name such as APP_CLOSE):
   time YYYY-MM-DD HH:MM:SS      set the device's local time; the screen is drawn again at once.
                                 Before 'boot' it is the time the device boots with; the clock runs
                                 on across later boots
-  put PATH [HOSTFILE]           create a file on the device, empty or from a file of this machine
+  put PATH [HOSTFILE]           create a file on the device, empty or from a file of this machine,
+                                making the folders on its way
+  put PATH HOSTFOLDER           put every file of a folder of this machine at the same place below
+                                PATH (an update's APP folder on the card: \SDMMC\APP)
   delete PATH                   delete a file (or an empty folder) on the device
                                 (time, put and delete before 'boot' prepare what the boot starts from)
   answer BUTTON                 the button (OK, Cancel, Yes, No, Abort, Retry, Ignore) that answers

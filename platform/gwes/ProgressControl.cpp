@@ -35,18 +35,25 @@ LRESULT ProgressControl::proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
     auto state = control_state<State>(hwnd);
     if (!state)
         return DefWindowProc(hwnd, message, wparam, lparam);
-    auto set_position = [&](int position) {
+    auto keep_in_range = [&](int position) {
         int previous = state->position;
         state->position = std::clamp(position, state->low, std::max(state->low, state->high));
         if (state->position != previous)
             InvalidateRect(hwnd, nullptr, FALSE);
         return static_cast<LRESULT>(previous);
     };
+    // A new position is painted before the message returns, as the common control does: a
+    // program busy inside one message (copying files) still shows its progress.
+    auto set_position = [&](int position) {
+        LRESULT previous = keep_in_range(position);
+        UpdateWindow(hwnd);
+        return previous;
+    };
     auto set_range = [&](int low, int high) {
         LRESULT previous = MAKELRESULT(static_cast<WORD>(state->low), static_cast<WORD>(state->high));
         state->low = low;
         state->high = high;
-        set_position(state->position);
+        keep_in_range(state->position);
         InvalidateRect(hwnd, nullptr, FALSE);
         return previous;
     };

@@ -36,10 +36,12 @@ void StaticControl::paint(HWND hwnd, const State& state)
     std::u16string text(static_cast<size_t>(GetWindowTextLength(hwnd)) + 1, u'\0');
     text.resize(static_cast<size_t>(std::max(GetWindowText(hwnd, text.data(), static_cast<int>(text.size())), 0)));
     UINT align = (style & SS_TYPEMASK) == SS_CENTER ? DT_CENTER : ((style & SS_TYPEMASK) == SS_RIGHT ? DT_RIGHT : DT_LEFT);
+    HGDIOBJ previous_font = painter.select_font(state.font);
     if (brush)
         painter.text(client, text, align | DT_TOP | DT_WORDBREAK);
     else
         painter.text(client, text, align | DT_TOP | DT_WORDBREAK, IsWindowEnabled(hwnd) ? look::text : look::disabled_text);
+    painter.select_font(previous_font);
 }
 
 LRESULT StaticControl::proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
@@ -58,6 +60,13 @@ LRESULT StaticControl::proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
         InvalidateRect(hwnd, nullptr, TRUE);
         return reinterpret_cast<LRESULT>(previous);
     }
+    case WM_SETFONT:
+        state->font = reinterpret_cast<HGDIOBJ>(wparam);
+        if (LOWORD(lparam))
+            InvalidateRect(hwnd, nullptr, TRUE);
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(state->font);
     case STM_GETIMAGE:
         return reinterpret_cast<LRESULT>(wparam == IMAGE_ICON ? state->icon : state->bitmap);
     case WM_SETTEXT: {

@@ -14,6 +14,7 @@ private:
     struct State {
         HANDLE bitmap = nullptr;
         HANDLE icon = nullptr;
+        HGDIOBJ font = nullptr; // WM_SETFONT's; the system font without one
     };
     static void paint(HWND, const State&);
 };

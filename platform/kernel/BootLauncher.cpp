@@ -42,6 +42,12 @@ bool BootLauncher::was_signalled(DWORD launch_number) const
     return m_signalled.contains(launch_number);
 }
 
+bool BootLauncher::finished() const
+{
+    std::lock_guard guard(m_lock);
+    return m_booted && std::all_of(m_started.begin(), m_started.end(), [](bool started) { return started; });
+}
+
 void BootLauncher::start_ready_entries()
 {
     std::vector<Entry> to_start;

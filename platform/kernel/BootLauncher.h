@@ -32,6 +32,8 @@ public:
     void boot();
     void signal_started(DWORD launch_number);
     bool was_signalled(DWORD launch_number) const;
+    // Whether the boot has started every entry of the table.
+    bool finished() const;
 
 private:
     void start_ready_entries();

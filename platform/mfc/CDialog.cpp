@@ -57,11 +57,22 @@ HWND CDialog::create_from_template(HWND owner)
     hook_next_creation(nullptr, nullptr);
     if (!hwnd)
         return nullptr;
+    // The template's font goes to the dialog and every control, as the dialog manager hands it
+    // out; the dialog keeps it as long as it lives.
+    m_template_font.DeleteObject();
+    if (dialog->font_points > 0)
+        m_template_font.CreateFont(DialogTemplates::font_height(dialog->font_points), 0, 0, 0, FW_NORMAL, FALSE, FALSE, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+            dialog->font_face.c_str());
+    HFONT font = static_cast<HFONT>(m_template_font.GetSafeHandle());
+    if (font)
+        ::SendMessage(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     for (auto& control : dialog->controls) {
         RECT at = place(control.rect);
-        ::CreateWindowEx(control.ex_style, control.class_name.c_str(), control.text.c_str(), control.style | WS_CHILD, at.left,
+        HWND item = ::CreateWindowEx(control.ex_style, control.class_name.c_str(), control.text.c_str(), control.style | WS_CHILD, at.left,
             at.top, at.right - at.left, at.bottom - at.top, hwnd, reinterpret_cast<HMENU>(static_cast<intptr_t>(control.id)),
             AfxGetResourceHandle(), nullptr);
+        if (item && font)
+            ::SendMessage(item, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     }
     CDataExchange exchange { this, FALSE };
     DoDataExchange(&exchange);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CBrush.h"
+#include "CFont.h"
 #include "CWnd.h"
 
 class CDialog;
@@ -59,6 +60,8 @@ private:
     COLORREF text_colour() const;
     HBRUSH background_brush();
     CBrush m_background_brush;
+    // The template's font, when it names one.
+    CFont m_template_font;
     COLORREF m_brush_colour = 0;
     HWND modal_owner() const;
     bool m_modal = false;

@@ -16,6 +16,11 @@ RECT DialogTemplates::to_pixels(const RECT& units)
     return { scale(units.left), scale(units.top), scale(units.right), scale(units.bottom) };
 }
 
+int DialogTemplates::font_height(int points)
+{
+    return points * 3 / 2;
+}
+
 void DialogTemplates::add(HINSTANCE module, DialogTemplate dialog)
 {
     std::lock_guard guard(m_lock);

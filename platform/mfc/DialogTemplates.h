@@ -1,8 +1,8 @@
 #pragma once
 
-#include "kernel/HostMutex.h"
 #include "gwes/GwesApi.h"
 #include "kernel/DeviceComponent.h"
+#include "kernel/HostMutex.h"
 
 #include <map>
 #include <mutex>
@@ -26,7 +26,8 @@ struct DialogControl {
 };
 
 // A dialog as a program describes it in its resources: size and controls, in dialog units
-// unless `in_pixels`.
+// unless `in_pixels`, and the font of its controls when it names one (as DS_SETFONT does), in
+// points; without one the controls keep the system font.
 struct DialogTemplate {
     UINT id = 0;
     DWORD style = WS_POPUP;
@@ -35,6 +36,8 @@ struct DialogTemplate {
     std::u16string caption;
     std::vector<DialogControl> controls;
     bool in_pixels = false;
+    std::u16string font_face {};
+    int font_points = 0;
 };
 
 // The dialog templates of every module (program or library) on the device, by module and id.
@@ -45,6 +48,9 @@ public:
     // The one fixed conversion from dialog units: a dialog unit is 3/2 of a pixel either way
     // (base units of 6 by 12 pixels), so 365 x 207 units cover the 480 x 272 screen.
     static RECT to_pixels(const RECT& dialog_units);
+    // The cell height in pixels of a template's font of so many points: 3/2 of a pixel a point, so
+    // 8-point text fills the 12-pixel height of the base unit.
+    static int font_height(int points);
 
     void add(HINSTANCE module, DialogTemplate);
     std::optional<DialogTemplate> find(HINSTANCE module, UINT id) const;

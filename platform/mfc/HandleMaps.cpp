@@ -24,7 +24,7 @@ DWORD calling_process_id()
 }
 
 // The object a permanent map holds for a handle, or none.
-template <typename Map, typename Handle>
+template<typename Map, typename Handle>
 typename Map::mapped_type attached_to(const Map& map, Handle handle)
 {
     auto it = map.find(handle);
@@ -32,7 +32,7 @@ typename Map::mapped_type attached_to(const Map& map, Handle handle)
 }
 
 // Drops a handle's entry only while it still names this object: another may have taken the handle.
-template <typename Map, typename Handle, typename Object>
+template<typename Map, typename Handle, typename Object>
 void erase_if_attached(Map& map, Handle handle, const Object* object)
 {
     if (auto it = map.find(handle); it != map.end() && it->second == object)

@@ -102,6 +102,9 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytes_to_read, LPDWORD bytes_r
 {
     DWORD done = 0;
     auto file = resolve<FileObject>(handle);
+    // A slow volume's read takes its time before it reads, with no lock of the layer held.
+    if (DWORD delay = file ? files().volumes().read_delay(file->volume()) : 0)
+        Sleep(delay);
     DWORD error = file ? files().read(*file, buffer, bytes_to_read, done) : ERROR_INVALID_HANDLE;
     if (bytes_read)
         *bytes_read = done;

@@ -346,6 +346,18 @@ void Volumes::set_card_write_protected(bool write_protected)
     m_card_write_protected = write_protected;
 }
 
+DWORD Volumes::read_delay(VolumeId volume) const
+{
+    std::lock_guard guard(m_lock);
+    return m_read_delay[static_cast<size_t>(volume)];
+}
+
+void Volumes::set_read_delay(VolumeId volume, DWORD milliseconds)
+{
+    std::lock_guard guard(m_lock);
+    m_read_delay[static_cast<size_t>(volume)] = milliseconds;
+}
+
 BYTE Volumes::card_partition_type() const
 {
     std::lock_guard guard(m_lock);

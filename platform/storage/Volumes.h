@@ -88,6 +88,11 @@ public:
     // The volume's files are to be counted again at the next use (after a format).
     void recount(VolumeId);
 
+    // How long each ReadFile of a file on the volume takes, on the device's clock (a slow card);
+    // 0 (the default) takes no time.
+    DWORD read_delay(VolumeId) const;
+    void set_read_delay(VolumeId, DWORD milliseconds);
+
     // GlobalMemoryStatus.
     uint64_t total_memory() const;
     uint64_t available_memory() const;
@@ -116,6 +121,7 @@ private:
     mutable HostMutex m_lock { LockRank::Volumes };
     std::array<uint64_t, volume_count> m_capacity;
     mutable std::array<std::optional<uint64_t>, volume_count> m_used;
+    std::array<DWORD, volume_count> m_read_delay {};
     uint64_t m_total_memory = 64ull << 20;
     uint64_t m_available_memory = 32ull << 20;
     bool m_card_present = true;

@@ -7,6 +7,7 @@
 #include "ProgramImages.h"
 #include "ScriptRunner.h"
 #include "Simulator.h"
+#include "Volumes.h"
 #include "WideText.h"
 #include "platform.h"
 
@@ -271,4 +272,18 @@ TEST_F(MediaCommands, TheCardsFreeSpaceIsSetAndItsSizeOutlivesABoot)
     ASSERT_TRUE(run(runner, "event card-free 0\n")) << errors.str();
     EXPECT_EQ(free_bytes(), 0u);
     EXPECT_FALSE(run(runner, "put \\SDMMC\\more.bin " + host_file.string() + "\n")) << "a full card takes no file";
+}
+
+// A slow card, set before the boot or while the device runs, keeps its pace across boots.
+TEST_F(MediaCommands, ASlowCardKeepsItsPaceAcrossBoots)
+{
+    Simulator simulator(options(ClockMode::Virtual));
+    ScriptRunner runner(simulator, errors);
+    ASSERT_TRUE(run(runner, "event card-slow 200\nboot\n")) << errors.str();
+    EXPECT_EQ(simulator.device().component<Volumes>().read_delay(VolumeId::Card), 200u);
+    ASSERT_TRUE(run(runner, "event card-slow 0\nevent card-slow 50\nboot\n")) << errors.str();
+    EXPECT_EQ(simulator.device().component<Volumes>().read_delay(VolumeId::Card), 50u);
+    EXPECT_EQ(simulator.device().component<Volumes>().read_delay(VolumeId::Nand), 0u);
+    EXPECT_FALSE(run(runner, "event card-slow -1\n"));
+    EXPECT_FALSE(run(runner, "event card-slow\n"));
 }

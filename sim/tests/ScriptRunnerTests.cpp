@@ -105,14 +105,60 @@ TEST_F(ScriptFixture, DebugExpectationsConsumeLinesInOrder)
     });
     EXPECT_TRUE(run("start \\talk.exe\nexpect debug first\nexpect debug second\n")) << errors.str();
     // The echo names the process and the device time, so lines of several programs read in order.
+    // (The boot ended as the home screen started, after the updater's 2.5 s.)
     auto last = simulator.device().debug_log().lines().back();
-    EXPECT_EQ(DebugLog::echo_text(last), "[       0.000 talk.exe " + std::to_string(last.process_id) + "] second");
+    EXPECT_EQ(DebugLog::echo_text(last), "[       2.500 talk.exe " + std::to_string(last.process_id) + "] second");
     EXPECT_FALSE(run("expect debug first\n")); // already consumed
     EXPECT_FALSE(run("expect nonsense\n"));
     EXPECT_FALSE(run("wait soon\n"));
     EXPECT_FALSE(run("time 2009-02-30 10:00:00\n"));
     EXPECT_TRUE(run("expect no-debug first\n")) << errors.str();
     EXPECT_FALSE(run("start \\talk.exe\nexpect no-debug second\n"));
+}
+
+// The boot launcher starts the updater with its launch number and the home screen once it has
+// signalled; `boot` returns when the home screen has started, `boot updater` while the updater
+// runs.
+TEST_F(ScriptFixture, TheBootRunsTheUpdaterBeforeTheHomeScreen)
+{
+    EXPECT_TRUE(run("boot updater\n"
+                    "expect process \\Windows\\Upvane.exe running 40\n"
+                    "expect process \\NAND\\App\\hubscreen.exe absent\n"
+                    "wait 2500\n"
+                    "expect debug file not found!!! 080919\n"
+                    "expect process \\Windows\\Upvane.exe absent\n"
+                    "expect process \\NAND\\App\\hubscreen.exe running 50\n"
+                    "boot\n"
+                    "expect debug file not found!!! 080919\n"
+                    "expect window hubscreen visible\n"))
+        << errors.str();
+    EXPECT_FALSE(run("boot later\n"));
+    EXPECT_EQ(errors.str(), "test.sim:1: boot later\n  usage: boot [updater]\n");
+}
+
+// `put` makes the folders on its way, and puts a host folder's files at the same places below
+// its path.
+TEST_F(ScriptFixture, PutMakesFoldersAndTakesAWholeFolder)
+{
+    auto host = root.parent_path() / ("kivo-sim-tree-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(host / "sub");
+    std::ofstream(host / "a.txt") << "first";
+    std::ofstream(host / "sub" / "b.txt") << "second";
+    std::string script = "put \\SDMMC\\New " + host.string() + "\n";
+    script += "put \\NAND\\deep\\er\\c.txt\n"
+              "boot\n"
+              "expect file \\SDMMC\\New\\a.txt exists\n"
+              "expect file \\SDMMC\\New\\sub\\b.txt exists\n"
+              "expect file \\NAND\\deep\\er\\c.txt exists\n";
+    EXPECT_TRUE(run(script)) << errors.str();
+    std::filesystem::remove_all(host);
+    HANDLE file = CreateFile(u"\\SDMMC\\New\\sub\\b.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    char bytes[16] {};
+    DWORD read = 0;
+    ReadFile(file, bytes, sizeof bytes, &read, nullptr);
+    CloseHandle(file);
+    EXPECT_EQ(std::string(bytes, read), "second");
 }
 
 TEST_F(ScriptFixture, FilesRegistryAndSoundsOfTheDevice)

@@ -56,6 +56,21 @@ TEST_F(Controls, AProgressBarKeepsItsPositionInItsRange)
     EXPECT_EQ(SendMessage(bar, PBM_GETPOS, 0, 0), 8);
 }
 
+// A new position is painted before the message returns; a new range waits for the next paint.
+TEST_F(Controls, AProgressBarPaintsANewPositionAtOnce)
+{
+    register_recorder();
+    HWND parent = make_window(u"p", WS_POPUP | WS_VISIBLE, { 0, 0, 480, 272 });
+    HWND bar = make_window(u"", WS_CHILD | WS_VISIBLE, { 0, 0, 200, 20 }, parent, 0, PROGRESS_CLASS);
+    drain();
+    for (UINT message : { PBM_SETPOS, PBM_DELTAPOS, PBM_STEPIT }) {
+        SendMessage(bar, message, 10, 0);
+        EXPECT_FALSE(GetUpdateRect(bar, nullptr, FALSE)) << message;
+    }
+    SendMessage(bar, PBM_SETRANGE, 0, MAKELPARAM(0, 5));
+    EXPECT_TRUE(GetUpdateRect(bar, nullptr, FALSE));
+}
+
 TEST_F(Controls, AMultiLineEditWrapsAtWordsAndNeverScrollsPastTheLastPage)
 {
     register_recorder();

@@ -231,11 +231,14 @@ TEST(Process, BootLauncherStartsProgramsOnceTheirLaunchNumbersAreSignalled)
         { u"\\NAND\\App\\Hubscreen.exe", 60, { 50 } },
         { u"\\Windows\\Upvane.exe", 50, {} },
     });
+    EXPECT_FALSE(device->boot_launcher().finished());
     device->boot_launcher().boot();
     device->advance(499);
     EXPECT_EQ(order, (std::vector<std::string> { "updater 50" }));
+    EXPECT_FALSE(device->boot_launcher().finished());
     device->advance(1);
     EXPECT_EQ(order, (std::vector<std::string> { "updater 50", "home screen" }));
+    EXPECT_TRUE(device->boot_launcher().finished());
 }
 
 TEST(Process, PowerOffEndsTheRunWithoutReturningToTheCaller)

@@ -183,6 +183,41 @@ TEST_F(ControlLooks, PushButtonsStaticsAndTheDialogBackgroundDraw)
     EXPECT_EQ(pixels_not({ 200, 100, 210, 130 }, dialog_colour), 0) << "statics sit on the dialog's colour";
 }
 
+// A template that names a font hands it to its controls (the dialog keeps it): 8 points are
+// 12-pixel cells, the height of the base unit, where a template without one keeps the system
+// font's 16.
+TEST_F(ControlLooks, ATemplatesFontReachesItsControls)
+{
+    constexpr UINT small_template = 121;
+    HMODULE module = device->register_module(image);
+    device->component<DialogTemplates>().add(module,
+        { small_template, WS_POPUP | WS_VISIBLE, 0, { 0, 0, 240, 100 }, u"small",
+            { { label, WC_STATIC, u"Small words", WS_VISIBLE | SS_LEFT, { 10, 10, 200, 40 }, 0 } }, false, u"System", 8 });
+    HWND small_label = nullptr;
+    HFONT font = nullptr;
+    device->programs().add(image, [&](std::u16string_view) {
+        CDialog dialog(small_template);
+        dialog.Create(small_template);
+        small_label = ::GetDlgItem(dialog.m_hWnd, label);
+        font = reinterpret_cast<HFONT>(SendMessage(small_label, WM_GETFONT, 0, 0));
+        UpdateWindow(small_label);
+        dialog.DestroyWindow();
+        return 0;
+    });
+    DWORD error = 0;
+    device->create_process(image, u"", error);
+    device->run_until_idle();
+    EXPECT_NE(font, nullptr);
+    auto small = gdi.draw_log().last_text(u"Small words");
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->rect.bottom - small->rect.top, 12);
+
+    ASSERT_NE(start_looks(), nullptr);
+    auto hello = gdi.draw_log().last_text(u"Hello there");
+    ASSERT_TRUE(hello);
+    EXPECT_EQ(hello->rect.bottom - hello->rect.top, 16);
+}
+
 TEST_F(ControlLooks, ProgressBarFillsByItsPosition)
 {
     HWND parent = CreateWindowEx(0, u"KivoWnd", u"", WS_POPUP | WS_VISIBLE, 0, 0, 480, 272, nullptr, nullptr, nullptr, nullptr);

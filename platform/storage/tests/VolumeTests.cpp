@@ -119,6 +119,20 @@ TEST_F(VolumeTest, UsedBytesFollowEveryKindOfChange)
     EXPECT_EQ(attributes(u"\\NAND\\copy"), INVALID_FILE_ATTRIBUTES);
 }
 
+// A slow card's reads take their time on the device's clock; the other volumes' reads take none.
+TEST_F(VolumeTest, ASlowVolumesReadsTakeTheirTime)
+{
+    ASSERT_EQ(write_file(u"\\SDMMC\\slow.bin", "card"), 0u);
+    ASSERT_EQ(write_file(u"\\NAND\\quick.bin", "flash"), 0u);
+    volumes.set_read_delay(VolumeId::Card, 300);
+    EXPECT_EQ(volumes.read_delay(VolumeId::Nand), 0u);
+    for (auto [path, took] : { std::pair { u"\\SDMMC\\slow.bin", 300u }, std::pair { u"\\NAND\\quick.bin", 0u } }) {
+        uint64_t before = device->clock().now_ms();
+        EXPECT_TRUE(read_file(path)) << to_utf8(path);
+        EXPECT_EQ(device->clock().now_ms() - before, took) << to_utf8(path);
+    }
+}
+
 // A handle that is closed leaves nothing behind in the file system, however many came before.
 TEST_F(VolumeTest, ClosedFilesAreForgotten)
 {

@@ -34,10 +34,12 @@ protected:
         bar.SetBarRect(64, 4, 188, 26);
     }
 
-    // The bar's row through the middle of its rectangle, at a position.
+    // The bar's row through the middle of its rectangle, at a position, and in the draw log what
+    // one full repaint wrote (a new position paints at once too).
     std::vector<uint16_t> bar_row_at(CLevelBar& bar, int position)
     {
         bar.SetPos(position);
+        gdi.draw_log().clear();
         repaint(bar);
         return pixels_of({ bar_left, bar_y, bar_left + 124, bar_y + 1 });
     }
@@ -54,7 +56,6 @@ TEST_F(TelvixWidgets, TheVolumeBarFillsItsShareOf25AndWritesTwoDigits)
         int filled; // pixels of the 124-wide bar
     };
     for (Case c : { Case { 0, u"00", 0 }, Case { 9, u"09", 124 * 9 / 25 }, Case { 13, u"13", 124 * 13 / 25 }, Case { 25, u"25", 124 } }) {
-        gdi.draw_log().clear();
         std::vector<uint16_t> row = bar_row_at(bar, c.position);
         int filled = 0;
         while (filled < 124 && row[size_t(filled)] != empty[size_t(filled)])
