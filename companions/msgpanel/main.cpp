@@ -7,8 +7,8 @@
 #include "CVoxlaneMsgApp.h"
 #include "Device.h"
 #include "DialdeckInstall.h"
-#include "Process.h"
 #include "ProgramImages.h"
+#include "RunAlone.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -22,14 +22,8 @@ int main(int argc, char** argv)
             stderr);
         return 2;
     }
-    std::filesystem::path root = argv[1];
-    std::error_code failure;
-    std::filesystem::create_directories(root, failure);
-    kivo::Device::Options options;
-    options.root = root;
-    options.clock.mode = kivo::ClockMode::Real;
-    options.echo_debug_output = true;
-    kivo::Device device(options);
+    auto device_alone = kivo::make_device_alone(argv[1]);
+    kivo::Device& device = *device_alone;
     register_voxlanemsg(device);
     register_dialdeck(device);
     device.component<kivo::ProgramImages>().install();
@@ -38,12 +32,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "voxlanemsg-run: %s\n", error.c_str());
         return 2;
     }
-    DWORD code = 0;
-    auto process = device.create_process(voxlanemsg_image_path, u"", code);
-    if (!process) {
-        std::fprintf(stderr, "voxlanemsg-run: cannot start the program (error %lu)\n", static_cast<unsigned long>(code));
+    auto exit_code = kivo::run_program_to_end(device, voxlanemsg_image_path, u"", "voxlanemsg-run");
+    if (!exit_code)
         return 2;
-    }
-    device.run_until([&] { return process->ended(); }, 24ull * 3600 * 1000);
-    return static_cast<int>(process->exit_code());
+    return static_cast<int>(*exit_code);
 }

@@ -6,8 +6,8 @@
 #include "CZolDogApp.h"
 #include "Device.h"
 #include "DialdeckInstall.h"
-#include "Process.h"
 #include "ProgramImages.h"
+#include "RunAlone.h"
 #include "WideText.h"
 
 #include <cstdio>
@@ -22,17 +22,11 @@ int main(int argc, char** argv)
             stderr);
         return 2;
     }
-    std::filesystem::path root = argv[1];
     std::string arguments;
     for (int i = 2; i < argc; ++i)
         arguments += (arguments.empty() ? "" : " ") + std::string(argv[i]);
-    std::error_code failure;
-    std::filesystem::create_directories(root, failure);
-    kivo::Device::Options options;
-    options.root = root;
-    options.clock.mode = kivo::ClockMode::Real;
-    options.echo_debug_output = true;
-    kivo::Device device(options);
+    auto device_alone = kivo::make_device_alone(argv[1]);
+    kivo::Device& device = *device_alone;
     register_zoldog(device);
     register_dialdeck(device);
     device.component<kivo::ProgramImages>().install();
@@ -41,12 +35,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zoldog-run: %s\n", error.c_str());
         return 2;
     }
-    DWORD code = 0;
-    auto process = device.create_process(zoldog_image_path, kivo::to_utf16(arguments), code);
-    if (!process) {
-        std::fprintf(stderr, "zoldog-run: cannot start the program (error %lu)\n", static_cast<unsigned long>(code));
+    auto exit_code = kivo::run_program_to_end(device, zoldog_image_path, kivo::to_utf16(arguments), "zoldog-run");
+    if (!exit_code)
         return 2;
-    }
-    device.run_until([&] { return process->ended(); }, 24ull * 3600 * 1000);
-    return static_cast<int>(process->exit_code());
+    return static_cast<int>(*exit_code);
 }

@@ -5,8 +5,8 @@
 #include "CDialdeckApp.h"
 #include "Device.h"
 #include "DialdeckInstall.h"
-#include "Process.h"
 #include "ProgramImages.h"
+#include "RunAlone.h"
 #include "WideText.h"
 
 #include <cstdio>
@@ -21,14 +21,8 @@ int main(int argc, char** argv)
             stderr);
         return 2;
     }
-    std::filesystem::path root = argv[1];
-    std::error_code failure;
-    std::filesystem::create_directories(root, failure);
-    kivo::Device::Options options;
-    options.root = root;
-    options.clock.mode = kivo::ClockMode::Real;
-    options.echo_debug_output = true;
-    kivo::Device device(options);
+    auto device_alone = kivo::make_device_alone(argv[1]);
+    kivo::Device& device = *device_alone;
     register_dialdeck(device);
     device.component<kivo::ProgramImages>().install();
     std::string error;
@@ -39,12 +33,8 @@ int main(int argc, char** argv)
     std::u16string command_line;
     for (int i = 2; i < argc; ++i)
         command_line += (i > 2 ? u" " : u"") + kivo::to_utf16(argv[i]);
-    DWORD code = 0;
-    auto process = device.create_process(dialdeck_image_path, command_line, code);
-    if (!process) {
-        std::fprintf(stderr, "dialdeck-run: cannot start the program (error %lu)\n", static_cast<unsigned long>(code));
+    auto exit_code = kivo::run_program_to_end(device, dialdeck_image_path, command_line, "dialdeck-run");
+    if (!exit_code)
         return 2;
-    }
-    device.run_until([&] { return process->ended(); }, 24ull * 3600 * 1000);
-    return static_cast<int>(process->exit_code());
+    return static_cast<int>(*exit_code);
 }

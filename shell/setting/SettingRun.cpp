@@ -5,8 +5,8 @@
 #include "Device.h"
 #include "FactoryContents.h"
 #include "ProgramImages.h"
+#include "RunAlone.h"
 #include "StreamDrivers.h"
-#include "kernel/Process.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -20,24 +20,14 @@ int main(int argc, char** argv)
             stderr);
         return 2;
     }
-    std::filesystem::path root = argv[1];
-    std::error_code failure;
-    std::filesystem::create_directories(root, failure);
-    kivo::Device::Options options;
-    options.root = root;
-    options.clock.mode = kivo::ClockMode::Real;
-    options.echo_debug_output = true;
-    kivo::Device device(options);
+    auto device_alone = kivo::make_device_alone(argv[1]);
+    kivo::Device& device = *device_alone;
     kivo::install_stream_drivers(device);
     register_setting(device);
     device.component<kivo::ProgramImages>().install();
     kivo::install_factory_contents(device);
-    DWORD code = 0;
-    auto process = device.create_process(setting_image_path, u"", code);
-    if (!process) {
-        std::fprintf(stderr, "setting-run: cannot start the program (error %lu)\n", static_cast<unsigned long>(code));
+    auto exit_code = kivo::run_program_to_end(device, setting_image_path, u"", "setting-run");
+    if (!exit_code)
         return 2;
-    }
-    device.run_until([&] { return process->ended(); }, 24ull * 3600 * 1000);
-    return static_cast<int>(process->exit_code());
+    return static_cast<int>(*exit_code);
 }

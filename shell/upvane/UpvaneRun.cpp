@@ -4,8 +4,8 @@
 
 #include "CUpvaneApp.h"
 #include "Device.h"
-#include "Process.h"
 #include "ProgramImages.h"
+#include "RunAlone.h"
 #include "WideText.h"
 
 #include <cstdio>
@@ -22,24 +22,14 @@ int main(int argc, char** argv)
             stderr);
         return 2;
     }
-    std::filesystem::path root = argv[1];
     std::string launch_number = argc == 3 ? argv[2] : "0";
-    std::error_code failure;
-    std::filesystem::create_directories(root, failure);
-    kivo::Device::Options options;
-    options.root = root;
-    options.clock.mode = kivo::ClockMode::Real;
-    options.echo_debug_output = true;
-    kivo::Device device(options);
+    auto device_alone = kivo::make_device_alone(argv[1]);
+    kivo::Device& device = *device_alone;
     register_upvane(device);
     device.component<kivo::ProgramImages>().install();
-    DWORD code = 0;
-    auto process = device.create_process(upvane_image_path, kivo::to_utf16(launch_number), code);
-    if (!process) {
-        std::fprintf(stderr, "upvane-run: cannot start the program (error %lu)\n", static_cast<unsigned long>(code));
+    auto exit_code = kivo::run_program_to_end(device, upvane_image_path, kivo::to_utf16(launch_number), "upvane-run");
+    if (!exit_code)
         return 2;
-    }
-    device.run_until([&] { return process->ended(); }, 24ull * 3600 * 1000);
     bool signalled = device.boot_launcher().was_signalled(static_cast<DWORD>(std::atoi(launch_number.c_str())));
     std::fprintf(stderr, "upvane-run: launch number %s %s\n", launch_number.c_str(), signalled ? "signalled" : "not signalled");
     return signalled ? 0 : 1;

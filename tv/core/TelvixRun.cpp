@@ -6,11 +6,11 @@
 #include "Device.h"
 #include "MediaClasses.h"
 #include "ProgramImages.h"
+#include "RunAlone.h"
 #include "StreamDrivers.h"
 #include "StreamwellInstall.h"
 #include "VendorFilters.h"
 #include "broadcast/Radio.h"
-#include "kernel/Process.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -24,14 +24,8 @@ int main(int argc, char** argv)
             stderr);
         return 2;
     }
-    std::filesystem::path root = argv[1];
-    std::error_code failure;
-    std::filesystem::create_directories(root, failure);
-    kivo::Device::Options options;
-    options.root = root;
-    options.clock.mode = kivo::ClockMode::Real;
-    options.echo_debug_output = true;
-    kivo::Device device(options);
+    auto device_alone = kivo::make_device_alone(argv[1]);
+    kivo::Device& device = *device_alone;
     kivo::install_stream_drivers(device);
     kivo::install_media_classes(device);
     kivo::install_vendor_filters(device);
@@ -43,12 +37,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "telvix-run: %s\n", error.c_str());
         return 2;
     }
-    DWORD code = 0;
-    auto process = device.create_process(telvix_image_path, u"", code);
-    if (!process) {
-        std::fprintf(stderr, "telvix-run: cannot start the program (error %lu)\n", static_cast<unsigned long>(code));
+    auto exit_code = kivo::run_program_to_end(device, telvix_image_path, u"", "telvix-run");
+    if (!exit_code)
         return 2;
-    }
-    device.run_until([&] { return process->ended(); }, 24ull * 3600 * 1000);
-    return static_cast<int>(process->exit_code());
+    return static_cast<int>(*exit_code);
 }
