@@ -145,6 +145,7 @@ void DAPI_FillScreen(BYTE red, BYTE green, BYTE blue)
     auto* pixels = frame_buffer();
     if (!pixels)
         return;
+    kivo::FrameBufferWrite writing;
     std::fill_n(pixels, size_t(frame_width) * frame_rows, rgb565(red, green, blue));
 }
 
@@ -166,6 +167,7 @@ void DAPI_FillRect(LPCRECT rect, BYTE red, BYTE green, BYTE blue)
     if (left >= right)
         return;
     uint16_t value = rgb565(red, green, blue);
+    kivo::FrameBufferWrite writing;
     for (int row = top; row <= bottom; ++row)
         std::fill_n(pixels + size_t(row) * frame_width + left, right - left, value);
 }

@@ -21,9 +21,9 @@ class Device;
 //
 // The drawing lock keeps whole pictures together: GDI holds it through every drawing call, a video
 // renderer holds it while it presents a frame on the video plane, and whoever shows the screen (the
-// simulator's window, a screenshot) composes the visible page and the plane under it, so a copy never holds half of one picture and
-// half of the next. Programs writing the memory through its fixed address do so without it, and
-// may tear as they would on the board.
+// simulator's window, a screenshot) composes the visible page and the plane under it, so a copy
+// never holds half of one picture and half of the next. Programs writing the memory through its
+// fixed address hold it too, through `FrameBufferWrite` (program_services.h), over their writes.
 class FrameBuffer final : public DeviceComponent {
 public:
     static constexpr uint32_t physical_address = 0xA0000000;

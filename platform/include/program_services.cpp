@@ -1,6 +1,7 @@
 #include "program_services.h"
 
 #include "Device.h"
+#include "FrameBuffer.h"
 #include "Gdi.h"
 
 namespace kivo {
@@ -28,6 +29,17 @@ ResourceTable& module_resources(HMODULE module)
 DialogTemplates& dialog_templates()
 {
     return Device::current().component<DialogTemplates>();
+}
+
+FrameBufferWrite::FrameBufferWrite()
+    : m_lock(Device::current().component<FrameBuffer>().lock())
+{
+    m_lock.lock();
+}
+
+FrameBufferWrite::~FrameBufferWrite()
+{
+    m_lock.unlock();
 }
 
 } // namespace kivo

@@ -9,6 +9,7 @@
 
 #include "gdi/BitmapCanvas.h"
 #include "gdi/ResourceTable.h"
+#include "kernel/HostMutex.h"
 #include "kernel/Process.h"
 #include "kernel/ThreadTermination.h"
 #include "kernel/WideText.h"
@@ -37,5 +38,19 @@ HMODULE register_module(std::u16string device_path);
 // The bitmaps, icons and strings of a module, and the dialog templates of the device.
 ResourceTable& module_resources(HMODULE);
 DialogTemplates& dialog_templates();
+
+// Held by code that writes the frame buffer through its fixed address (the board's fill routines),
+// so that its pixels never land in the middle of another thread's drawing call. Hold it only over
+// the writes themselves: no layer call while it is held.
+class FrameBufferWrite {
+public:
+    FrameBufferWrite();
+    ~FrameBufferWrite();
+    FrameBufferWrite(const FrameBufferWrite&) = delete;
+    FrameBufferWrite& operator=(const FrameBufferWrite&) = delete;
+
+private:
+    HostMutex& m_lock;
+};
 
 } // namespace kivo
