@@ -1,5 +1,7 @@
 #include "PhoneCommands.h"
 
+#include "HostFiles.h"
+#include "PhoneTextForm.h"
 #include "ScriptWords.h"
 #include "SimulatedPhones.h"
 #include "Simulator.h"
@@ -11,7 +13,7 @@ namespace kivo {
 
 namespace {
 
-const char* const phone_usage = "usage: phone add NAME ADDRESS MODEL | phone remove|pair NAME | phone ring NUMBER [CALLER]"
+const char* const phone_usage = "usage: phone add NAME ADDRESS MODEL | phone remove|pair NAME | phone data NAME HOSTFILE | phone ring NUMBER [CALLER]"
                                 " | phone answer | phone hangup | phone dial NUMBER | phone sms NUMBER TEXT"
                                 " | phone range out|in [NAME] | phone signal|battery N [NAME] | phone lacks FUNCTION [NAME]";
 const char* const function_names = "sms, files, phonebook, dialup, handsfree, smslist or calllog";
@@ -163,7 +165,8 @@ std::optional<std::string> PhoneCommands::run(const std::vector<std::string>& wo
         }
         // The other commands act on a phone there is.
         bool known = what == "remove" || what == "pair" || what == "ring" || what == "answer" || what == "hangup"
-            || what == "dial" || what == "sms" || what == "range" || what == "signal" || what == "battery" || what == "lacks";
+            || what == "dial" || what == "sms" || what == "range" || what == "signal" || what == "battery" || what == "lacks"
+            || what == "data";
         if (!known)
             return "unknown phone command '" + what + "' (" + phone_usage + ")";
         if (auto error = m_simulator.device_for_commands())
@@ -177,6 +180,24 @@ std::optional<std::string> PhoneCommands::run(const std::vector<std::string>& wo
                 return error;
             return what == "remove" ? refused(phones.remove_phone(target.address), "remove", target)
                                     : refused(phones.pair(target.address), "pair", target);
+        }
+        if (what == "data") {
+            if (words.size() != 4)
+                return std::string("usage: phone data NAME HOSTFILE (a NAME with blanks in double quotes)");
+            auto address = phones.find_by_name(to_utf16(words[2]));
+            if (!address)
+                return "no phone named \"" + words[2] + "\" (the phones: " + phone_names(phones) + ")";
+            target = { *address, name_of(phones, *address) };
+            auto text = read_host_file(words[3]);
+            if (!text)
+                return "cannot read the host file " + words[3];
+            // The file's identity, PIN, pairing and functions are read but not taken, so that a
+            // phone's own stored file serves as it is; any line not understood leaves the phone alone.
+            PhoneData data;
+            if (size_t skipped = PhoneTextForm::read(*text, data))
+                return std::to_string(skipped) + (skipped == 1 ? " line" : " lines") + " of " + words[3]
+                    + " cannot be read as a phone's data (docs/phones.md); " + target.name + " is left as it was";
+            return refused(phones.set_data(target.address, data), "set the data of", target);
         }
         if (what == "answer" || what == "hangup") {
             if (words.size() != 2)

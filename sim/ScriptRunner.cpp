@@ -4,6 +4,7 @@
 #include "BacklightDriver.h"
 #include "BluetoothStrip.h"
 #include "DeviceEvents.h"
+#include "DriverCommands.h"
 #include "FilterGraphs.h"
 #include "FrameBuffer.h"
 #include "Gdi.h"
@@ -24,6 +25,7 @@
 #include "Screenshot.h"
 #include "Simulator.h"
 #include "SkinBoxes.h"
+#include "SkinCommands.h"
 #include "SoundDevice.h"
 #include "StorageCommands.h"
 #include "StereoCommands.h"
@@ -287,6 +289,8 @@ void ScriptRunner::add_commands()
     add_link_commands(m_commands, m_simulator);
     add_storage_commands(m_commands, m_simulator);
     add_stereo_commands(m_commands, m_simulator);
+    add_skin_commands(m_commands, m_simulator);
+    add_driver_commands(m_commands, m_simulator);
     m_commands["boot"] = [this](const Words& words, const std::string&) -> std::optional<std::string> {
         if (words.size() > 2 || (words.size() == 2 && words[1] != "updater"))
             return "usage: boot [updater]";
@@ -302,6 +306,7 @@ void ScriptRunner::add_commands()
         m_broadcast_cursor = 0;
         m_wave_message_cursor = 0;
         m_text_cursor = 0;
+        m_driver_cursors.clear();
         // The home screen starts once the updater has signalled, after its pause and any update:
         // `boot` runs until the launcher has started its whole table, `boot updater` only until
         // the updater runs, so that a script can follow it.
@@ -458,7 +463,9 @@ void ScriptRunner::add_commands()
             return "cannot delete " + words[1] + " (error " + std::to_string(GetLastError()) + ")";
         return std::nullopt;
     };
-    auto touch = [this](const Words& words, void (TouchInput::*action)(int, int)) -> std::optional<std::string> {
+    // A touch at X Y: the part of it done on the device, which the device then runs after.
+    using TouchAction = std::function<void(Device&, int x, int y)>;
+    auto touch = [this](const Words& words, const TouchAction& action) -> std::optional<std::string> {
         if (auto error = require_device())
             return error;
         auto x = words.size() == 3 ? script_number(words[1]) : std::nullopt;
@@ -467,22 +474,19 @@ void ScriptRunner::add_commands()
             return "usage: " + words[0] + " X Y";
         if (*x < 0 || *x >= FrameBuffer::width || *y < 0 || *y >= FrameBuffer::height)
             return "(" + words[1] + ", " + words[2] + ") is not on the screen (X 0-479, Y 0-271)";
-        (m_simulator.device().component<TouchInput>().*action)(static_cast<int>(*x), static_cast<int>(*y));
-        m_simulator.device().run_until_idle();
+        action(m_simulator.device(), static_cast<int>(*x), static_cast<int>(*y));
         return std::nullopt;
     };
-    m_commands["press"] = [touch](const Words& words, const std::string&) { return touch(words, &TouchInput::press); };
-    m_commands["move"] = [touch](const Words& words, const std::string&) { return touch(words, &TouchInput::move); };
-    m_commands["release"] = [touch](const Words& words, const std::string&) { return touch(words, &TouchInput::release); };
-    m_commands["tap"] = [this, touch](const Words& words, const std::string&) -> std::optional<std::string> {
-        if (words.size() != 3)
-            return std::string("usage: tap X Y");
-        // Press and release 50 ms apart, as a finger does.
-        if (auto error = touch(words, &TouchInput::press))
-            return error;
-        m_simulator.device().advance(50);
-        return touch(words, &TouchInput::release);
+    auto touch_part = [](void (TouchInput::*part)(int, int)) -> TouchAction {
+        return [part](Device& device, int x, int y) {
+            (device.component<TouchInput>().*part)(x, y);
+            device.run_until_idle();
+        };
     };
+    m_commands["press"] = [touch, touch_part](const Words& words, const std::string&) { return touch(words, touch_part(&TouchInput::press)); };
+    m_commands["move"] = [touch, touch_part](const Words& words, const std::string&) { return touch(words, touch_part(&TouchInput::move)); };
+    m_commands["release"] = [touch, touch_part](const Words& words, const std::string&) { return touch(words, touch_part(&TouchInput::release)); };
+    m_commands["tap"] = [touch](const Words& words, const std::string&) { return touch(words, tap_screen); };
     m_commands["event"] = [this](const Words& words, const std::string&) -> std::optional<std::string> {
         if (words.size() < 2 || words.size() > 3)
             return "usage: event NAME [VALUE]";
@@ -777,6 +781,10 @@ std::optional<std::string> ScriptRunner::expect(const Words& words, const std::s
     }
     if (what == "phone" || what == "bt")
         return PhoneCommands(m_simulator).expect(words);
+    if (what == "button")
+        return expect_button(m_simulator, words);
+    if (what == "driver")
+        return expect_driver_call(m_simulator, words, m_driver_cursors);
     if (what == "playback") {
         // expect playback running|paused|stopped [NAME]: NAME is part of the path of a file the
         // graph's sources read, in any case.

@@ -65,6 +65,8 @@ private:
     uint64_t m_broadcast_cursor = 0;
     uint64_t m_wave_message_cursor = 0;
     uint64_t m_text_cursor = 0;
+    // Per stream driver, where the next 'expect driver' looks from.
+    std::map<std::u16string, uint64_t> m_driver_cursors;
     // Message names the script declared with 'register'.
     std::set<std::string> m_registered;
     // Buttons for the next message boxes, in order ('answer'); the boxes' threads take them.

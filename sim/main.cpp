@@ -56,6 +56,12 @@ CODE may also be a notify code's name such as APP_CLOSE):
   kill PATH                     end a program's process where it stands, as a crash does: it sends
                                 none of its closing messages
   tap X Y                       press and release at one point, 50 ms apart (X 0-479, Y 0-271)
+  tap-button NAME [N]           tap, as 'tap' does, the centre of the N-th (from 1) Skinkit layout
+                                button named NAME (any case) in the front window: the foreground
+                                window, or, when it shows no Skinkit layout, the topmost visible one
+                                that does; buttons count in the order their layouts were
+                                initialised, then in layout order. A disabled button is tapped too
+                                (the device ignores it); a missing or covered one fails the line
   press X Y / move X Y / release X Y    the parts of a touch
   wait MS                       let MS of device time pass (at most 30 days), running everything
                                 that falls due
@@ -91,6 +97,9 @@ CODE may also be a notify code's name such as APP_CLOSE):
                                 box of Skinkit (ZolMessageBoxEx), or the one open now
   manager missing|present|lacks ENTRY|fail ENTRY CODE [N]|delay ENTRY MS|clear
                                 the Bluetooth manager's failure knobs; they hold across boots
+  driver NAME missing|present   the stream driver NAME (BKL1:, BAT2:, DSK1:, BTD0:) cannot be
+                                opened, as if it were not installed (CreateFile answers error 2),
+                                or can again; until the next boot of a device that ran
   storage fail CALL CODE|format-time MS|clear
                                 the storage manager's knobs: CALL (open-store, open-partition,
                                 dismount, mount, format) answers the error CODE (0 clears it); a
@@ -117,6 +126,11 @@ CODE may also be a notify code's name such as APP_CLOSE):
   phone add NAME ADDRESS MODEL  a new phone around the device, not paired (ADDRESS twelve hex digits,
                                 as 001A2B3C4D5E or 00:1A:2B:3C:4D:5E)
   phone remove NAME / phone pair NAME   the phone taken away / accepting the device as paired
+  phone data NAME HOSTFILE      the phone's phonebook, call lists, messages and file tree become
+                                those of a file of this machine in the phones' text form
+                                (docs/phones.md); its identity, PIN, pairing and functions stay
+                                (the file's are not taken); a line that cannot be read fails the
+                                command, which then changes nothing
   phone ring NUMBER [CALLER]    a call comes in (CALLER: else the phone's contact for the number)
   phone answer / phone hangup   the call answered on the phone (a call dialled: the called party
                                 picks up) / ended on the phone or by the far side
@@ -159,6 +173,13 @@ CODE may also be a notify code's name such as APP_CLOSE):
   expect text TEXT              a line of exactly TEXT drawn on the screen (some of it visible)
                                 since the last 'expect text'
   expect sound NAME             a sound whose file name contains NAME has been played
+  expect button NAME [N] enabled|disabled|absent|value V|caption TEXT
+                                the state of that button of the front window (see tap-button);
+                                TEXT is compared exactly
+  expect driver NAME CODE [TEXT]        the driver NAME received a control call (DeviceIoControl) of
+                                CODE, with exactly TEXT as its input (UTF-16LE with its terminating
+                                zero) when given, after the call the last 'expect driver' of NAME
+                                matched
   tv mux CH FILE                the multiplex in FILE of this machine (a recorded transport stream, or
                                 a description .json with the files it names) goes on the air at CH:
                                 a channel of the 6 MHz plan, 14-69 (24 is 533 MHz), or a frequency

@@ -5,6 +5,8 @@
 #include "Errors.h"
 #include "StreamDriverTable.h"
 
+#include <algorithm>
+
 namespace kivo {
 
 StreamDriver::StreamDriver(Device& device, std::u16string name)
@@ -48,6 +50,15 @@ std::vector<DriverCall> StreamDriver::calls() const
 {
     std::lock_guard guard(m_lock);
     return m_calls.all();
+}
+
+std::vector<std::pair<uint64_t, DriverCall>> StreamDriver::calls_since(uint64_t sequence) const
+{
+    std::lock_guard guard(m_lock);
+    std::vector<std::pair<uint64_t, DriverCall>> kept;
+    for (uint64_t n = std::max(sequence, m_calls.first_sequence()); n < m_calls.end_sequence(); ++n)
+        kept.emplace_back(n, m_calls.at(n));
+    return kept;
 }
 
 DWORD StreamDriver::control(DWORD code, std::span<const uint8_t> in, std::span<uint8_t> out, DWORD& returned)

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kivo {
@@ -42,6 +43,9 @@ public:
     void set_call_failure(DWORD code, DWORD error);
     // The calls kept (the newest, up to the device's trace limit), oldest first.
     std::vector<DriverCall> calls() const;
+    // The calls kept from a sequence number on, each with its own, so that a reader finds its
+    // place again after older calls were dropped.
+    std::vector<std::pair<uint64_t, DriverCall>> calls_since(uint64_t sequence) const;
 
     // One control call: recorded, then answered with 0 or the platform's error; `returned` is the
     // number of output bytes written.

@@ -5,15 +5,28 @@
 #include "BluetoothCardDriver.h"
 #include "Device.h"
 #include "DiskDriver.h"
+#include "WideText.h"
 
 namespace kivo {
 
 void install_stream_drivers(Device& device)
 {
-    device.component<BacklightDriver>();
-    device.component<BatteryDriver>();
-    device.component<DiskDriver>();
-    device.component<BluetoothCardDriver>();
+    stream_drivers(device);
+}
+
+std::vector<StreamDriver*> stream_drivers(Device& device)
+{
+    return { &device.component<BacklightDriver>(), &device.component<BatteryDriver>(), &device.component<DiskDriver>(),
+        &device.component<BluetoothCardDriver>() };
+}
+
+StreamDriver* find_stream_driver(Device& device, std::u16string_view name)
+{
+    for (auto* driver : stream_drivers(device)) {
+        if (equals_ignoring_case(driver->name(), name))
+            return driver;
+    }
+    return nullptr;
 }
 
 } // namespace kivo

@@ -241,6 +241,20 @@ inline constexpr UINT SMTO_NORMAL = 0x0000;
 inline constexpr UINT SMTO_BLOCK = 0x0001;
 inline constexpr UINT SMTO_ABORTIFHUNG = 0x0002;
 
+// MsgWaitForMultipleObjects: the kinds of queued message that end the wait.
+inline constexpr DWORD QS_KEY = 0x0001;
+inline constexpr DWORD QS_MOUSEMOVE = 0x0002;
+inline constexpr DWORD QS_MOUSEBUTTON = 0x0004;
+inline constexpr DWORD QS_POSTMESSAGE = 0x0008;
+inline constexpr DWORD QS_TIMER = 0x0010;
+inline constexpr DWORD QS_PAINT = 0x0020;
+inline constexpr DWORD QS_SENDMESSAGE = 0x0040;
+inline constexpr DWORD QS_HOTKEY = 0x0080;
+inline constexpr DWORD QS_MOUSE = QS_MOUSEMOVE | QS_MOUSEBUTTON;
+inline constexpr DWORD QS_INPUT = QS_MOUSE | QS_KEY;
+inline constexpr DWORD QS_ALLEVENTS = QS_INPUT | QS_POSTMESSAGE | QS_TIMER | QS_PAINT | QS_HOTKEY;
+inline constexpr DWORD QS_ALLINPUT = QS_ALLEVENTS | QS_SENDMESSAGE;
+
 // RedrawWindow.
 inline constexpr UINT RDW_INVALIDATE = 0x0001;
 inline constexpr UINT RDW_INTERNALPAINT = 0x0002;
@@ -714,6 +728,12 @@ BOOL InSendMessage();
 DWORD GetMessagePos();
 LONG GetMessageTime();
 LRESULT DefWindowProc(HWND, UINT, WPARAM, LPARAM);
+// Waits for the objects (as WaitForMultipleObjects, count 0 included) or for a message of the
+// mask's kinds in the calling thread's queue: a sent message waiting to be answered, or one of
+// the other kinds that arrived since the thread last looked at its queue (GetMessage,
+// PeekMessage). Answers WAIT_OBJECT_0 + count for the message; serving it is the caller's
+// (PeekMessage answers sent messages).
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all, DWORD milliseconds, DWORD wake_mask);
 LRESULT CallWindowProc(WNDPROC, HWND, UINT, WPARAM, LPARAM);
 
 // Timers

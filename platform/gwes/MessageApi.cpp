@@ -5,6 +5,7 @@
 #include "MessageBoxes.h"
 #include "WindowManager.h"
 #include "kernel/Device.h"
+#include "kernel/HandleWait.h"
 #include "kernel/KernelApi.h"
 #include "kernel/SimThread.h"
 
@@ -142,6 +143,21 @@ BOOL PeekMessage(LPMSG message, HWND hwnd, UINT filter_min, UINT filter_max, UIN
     auto& thread = *SimThread::current();
     thread.device().scheduler().note_clock_read(thread);
     return FALSE;
+}
+
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all, DWORD milliseconds, DWORD wake_mask)
+{
+    // The queue takes the last of the wait's places.
+    if (count > MAXIMUM_WAIT_OBJECTS - 1) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    HandleWait objects(count, handles);
+    if (objects.refused()) {
+        SetLastError(objects.error());
+        return WAIT_FAILED;
+    }
+    return router().wait_with_messages(objects, wait_all, milliseconds, wake_mask);
 }
 
 BOOL TranslateMessage(const MSG* message)

@@ -2,6 +2,7 @@
 
 #include "WindowManager.h"
 #include "kernel/Device.h"
+#include "kernel/HandleWait.h"
 #include "kernel/Process.h"
 #include "kernel/SimThread.h"
 #include "kernel/WideText.h"
@@ -25,20 +26,36 @@ SimThread& self()
     return *SimThread::current();
 }
 
-// While a thread waits for its own send, only messages sent to it wake it; the flag is reset
-// whichever way the wait ends.
-class SendsOnly {
+// For the length of one wait, only the mask's kinds of message wake the thread from its queue;
+// the queue's mask is put back whichever way the wait ends.
+class WakeMask {
 public:
-    explicit SendsOnly(ThreadQueue& queue)
+    WakeMask(ThreadQueue& queue, DWORD mask)
         : m_queue(queue)
+        , m_previous(queue.wake_mask())
     {
-        m_queue.set_sends_only(true);
+        m_queue.set_wake_mask(mask);
     }
-    ~SendsOnly() { m_queue.set_sends_only(false); }
+    ~WakeMask() { m_queue.set_wake_mask(m_previous); }
+    WakeMask(const WakeMask&) = delete;
+    WakeMask& operator=(const WakeMask&) = delete;
 
 private:
     ThreadQueue& m_queue;
+    std::optional<DWORD> m_previous;
 };
+
+// The kind of an input message, as MsgWaitForMultipleObjects's mask names it.
+DWORD input_kind(UINT message)
+{
+    if (message == WM_MOUSEMOVE)
+        return QS_MOUSEMOVE;
+    if (message >= WM_LBUTTONDOWN && message <= WM_LBUTTONDBLCLK)
+        return QS_MOUSEBUTTON;
+    if (message == WM_KEYDOWN || message == WM_KEYUP)
+        return QS_KEY;
+    return QS_POSTMESSAGE;
+}
 
 } // namespace
 
@@ -180,7 +197,8 @@ bool MessageRouter::post_input(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
         auto* queue = window ? queue_locked(window->thread_id) : nullptr;
         if (!queue)
             return false;
-        if (queue->post({ hwnd, message, wparam, lparam, m_device.clock().tick_count(), screen }) != ThreadQueue::Posted::Full)
+        if (queue->post({ hwnd, message, wparam, lparam, m_device.clock().tick_count(), screen }, input_kind(message))
+            != ThreadQueue::Posted::Full)
             return true;
         thread_id = queue->thread_id();
     }
@@ -238,7 +256,7 @@ MessageRouter::SendOutcome MessageRouter::send(HWND hwnd, UINT message, WPARAM w
         Waitable* objects[] = { sent.get(), &own };
         WaitOutcome outcome;
         {
-            SendsOnly sends_only(own);
+            WakeMask sends_only(own, QS_SENDMESSAGE);
             outcome = scheduler.wait(guard, me, objects, deadline);
         }
         if (outcome.kind == WaitOutcome::Kind::Object && outcome.index == 0) {
@@ -359,6 +377,7 @@ MessageRouter::Fetch MessageRouter::fetch(MSG& out, HWND filter, UINT filter_min
         answer_sends(guard, queue);
         if (queue.closed())
             return Fetch::Failed;
+        queue.mark_looked();
         // Messages for windows that are gone are dropped on the way out.
         auto posted = queue.take_posted(
             [&](const MSG& message) {
@@ -412,6 +431,16 @@ MessageRouter::Fetch MessageRouter::fetch(MSG& out, HWND filter, UINT filter_min
         if (outcome.kind != WaitOutcome::Kind::Object)
             return Fetch::Failed;
     }
+}
+
+DWORD MessageRouter::wait_with_messages(HandleWait& objects, bool wait_all, DWORD milliseconds, DWORD wake_mask, CallSite where)
+{
+    auto& me = self();
+    auto guard = m_device.scheduler().lock();
+    auto& queue = own_queue_locked(me);
+    auto alive = m_queues[me.id()];
+    WakeMask mask(queue, wake_mask);
+    return objects.wait(guard, wait_all, milliseconds, &queue, where);
 }
 
 LRESULT MessageRouter::dispatch(const MSG& message)
@@ -558,7 +587,7 @@ void MessageRouter::tick(DWORD thread_id, HWND hwnd, UINT_PTR id, uint64_t gener
         timer->pending = true;
         timer->scheduled = 0;
         next = due + timer->period;
-        queue->notify();
+        queue->note_timer_due();
     }
     arm(thread_id, hwnd, id, generation, next);
 }

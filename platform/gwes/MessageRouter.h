@@ -2,6 +2,7 @@
 
 #include "GwesApi.h"
 #include "ThreadQueue.h"
+#include "kernel/CallSite.h"
 
 #include <functional>
 #include <map>
@@ -14,6 +15,7 @@
 namespace kivo {
 
 class Device;
+class HandleWait;
 class SimThread;
 class WindowManager;
 struct Window;
@@ -47,6 +49,9 @@ public:
     // Queued like a send, without waiting for the answer; a direct call on the window's own thread.
     bool notify(HWND, UINT, WPARAM, LPARAM, DWORD& error);
     Fetch fetch(MSG&, HWND filter, UINT filter_min, UINT filter_max, bool wait, bool remove);
+    // MsgWaitForMultipleObjects: the objects' wait, which the calling thread's queue also ends
+    // when it holds a message of the mask's kinds (ThreadQueue::wake_mask).
+    DWORD wait_with_messages(HandleWait&, bool wait_all, DWORD milliseconds, DWORD wake_mask, CallSite where = CallSite::here());
     LRESULT dispatch(const MSG&);
     LRESULT call_window_proc(HWND, UINT, WPARAM, LPARAM);
     void post_quit(int exit_code);

@@ -13,15 +13,22 @@ ThreadQueue::ThreadQueue(DWORD thread_id, DWORD process_id)
 
 bool ThreadQueue::is_signalled_for(const SimThread&) const
 {
-    if (!m_sends.empty())
-        return true;
-    if (m_sends_only)
-        return false;
-    return !m_posted.empty() || m_quit || !m_paint.empty()
+    if (m_wake_mask) {
+        if ((*m_wake_mask & QS_SENDMESSAGE) && !m_sends.empty())
+            return true;
+        return (m_arrived & *m_wake_mask & ~QS_SENDMESSAGE) != 0;
+    }
+    return !m_sends.empty() || !m_posted.empty() || m_quit || !m_paint.empty()
         || std::any_of(m_timers.begin(), m_timers.end(), [](const Timer& timer) { return timer.pending; });
 }
 
-ThreadQueue::Posted ThreadQueue::post(const MSG& message)
+void ThreadQueue::arrive(DWORD kind)
+{
+    m_arrived |= kind;
+    wake_waiters();
+}
+
+ThreadQueue::Posted ThreadQueue::post(const MSG& message, DWORD kind)
 {
     // A fast drag must not flood the queue: while the window's newest message is a move it has
     // not read yet, that move takes the new position and keeps its place.
@@ -29,13 +36,15 @@ ThreadQueue::Posted ThreadQueue::post(const MSG& message)
         auto newest = std::find_if(m_posted.rbegin(), m_posted.rend(), [&](const MSG& queued) { return queued.hwnd == message.hwnd; });
         if (newest != m_posted.rend() && newest->message == WM_MOUSEMOVE) {
             *newest = message;
+            // A move the thread has already looked at is new input again.
+            arrive(kind);
             return Posted::Coalesced;
         }
     }
     if (m_posted.size() >= posted_limit)
         return Posted::Full;
     m_posted.push_back(message);
-    wake_waiters();
+    arrive(kind);
     return Posted::Queued;
 }
 
@@ -60,6 +69,7 @@ void ThreadQueue::drop_posted_for(HWND hwnd)
 void ThreadQueue::push_send(std::shared_ptr<SentMessage> message)
 {
     m_sends.push_back(std::move(message));
+    // Sent messages wake by being there (they are answered at every look), not by being new.
     wake_waiters();
 }
 
@@ -80,7 +90,7 @@ void ThreadQueue::remove_send(const SentMessage* message)
 void ThreadQueue::post_quit(int exit_code)
 {
     m_quit = exit_code;
-    wake_waiters();
+    arrive(QS_POSTMESSAGE);
 }
 
 std::optional<int> ThreadQueue::quit(bool clear)
@@ -148,7 +158,7 @@ void ThreadQueue::note_paint(HWND hwnd)
 {
     if (std::find(m_paint.begin(), m_paint.end(), hwnd) == m_paint.end())
         m_paint.push_back(hwnd);
-    wake_waiters();
+    arrive(QS_PAINT);
 }
 
 void ThreadQueue::close()

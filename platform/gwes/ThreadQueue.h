@@ -25,8 +25,8 @@ struct Timer {
     bool pending = false;
 };
 
-// The message queue of one thread. The thread waits on it (GetMessage, or only for sent messages
-// while it sends itself); its state is guarded by the scheduler's lock.
+// The message queue of one thread. The thread waits on it (GetMessage, MsgWaitForMultipleObjects,
+// or only for sent messages while it sends itself); its state is guarded by the scheduler's lock.
 class ThreadQueue final : public Waitable {
 public:
     ThreadQueue(DWORD thread_id, DWORD process_id);
@@ -37,8 +37,15 @@ public:
     DWORD thread_id() const { return m_thread_id; }
     DWORD process_id() const { return m_process_id; }
 
-    // While its thread waits for the answer to its own send, only sent messages wake it.
-    void set_sends_only(bool value) { m_sends_only = value; }
+    // What wakes the thread from a wait on its queue. Without a mask (GetMessage) anything waiting
+    // in it; with one, the mask's kinds (QS_*): sent messages waiting to be answered
+    // (QS_SENDMESSAGE, all a thread waiting for its own send's answer takes), and of the other
+    // kinds only what arrived since the thread last looked at its queue, as on the device, so a
+    // loop that peeks without removing does not wake again for the same message.
+    std::optional<DWORD> wake_mask() const { return m_wake_mask; }
+    void set_wake_mask(std::optional<DWORD> mask) { m_wake_mask = mask; }
+    // GetMessage and PeekMessage look at the queue: what waits in it is no longer new.
+    void mark_looked() { m_arrived = 0; }
 
     // How many posted messages a thread may have waiting. A program that posts to a thread that
     // has stopped reading would otherwise take the host's memory; the poster is refused instead.
@@ -50,7 +57,8 @@ public:
         Coalesced,
         Full,
     };
-    Posted post(const MSG&);
+    // `kind` is the message's QS_ kind: posted, or the input's own kind.
+    Posted post(const MSG&, DWORD kind = QS_POSTMESSAGE);
     // The first posted message that passes the filter, or none; `keep` leaves it queued.
     std::optional<MSG> take_posted(const std::function<bool(const MSG&)>& filter, bool keep);
     void drop_posted_for(HWND);
@@ -79,12 +87,17 @@ public:
     int send_depth = 0;
     MSG last_message {};
 
-    void notify() { wake_waiters(); }
+    // One of its timers is due.
+    void note_timer_due() { arrive(QS_TIMER); }
 
 private:
+    void arrive(DWORD kind);
+
     DWORD m_thread_id;
     DWORD m_process_id;
-    bool m_sends_only = false;
+    std::optional<DWORD> m_wake_mask;
+    // The QS_ kinds that arrived since the thread last looked.
+    DWORD m_arrived = 0;
     bool m_closed = false;
     std::deque<MSG> m_posted;
     std::deque<std::shared_ptr<SentMessage>> m_sends;

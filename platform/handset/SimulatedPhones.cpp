@@ -602,6 +602,24 @@ PhoneError SimulatedPhones::set_lacks(PhoneAddress address, PhoneFunction functi
     return PhoneError::None;
 }
 
+PhoneError SimulatedPhones::set_data(PhoneAddress address, const PhoneData& data)
+{
+    Outbox outbox;
+    {
+        std::lock_guard guard(m_lock);
+        auto* phone = find(address);
+        if (!phone)
+            return PhoneError::UnknownPhone;
+        phone->data.contacts = data.contacts;
+        phone->data.calls = data.calls;
+        phone->data.messages = data.messages;
+        phone->data.files = data.files;
+        store(*phone, outbox);
+    }
+    deliver(outbox);
+    return PhoneError::None;
+}
+
 void SimulatedPhones::set_radio_power(bool on)
 {
     Outbox outbox;

@@ -95,6 +95,9 @@ public:
     PhoneError set_signal(PhoneAddress, int bars);
     PhoneError set_battery(PhoneAddress, int bars);
     PhoneError set_lacks(PhoneAddress, PhoneFunction, bool lacks = true);
+    // The phone's phonebook, call lists, messages and file tree become those of `data`; its
+    // identity, PIN, pairing and functions stay.
+    PhoneError set_data(PhoneAddress, const PhoneData& data);
 
     // The device's side.
     void set_radio_power(bool on);

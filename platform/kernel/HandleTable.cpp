@@ -1,6 +1,7 @@
 #include "HandleTable.h"
 
 #include "Process.h"
+#include "SimThread.h"
 
 #include <vector>
 
@@ -25,6 +26,16 @@ std::shared_ptr<KernelObject> HandleTable::resolve(HANDLE handle, const Process&
     if (it == m_entries.end() || it->second.owner != &by)
         return nullptr;
     return it->second.object;
+}
+
+std::shared_ptr<KernelObject> HandleTable::resolve_for(HANDLE handle, SimThread& by) const
+{
+    auto value = reinterpret_cast<uintptr_t>(handle);
+    if (value == current_process_value)
+        return by.process().shared_from_this();
+    if (value == current_thread_value)
+        return by.shared_from_this();
+    return resolve(handle, by.process());
 }
 
 bool HandleTable::close(HANDLE handle, const Process& by)

@@ -136,6 +136,8 @@ const char* to_string(LockRank rank)
         return "library apps";
     case LockRank::SkinBoxes:
         return "skin boxes";
+    case LockRank::SkinLayouts:
+        return "skin layouts";
     case LockRank::ZolManagers:
         return "bluetooth managers";
     case LockRank::ZolRecord:

@@ -69,6 +69,7 @@ enum class LockRank {
     TunerRecord,
     LibraryApps,
     SkinBoxes,
+    SkinLayouts,
     ZolManagers,
     ZolRecord,
     ProcessLocals,

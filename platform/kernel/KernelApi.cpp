@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "Device.h"
+#include "HandleWait.h"
 #include "Process.h"
 #include "SimThread.h"
 #include "SyncObjects.h"
@@ -23,8 +24,6 @@ using namespace kivo;
 
 namespace {
 
-HANDLE const current_process_pseudo_handle = reinterpret_cast<HANDLE>(0x42);
-HANDLE const current_thread_pseudo_handle = reinterpret_cast<HANDLE>(0x41);
 constexpr int64_t filetime_per_minute = 600'000'000LL;
 
 SimThread& self()
@@ -37,11 +36,7 @@ template<typename T = KernelObject>
 std::shared_ptr<T> resolve(HANDLE handle)
 {
     auto& thread = self();
-    if (handle == current_process_pseudo_handle)
-        return std::dynamic_pointer_cast<T>(thread.process().shared_from_this());
-    if (handle == current_thread_pseudo_handle)
-        return std::dynamic_pointer_cast<T>(thread.shared_from_this());
-    return thread.device().handles().resolve_as<T>(handle, thread.process());
+    return thread.device().handles().resolve_for_as<T>(handle, thread);
 }
 
 HANDLE insert(std::shared_ptr<KernelObject> object)
@@ -61,24 +56,6 @@ std::optional<uint64_t> deadline_after(DWORD milliseconds)
     if (milliseconds == INFINITE)
         return std::nullopt;
     return self().device().clock().now_ms() + milliseconds;
-}
-
-DWORD wait_for(std::span<Waitable* const> objects, bool wait_all, DWORD milliseconds)
-{
-    auto& thread = self();
-    auto& scheduler = thread.device().scheduler();
-    auto guard = scheduler.lock();
-    WaitOutcome outcome = scheduler.wait(guard, thread, objects, deadline_after(milliseconds), wait_all);
-    switch (outcome.kind) {
-    case WaitOutcome::Kind::Object:
-        return static_cast<DWORD>((outcome.abandoned ? WAIT_ABANDONED : WAIT_OBJECT_0) + outcome.index);
-    case WaitOutcome::Kind::Timeout:
-        return WAIT_TIMEOUT;
-    case WaitOutcome::Kind::Failed:
-        break;
-    }
-    thread.set_last_error(ERROR_INVALID_FUNCTION);
-    return WAIT_FAILED;
 }
 
 // A named object of one kind: a new one, or the existing one with ERROR_ALREADY_EXISTS; an
@@ -245,7 +222,7 @@ void Sleep(DWORD milliseconds)
 
 BOOL CloseHandle(HANDLE handle)
 {
-    if (handle == current_process_pseudo_handle || handle == current_thread_pseudo_handle)
+    if (HandleTable::is_pseudo_handle(handle))
         return TRUE;
     auto& thread = self();
     auto object = thread.device().handles().resolve(handle, thread.process());
@@ -267,19 +244,13 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all, 
         SetLastError(ERROR_INVALID_PARAMETER);
         return WAIT_FAILED;
     }
-    // The objects stay alive for the whole wait even if another thread closes their handles.
-    std::vector<std::shared_ptr<Waitable>> held;
-    std::vector<Waitable*> objects;
-    for (DWORD i = 0; i < count; ++i) {
-        auto object = resolve<Waitable>(handles[i]);
-        if (!object) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return WAIT_FAILED;
-        }
-        objects.push_back(object.get());
-        held.push_back(std::move(object));
+    HandleWait wait(count, handles);
+    if (wait.refused()) {
+        SetLastError(wait.error());
+        return WAIT_FAILED;
     }
-    return wait_for(objects, wait_all, milliseconds);
+    auto guard = self().device().scheduler().lock();
+    return wait.wait(guard, wait_all, milliseconds);
 }
 
 HANDLE CreateEvent(LPSECURITY_ATTRIBUTES, BOOL manual_reset, BOOL initial_state, LPCWSTR name)
@@ -443,7 +414,7 @@ BOOL GetExitCodeThread(HANDLE handle, LPDWORD exit_code)
 
 HANDLE GetCurrentThread()
 {
-    return current_thread_pseudo_handle;
+    return HandleTable::current_thread_pseudo_handle();
 }
 
 DWORD GetCurrentThreadId()
@@ -559,7 +530,7 @@ void ExitProcess(UINT exit_code)
 
 HANDLE GetCurrentProcess()
 {
-    return current_process_pseudo_handle;
+    return HandleTable::current_process_pseudo_handle();
 }
 
 DWORD GetCurrentProcessId()

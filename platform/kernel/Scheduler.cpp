@@ -73,17 +73,23 @@ void Scheduler::throw_termination(SimThread& self)
 WaitOutcome Scheduler::wait(std::unique_lock<std::mutex>& lock, SimThread& self, std::span<Waitable* const> objects,
     std::optional<uint64_t> deadline, bool wait_all, CallSite where)
 {
-    return wait_for_objects(lock, self, objects, deadline, wait_all, false, where);
+    return wait_for_objects(lock, self, objects, nullptr, deadline, wait_all, false, where);
+}
+
+WaitOutcome Scheduler::wait_either(std::unique_lock<std::mutex>& lock, SimThread& self, std::span<Waitable* const> objects,
+    Waitable& also, std::optional<uint64_t> deadline, bool wait_all, CallSite where)
+{
+    return wait_for_objects(lock, self, objects, &also, deadline, wait_all, false, where);
 }
 
 WaitOutcome Scheduler::wait_regardless(std::unique_lock<std::mutex>& lock, SimThread& self, Waitable& object, CallSite where)
 {
     Waitable* objects[] = { &object };
-    return wait_for_objects(lock, self, objects, std::nullopt, false, true, where);
+    return wait_for_objects(lock, self, objects, nullptr, std::nullopt, false, true, where);
 }
 
 WaitOutcome Scheduler::wait_for_objects(std::unique_lock<std::mutex>& lock, SimThread& self, std::span<Waitable* const> objects,
-    std::optional<uint64_t> deadline, bool wait_all, bool regardless, const CallSite& where)
+    Waitable* also, std::optional<uint64_t> deadline, bool wait_all, bool regardless, const CallSite& where)
 {
     if (!regardless) {
         if (self.unwinding() || (self.kill_requested() && self.termination_deferred()))
@@ -92,7 +98,8 @@ WaitOutcome Scheduler::wait_for_objects(std::unique_lock<std::mutex>& lock, SimT
             throw_termination(self);
     }
     self.clock_reads_in_a_row() = 0;
-    self.note_blocking_call(where, objects.empty() ? nullptr : objects.front()->kind());
+    Waitable* first = !objects.empty() ? objects.front() : also;
+    self.note_blocking_call(where, first ? first->kind() : nullptr);
 
     for (;;) {
         if (wait_all && !objects.empty()) {
@@ -111,6 +118,10 @@ WaitOutcome Scheduler::wait_for_objects(std::unique_lock<std::mutex>& lock, SimT
                 }
             }
         }
+        if (also && also->is_signalled_for(self)) {
+            bool abandoned = also->acquire(self);
+            return { WaitOutcome::Kind::Object, objects.size(), abandoned };
+        }
         if (deadline && m_clock.now_ms() >= *deadline)
             return { WaitOutcome::Kind::Timeout };
 
@@ -125,9 +136,13 @@ WaitOutcome Scheduler::wait_for_objects(std::unique_lock<std::mutex>& lock, SimT
 
         for (auto* object : objects)
             object->add_waiter(self);
+        if (also)
+            also->add_waiter(self);
         block(lock, self, deadline);
         for (auto* object : objects)
             object->remove_waiter(self);
+        if (also)
+            also->remove_waiter(self);
         if (regardless)
             continue;
         if (self.kill_requested() && self.termination_deferred())

@@ -71,6 +71,11 @@ public:
     // `where` names the blocking call in reports about threads that do not come back.
     WaitOutcome wait(std::unique_lock<std::mutex>&, SimThread& self, std::span<Waitable* const> objects,
         std::optional<uint64_t> deadline, bool wait_all = false, CallSite where = CallSite::here());
+    // The same wait with one more object, `also`, that ends it by itself whatever `wait_all` says
+    // (a thread's message queue beside the objects it waits for): it answers with the index
+    // objects.size(), and only when the objects' own condition does not hold as well.
+    WaitOutcome wait_either(std::unique_lock<std::mutex>&, SimThread& self, std::span<Waitable* const> objects,
+        Waitable& also, std::optional<uint64_t> deadline, bool wait_all, CallSite where = CallSite::here());
     // The same wait, except that a thread being ended or unwinding keeps waiting: for the layer's
     // own short locks, which a thread must take again before it unwinds past their guards.
     WaitOutcome wait_regardless(std::unique_lock<std::mutex>&, SimThread& self, Waitable& object,
@@ -127,7 +132,7 @@ private:
     using TimedKey = std::pair<uint64_t, TimerId>;
 
     WaitOutcome wait_for_objects(std::unique_lock<std::mutex>&, SimThread& self, std::span<Waitable* const> objects,
-        std::optional<uint64_t> deadline, bool wait_all, bool regardless, const CallSite& where);
+        Waitable* also, std::optional<uint64_t> deadline, bool wait_all, bool regardless, const CallSite& where);
     void block(std::unique_lock<std::mutex>&, SimThread& self, std::optional<uint64_t> deadline);
     void hand_back(std::unique_lock<std::mutex>&, SimThread& self);
     SimThread* next_turn(std::unique_lock<std::mutex>&);

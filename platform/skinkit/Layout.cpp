@@ -2,9 +2,12 @@
 // released by the owner's mouse messages.
 
 #include "SkinDrawing.h"
+#include "SkinLayouts.h"
 #include "SkinkitState.h"
 
 #include "WideText.h"
+#include "kernel/Device.h"
+#include "kernel/SimThread.h"
 
 #include <algorithm>
 #include <map>
@@ -31,6 +34,19 @@ bool intersects(const RECT& a, const RECT& b)
 {
     RECT both {};
     return IntersectRect(&both, &a, &b);
+}
+
+// The device's copy of the layouts' buttons; none for a layout used outside any device.
+kivo::SkinLayouts* published_layouts()
+{
+    if (!kivo::SimThread::current())
+        return nullptr;
+    return &kivo::Device::current().component<kivo::SkinLayouts>();
+}
+
+kivo::SkinButtonState published_state(const CLayoutBtn& button)
+{
+    return { static_cast<LPCWSTR>(button.m_strName), button.GetRect(), button.m_nValue, button.m_bDisabled != FALSE, button.GetCaption() };
 }
 
 } // namespace
@@ -96,12 +112,16 @@ void CLayoutBtn::EnableWindow(BOOL enable)
         }
     }
     UpdateWindow();
+    if (m_pLayout)
+        m_pLayout->PublishButton(*this);
 }
 
 void CLayoutBtn::SetValue(int value)
 {
     m_nValue = value;
     UpdateWindow();
+    if (m_pLayout)
+        m_pLayout->PublishButton(*this);
 }
 
 void CLayoutBtn::UpdateBtnInfo(LPCWSTR image, LPCWSTR caption, BOOL repaint)
@@ -112,6 +132,8 @@ void CLayoutBtn::UpdateBtnInfo(LPCWSTR image, LPCWSTR caption, BOOL repaint)
     m_nTextId = 0;
     if (repaint)
         UpdateWindow();
+    if (m_pLayout)
+        m_pLayout->PublishButton(*this);
 }
 
 void CLayoutBtn::UpdateBtnInfo(HBITMAP image, LPCWSTR caption, BOOL repaint)
@@ -122,6 +144,8 @@ void CLayoutBtn::UpdateBtnInfo(HBITMAP image, LPCWSTR caption, BOOL repaint)
     m_nTextId = 0;
     if (repaint)
         UpdateWindow();
+    if (m_pLayout)
+        m_pLayout->PublishButton(*this);
 }
 
 void CLayoutBtn::UpdateWindow()
@@ -153,6 +177,33 @@ void CLayout::Clear()
     m_buttons.clear();
     m_hBackground = nullptr;
     m_rect = {};
+    if (m_bPublished) {
+        m_bPublished = false;
+        if (auto* layouts = published_layouts())
+            layouts->forget(this);
+    }
+}
+
+void CLayout::PublishButtons()
+{
+    auto* layouts = m_hOwner ? published_layouts() : nullptr;
+    if (!layouts)
+        return;
+    std::vector<kivo::SkinButtonState> buttons;
+    for (auto& button : m_buttons)
+        buttons.push_back(published_state(*button));
+    layouts->initialised(this, m_hOwner, std::move(buttons));
+    m_bPublished = true;
+}
+
+void CLayout::PublishButton(const CLayoutBtn& button)
+{
+    if (!m_bPublished)
+        return;
+    auto found = std::find_if(m_buttons.begin(), m_buttons.end(), [&](auto& own) { return own.get() == &button; });
+    auto* layouts = published_layouts();
+    if (found != m_buttons.end() && layouts)
+        layouts->button_changed(this, static_cast<size_t>(found - m_buttons.begin()), published_state(button));
 }
 
 BOOL CLayout::InitLayout(LPCWSTR file, LPCWSTR section, HWND owner)
@@ -194,6 +245,7 @@ BOOL CLayout::InitLayout(LPCWSTR file, LPCWSTR section, HWND owner)
         m_list.AddTail(button.get());
         m_buttons.push_back(std::move(button));
     }
+    PublishButtons();
     return TRUE;
 }
 
@@ -294,7 +346,9 @@ CPtrList* CLayout::GetAllbtnList()
 void CLayout::UpdateLanguage()
 {
     for (auto& button : m_buttons) {
-        if (button->m_nTextId > 0)
+        if (button->m_nTextId > 0) {
             button->m_strCaption = language_text(button->m_nTextId);
+            PublishButton(*button);
+        }
     }
 }

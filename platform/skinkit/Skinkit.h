@@ -144,8 +144,13 @@ private:
     friend class CLayoutBtn;
     CLayoutBtn* ButtonAt(POINT point);
     void Clear();
+    // Keeps the device's copy of the buttons in step with them (SkinLayouts.h): the simulator
+    // reads that copy, never the buttons, which belong to the layout's thread.
+    void PublishButtons();
+    void PublishButton(const CLayoutBtn& button);
 
     HWND m_hOwner = nullptr;
+    bool m_bPublished = false;
     RECT m_rect {};
     HBITMAP m_hBackground = nullptr;
     std::vector<std::unique_ptr<CLayoutBtn>> m_buttons;

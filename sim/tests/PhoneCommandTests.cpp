@@ -5,6 +5,7 @@
 
 #include "BluetoothStrip.h"
 #include "PhoneCommands.h"
+#include "PhoneTextForm.h"
 #include "ProgramImages.h"
 #include "ScriptTest.h"
 #include "SimulatedPhones.h"
@@ -163,6 +164,62 @@ TEST_F(PhoneCommandTest, CommandsChangeThePhonesAndTheirWorldWhichOutlivesABoot)
 }
 
 // No script command links the device: the device's side is played here as the manager plays it.
+TEST_F(PhoneCommandTest, PhoneDataReplacesThePhonesDataFromAFileAndKeepsItsIdentity)
+{
+    auto host = [&](const char* name, const std::string& text) {
+        auto path = root.parent_path() / ("kivo-sim-" + std::to_string(::getpid()) + "-" + name);
+        std::ofstream(path, std::ios::binary) << text;
+        return path.string();
+    };
+    // A phone's whole text form: the identity, PIN, pairing and functions in it are not taken.
+    std::string identity = "name\tImposter\naddress\tFFFFFFFFFFFF\npin\t0000\npaired\tno\n"
+                           "functions\t000000000000000000000000000000000000000000000000\n";
+    std::string data = "contact\t1\tSM1\t17=Zoe\t1=5550101\n"
+                       "call\tMC\t2024-05-01 08:00:00\t5550101\tZoe\n"
+                       "sms\tin\t3\t2024-05-01 08:01:00\t5550101\tCall me\n"
+                       "folder\t/Notes\t2024-05-01 08:02:00\n"
+                       "file\t/Notes/list.txt\t12\t2024-05-01 08:03:00\n";
+    auto good = host("good.phone", identity + data);
+    ASSERT_TRUE(simulator.prepare());
+    auto before = *phones().phone(dana);
+    // Before the boot it prepares the device the boot starts.
+    ASSERT_TRUE(run("phone data \"dana's lumo\" " + good + "\nboot\n")) << errors.str();
+    auto after = *phones().phone(dana);
+    PhoneData expected = before;
+    expected.contacts = { { 1, "SM1", { { 17, u"Zoe" }, { 1, u"5550101" } } } };
+    expected.calls = { { CallList::Missed, { 2024, 5, 1, 8, 0, 0 }, u"5550101", u"Zoe" } };
+    expected.messages = { { true, 3, { 2024, 5, 1, 8, 1, 0 }, u"5550101", u"Call me" } };
+    expected.files = { { u"/Notes", true, 0, { 2024, 5, 1, 8, 2, 0 } }, { u"/Notes/list.txt", false, 12, { 2024, 5, 1, 8, 3, 0 } } };
+    EXPECT_EQ(after, expected);
+    // The phone's stored file holds it, as after every other change.
+    std::ifstream stored(root / "phones" / "001A2B3C4D5E.phone", std::ios::binary);
+    std::stringstream text;
+    text << stored.rdbuf();
+    PhoneData reread;
+    EXPECT_EQ(PhoneTextForm::read(text.str(), reread), 0u);
+    EXPECT_EQ(reread, expected);
+
+    // Lines that cannot be read leave the phone as it was.
+    auto bad = host("bad.phone", "contact\t1\tSM2\t17=Yan\ncall\tXX\t2024-05-01 08:00:00\t1\tA\nsms\tin\n");
+    struct Case {
+        std::string line;
+        std::string error; // a part of the message
+    } cases[] = {
+        { "phone data " + bad, "usage: phone data NAME HOSTFILE" },
+        { "phone data Nobody " + good, "no phone named \"Nobody\" (the phones: Dana's Lumo, Office Kestrel)" },
+        { "phone data \"Dana's Lumo\" " + good + ".missing", "cannot read the host file " + good + ".missing" },
+        { "phone data \"Dana's Lumo\" " + bad, "2 lines of " + bad + " cannot be read as a phone's data (docs/phones.md); Dana's Lumo is left as it was" },
+    };
+    for (auto& c : cases) {
+        auto error = runner.run_line(c.line);
+        ASSERT_TRUE(error.has_value()) << c.line;
+        EXPECT_NE(error->find(c.error), std::string::npos) << c.line << "\n  " << *error;
+    }
+    EXPECT_EQ(*phones().phone(dana), expected);
+    std::filesystem::remove(good);
+    std::filesystem::remove(bad);
+}
+
 TEST_F(PhoneCommandTest, TheDevicesSideIsExpectedAsTheManagerLeavesIt)
 {
     ASSERT_TRUE(run("boot\n")) << errors.str();

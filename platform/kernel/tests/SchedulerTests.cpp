@@ -353,7 +353,7 @@ TEST(Scheduler, ShutDownLeavesBehindAThreadThatNeverComesBackAndSaysWhich)
         std::string said = testing::internal::GetCapturedStderr();
         EXPECT_NE(said.find("\\NAND\\App\\decoder.exe, thread "), std::string::npos) << said;
         EXPECT_NE(said.find("last blocking layer call"), std::string::npos) << said;
-        EXPECT_NE(said.find("wait_for on event"), std::string::npos) << said;
+        EXPECT_NE(said.find("WaitForMultipleObjects on event"), std::string::npos) << said;
         EXPECT_NE(said.find("left behind"), std::string::npos) << said;
         g_release_spinner = true;
     }

@@ -8,6 +8,7 @@
 #include "DialogTemplates.h"
 #include "DrawLog.h"
 #include "SkinBoxes.h"
+#include "SkinLayouts.h"
 #include "SoundDevice.h"
 #include "TouchInput.h"
 #include "WideText.h"
@@ -528,4 +529,65 @@ TEST_F(SkinLayoutTest, ALayoutTakesItsListedButtonsInOrderWhateverItsCount)
         EXPECT_EQ(names(u"list"), (std::vector<std::u16string> { u"a", u"b", u"c" }));
         EXPECT_EQ(names(u"short"), std::vector<std::u16string> { u"a" });
     });
+}
+
+TEST_F(SkinLayoutTest, TheDeviceKeepsACopyOfEachLayoutsButtonsInStepUntilItsWindowGoes)
+{
+    open_screen();
+    auto& published = device->component<kivo::SkinLayouts>();
+    // Each button as "name left,top,right,bottom value enabled|disabled caption".
+    auto buttons = [&] {
+        std::vector<std::string> described;
+        for (auto& layout : published.layouts()) {
+            for (auto& b : layout.buttons) {
+                described.push_back(kivo::to_utf8(b.name) + " " + std::to_string(b.rect.left) + "," + std::to_string(b.rect.top) + ","
+                    + std::to_string(b.rect.right) + "," + std::to_string(b.rect.bottom) + " " + std::to_string(b.value)
+                    + (b.disabled ? " disabled " : " enabled ") + kivo::to_utf8(b.caption));
+            }
+        }
+        return described;
+    };
+    ASSERT_EQ(published.layouts().size(), 1u);
+    EXPECT_EQ(published.layouts().front().owner, m_screen.hwnd);
+    EXPECT_EQ(buttons(),
+        (std::vector<std::string> {
+            "Answer 20,60,140,110 0 enabled Answer",
+            "Hangup 170,60,290,110 0 disabled Hang up",
+            "Mute 320,60,440,110 0 enabled Mute",
+            "data 20,130,460,170 0 enabled Alice Example",
+        }));
+
+    // Each way a button changes reaches the copy: enabling, values, captions set by the screen and
+    // by a language change (a caption the screen set stays).
+    on_screen([] {
+        auto& layout = g_screen->layout;
+        layout.FindButtonByName(u"Answer")->EnableWindow(FALSE);
+        layout.FindButtonByName(u"Hangup")->EnableWindow(TRUE);
+        layout.FindButtonByName(u"Mute")->SetValue(1);
+        layout.FindButtonByName(u"data")->UpdateBtnInfo(static_cast<LPCWSTR>(nullptr), u"Bob", FALSE);
+        SetLanguageFile(chinese);
+        layout.UpdateLanguage();
+    });
+    EXPECT_EQ(buttons(),
+        (std::vector<std::string> {
+            "Answer 20,60,140,110 0 disabled 接聽",
+            "Hangup 170,60,290,110 0 enabled 掛斷",
+            "Mute 320,60,440,110 1 enabled 靜音",
+            "data 20,130,460,170 0 enabled Bob",
+        }));
+
+    // A layout initialised again is a new one; one that failed to read has no buttons to show.
+    on_screen([] { g_screen->layout.InitLayout(panel_file, u"no such layout", g_screen->hwnd); });
+    EXPECT_TRUE(published.layouts().empty());
+    on_screen([] { g_screen->layout.InitLayout(panel_file, u"Button_layout", g_screen->hwnd); });
+    EXPECT_EQ(buttons().size(), 4u);
+
+    // The screen's window goes while its layout object and its program live on: its copy goes
+    // with the window.
+    DWORD thread = GetWindowThreadProcessId(m_screen.hwnd, nullptr);
+    on_screen([] { DestroyWindow(g_screen->hwnd); });
+    ASSERT_FALSE(IsWindow(m_screen.hwnd));
+    EXPECT_TRUE(published.layouts().empty());
+    m_screen.hwnd = nullptr;
+    PostThreadMessage(thread, WM_CLOSE, 0, 0);
 }

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "ManagerCommands.h" // ScriptCommand
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kivo {
+
+class Device;
+class Simulator;
+
+// A finger's tap at a screen point: press and release 50 ms apart, the device run after each.
+void tap_screen(Device&, int x, int y);
+
+// Skinkit's layout buttons of the front window, by name (any case): `tap-button NAME [N]` taps
+// the N-th button of that name (from 1) at its centre, and `expect button NAME [N] enabled|
+// disabled|absent|value V|caption TEXT` checks its state. The front window is the foreground
+// top-level window when it shows a Skinkit layout (on itself or a visible child), else the topmost
+// visible top-level window that does. Buttons count in the order their layouts were initialised,
+// and in layout order within one.
+void add_skin_commands(std::map<std::string, ScriptCommand>& commands, Simulator&);
+std::optional<std::string> expect_button(Simulator&, const std::vector<std::string>& words);
+
+} // namespace kivo
