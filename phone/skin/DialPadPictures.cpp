@@ -17,10 +17,7 @@ std::vector<PhoneSkinPicture> dial_pad_pictures()
     pictures.push_back({ u"PhoneBook\\dialpad_title.bmp", 480, 40,
         "the dial pad's title band: a blue gradient with a light line under it (the close cross is a button of "
         "its own)",
-        [](BitmapCanvas& canvas) {
-            canvas.vertical_gradient(canvas.bounds(), band_face, box_face);
-            canvas.line(0, 39, 479, 39, Palette::frame);
-        } });
+        draw_title_band });
     pictures.push_back({ u"PhoneBook\\dialpad_body.bmp", 480, 232,
         "the dial pad below the title: a dark blue body with the number display, a near-black well with a "
         "light frame (12 to 300 across, 6 to 46 down), at its top left",

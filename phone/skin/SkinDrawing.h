@@ -19,7 +19,11 @@ inline constexpr COLORREF disabled_face = RGB(52, 60, 72);
 // Frames of one size side by side on the key colour, one colour each, with round corners.
 void draw_frames(BitmapCanvas& canvas, std::initializer_list<COLORREF> faces, int radius);
 
+// A screen's title band over the whole canvas: a blue gradient with a light line under it.
+void draw_title_band(BitmapCanvas& canvas);
+
 std::vector<PhoneSkinPicture> dial_pad_pictures();
 std::vector<PhoneSkinPicture> mini_call_pictures();
+std::vector<PhoneSkinPicture> phone_manager_pictures();
 
 } // namespace kivo

@@ -52,6 +52,13 @@ void draw_call_title(BitmapCanvas& canvas)
 
 } // namespace
 
+void draw_title_band(BitmapCanvas& canvas)
+{
+    int bottom = canvas.height() - 1;
+    canvas.vertical_gradient(canvas.bounds(), band_face, box_face);
+    canvas.line(0, bottom, canvas.width() - 1, bottom, Palette::frame);
+}
+
 void draw_frames(BitmapCanvas& canvas, std::initializer_list<COLORREF> faces, int radius)
 {
     canvas.fill(skin_key);
@@ -217,6 +224,7 @@ const std::vector<PhoneSkinPicture>& phone_skin_pictures()
         auto add = [&](std::vector<PhoneSkinPicture> more) { joined.insert(joined.end(), more.begin(), more.end()); };
         add(dial_pad_pictures());
         add(mini_call_pictures());
+        add(phone_manager_pictures());
         return joined;
     }();
     return all;
