@@ -4,6 +4,7 @@
 #include "DialdeckResources.h"
 #include "LinkProtocol.h"
 #include "PhoneScreen.h"
+#include "SectionLock.h"
 #include "Skinkit.h"
 #include "StoredFiles.h"
 #include "program_services.h"
@@ -14,21 +15,6 @@ kivo::ProcessLocal<CDialdeckApp*> s_app;
 
 // The show command that restores a disabled copy: it shows the window normally.
 constexpr int SHOW_RESTORE = 13;
-
-class CallLock {
-public:
-    explicit CallLock(CRITICAL_SECTION& section)
-        : m_section(section)
-    {
-        EnterCriticalSection(&m_section);
-    }
-    ~CallLock() { LeaveCriticalSection(&m_section); }
-    CallLock(const CallLock&) = delete;
-    CallLock& operator=(const CallLock&) = delete;
-
-private:
-    CRITICAL_SECTION& m_section;
-};
 
 int dialdeck_main(std::u16string_view command_line)
 {
@@ -167,55 +153,55 @@ std::u16string CDialdeckApp::SettingsImei() const
 
 int CDialdeckApp::GetCallState()
 {
-    CallLock lock(m_callLock);
+    SectionLock lock(m_callLock);
     return m_callState;
 }
 
 void CDialdeckApp::SetCallState(int state)
 {
-    CallLock lock(m_callLock);
+    SectionLock lock(m_callLock);
     m_callState = state;
 }
 
 bool CDialdeckApp::IsCallBusy()
 {
-    CallLock lock(m_callLock);
+    SectionLock lock(m_callLock);
     return m_callBusy;
 }
 
 void CDialdeckApp::SetCallBusy(bool busy)
 {
-    CallLock lock(m_callLock);
+    SectionLock lock(m_callLock);
     m_callBusy = busy;
 }
 
 std::u16string CDialdeckApp::GetCallNumber()
 {
-    CallLock lock(m_callLock);
+    SectionLock lock(m_callLock);
     return m_callNumber;
 }
 
 void CDialdeckApp::SetCallNumber(std::u16string number)
 {
-    CallLock lock(m_callLock);
+    SectionLock lock(m_callLock);
     m_callNumber = std::move(number);
 }
 
 std::u16string CDialdeckApp::GetLastDialled()
 {
-    CallLock lock(m_callLock);
+    SectionLock lock(m_callLock);
     return m_lastDialled;
 }
 
 void CDialdeckApp::SetLastDialled(std::u16string number)
 {
-    CallLock lock(m_callLock);
+    SectionLock lock(m_callLock);
     m_lastDialled = std::move(number);
 }
 
 bool CDialdeckApp::TakeCallReport(int state, const std::u16string& partyNumber, bool* wasBusy)
 {
-    CallLock lock(m_callLock);
+    SectionLock lock(m_callLock);
     if (m_callState == 2 && state == 1)
         return false;
     *wasBusy = m_callBusy;
@@ -232,19 +218,19 @@ bool CDialdeckApp::TakeCallReport(int state, const std::u16string& partyNumber, 
 
 CWnd* CDialdeckApp::GetWindowRef(WindowRef which)
 {
-    CallLock lock(m_callLock);
+    SectionLock lock(m_callLock);
     return m_windows[static_cast<int>(which)];
 }
 
 void CDialdeckApp::SetWindowRef(WindowRef which, CWnd* window)
 {
-    CallLock lock(m_callLock);
+    SectionLock lock(m_callLock);
     m_windows[static_cast<int>(which)] = window;
 }
 
 HWND CDialdeckApp::WindowOf(WindowRef which)
 {
-    CallLock lock(m_callLock);
+    SectionLock lock(m_callLock);
     CWnd* window = m_windows[static_cast<int>(which)];
     return window && ::IsWindow(window->m_hWnd) ? window->m_hWnd : nullptr;
 }

@@ -5,6 +5,8 @@
 #include "DialdeckResources.h"
 #include "DialdeckTexts.h"
 #include "KivoNotify.h"
+#include "PairListDlg.h"
+#include "PhoneManagerDlg.h"
 #include "PhoneMessages.h"
 #include "SearchPairDlg.h"
 #include "StoredFiles.h"
@@ -519,13 +521,22 @@ void CDialdeckDlg::OnCallActive(WPARAM state)
 
 INT_PTR CDialdeckDlg::RunScreen(const char16_t* className, CWnd** reference)
 {
-    // Each screen arrives with its own Part; until then its opener runs the rest of its road.
+    // A screen still to come: its opener runs the rest of its road as if it had been cancelled.
     std::u16string line = className;
     line += u" not built yet\r\n";
     OutputDebugString(line.c_str());
     *reference = nullptr;
     RestoreCursor();
     return IDCANCEL;
+}
+
+INT_PTR CDialdeckDlg::RunScreen(CDialog& screen, CWnd** reference)
+{
+    *reference = &screen;
+    INT_PTR result = screen.DoModal();
+    *reference = nullptr;
+    RestoreCursor();
+    return result;
 }
 
 void CDialdeckDlg::RepaintNow()
@@ -591,12 +602,15 @@ void CDialdeckDlg::OpenSetting()
 void CDialdeckDlg::OpenPairList()
 {
     int connectAtStart = 1;
-    if (RunScreen(u"CPairListDlg", &m_openScreen) == IDOK) {
+    CPairListDlg pairList(this);
+    if (RunScreen(pairList, &m_openScreen) == IDOK) {
         INT_PTR managed = IDCANCEL;
         CSearchPairDlg question(this);
         question.SetSkinFile(u"Search.ini", 0, nullptr);
-        if (question.DoModal() == IDOK)
-            managed = RunScreen(u"CPhoneManagerDlg", &m_openScreen);
+        if (RunScreen(question, &m_openScreen) == IDOK) {
+            CPhoneManagerDlg manager;
+            managed = RunScreen(manager, &m_openScreen);
+        }
         RepaintNow();
         if (managed == IDOK) {
             al_SetRegSettingInt(u"Phone", u"bConnect", 1);

@@ -98,6 +98,7 @@ private:
     void OpenSetting();
     void OpenPairList();
     INT_PTR RunScreen(const char16_t* className, CWnd** reference);
+    INT_PTR RunScreen(CDialog& screen, CWnd** reference);
     void RepaintNow();
     void ReconnectAfterScreen();
     // The card screens need a card; shows 3000 without one, else takes the current IMEI.

@@ -6,6 +6,8 @@
 
 #include "platform.h"
 
+#include "SectionLock.h"
+
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -26,9 +28,10 @@ public:
             return false;
         auto copy = std::make_unique<Record>(record);
         Record* posted = copy.get();
-        EnterCriticalSection(&m_lock);
-        m_records.push_back(std::move(copy));
-        LeaveCriticalSection(&m_lock);
+        {
+            SectionLock lock(m_lock);
+            m_records.push_back(std::move(copy));
+        }
         if (::PostMessage(window, message, wparam, reinterpret_cast<LPARAM>(posted)))
             return true;
         Take(posted);
@@ -38,14 +41,13 @@ public:
     // The handler's record, now its own; null for a record this list does not hold.
     std::unique_ptr<Record> Take(Record* posted)
     {
-        EnterCriticalSection(&m_lock);
+        SectionLock lock(m_lock);
         std::unique_ptr<Record> taken;
         auto it = std::find_if(m_records.begin(), m_records.end(), [&](const auto& held) { return held.get() == posted; });
         if (it != m_records.end()) {
             taken = std::move(*it);
             m_records.erase(it);
         }
-        LeaveCriticalSection(&m_lock);
         return taken;
     }
 

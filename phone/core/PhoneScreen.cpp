@@ -68,6 +68,19 @@ void CPhoneScreen::RestoreCursor()
         SetCursorPos(m_cursorPoint.point.x, m_cursorPoint.point.y);
 }
 
+CLayoutBtn* CPhoneScreen::FindScreenButton(LPCWSTR name, int nth)
+{
+    for (CLayout* layout : m_mouseLayouts) {
+        CPtrList* buttons = layout->GetAllbtnList();
+        for (POSITION at = buttons->GetHeadPosition(); at;) {
+            auto* button = static_cast<CLayoutBtn*>(buttons->GetNext(at));
+            if (button->m_strName.CompareNoCase(name) == 0 && --nth == 0)
+                return button;
+        }
+    }
+    return nullptr;
+}
+
 void CPhoneScreen::OnLButtonDown(UINT flags, CPoint point)
 {
     for (CLayout* layout : m_mouseLayouts)

@@ -34,6 +34,10 @@ class CPhoneScreen : public CDialog {
 public:
     using CDialog::CDialog;
 
+    // The n-th button of that name (any case, from 1) in the layouts that take the mouse, in their
+    // order; null when there is none.
+    CLayoutBtn* FindScreenButton(LPCWSTR name, int nth = 1);
+
 protected:
     // The layouts that take the screen's mouse messages, in the order they get them.
     void TakeMouse(std::initializer_list<CLayout*> layouts) { m_mouseLayouts.assign(layouts); }

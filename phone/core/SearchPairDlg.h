@@ -18,6 +18,7 @@ public:
     // the dialog never reads. In mode 1 "OK" needs a record, else it answers IDCANCEL.
     void SetSkinFile(LPCWSTR fileName, int mode, void* context);
     void SetErrorText(LPCWSTR text, bool errorMode);
+    LPCWSTR SkinFileName() const { return m_strFileName; }
 
     BOOL OnInitDialog() override;
     LRESULT WindowProc(UINT message, WPARAM, LPARAM) override;

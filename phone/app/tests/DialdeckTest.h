@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +67,13 @@ inline LRESULT CALLBACK neighbour_window(HWND window, UINT message, WPARAM wpara
 inline int neighbour_program(const char16_t* title)
 {
     return kivo::test::run_window_program(u"DialdeckNeighbour", neighbour_window, title);
+}
+
+// Work handed to the panel's thread: a timer message with a procedure runs it there.
+inline std::function<void()> g_panel_work;
+inline void CALLBACK run_panel_work(HWND, UINT, UINT_PTR, DWORD)
+{
+    g_panel_work();
 }
 
 class DialdeckTest : public ::testing::Test {
@@ -113,6 +121,15 @@ public:
     {
         DWORD error = 0;
         EXPECT_TRUE(device->create_process(home_image, u"", error));
+        device->run_until_idle();
+    }
+
+    // Runs `work` on the panel's thread, as a screen opened there would, and waits until every
+    // thread waits (a modal loop it starts is then running).
+    void run_on_panel_thread(std::function<void()> work)
+    {
+        g_panel_work = std::move(work);
+        PostMessage(panel_window(), WM_TIMER, 0, reinterpret_cast<LPARAM>(&run_panel_work));
         device->run_until_idle();
     }
 

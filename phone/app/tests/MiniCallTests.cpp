@@ -28,13 +28,6 @@ constexpr POINT below_strip { 228, 200 };
 // A spot of the "Mute" button's face clear of its sign.
 constexpr POINT mute_face { 220, 132 };
 
-// Work handed to the panel's thread: a timer message with a procedure runs it there.
-std::function<void()> g_ui_work;
-void CALLBACK run_ui_work(HWND, UINT, UINT_PTR, DWORD)
-{
-    g_ui_work();
-}
-
 class MiniCallTest : public DialdeckTest {
 public:
     std::shared_ptr<kivo::Process> process;
@@ -77,9 +70,7 @@ public:
     // Opens the strip as the call detail screen does, on the panel's thread.
     void open_strip(const char16_t* skin = u"minDialpad.ini")
     {
-        g_ui_work = [this, skin] { OpenMiniCallWindow(skin, &panel(*process)); };
-        PostMessage(panel_window(), WM_TIMER, 0, reinterpret_cast<LPARAM>(&run_ui_work));
-        device->run_until_idle();
+        run_on_panel_thread([this, skin] { OpenMiniCallWindow(skin, &panel(*process)); });
     }
 
     // A call up and the strip opened over it.

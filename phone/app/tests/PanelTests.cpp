@@ -319,16 +319,19 @@ TEST_F(DialdeckTest, EachOpenerNamesItsScreenAndReconnectsAsItsRoadSays)
     struct Case {
         const char* button;
         int x, y;
-        const char* screen;
+        const char* missing; // the debug line of a screen still to come; null for a built one
         bool reconnects;
     };
     const Case cases[] = {
         { "SMS", 181, 80, "CSMSDlg not built yet", true },
         { "File", 415, 80, "CFileManagerDlg not built yet", true },
         // A pair list that was not asked to search reconnects while "Phone" "bConnect" says so.
-        { "Pairlist", 298, 155, "CPairListDlg not built yet", true },
+        { "Pairlist", 298, 155, nullptr, true },
         // A settings screen that did not change the phone asks for nothing.
         { "Setting", 64, 230, "CSettingDlg not built yet", false },
+    };
+    auto connects = [](const std::vector<std::string>& calls) {
+        return std::count(calls.begin(), calls.end(), "ZOL_ConnectMobile()");
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
@@ -338,11 +341,20 @@ TEST_F(DialdeckTest, EachOpenerNamesItsScreenAndReconnectsAsItsRoadSays)
         auto before = manager_calls(*process);
         device->component<kivo::TouchInput>().tap(c.x, c.y);
         settle();
-        EXPECT_TRUE(debug_has(c.screen));
+        if (c.missing) {
+            EXPECT_TRUE(debug_has(c.missing));
+        } else {
+            // The pair list runs over the panel, its counter showing the one stored phone, and
+            // nothing is connected until the user leaves it.
+            HWND screen = GetForegroundWindow();
+            EXPECT_EQ(GetWindow(screen, GW_OWNER), panel_window());
+            EXPECT_TRUE(draw_log().last_text(u"1/1"));
+            EXPECT_EQ(connects(manager_calls(*process)), connects(before));
+            PostMessage(screen, WM_COMMAND, IDCANCEL, 0);
+            settle();
+            EXPECT_FALSE(IsWindow(screen));
+        }
         auto after = manager_calls(*process);
-        auto connects = [](const std::vector<std::string>& calls) {
-            return std::count(calls.begin(), calls.end(), "ZOL_ConnectMobile()");
-        };
         EXPECT_EQ(connects(after) - connects(before), c.reconnects ? 1 : 0);
         EXPECT_TRUE(IsWindowVisible(panel_window()));
     }

@@ -6,6 +6,7 @@
 #include "LinkClient.h"
 
 #include "LinkProtocol.h"
+#include "StoredFiles.h"
 
 using namespace dialdeck::test;
 
@@ -476,6 +477,7 @@ TEST_F(ServerTest, ShowingAndHidingTellTheHomeScreenEachTime)
     ASSERT_FALSE(IsWindowVisible(panel_));
     EXPECT_EQ(request(LinkMessage::ShowHidePhoneLine, 1), 1);
     EXPECT_TRUE(IsWindowVisible(panel_));
+    // A current phone is set, so no pair list opens.
     EXPECT_EQ(GetForegroundWindow(), panel_);
     EXPECT_EQ(voxlane_value(u"Show"), "1");
     // Shown again while shown, and hidden: the home screen hears code 38 every time.
@@ -484,8 +486,6 @@ TEST_F(ServerTest, ShowingAndHidingTellTheHomeScreenEachTime)
     EXPECT_FALSE(IsWindowVisible(panel_));
     EXPECT_EQ(voxlane_value(u"Show"), "0");
     EXPECT_EQ(g_heard.home_notifies, (std::vector<std::pair<WPARAM, LPARAM>>(3, { APP_GET_KEYSOUND, 0 })));
-    // A current phone is set, so no pair list opens.
-    EXPECT_FALSE(debug_has("CPairListDlg not built yet"));
 
     // The screens not built yet are named and nothing opens.
     struct Case {
@@ -499,11 +499,41 @@ TEST_F(ServerTest, ShowingAndHidingTellTheHomeScreenEachTime)
         EXPECT_FALSE(process->ended());
     }
 
-    // Without a current phone and with a paired one, showing opens the pair list.
-    start_over([] { write_settings("[mobile]\r\nIMEI=\r\n"); });
-    start(u"-h");
-    request(LinkMessage::ShowHidePhoneLine, 1);
-    EXPECT_TRUE(debug_has("CPairListDlg not built yet"));
+    // Without a current phone, showing opens the pair list when the device file lists a phone. The
+    // request is posted: the pair list runs inside its handler.
+    struct Paired {
+        const char* what;
+        std::function<void()> device_file;
+        bool opens;
+    };
+    const Paired paired[] = {
+        { "one paired phone", [] {}, true },
+        { "an empty device file", [] {
+             CreateDirectory(u"\\NAND\\My Documents", nullptr);
+             ASSERT_TRUE(SaveDeviceFile(DEVICE_FILE_PATH, DeviceList {}));
+         },
+            false },
+    };
+    for (const auto& c : paired) {
+        SCOPED_TRACE(c.what);
+        start_over([&] {
+            write_settings("[mobile]\r\nIMEI=\r\n");
+            c.device_file();
+        });
+        start(u"-h");
+        settle();
+        UINT show = RegisterWindowMessage(std::u16string(LinkMessageName(LinkMessage::ShowHidePhoneLine)).c_str());
+        PostMessage(panel_window(), show, 1, 0);
+        device->run_until_idle();
+        ASSERT_TRUE(IsWindowVisible(panel_window()));
+        HWND front = GetForegroundWindow();
+        EXPECT_EQ(front != panel_window(), c.opens);
+        if (c.opens) {
+            // The pair list over the panel, its counter showing the installed phone.
+            EXPECT_EQ(GetWindow(front, GW_OWNER), panel_window());
+            EXPECT_TRUE(draw_log().last_text(u"1/1"));
+        }
+    }
 }
 
 TEST_F(ServerTest, ChangingTheLanguageRelabelsThePanel)

@@ -1,0 +1,220 @@
+#include "PairListDlg.h"
+
+#include "CDialdeckApp.h"
+#include "CDialdeckDlg.h"
+#include "DeviceText.h"
+#include "PhoneMessages.h"
+#include "ScreenResources.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+// Enables or disables a button only when its state differs.
+void SetEnabledIfChanged(CLayoutBtn* button, bool enable)
+{
+    if (button && button->m_bDisabled == enable)
+        button->EnableWindow(enable);
+}
+
+void SetValueIfChanged(CLayoutBtn& button, int value)
+{
+    if (button.m_nValue != value)
+        button.SetValue(value);
+}
+
+} // namespace
+
+CPairListDlg::CPairListDlg(CWnd* parent)
+    : CPhoneListScreen(IDD_PHONE_LIST, parent, CPagedButtonList::Counter::Tight)
+{
+    m_list.m_fill = [this](CLayoutBtn& button, int index) {
+        auto at = m_devices.begin();
+        std::advance(at, index);
+        button.m_pUserData = at->get();
+        button.UpdateBtnInfo(u"", DeviceName(**at).c_str(), FALSE);
+        SetValueIfChanged(button, at->get() == m_pSelected ? 1 : 0);
+    };
+    m_list.m_empty = [](CLayoutBtn& button) {
+        button.UpdateBtnInfo(u"", u"", FALSE);
+        SetValueIfChanged(button, 0);
+    };
+}
+
+BOOL CPairListDlg::OnInitDialog()
+{
+    CPhoneListScreen::OnInitDialog();
+    SetForegroundWindow();
+    LayOutList(u"PhoneManager", u"Pairlist.ini", false);
+    for (CLayoutBtn* button : m_list.Buttons())
+        SetEnabledIfChanged(button, false);
+    m_bCallBusy = CDialdeckApp::Get().IsCallBusy();
+    SetEnabledIfChanged(m_statusLayout.FindButtonByName(u"delete"), false);
+    SetEnabledIfChanged(m_statusLayout.FindButtonByName(u"connect"), false);
+    ShowNow();
+    PostMessage(WM_PHONE_LOAD);
+    return TRUE;
+}
+
+void CPairListDlg::ClearDevices(bool blank)
+{
+    m_pSelected = nullptr;
+    m_devices.clear();
+    if (blank)
+        m_list.Blank();
+}
+
+void CPairListDlg::Load()
+{
+    ClearDevices(true);
+    m_bLoaded = LoadDeviceFile(CDialdeckApp::Get().m_deviceFile, m_devices);
+    m_bDeleted = false;
+    m_list.Reset(static_cast<int>(m_devices.size()));
+    m_list.FillPage(0);
+    m_list.ShowPageCount();
+}
+
+bool CPairListDlg::ConnectAllowed()
+{
+    if (!m_pSelected || m_bCallBusy)
+        return false;
+    if (!CDialdeckApp::Get().m_linkLost)
+        return true;
+    // The phone whose link was lost cannot be chosen again here.
+    WCHAR stored[64] = {};
+    al_GetRegSettingString(u"mobile", u"Address", u"0xffffff", stored, static_cast<int>(std::size(stored)));
+    return !IsStoredAddress(*m_pSelected, stored);
+}
+
+void CPairListDlg::ShowSelection()
+{
+    for (CLayoutBtn* button : m_list.Buttons()) {
+        if (button->m_pUserData)
+            SetValueIfChanged(*button, button->m_pUserData == m_pSelected ? 1 : 0);
+    }
+}
+
+void CPairListDlg::Select(CLayoutBtn& button)
+{
+    m_pSelected = static_cast<DeviceRecord*>(button.m_pUserData);
+    SetEnabledIfChanged(m_statusLayout.FindButtonByName(u"delete"), m_pSelected != nullptr);
+    SetEnabledIfChanged(m_statusLayout.FindButtonByName(u"connect"), ConnectAllowed());
+    ShowSelection();
+}
+
+void CPairListDlg::DeleteSelected()
+{
+    if (!m_pSelected)
+        return;
+    auto found = std::find_if(m_devices.begin(), m_devices.end(), [&](const auto& device) { return device.get() == m_pSelected; });
+    bool deleted = found != m_devices.end();
+    if (deleted) {
+        CDialdeckApp::Get().m_manager.DeleteDefaultPhone(static_cast<int>(m_pSelected->addressLow),
+            static_cast<int>(m_pSelected->addressHigh));
+        m_devices.erase(found);
+        m_bDeleted = true;
+    }
+    m_pSelected = nullptr;
+    for (CLayoutBtn* button : m_list.Buttons())
+        SetValueIfChanged(*button, 0);
+    int count = static_cast<int>(m_devices.size());
+    if (deleted && m_list.PageSize() >= 1) {
+        m_list.Recount(count);
+        m_list.FillPage(std::min(m_list.PageStart(), count - 1));
+        m_list.ShowPageCount();
+    }
+    SetEnabledIfChanged(m_statusLayout.FindButtonByName(u"delete"), false);
+    SetEnabledIfChanged(m_statusLayout.FindButtonByName(u"connect"), false);
+}
+
+LRESULT CPairListDlg::ConnectSelected()
+{
+    CDialdeckApp& app = CDialdeckApp::Get();
+    while (m_pSelected) {
+        SetCursor(LoadCursor(nullptr, IDC_WAIT));
+        app.m_manager.DisconnectMobile();
+        app.m_connectWanted = false;
+        // The main panel and the settings screen learn of the disconnection.
+        OnConnectStatusCallback(0);
+        SetCursor(LoadCursor(nullptr, IDC_ARROW));
+        switch (AskAndPair(m_pSelected, 1)) {
+        case PairingOutcome::Acknowledged:
+            al_SetRegSettingInt(u"Phone", u"bConnect", 1);
+            EndDialog(IDCANCEL);
+            return 0;
+        case PairingOutcome::Retry:
+            // The same device, from the disconnection on.
+            continue;
+        default:
+            return 1;
+        }
+    }
+    return 1;
+}
+
+void CPairListDlg::OnCallActive(bool busy)
+{
+    if (busy == m_bCallBusy)
+        return;
+    m_bCallBusy = busy;
+    SetEnabledIfChanged(m_statusLayout.FindButtonByName(u"connect"), ConnectAllowed());
+}
+
+LRESULT CPairListDlg::OnButtonClick(CLayoutBtn& button)
+{
+    CString name = button.m_strName;
+    if (name.CompareNoCase(u"exit") == 0) {
+        PostMessage(WM_COMMAND, IDCANCEL);
+    } else if (name.CompareNoCase(u"pageup") == 0) {
+        m_list.PageUp();
+    } else if (name.CompareNoCase(u"pagedn") == 0) {
+        m_list.PageDown();
+    } else if (name.CompareNoCase(u"delete") == 0) {
+        DeleteSelected();
+    } else if (name.CompareNoCase(u"connect") == 0) {
+        return ConnectSelected();
+    } else if (name.CompareNoCase(u"Search") == 0) {
+        int state = CDialdeckApp::Get().m_cardState;
+        if (state == 0 || state == 2) {
+            CZolManagerAPI::ShowError(MANAGER_NO_CARD);
+        } else {
+            EndDialog(IDOK);
+            return 0;
+        }
+    } else if (name.CompareNoCase(u"data") == 0) {
+        Select(button);
+    }
+    return 1;
+}
+
+LRESULT CPairListDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
+{
+    switch (message) {
+    case WM_LAYOUTBTN_CLICK:
+        return OnButtonClick(*reinterpret_cast<CLayoutBtn*>(lparam));
+    case WM_PHONE_LOAD:
+        Load();
+        return 0;
+    case WM_PHONE_CALLACTIVE:
+        OnCallActive(wparam != 0);
+        [[fallthrough]];
+    default:
+        return CPhoneListScreen::WindowProc(message, wparam, lparam);
+    }
+}
+
+void CPairListDlg::OnCloseRequest()
+{
+    PostMessage(WM_COMMAND, IDCANCEL);
+}
+
+void CPairListDlg::OnDestroy()
+{
+    // The file lies on the flash disk: a deletion is kept whether or not a card is in, and a file
+    // that could not be read is never replaced by an empty list.
+    if (m_bLoaded && m_bDeleted)
+        SaveDeviceFile(CDialdeckApp::Get().m_deviceFile, m_devices);
+    ClearDevices(false);
+    CPhoneListScreen::OnDestroy();
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+// The base of the phone link's list screens: a page laid out from its skin file with a title
+// band, a paged list of "data" buttons and a column of command and page buttons; it runs one child
+// dialog at a time and passes the main panel's messages on to it.
+
+#include "PagedButtonList.h"
+#include "PhoneRecords.h"
+#include "PhoneScreen.h"
+
+#include <string>
+
+class CPhoneListScreen : public CPhoneScreen {
+protected:
+    CPhoneListScreen(UINT templateId, CWnd* parent, CPagedButtonList::Counter counter);
+
+    // Lays the screen out from "<folder>\<file>" of the skin folder: section "panel", the statics
+    // "st_PageCount" and "st_Title", the title layout (section "layout" of the file named by
+    // "Title_layout" "file"), the buttons (section "layout" of the file named by "Button_layout"
+    // "file", or, with `buttonsInFile` false, the section "Button_layout" itself) and the section
+    // "Status_layout". Every mouse message goes to the three layouts.
+    void LayOutList(LPCWSTR folder, LPCWSTR file, bool buttonsInFile);
+    // Shows the window and paints it at once.
+    void ShowNow();
+    // Runs a dialog modally as the open child; the cursor goes back to the skin's point afterwards.
+    // A screen asked to close opens no further child (the answer is then IDCANCEL): its handler
+    // may still be on its way out of the child that was open.
+    INT_PTR RunChild(CDialog& child);
+    // What came of asking "Pair.ini" about a device and pairing with it under the progress dialog.
+    enum class PairingOutcome {
+        Declined,     // the question was not answered OK
+        Acknowledged, // paired, and "info.ini" answered OK
+        Paired,       // paired, the notice closed otherwise
+        Retry,        // failed, and "PAIR_Failed.INI" answered OK
+        Failed,       // failed, the notice closed otherwise
+    };
+    PairingOutcome AskAndPair(const DeviceRecord* device, int questionMode);
+    // The screen's answer to a close request.
+    virtual void OnCloseRequest() = 0;
+
+    LRESULT WindowProc(UINT message, WPARAM, LPARAM) override;
+    void OnPaint() override;
+
+    std::u16string m_skinFile;
+    StaticInfo m_pageText;
+    StaticInfo m_titleText;
+    CLayout m_titleLayout;
+    CLayout m_statusLayout;
+    CLayout m_buttonLayout;
+    CPagedButtonList m_list;
+    CWnd* m_pOpenChild = nullptr;
+
+private:
+    void SendToChild(UINT message, WPARAM, LPARAM);
+    CPagedButtonList::Counter m_counter;
+    bool m_bClosing = false;
+};
