@@ -74,6 +74,15 @@ DWORD CWinThread::thread_entry(LPVOID parameter)
     auto* thread = static_cast<CWinThread*>(parameter);
     ::WaitForSingleObject(thread->m_start, INFINITE);
     t_thread = thread;
+    // A thread ended where it stands (its process ending, or a kill) never reaches AfxEndThread;
+    // an object that deletes itself still goes with it.
+    struct EndedWhereItStood {
+        ~EndedWhereItStood()
+        {
+            if (CWinThread* ending = std::exchange(t_thread, nullptr))
+                ending->Delete();
+        }
+    } ended;
     UINT code = thread->m_pfnThreadProc(thread->m_pThreadParams);
     AfxEndThread(code);
 }
@@ -133,10 +142,10 @@ CWinThread* AfxBeginThread(AFX_THREADPROC function, LPVOID parameter, int priori
 
 void AfxEndThread(UINT exit_code, BOOL delete_object)
 {
-    if (CWinThread* thread = t_thread; thread && delete_object) {
-        t_thread = nullptr;
+    // Taken off the thread either way, so that the end of its entry does not delete it again (or
+    // at all, when the caller keeps it).
+    if (CWinThread* thread = std::exchange(t_thread, nullptr); thread && delete_object)
         thread->Delete();
-    }
     ::ExitThread(exit_code);
 }
 

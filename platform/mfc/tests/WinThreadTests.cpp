@@ -88,6 +88,26 @@ TEST_F(WinThreads, PlainWorkerRunsAndItsObjectGoesWithIt)
     EXPECT_TRUE(deletes_itself);
 }
 
+// A worker still running when its process ends is ended where it stands; its object, which
+// deletes itself, goes too (a leak check sees it).
+TEST_F(WinThreads, PlainWorkerEndedWithItsProcessLetsItsObjectGo)
+{
+    static bool started = false;
+    started = false;
+    run([](std::u16string_view) {
+        AfxBeginThread([](LPVOID) -> UINT {
+            started = true;
+            Sleep(INFINITE);
+            return 0;
+        },
+            nullptr);
+        Sleep(100);
+        return 0;
+    });
+    EXPECT_TRUE(started);
+    EXPECT_EQ(device->find_process(u"\\threads.exe"), nullptr);
+}
+
 TEST_F(WinThreads, SuspendedWorkerWaitsForResumeAndRunningOnesCannotBeSuspended)
 {
     static Seen seen;
