@@ -13,7 +13,10 @@
 class CPagedButtonList {
 public:
     // How the counter reads with pages: "1 / 2" or "1/2"; without pages always "0/0".
-    enum class Counter { Spaced, Tight };
+    enum class Counter {
+        Spaced,
+        Tight,
+    };
 
     // Every button of `buttons` is a data button, in layout order; "pageup" and "pagedn" are
     // looked up in `pages`, over which the counter `pageText` is drawn on the owner window.

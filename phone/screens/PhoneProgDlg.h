@@ -20,7 +20,11 @@ using FileList = std::list<std::unique_ptr<FileEntry>>;
 
 class CPhoneProgDlg : public CPhoneProgressDlg {
 public:
-    enum Mode { Search = 0, Pair = 1, FileListing = 2 };
+    enum Mode {
+        Search = 0,
+        Pair = 1,
+        FileListing = 2,
+    };
 
     explicit CPhoneProgDlg(CWnd* parent);
     ~CPhoneProgDlg() override;

@@ -2,7 +2,6 @@
 
 #include "SectionLock.h"
 
-
 CProgressJob::CProgressJob()
 {
     InitializeCriticalSection(&m_lock);

@@ -35,15 +35,6 @@ struct DriverCommands : kivo::test::ScriptTest {
         }
         CloseHandle(card);
     }
-
-    void expect_errors(std::initializer_list<std::pair<const char*, const char*>> cases)
-    {
-        for (auto [line, error] : cases) {
-            auto found = runner.run_line(line);
-            ASSERT_TRUE(found.has_value()) << line;
-            EXPECT_NE(found->find(error), std::string::npos) << line << ": " << *found;
-        }
-    }
 };
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 
@@ -27,6 +28,16 @@ struct ScriptTest : ::testing::Test {
     {
         std::istringstream in(script);
         return runner.run(in, "test.sim");
+    }
+
+    // Each line fails with a message that holds its error.
+    void expect_errors(std::initializer_list<std::pair<const char*, const char*>> cases)
+    {
+        for (auto [line, error] : cases) {
+            auto found = runner.run_line(line);
+            ASSERT_TRUE(found.has_value()) << line;
+            EXPECT_NE(found->find(error), std::string::npos) << line << ": " << *found;
+        }
     }
 };
 

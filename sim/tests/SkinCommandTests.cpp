@@ -110,15 +110,6 @@ struct SkinCommands : kivo::test::ScriptTest {
         simulator.device().component<ProgramImages>().install();
         ASSERT_TRUE(run("start \\NAND\\App\\screen.exe\nexpect foreground screen\n")) << errors.str();
     }
-
-    void expect_errors(std::initializer_list<std::pair<const char*, const char*>> cases)
-    {
-        for (auto [line, error] : cases) {
-            auto found = runner.run_line(line);
-            ASSERT_TRUE(found.has_value()) << line;
-            EXPECT_NE(found->find(error), std::string::npos) << line << ": " << *found;
-        }
-    }
 };
 
 } // namespace
