@@ -28,9 +28,6 @@ public:
 
     const std::vector<CLayoutBtn*>& Buttons() const { return m_buttons; }
     int PageSize() const { return static_cast<int>(m_buttons.size()); }
-    int PageCount() const { return m_nPageCount; }
-    int CurrentPage() const { return m_nCurrentPage; }
-    int ItemCount() const { return m_nItems; }
     // The index of the first item of the page shown.
     int PageStart() const { return PageSize() * (m_nCurrentPage - 1); }
 

@@ -15,12 +15,8 @@ public:
 
     BOOL OnInitDialog() override;
 
-    void FillPage(int start) { m_list.FillPage(start); }
-    // The counter "1/2", "0/0" without pages.
-    void ShowPageCount() { m_list.ShowPageCount(); }
     void ClearDevices(bool blank);
     const DeviceList& Devices() const { return m_devices; }
-    const DeviceRecord* Selected() const { return m_pSelected; }
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM, LPARAM) override;

@@ -14,9 +14,6 @@ public:
 
     BOOL OnInitDialog() override;
 
-    // Fills the device buttons from the device at `start`, and the page counter ("1 / 2").
-    void FillPage(int start) { m_list.FillPage(start); }
-    void ShowPageCount() { m_list.ShowPageCount(); }
     // Frees every device; with `blank` every device button is emptied and disabled.
     void ClearDevices(bool blank);
     const DeviceList& Devices() const { return m_devices; }

@@ -143,8 +143,6 @@ CPhoneProgDlg::CPhoneProgDlg(CWnd* parent)
 {
 }
 
-CPhoneProgDlg::~CPhoneProgDlg() = default;
-
 void CPhoneProgDlg::SetListMode(int mode, DeviceList* devices)
 {
     m_nMode = mode;
@@ -199,7 +197,6 @@ BOOL CPhoneProgDlg::OnInitDialog()
         return TRUE;
     }
     SetTimer(BAR_TIMER, BAR_TICK_MS);
-    m_bTimerRunning = true;
     ShowCancel(m_nMode == Search);
     return TRUE;
 }
@@ -321,9 +318,7 @@ void CPhoneProgDlg::OnTimer(UINT_PTR id)
 
 void CPhoneProgDlg::OnDestroy()
 {
-    if (m_bTimerRunning)
-        KillTimer(BAR_TIMER);
-    m_bTimerRunning = false;
+    KillTimer(BAR_TIMER);
     g_pPhoneProgDlg->Clear(m_hWnd);
     CPhoneProgressDlg::OnDestroy();
 }

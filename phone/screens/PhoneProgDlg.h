@@ -27,7 +27,6 @@ public:
     };
 
     explicit CPhoneProgDlg(CWnd* parent);
-    ~CPhoneProgDlg() override;
 
     // Mode 0: the list that receives a copy of each device found, in the order found.
     void SetListMode(int mode, DeviceList* devices);
@@ -76,7 +75,6 @@ private:
     DeviceList* m_pDevices = nullptr;
     FileList* m_pFiles = nullptr;
     DeviceRecord m_device {};
-    bool m_bTimerRunning = false;
 };
 
 // A private message of the progress dialog: the inquiry callback hands it a found device (wParam

@@ -150,10 +150,7 @@ void CPhoneProgressDlg::DrawStatusLine(CDC& dc)
         line.text = m_job->Status().c_str();
     CBrush brush(m_brushColour);
     dc.FillRect(&line.rect, &brush);
-    if (m_bStatusAsTitle)
-        DrawStaticText2(dc, line);
-    else
-        DrawStaticText(dc, line, 1);
+    DrawStaticText2(dc, line);
 }
 
 void CPhoneProgressDlg::OnPaint()

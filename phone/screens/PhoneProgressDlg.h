@@ -38,8 +38,6 @@ protected:
     void ShowCancel(bool show);
     void EnableCancel(bool enable);
 
-    // The status line is painted as a title (bold and centred) rather than as plain text.
-    bool m_bStatusAsTitle = true;
     std::u16string m_iniPath;
     CProgressCtrlEx m_bar;
     CBtnWnd m_cancelButton;
