@@ -6,6 +6,7 @@
 #include "DeviceComponent.h"
 #include "HandleTable.h"
 #include "HostMutex.h"
+#include "LocalBlocks.h"
 #include "NamedObjects.h"
 #include "ProgramTable.h"
 #include "Scheduler.h"
@@ -50,6 +51,7 @@ public:
     Scheduler& scheduler() { return m_scheduler; }
     HandleTable& handles() { return m_handles; }
     NamedObjects& named_objects() { return m_named_objects; }
+    LocalBlocks& local_blocks() { return m_local_blocks; }
     DebugLog& debug_log() { return m_debug_log; }
     // How many entries each trace of the device keeps (none dropped unless set).
     TraceLimit& trace_limit() { return m_trace_limit; }
@@ -130,6 +132,7 @@ private:
     Scheduler m_scheduler;
     HandleTable m_handles;
     NamedObjects m_named_objects;
+    LocalBlocks m_local_blocks;
     TraceLimit m_trace_limit;
     DebugLog m_debug_log;
     ProgramTable m_programs;

@@ -144,6 +144,8 @@ const char* to_string(LockRank rank)
         return "bluetooth manager record";
     case LockRank::ProcessLocals:
         return "process locals";
+    case LockRank::LocalBlocks:
+        return "local blocks";
     case LockRank::ProgramTable:
         return "program table";
     case LockRank::BootLauncher:

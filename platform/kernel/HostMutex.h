@@ -73,6 +73,7 @@ enum class LockRank {
     ZolManagers,
     ZolRecord,
     ProcessLocals,
+    LocalBlocks,
     ProgramTable,
     BootLauncher,
     StreamDriverTable,

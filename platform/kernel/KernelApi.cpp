@@ -593,6 +593,43 @@ LPWSTR GetCommandLine()
     return const_cast<LPWSTR>(self().process().command_line().c_str());
 }
 
+HLOCAL LocalAlloc(UINT flags, SIZE_T bytes)
+{
+    auto& thread = self();
+    if (flags & ~LMEM_ZEROINIT) {
+        // FIXME: movable blocks (LocalLock and its kin); no program asks for one.
+        thread.device().write_debug(format_wide(u"LocalAlloc: flags 0x%x are not supported\r\n", flags));
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    void* block = thread.device().local_blocks().allocate(thread.process().id(), bytes, (flags & LMEM_ZEROINIT) != 0);
+    if (!block)
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return block;
+}
+
+HLOCAL LocalFree(HLOCAL block)
+{
+    if (!block)
+        return nullptr;
+    auto& thread = self();
+    if (thread.device().local_blocks().free(thread.process().id(), block))
+        return nullptr;
+    SetLastError(ERROR_INVALID_HANDLE);
+    return block;
+}
+
+SIZE_T LocalSize(HLOCAL block)
+{
+    auto& thread = self();
+    auto size = thread.device().local_blocks().size(thread.process().id(), block);
+    if (!size) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    return *size;
+}
+
 void OutputDebugString(LPCWSTR text)
 {
     if (text)

@@ -25,6 +25,11 @@ inline constexpr int THREAD_PRIORITY_IDLE = 7;
 
 inline constexpr DWORD TIME_ZONE_ID_UNKNOWN = 0;
 
+// Local memory: fixed blocks only; LPTR is a fixed, zeroed block.
+inline constexpr UINT LMEM_FIXED = 0x0000;
+inline constexpr UINT LMEM_ZEROINIT = 0x0040;
+inline constexpr UINT LPTR = LMEM_FIXED | LMEM_ZEROINIT;
+
 // System power states for SetSystemPowerState.
 inline constexpr DWORD POWER_STATE_ON = 0x00010000;
 inline constexpr DWORD POWER_STATE_OFF = 0x00020000;
@@ -125,6 +130,14 @@ HMODULE GetModuleHandle(LPCWSTR module_name);
 // ERROR_INVALID_HANDLE, an ended process with ERROR_ACCESS_DENIED.
 BOOL ReadProcessMemory(HANDLE process, LPCVOID address, LPVOID buffer, DWORD size, LPDWORD bytes_read);
 LPWSTR GetCommandLine();
+
+// Local memory of the calling process, freed when the process ends. A fixed block's handle is its
+// address. LocalFree answers null when it freed the block and the handle when it did not;
+// LocalSize answers the size the block was allocated with, or 0 and ERROR_INVALID_HANDLE for
+// anything that is not a live block of the calling process.
+HLOCAL LocalAlloc(UINT flags, SIZE_T bytes);
+HLOCAL LocalFree(HLOCAL);
+SIZE_T LocalSize(HLOCAL);
 
 // Debug output
 void OutputDebugString(LPCWSTR);

@@ -109,6 +109,7 @@ void Process::finalize()
     m_device.for_each_component([this](DeviceComponent& component) { component.process_ending(*this); });
     release_locals();
     m_device.handles().close_all_of(*this);
+    m_device.local_blocks().release_all_of(m_id);
 }
 
 void Process::mark_ended()

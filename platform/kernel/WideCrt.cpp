@@ -1,10 +1,14 @@
 #include "WideCrt.h"
 
+#include "KernelApi.h"
 #include "WideText.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
+
+#include <locale.h>
+#include <time.h>
 
 size_t wcslen(const WCHAR* text)
 {
@@ -299,4 +303,111 @@ int wsprintf(WCHAR* buffer, const WCHAR* format, ...)
     int result = vswprintf(buffer, format, args);
     va_end(args);
     return result;
+}
+
+namespace {
+
+// The device's run-time converts moments from 1970 to the last second of 3000, UTC.
+constexpr __time64_t last_convertible_time = 32535215999;
+constexpr int64_t seconds_from_1601_to_1970 = 11644473600LL;
+constexpr int64_t filetime_per_second = 10'000'000LL;
+
+// The device's time zone as the run-time names it (the zone's standard name) and its offset
+// east of UTC in seconds.
+struct DeviceZone {
+    std::string name;
+    long offset;
+};
+
+DeviceZone device_zone()
+{
+    TIME_ZONE_INFORMATION zone {};
+    GetTimeZoneInformation(&zone);
+    return { kivo::to_utf8(zone.StandardName), -static_cast<long>(zone.Bias) * 60 };
+}
+
+// Each simulated thread runs on a host thread of its own, so this is the thread's own result.
+struct LocalTimeResult {
+    struct tm fields { };
+    std::string zone;
+};
+thread_local LocalTimeResult t_local_time;
+
+int day_of_year(const SYSTEMTIME& fields)
+{
+    static constexpr int before_month[] = { 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334 };
+    int year = fields.wYear;
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return before_month[fields.wMonth - 1] + (leap && fields.wMonth > 2 ? 1 : 0) + fields.wDay - 1;
+}
+
+locale_t c_locale()
+{
+    static locale_t locale = newlocale(LC_ALL_MASK, "C", nullptr);
+    return locale;
+}
+
+} // namespace
+
+struct tm* _localtime64(const __time64_t* time)
+{
+    if (!time || *time < 0 || *time > last_convertible_time)
+        return nullptr;
+    // Through the kernel's own conversion to local time, as CTime reads its fields.
+    auto ticks = static_cast<uint64_t>((*time + seconds_from_1601_to_1970) * filetime_per_second);
+    FILETIME universal { static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32) };
+    FILETIME local {};
+    SYSTEMTIME fields {};
+    if (!FileTimeToLocalFileTime(&universal, &local) || !FileTimeToSystemTime(&local, &fields))
+        return nullptr;
+    auto zone = device_zone();
+    auto& result = t_local_time;
+    result.zone = std::move(zone.name);
+    result.fields = {};
+    result.fields.tm_sec = fields.wSecond;
+    result.fields.tm_min = fields.wMinute;
+    result.fields.tm_hour = fields.wHour;
+    result.fields.tm_mday = fields.wDay;
+    result.fields.tm_mon = fields.wMonth - 1;
+    result.fields.tm_year = fields.wYear - 1900;
+    result.fields.tm_wday = fields.wDayOfWeek;
+    result.fields.tm_yday = day_of_year(fields);
+    // The device's zone has no daylight saving time.
+    result.fields.tm_isdst = 0;
+    result.fields.tm_gmtoff = zone.offset;
+    result.fields.tm_zone = result.zone.c_str();
+    return &result.fields;
+}
+
+size_t wcsftime(WCHAR* out, size_t max, const WCHAR* format, const struct tm* time)
+{
+    if (!out || !max || !format || !time)
+        return 0;
+    // glibc names the zone from the fields it is given, else from the host's: the device's zone
+    // is the run-time's, whatever fields the caller built.
+    auto zone = device_zone();
+    struct tm fields = *time;
+    fields.tm_gmtoff = zone.offset;
+    fields.tm_zone = zone.name.c_str();
+    // A mark after the format tells an empty text from one that did not fit, since strftime
+    // answers 0 for both. A text that fits in max - 1 units is at most three bytes a unit.
+    std::string pattern = kivo::to_utf8(format) + "|";
+    size_t room = max - 1;
+    size_t limit = room > (SIZE_MAX - 2) / 3 ? SIZE_MAX : room * 3 + 2;
+    std::string bytes;
+    size_t written = 0;
+    for (size_t size = std::min<size_t>(limit, 256);; size = std::min(limit, size * 2)) {
+        bytes.resize(size);
+        written = strftime_l(bytes.data(), size, pattern.c_str(), &fields, c_locale());
+        if (written || size == limit)
+            break;
+    }
+    std::u16string text = written ? kivo::to_utf16(std::string_view(bytes.data(), written - 1)) : std::u16string();
+    if (!written || text.size() > room) {
+        out[0] = 0;
+        return 0;
+    }
+    std::char_traits<char16_t>::copy(out, text.data(), text.size());
+    out[text.size()] = 0;
+    return text.size();
 }

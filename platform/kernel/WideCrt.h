@@ -9,6 +9,8 @@
 // functions never see the overloads below.
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
+#include <ctime>
 #include <cwchar>
 #include <cwctype>
 #include <string>
@@ -50,3 +52,15 @@ int vswprintf(WCHAR* buffer, const WCHAR* format, va_list);
 int _snwprintf(WCHAR* buffer, size_t count, const WCHAR* format, ...);
 int _vsnwprintf(WCHAR* buffer, size_t count, const WCHAR* format, va_list);
 int wsprintf(WCHAR* buffer, const WCHAR* format, ...);
+
+// The run-time's 64-bit time: seconds since 1 January 1970, UTC.
+using __time64_t = int64_t;
+
+// The moment's fields in local time, on the device's clock and time zone (never the host's), in
+// the calling thread's own result, which its next call overwrites. Null for a moment before 1970
+// or after 3000, which the device's run-time cannot convert.
+struct tm* _localtime64(const __time64_t*);
+// ISO C's wcsftime: the text formatted as the run-time's "C" locale does, whatever the host's
+// locale, with the device's time zone for %Z and %z. Answers the count written without the
+// terminating zero, or 0 (and an empty text) when the text and its zero do not fit in max.
+size_t wcsftime(WCHAR* out, size_t max, const WCHAR* format, const struct tm*);

@@ -105,6 +105,7 @@ INT_PTR CDialog::DoModal()
     m_continue_modal = true;
     m_nModalResult = -1;
     bool owner_was_enabled = owner && ::IsWindowEnabled(owner);
+    m_modal_owner = owner_was_enabled ? owner : nullptr;
     if (owner_was_enabled)
         ::EnableWindow(owner, FALSE);
     HWND hwnd = create_from_template(owner);
@@ -193,9 +194,17 @@ void CDialog::EndDialog(int result)
     m_nModalResult = result;
     if (m_modal) {
         m_continue_modal = false;
-        // A message sent from another thread is served inside the loop's wait; this wakes it.
-        if (m_hWnd)
+        if (m_hWnd) {
+            // The dialog leaves the screen at once, as on the device, though its loop ends only
+            // when the handler that ended it returns: a handler that opens the next screen leaves
+            // nothing of this one standing behind it. The owner it disabled comes back first, so
+            // that the activation passes to it rather than to another program's window.
+            if (m_modal_owner)
+                ::EnableWindow(m_modal_owner, TRUE);
+            ::ShowWindow(m_hWnd, SW_HIDE);
+            // A message sent from another thread is served inside the loop's wait; this wakes it.
             ::PostMessage(m_hWnd, WM_NULL, 0, 0);
+        }
         return;
     }
     // A modeless dialog only hides; the program destroys it.

@@ -17,8 +17,9 @@ struct CDataExchange {
 void DDX_Control(CDataExchange*, int id, CWnd& control);
 
 // A dialog made from a template of the program's resources. DoModal runs a nested message loop
-// with the owner disabled until EndDialog (the last result given wins); modal loops nest. Create
-// makes a modeless one that shares the thread's loop.
+// with the owner disabled until EndDialog (the last result given wins), which hides the dialog and
+// gives the owner back at once while the loop ends once the handler returns; modal loops nest.
+// Create makes a modeless one that shares the thread's loop.
 class CDialog : public CWnd {
 public:
     using CWnd::Create;
@@ -64,6 +65,8 @@ private:
     CFont m_template_font;
     COLORREF m_brush_colour = 0;
     HWND modal_owner() const;
+    // The owner the running modal loop disabled (none when it was disabled already).
+    HWND m_modal_owner = nullptr;
     bool m_modal = false;
     bool m_continue_modal = false;
 };

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "kernel/Types.h"
+#include "kernel/WideCrt.h"
 
 #include <compare>
 #include <cstdint>
-
-using __time64_t = int64_t;
 
 // A moment as seconds since 1 January 1970 (UTC); its fields are read in local time, as the
 // device's clock and time zone give it.

@@ -126,8 +126,9 @@ void CLayoutBtn::SetValue(int value)
 
 void CLayoutBtn::UpdateBtnInfo(LPCWSTR image, LPCWSTR caption, BOOL repaint)
 {
-    if (image && *image)
-        m_hIcon = cached_picture(image);
+    // The image given is the icon, none included: a list row emptied of its item keeps nothing of
+    // the item shown before.
+    m_hIcon = image && *image ? cached_picture(image) : nullptr;
     m_strCaption = caption ? caption : u"";
     m_nTextId = 0;
     if (repaint)
@@ -138,8 +139,7 @@ void CLayoutBtn::UpdateBtnInfo(LPCWSTR image, LPCWSTR caption, BOOL repaint)
 
 void CLayoutBtn::UpdateBtnInfo(HBITMAP image, LPCWSTR caption, BOOL repaint)
 {
-    if (image)
-        m_hIcon = image;
+    m_hIcon = image;
     m_strCaption = caption ? caption : u"";
     m_nTextId = 0;
     if (repaint)

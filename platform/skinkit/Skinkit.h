@@ -89,7 +89,7 @@ public:
     void EnableWindow(BOOL enable);
     void SetValue(int value);
     // A new icon (a picture file, or a bitmap the caller keeps) and caption; an empty or null
-    // image keeps the icon there is. The caption replaces the language text of the skin.
+    // image leaves the button without an icon. The caption replaces the language text of the skin.
     void UpdateBtnInfo(LPCWSTR image, LPCWSTR caption, BOOL repaint);
     void UpdateBtnInfo(HBITMAP image, LPCWSTR caption, BOOL repaint);
     // Paints the button on its owner window now.
@@ -97,6 +97,7 @@ public:
 
     RECT GetRect() const { return m_rect; }
     LPCWSTR GetCaption() const { return m_strCaption; }
+    HBITMAP GetIcon() const { return m_hIcon; }
 
 private:
     friend class CLayout;

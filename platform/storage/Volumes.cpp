@@ -63,6 +63,11 @@ Volumes::Volumes(Device& device)
     }
 }
 
+uint64_t Volumes::standard_capacity(VolumeId id)
+{
+    return layouts[index_of(id)].capacity;
+}
+
 std::u16string_view Volumes::name_of(VolumeId id)
 {
     return layouts[index_of(id)].name;

@@ -78,6 +78,8 @@ public:
     uint64_t free_bytes(VolumeId) const;
     // Sizes the volume so that exactly `bytes` are free now.
     void set_free_bytes(VolumeId, uint64_t bytes);
+    // The size a volume has until it is set otherwise.
+    static uint64_t standard_capacity(VolumeId);
     // Takes `bytes` of the free space for a change about to be made, in one step with the check,
     // so that two writers never both get the last free bytes; false when they are not free.
     bool reserve(VolumeId, uint64_t bytes);

@@ -15,7 +15,6 @@
 #include "ZolRecord.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -155,12 +154,13 @@ bool still_connected(ManagerState& state, PhoneAddress address)
     return state.phones().connected_phone() == address;
 }
 
-// A buffer handed to the program, kept until ZOL_ReleaseMemory; none for nothing.
+// A buffer handed to the program, kept until ZOL_ReleaseMemory; none for nothing. It is a local
+// block of the calling process, so the program can ask LocalSize how far its records run.
 void* hand_out(const char* entry, const void* bytes, size_t size)
 {
     if (!size)
         return nullptr;
-    void* buffer = std::malloc(size);
+    void* buffer = LocalAlloc(LMEM_FIXED, size);
     if (!buffer)
         return nullptr;
     std::memcpy(buffer, bytes, size);
@@ -582,7 +582,7 @@ int ZOL_ReleaseMemory(void* buffer)
             return MANAGER_OK;
         if (!record().release(buffer))
             return ZOL_UNKNOWN_BUFFER;
-        std::free(buffer);
+        LocalFree(buffer);
         return MANAGER_OK;
     });
 }

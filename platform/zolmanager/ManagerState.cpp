@@ -1,6 +1,7 @@
 #include "ManagerState.h"
 
 #include "Device.h"
+#include "KernelApi.h"
 #include "ManagerCodes.h"
 #include "Process.h"
 #include "SimThread.h"
@@ -8,7 +9,6 @@
 #include "WideText.h"
 #include "ZolRecord.h"
 
-#include <cstdlib>
 #include <cstring>
 
 namespace kivo {
@@ -135,7 +135,7 @@ void ManagerState::stop()
         scheduler.wait_regardless(guard, self, *m_thread);
     }
     for (const void* buffer : record().drop_buffers(m_process_id))
-        std::free(const_cast<void*>(buffer));
+        LocalFree(const_cast<void*>(buffer));
 }
 
 DWORD ManagerState::run()

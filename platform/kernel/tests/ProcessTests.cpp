@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <future>
@@ -629,4 +630,65 @@ TEST(Process, ReadingAnotherProcesssMemoryRefusesWhatCannotBeRead)
     CloseHandle(go);
     EXPECT_FALSE(ReadProcessMemory(info.hProcess, block, copy, sizeof(block), &read));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST(Process, LocalBlocksBelongToTheirProcessAndGoWhenItEnds)
+{
+    auto device = make_test_device();
+    struct Seen {
+        DWORD process = 0;
+        void* kept = nullptr;
+        bool zeroed = false;
+        SIZE_T size = 0;
+        HLOCAL freed = reinterpret_cast<HLOCAL>(1);
+        SIZE_T size_after_free = 1;
+        DWORD error_after_free = 0;
+        HLOCAL freed_twice = nullptr;
+        SIZE_T size_of_other = 1;
+        HLOCAL movable = reinterpret_cast<HLOCAL>(1);
+        DWORD movable_error = 0;
+    } seen;
+    device->programs().add(u"\\NAND\\App\\blocks.exe", [&](std::u16string_view) {
+        seen.process = GetCurrentProcessId();
+        auto* block = static_cast<BYTE*>(LocalAlloc(LPTR, 40));
+        seen.zeroed = block && std::all_of(block, block + 40, [](BYTE b) { return b == 0; });
+        seen.size = LocalSize(block);
+        seen.freed = LocalFree(block);
+        seen.size_after_free = LocalSize(block);
+        seen.error_after_free = GetLastError();
+        seen.freed_twice = LocalFree(block);
+        int not_a_block = 0;
+        seen.size_of_other = LocalSize(&not_a_block);
+        seen.movable = LocalAlloc(0x0002, 8);
+        seen.movable_error = GetLastError();
+        seen.kept = LocalAlloc(LMEM_FIXED, 1000);
+        LocalAlloc(LMEM_FIXED, 10);
+        Sleep(1000);
+        return 0;
+    });
+    PROCESS_INFORMATION info;
+    ASSERT_EQ(start(*device, u"\\NAND\\App\\blocks.exe", info), 0u);
+    device->run_until_idle();
+    EXPECT_TRUE(seen.zeroed);
+    EXPECT_EQ(seen.size, 40u);
+    EXPECT_EQ(seen.freed, nullptr);
+    EXPECT_EQ(seen.size_after_free, 0u);
+    EXPECT_EQ(seen.error_after_free, ERROR_INVALID_HANDLE);
+    EXPECT_NE(seen.freed_twice, nullptr) << "a block freed twice";
+    EXPECT_EQ(seen.size_of_other, 0u);
+    EXPECT_EQ(seen.movable, nullptr);
+    EXPECT_EQ(seen.movable_error, ERROR_INVALID_PARAMETER);
+
+    // Another process (here the system's) neither sizes nor frees a block that is not its own.
+    ASSERT_NE(seen.kept, nullptr);
+    EXPECT_EQ(LocalSize(seen.kept), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(LocalFree(seen.kept), seen.kept);
+    EXPECT_EQ(device->local_blocks().live_blocks(seen.process), 2u);
+    // The blocks the process still holds go when it ends.
+    device->advance(1000);
+    EXPECT_EQ(WaitForSingleObject(info.hProcess, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(device->local_blocks().live_blocks(seen.process), 0u);
+    CloseHandle(info.hProcess);
+    CloseHandle(info.hThread);
 }

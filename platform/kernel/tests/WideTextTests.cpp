@@ -1,5 +1,6 @@
 #include "TestDevice.h"
 
+#include "KernelApi.h"
 #include "WideCrt.h"
 #include "WideText.h"
 
@@ -90,4 +91,69 @@ TEST(WideText, MalformedUtf8DecodesToReplacementCharacters)
         EXPECT_EQ(is_utf8(c.bytes), c.well_formed);
     }
     EXPECT_TRUE(is_utf8("plain \xc3\xa9\xe4\xb8\xad"));
+}
+
+TEST(WideText, LocalTimesAreTheDevicesAndFormatInTheCLocale)
+{
+    auto device = make_test_device();
+    struct Case {
+        LONG bias; // the device's zone, minutes west of UTC
+        __time64_t time;
+        const char16_t* format;
+        std::u16string expected;
+    } cases[] = {
+        { -480, 1231391109, u"%I:%M %p", u"01:05 PM" }, // 2009-01-08 05:05:09 UTC
+        { -480, 1231345800, u"%I:%M %p", u"12:30 AM" },
+        { -480, 1231391109, u"%H時%M分", u"13時05分" },
+        // West of UTC the local day is still the last of a leap year.
+        { 300, 1230778800, u"%Y-%m-%d %H:%M:%S %a %b %j %Z %z", u"2008-12-31 22:00:00 Wed Dec 366 UTC-5 -0500" },
+        { 0, 0, u"%d/%m/%Y %H:%M", u"01/01/1970 00:00" },
+        { 0, 0, u"", u"" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(to_utf8(c.expected));
+        TIME_ZONE_INFORMATION zone {};
+        zone.Bias = c.bias;
+        ASSERT_TRUE(SetTimeZoneInformation(&zone));
+        const struct tm* local = _localtime64(&c.time);
+        ASSERT_NE(local, nullptr);
+        WCHAR text[64];
+        std::fill(std::begin(text), std::end(text), u'#');
+        EXPECT_EQ(wcsftime(text, std::size(text), c.format, local), c.expected.size());
+        EXPECT_EQ(to_utf8(text), to_utf8(c.expected));
+    }
+
+    // The text and its zero must fit; a text that does not is 0 and empty.
+    TIME_ZONE_INFORMATION zone {};
+    zone.Bias = -480;
+    SetTimeZoneInformation(&zone);
+    __time64_t afternoon = 1231391109;
+    const struct tm* local = _localtime64(&afternoon);
+    ASSERT_NE(local, nullptr);
+    WCHAR text[16];
+    EXPECT_EQ(wcsftime(text, 8, u"%I:%M %p", local), 0u);
+    EXPECT_EQ(text[0], 0);
+    EXPECT_EQ(wcsftime(text, 9, u"%I:%M %p", local), 8u);
+
+    // The run-time converts 1970 to the end of 3000 (UTC) only.
+    for (__time64_t outside : { __time64_t { -1 }, __time64_t { 32535216000 } })
+        EXPECT_EQ(_localtime64(&outside), nullptr) << outside;
+    __time64_t last = 32535215999;
+    ASSERT_NE(_localtime64(&last), nullptr);
+    EXPECT_EQ(_localtime64(&last)->tm_year, 3001 - 1900);
+
+    // Each thread has its own result: another thread's call leaves this one's fields alone.
+    const struct tm* mine = _localtime64(&afternoon);
+    int other_hour = -1;
+    device->programs().add(u"\\NAND\\App\\clock.exe", [&](std::u16string_view) {
+        __time64_t morning = 1231345800;
+        const struct tm* theirs = _localtime64(&morning);
+        other_hour = theirs && theirs != mine ? theirs->tm_hour : -1;
+        return 0;
+    });
+    DWORD error = 0;
+    ASSERT_TRUE(device->create_process(u"\\NAND\\App\\clock.exe", u"", error));
+    device->run_until_idle();
+    EXPECT_EQ(other_hour, 0);
+    EXPECT_EQ(mine->tm_hour, 13);
 }

@@ -1,4 +1,7 @@
 #include "../../kernel/tests/TestDevice.h"
+#include "Colour.h"
+#include "FrameBuffer.h"
+#include "Gdi.h"
 #include "MfcApi.h"
 #include "gwes/TouchInput.h"
 #include "gwes/WindowManager.h"
@@ -255,6 +258,117 @@ TEST_F(Dialogs, ADialogEndedByAMessageFromAnotherThreadEndsAtOnceThroughItsOwnDe
     EXPECT_EQ(result, 7);
     EXPECT_FALSE(IsWindow(window));
     EXPECT_EQ(destroyed, window);
+}
+
+TEST_F(Dialogs, ADialogThatEndsAndOpensTheNextScreenLeavesTheScreenAtOnce)
+{
+    // A detail screen ends itself and calls back from the same handler: its loop ends only when the
+    // handler returns, after the call screen, which must not show the ended detail behind it.
+    constexpr UINT open_detail = WM_APP + 3;
+    constexpr UINT call_back = WM_APP + 4;
+    constexpr UINT call_template = 102;
+    constexpr COLORREF main_colour = RGB(0, 0, 255);
+    constexpr COLORREF detail_colour = RGB(255, 0, 0);
+    constexpr COLORREF call_colour = RGB(0, 255, 0);
+    static HWND s_main;
+    static HWND s_detail;
+    static HWND s_call;
+    static INT_PTR s_detail_result;
+    s_main = s_detail = s_call = nullptr;
+    s_detail_result = -1;
+    // The drawing layer joins the window system as it is made.
+    device->component<Gdi>();
+    auto& screen = device->component<FrameBuffer>();
+    class Painted : public CDialog {
+    public:
+        Painted(UINT template_id, COLORREF colour, HWND& window)
+            : CDialog(template_id)
+            , m_colour(colour)
+            , m_window(window)
+        {
+        }
+        BOOL OnInitDialog() override
+        {
+            m_window = m_hWnd;
+            return CDialog::OnInitDialog();
+        }
+        BOOL OnEraseBkgnd(CDC* dc) override
+        {
+            CRect client;
+            GetClientRect(client);
+            dc->FillSolidRect(client, m_colour);
+            return TRUE;
+        }
+        LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override
+        {
+            if (message == open_detail) {
+                Painted detail(screen_template, detail_colour, s_detail);
+                s_detail_result = detail.DoModal();
+                return 0;
+            }
+            if (message == call_back) {
+                EndDialog(IDOK);
+                Painted call(call_template, call_colour, s_call);
+                call.DoModal();
+                return 0;
+            }
+            return CDialog::WindowProc(message, wparam, lparam);
+        }
+
+    private:
+        COLORREF m_colour;
+        HWND& m_window;
+    };
+    // Another program's screen lies below: the activation the ended detail gives up goes to its
+    // owner, not there.
+    start(u"\\Windows\\home.exe", [](std::u16string_view) {
+        WNDCLASS home {};
+        home.lpfnWndProc = DefWindowProc;
+        home.hbrBackground = CreateSolidBrush(RGB(128, 128, 128));
+        home.lpszClassName = u"Home";
+        RegisterClass(&home);
+        CreateWindowEx(0, u"Home", u"home", WS_POPUP | WS_VISIBLE, 0, 0, 480, 272, nullptr, nullptr, nullptr, nullptr);
+        MSG message;
+        while (GetMessage(&message, nullptr, 0, 0) > 0)
+            DispatchMessage(&message);
+        return 0;
+    });
+    device->run_until_idle();
+    start(u"\\NAND\\App\\BT\\Voxlane.exe", [&](std::u16string_view) {
+        register_templates();
+        Device::current().component<DialogTemplates>().add(
+            AfxGetResourceHandle(), { call_template, WS_POPUP | WS_VISIBLE, 0, { 120, 60, 360, 212 }, u"calling", {}, true });
+        Painted main(screen_template, main_colour, s_main);
+        main.DoModal();
+        return 0;
+    });
+    device->run_until_idle();
+    ASSERT_NE(s_main, nullptr);
+    PostMessage(s_main, open_detail, 0, 0);
+    device->run_until_idle();
+    ASSERT_NE(s_detail, nullptr);
+    EXPECT_EQ(screen.pixel(10, 10), rgb565_of_colorref(detail_colour));
+
+    PostMessage(s_detail, call_back, 0, 0);
+    device->run_until_idle();
+    ASSERT_NE(s_call, nullptr);
+    // The detail's loop still runs, but the screen shows the main screen around the call.
+    EXPECT_EQ(s_detail_result, -1);
+    EXPECT_TRUE(IsWindow(s_detail));
+    EXPECT_FALSE(IsWindowVisible(s_detail));
+    EXPECT_EQ(GetForegroundWindow(), s_call);
+    EXPECT_EQ(screen.pixel(10, 10), rgb565_of_colorref(main_colour));
+    EXPECT_EQ(screen.pixel(240, 136), rgb565_of_colorref(call_colour));
+
+    PostMessage(s_call, WM_COMMAND, IDCANCEL, 0);
+    device->run_until_idle();
+    EXPECT_EQ(s_detail_result, IDOK);
+    EXPECT_FALSE(IsWindow(s_detail));
+    EXPECT_TRUE(IsWindowEnabled(s_main));
+    EXPECT_EQ(GetForegroundWindow(), s_main);
+    EXPECT_EQ(screen.pixel(240, 136), rgb565_of_colorref(main_colour));
+    PostMessage(s_main, WM_COMMAND, IDCANCEL, 0);
+    device->run_until_idle();
 }
 
 TEST_F(Dialogs, TemplateControlsAreBoundAndButtonsClickOnReleaseInside)

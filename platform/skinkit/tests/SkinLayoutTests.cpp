@@ -7,6 +7,7 @@
 #include "Colour.h"
 #include "DialogTemplates.h"
 #include "DrawLog.h"
+#include "FrameBuffer.h"
 #include "SkinBoxes.h"
 #include "SkinLayouts.h"
 #include "SoundDevice.h"
@@ -313,14 +314,14 @@ TEST_F(SkinLayoutTest, ALanguageChangeRelabelsButtonsWhoseCaptionsComeFromTheLan
     open_screen();
     on_screen([] {
         auto* row = g_screen->layout.FindButtonByName(u"data");
-        row->UpdateBtnInfo(static_cast<LPCWSTR>(nullptr), u"Bob", FALSE);
+        row->UpdateBtnInfo(u"Test\\icon.bmp", u"Bob", FALSE);
         // A toggle shows the frame of its value at once.
         g_screen->layout.FindButtonByName(u"Mute")->SetValue(1);
         SetLanguageFile(chinese);
         g_screen->layout.UpdateLanguage();
         EXPECT_EQ(std::u16string(g_screen->layout.FindButtonByName(u"Answer")->GetCaption()), u"接聽");
         EXPECT_EQ(std::u16string(g_screen->layout.FindButtonByName(u"Mute")->GetCaption()), u"靜音");
-        // A caption the screen gave stays; so does the icon when no image is given.
+        // A caption the screen gave stays.
         EXPECT_EQ(std::u16string(row->GetCaption()), u"Bob");
         InvalidateRect(g_screen->hwnd, nullptr, FALSE);
     });
@@ -340,6 +341,34 @@ TEST_F(SkinLayoutTest, ALanguageChangeRelabelsButtonsWhoseCaptionsComeFromTheLan
     });
     EXPECT_EQ(shot("skinkit-new-icon").pixel_565(26, 150), c565(Palette::warning));
     EXPECT_TRUE(log.last_text(u"Carol").has_value());
+}
+
+TEST_F(SkinLayoutTest, AnUpdatedRowShowsExactlyTheIconItIsGiven)
+{
+    write_picture(u"\\NAND\\App\\BT\\skin\\default\\Test\\sim.bmp", 24, 24, [](BitmapCanvas& canvas) { canvas.fill(Palette::warning); });
+    open_screen();
+    auto& screen = device->component<kivo::FrameBuffer>();
+    auto& log = device->component<kivo::Gdi>().draw_log();
+    // A list row emptied of its item, or given another, shows nothing of the icon it had.
+    struct Case {
+        const char* name;
+        void (*update)(CLayoutBtn&);
+        COLORREF shown; // inside the icon's place
+    } cases[] = {
+        { "empty file name", [](CLayoutBtn& row) { row.UpdateBtnInfo(u"", u"Emptied", TRUE); }, Palette::panel_light },
+        { "null file name", [](CLayoutBtn& row) { row.UpdateBtnInfo(static_cast<LPCWSTR>(nullptr), u"Emptied", TRUE); }, Palette::panel_light },
+        { "null bitmap", [](CLayoutBtn& row) { row.UpdateBtnInfo(static_cast<HBITMAP>(nullptr), u"Emptied", TRUE); }, Palette::panel_light },
+        { "another file", [](CLayoutBtn& row) { row.UpdateBtnInfo(u"Test\\sim.bmp", u"Emptied", TRUE); }, Palette::warning },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        on_screen([] { g_screen->layout.FindButtonByName(u"data")->UpdateBtnInfo(u"Test\\icon.bmp", u"Alice Example", TRUE); });
+        ASSERT_EQ(screen.pixel(26, 150), c565(Palette::white));
+        log.clear();
+        on_screen([&] { c.update(*g_screen->layout.FindButtonByName(u"data")); });
+        EXPECT_EQ(screen.pixel(26, 150), c565(c.shown));
+        EXPECT_TRUE(log.last_text(u"Emptied").has_value());
+    }
 }
 
 TEST_F(SkinLayoutTest, ALongNumberKeepsItsEndInViewOnlyWithOptionOne)

@@ -223,7 +223,16 @@ TEST_F(ManagerTest, ContactsCallListsAndMessagesArriveInBuffersTheProgramRelease
         EXPECT_EQ(progress_seen.back().final, 1);
         EXPECT_EQ(progress_seen.back().value, MANAGER_OK);
         EXPECT_EQ(progress_seen.size(), phone.contacts.size() + 1);
+        // The buffer is a local block of the program, as long as the record says it handed out,
+        // so a program walks its records within LocalSize; a released one is no block any more.
+        auto handed = record().buffer_events();
+        ASSERT_FALSE(handed.empty());
+        EXPECT_EQ(handed.back().address, reinterpret_cast<uintptr_t>(entries));
+        EXPECT_EQ(LocalSize(entries), handed.back().bytes);
+        EXPECT_EQ(LocalSize(entries), length);
         EXPECT_EQ(manager.ReleaseMemory(entries), MANAGER_OK);
+        EXPECT_EQ(LocalSize(entries), 0u);
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
         // Released twice: the manager refuses, the wrapper answers 1 all the same.
         EXPECT_EQ(manager.ReleaseMemory(entries), MANAGER_OK);
         EXPECT_EQ(manager.ReleaseMemory(nullptr), MANAGER_OK);
@@ -427,6 +436,8 @@ TEST_F(ManagerTest, DetachEndsTheThreadAndDropsTheBuffersLeft)
     DWORD process_id = 0;
     DWORD with_manager = 0;
     DWORD after_free = 0;
+    SIZE_T held_size = 0;
+    SIZE_T size_after_free = 1;
     ASSERT_TRUE(run_program(program, [&] {
         process_id = GetCurrentProcessId();
         CZolManagerAPI manager;
@@ -436,9 +447,13 @@ TEST_F(ManagerTest, DetachEndsTheThreadAndDropsTheBuffersLeft)
         int count = 0;
         manager.GetContactsEx("MT", &entries, &count, nullptr);
         with_manager = threads_running(*device, process_id);
+        held_size = LocalSize(entries);
         manager.Unload();
         after_free = threads_running(*device, process_id);
+        size_after_free = LocalSize(entries);
     }));
+    EXPECT_GT(held_size, 0u);
+    EXPECT_EQ(size_after_free, 0u) << "the detach frees the local block";
     EXPECT_EQ(with_manager, 2u);
     EXPECT_EQ(after_free, 1u);
     EXPECT_EQ(record().live_buffers(), 0u);

@@ -225,12 +225,13 @@ TEST_F(UpvaneTest, AnUpdateReplacesTheApplicationFolderAndRunsOnce)
     auto texts = texts_shown();
     auto position = [&](const std::u16string& text) { return std::find(texts.begin(), texts.end(), text) - texts.begin(); };
     const std::u16string titles[] = { u"Source file in SDMMC checking !!!!", u"SDMMC\\APP\\Telvix.exe", u"Application file updating.....",
-        u"SDMMC\\app\\Telvix.exe", u"Remove all application files", u"Application file updated finished ,delete source files",
-        u"Source application file deleted" };
+        u"SDMMC\\app\\Telvix.exe", u"Remove all application files", u"Application file updated finished ,delete source files" };
     for (size_t i = 1; i < std::size(titles); ++i) {
         EXPECT_LT(position(titles[i]), static_cast<long>(texts.size())) << to_utf8(titles[i]);
         EXPECT_LT(position(titles[i - 1]), position(titles[i])) << to_utf8(titles[i]);
     }
+    // The dialog has ended, and left the screen, before its last title comes.
+    EXPECT_FALSE(shown(u"Source application file deleted"));
     EXPECT_FALSE(shown(u"SDMMC\\APP\\Upvane.exe"));
     EXPECT_FALSE(shown(u"SDMMC\\app\\Upvane.exe"));
 
@@ -318,7 +319,7 @@ TEST_F(UpvaneTest, TenBytesOfChecksumsCountTwoFiles)
 
     run_updater();
 
-    EXPECT_TRUE(shown(u"Source application file deleted"));
+    EXPECT_FALSE(exists(CUpvaneDlg::checksum_file));
     EXPECT_EQ(files_below(u"\\NAND\\App"), (std::map<std::u16string, std::string> {
                                                { u"\\NAND\\App\\hubscreen.exe", "new home screen" },
                                                { u"\\NAND\\App\\panel.bmp", std::string("\xFF\xFF\x01", 3) },
