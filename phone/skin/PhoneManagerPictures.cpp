@@ -7,28 +7,10 @@ namespace kivo {
 namespace {
 
 using Palette = BitmapCanvas::Palette;
-// The recesses behind the device rows and the page counter, and the progress bar's well.
-constexpr COLORREF well_face = RGB(12, 30, 56);
-constexpr COLORREF row_face = RGB(32, 66, 108);
-constexpr COLORREF empty_row_line = RGB(40, 64, 96);
-constexpr COLORREF dim = RGB(150, 156, 166);
 
 // The progress dialog's band under the status line; the dialog fills the line with this colour
 // (its skin's "brush") before drawing a new text on it.
 constexpr COLORREF progress_band = band_face;
-
-// Three frames of a column button: normal, pressed (orange), disabled (slate), with an arrow
-// pointing `direction` in each; white, dim on the disabled frame.
-void draw_arrow_frames(BitmapCanvas& canvas, BitmapCanvas::Direction direction)
-{
-    draw_frames(canvas, { band_face, Palette::highlight, disabled_face }, 8);
-    int width = canvas.width() / 3;
-    int middle = width / 2;
-    for (int frame = 0; frame < 3; ++frame) {
-        int x = frame * width + middle;
-        canvas.arrow({ x - 12, 8, x + 12, canvas.height() - 8 }, direction, frame == 2 ? dim : Palette::white);
-    }
-}
 
 // The device rows: for each value the frames normal, pressed and disabled. A selected row (value 1)
 // is lighter, in an orange frame two pixels wide; a disabled row is an empty slot of the list.
@@ -59,6 +41,17 @@ void draw_rows(BitmapCanvas& canvas)
 }
 
 } // namespace
+
+void draw_arrow_frames(BitmapCanvas& canvas, BitmapCanvas::Direction direction)
+{
+    draw_frames(canvas, { band_face, Palette::highlight, disabled_face }, 8);
+    int width = canvas.width() / 3;
+    int middle = width / 2;
+    for (int frame = 0; frame < 3; ++frame) {
+        int x = frame * width + middle;
+        canvas.arrow({ x - 12, 8, x + 12, canvas.height() - 8 }, direction, frame == 2 ? dim_sign : Palette::white);
+    }
+}
 
 std::vector<PhoneSkinPicture> phone_manager_pictures()
 {

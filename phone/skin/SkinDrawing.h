@@ -15,6 +15,16 @@ inline constexpr COLORREF box_face = RGB(24, 52, 88);
 inline constexpr COLORREF band_face = RGB(40, 88, 144);
 // Disabled buttons: dark enough for their grey caption to show.
 inline constexpr COLORREF disabled_face = RGB(52, 60, 72);
+// The recesses behind the lists' rows and the page counters; a list row's face, and the line
+// around an empty row's slot.
+inline constexpr COLORREF well_face = RGB(12, 30, 56);
+inline constexpr COLORREF row_face = RGB(32, 66, 108);
+inline constexpr COLORREF empty_row_line = RGB(40, 64, 96);
+// A button's sign on its disabled frame.
+inline constexpr COLORREF dim_sign = RGB(150, 156, 166);
+// The call screens' panel behind a call's name and number; the incoming-call screen redraws a
+// changed text on exactly this colour.
+inline constexpr COLORREF call_info_face = RGB(36, 76, 94);
 
 // Frames of one size side by side on the key colour, one colour each, with round corners.
 void draw_frames(BitmapCanvas& canvas, std::initializer_list<COLORREF> faces, int radius);
@@ -22,8 +32,13 @@ void draw_frames(BitmapCanvas& canvas, std::initializer_list<COLORREF> faces, in
 // A screen's title band over the whole canvas: a blue gradient with a light line under it.
 void draw_title_band(BitmapCanvas& canvas);
 
+// Three frames of a page button: normal, pressed (orange), disabled (slate), with an arrow
+// pointing `direction` in each; white, dim on the disabled frame.
+void draw_arrow_frames(BitmapCanvas& canvas, BitmapCanvas::Direction direction);
+
 std::vector<PhoneSkinPicture> dial_pad_pictures();
 std::vector<PhoneSkinPicture> mini_call_pictures();
 std::vector<PhoneSkinPicture> phone_manager_pictures();
+std::vector<PhoneSkinPicture> phone_book_pictures();
 
 } // namespace kivo

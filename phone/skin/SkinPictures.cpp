@@ -28,10 +28,6 @@ void draw_battery(BitmapCanvas& canvas, int left, int bars, COLORREF fill)
         canvas.fill_rect({ left + 6 + 5 * i, 8, left + 10 + 5 * i, 16 }, fill);
 }
 
-// The call screens' panel behind the caller's name and number; the incoming-call screen redraws a
-// changed text on exactly this colour.
-constexpr COLORREF call_info_face = RGB(36, 76, 94);
-
 // A handset lying on its side, centred in a rectangle: the call buttons' sign.
 void draw_handset(BitmapCanvas& canvas, const RECT& around, COLORREF colour)
 {
@@ -225,6 +221,7 @@ const std::vector<PhoneSkinPicture>& phone_skin_pictures()
         add(dial_pad_pictures());
         add(mini_call_pictures());
         add(phone_manager_pictures());
+        add(phone_book_pictures());
         return joined;
     }();
     return all;

@@ -147,6 +147,13 @@ TEST_F(PhoneSkinTreeTest, EveryPictureAndLayoutASkinNamesIsThereAtItsSize)
             // layout's.
             bool statics = section == "static";
             bool layout = keys.contains("count") && !statics;
+            // The icons a screen draws before a row's text, named in its section "Button", and a
+            // button's own icon, have no rectangle of their own to be sized by.
+            for (const char* key : { "meimage", "smimage", "norimage", "rcimage", "dcimage", "mcimage", "icon" }) {
+                if (auto name = keys.find(key); name != keys.end()) {
+                    EXPECT_NE(picture_named(name->second), nullptr) << key << "=" << name->second;
+                }
+            }
             for (const char* key : { "pic", "bkimage", "barimage", "picname" }) {
                 auto name = keys.find(key);
                 if (name == keys.end())
@@ -206,28 +213,38 @@ TEST_F(PhoneSkinTreeTest, FilesAlreadyThereAreKept)
 
 TEST_F(PhoneSkinTreeTest, EveryTextReadsInEachLanguage)
 {
-    // The skin's captions and titles, the dialogs' button captions, and the progress dialog's status
-    // lines (reading the files, a device found, pairing, searching, connecting).
+    // The skin's captions and titles, the dialogs' button captions, the progress dialog's status
+    // lines (reading the files, a device found, pairing, searching, connecting) and the kinds of
+    // call the call detail shows as its title.
     std::set<int> ids = skin_text_ids();
-    ids.insert({ 14100, 14101, 14102, 10001, 20001, 21005, 21007, 21008 });
+    ids.insert({ 14100, 14101, 14102, 10001, 20001, 21005, 21007, 21008, 27001, 27002, 27003 });
     struct Language {
         const char16_t* file;
         std::u16string text_14024;
+        // What follows the year, the month and the day of a date (30100 to 30102): nothing in
+        // English, whose dates read "2009-1-8", though the texts are there.
+        std::vector<std::u16string> date_units;
     } languages[] = {
-        { u"\\NAND\\App\\BT\\Lang\\Lang.ini", u"Bluetooth manager not loaded" },
-        { u"\\NAND\\App\\BT\\Lang\\Lang_0409.ini", u"Bluetooth manager not loaded" },
-        { u"\\NAND\\App\\BT\\Lang\\Lang_0404.ini", u"藍牙管理程式未載入" },
+        { u"\\NAND\\App\\BT\\Lang\\Lang.ini", u"Bluetooth manager not loaded", { u"", u"", u"" } },
+        { u"\\NAND\\App\\BT\\Lang\\Lang_0409.ini", u"Bluetooth manager not loaded", { u"", u"", u"" } },
+        { u"\\NAND\\App\\BT\\Lang\\Lang_0404.ini", u"藍牙管理程式未載入", { u"年", u"月", u"日" } },
     };
     for (auto& language : languages) {
         SCOPED_TRACE(kivo::to_utf8(language.file));
         std::u16string text_14024;
         std::u16string found_device;
+        std::vector<std::u16string> date_units;
         std::vector<int> without_text;
+        size_t log_start = device->debug_log().end_sequence();
         start(
             [&] {
                 WCHAR text[256];
                 LoadStringFromRC(text, 256, 14024);
                 text_14024 = text;
+                for (int id : { 30100, 30101, 30102 }) {
+                    LoadStringFromRC(text, 256, id);
+                    date_units.push_back(text);
+                }
                 // Every code the wrapper can be given, and the texts above.
                 for (int code = -1; code <= 10000; ++code) {
                     int id = CZolManagerAPI::ErrorStringId(code);
@@ -242,6 +259,8 @@ TEST_F(PhoneSkinTreeTest, EveryTextReadsInEachLanguage)
             },
             language.file);
         EXPECT_EQ(text_14024, language.text_14024);
+        EXPECT_EQ(date_units, language.date_units);
+        EXPECT_FALSE(device->debug_log().contains("no text 3010", log_start));
         // The device's name is formatted into it: one "%s" and no other conversion.
         EXPECT_EQ(std::count(found_device.begin(), found_device.end(), u'%'), 1) << kivo::to_utf8(found_device);
         EXPECT_NE(found_device.find(u"%s"), std::u16string::npos) << kivo::to_utf8(found_device);
@@ -263,4 +282,244 @@ TEST_F(PhoneSkinTreeTest, TheQuestionBoxOfTheSkinAnswersRetryOrCancel)
     EXPECT_EQ(png.pixel_565(80 + 50, 66 + 100), c565(kivo::BitmapCanvas::Palette::panel_light));
     tap(80 + 225, 66 + 108);
     EXPECT_EQ(answer, u"Cancel");
+}
+
+namespace {
+
+// A screen of the phonebook and the call log as its screen lays it out: its statics (the first is
+// its title) and its layouts in the order they are painted, a layout from a section of the screen's
+// file or, with `named_file`, from section "layout" of the file that section names.
+struct ListScreenSkin {
+    struct Layout {
+        const char16_t* section;
+        bool named_file;
+        std::vector<std::u16string> buttons; // in the layout's order
+    };
+    // What the screen puts on a static or on the n-th button of a name: a text (a language text
+    // when `text_id` is set), a list row's icon by its key of section "Button", and whether the
+    // button is enabled for it.
+    struct Fill {
+        const char16_t* name;
+        int nth = 1;
+        const char16_t* text = u"";
+        int text_id = 0;
+        const char16_t* icon_key = nullptr;
+        bool enable = false;
+    };
+    const char* shot;
+    const char16_t* file;
+    std::vector<const char16_t*> statics;
+    std::vector<Layout> layouts;
+    std::vector<Fill> fills;
+    // The buttons whose picture carries a sign at its left, and how far from the button's left edge
+    // the sign ends.
+    std::map<std::u16string, int> signs;
+};
+
+// A text as the screen shows it, and where it has to stay: its static's or button's rectangle,
+// right of the button's sign.
+struct PlacedText {
+    std::u16string owner;
+    std::u16string text;
+    RECT room;
+};
+
+// The buttons of one layout as Skinkit read them, before the screen changed any.
+struct ReadButton {
+    std::u16string name;
+    bool disabled;
+};
+
+struct LaidOutScreen {
+    std::vector<BOOL> initialised;
+    std::vector<std::vector<ReadButton>> layouts;
+    std::vector<PlacedText> texts;
+    HWND window = nullptr;
+};
+
+std::vector<CLayoutBtn*> buttons_of(CLayout& layout)
+{
+    std::vector<CLayoutBtn*> buttons;
+    CPtrList* list = layout.GetAllbtnList();
+    for (POSITION at = list->GetHeadPosition(); at;)
+        buttons.push_back(static_cast<CLayoutBtn*>(list->GetNext(at)));
+    return buttons;
+}
+
+LRESULT CALLBACK review_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    return message == WM_ERASEBKGND ? 0 : DefWindowProc(window, message, wparam, lparam);
+}
+
+// Runs on the program's thread: lays the screen out on a window of its panel's rectangle, puts in
+// what the screen would, paints it as the screen does and waits for WM_CLOSE.
+void lay_out_and_show(const ListScreenSkin& skin, LaidOutScreen& out)
+{
+    std::u16string folder = kivo::phone_skin_folder;
+    std::u16string file = folder + skin.file;
+    RECT panel = DEFAULT_SCREEN_RECT;
+    al_GetSettingRect(u"panel", u"rect", file.c_str(), &panel);
+    WNDCLASS description {};
+    description.lpfnWndProc = review_window_proc;
+    description.lpszClassName = u"SkinReview";
+    RegisterClass(&description);
+    HWND window = CreateWindowEx(0, u"SkinReview", u"", WS_POPUP, panel.left, panel.top, panel.right - panel.left, panel.bottom - panel.top,
+        nullptr, nullptr, nullptr, nullptr);
+    out.window = window;
+
+    std::vector<StaticInfo> statics(skin.statics.size());
+    for (size_t i = 0; i < statics.size(); ++i)
+        GetStaticCtlInfoFromSetting(statics[i], skin.statics[i], file.c_str());
+    std::vector<std::unique_ptr<CLayout>> layouts;
+    for (auto& layout : skin.layouts) {
+        std::u16string layout_file = file;
+        std::u16string section = layout.section;
+        if (layout.named_file) {
+            WCHAR name[MAX_PATH] = {};
+            al_GetSettingString(layout.section, u"file", file.c_str(), name, MAX_PATH);
+            layout_file = folder + name;
+            section = u"layout";
+        }
+        auto& laid_out = layouts.emplace_back(std::make_unique<CLayout>());
+        out.initialised.push_back(laid_out->InitLayout(layout_file.c_str(), section.c_str(), window));
+        auto& read = out.layouts.emplace_back();
+        for (auto* button : buttons_of(*laid_out))
+            read.push_back({ static_cast<LPCWSTR>(button->m_strName), button->m_bDisabled != FALSE });
+    }
+
+    for (auto& fill : skin.fills) {
+        WCHAR text[256] = {};
+        if (fill.text_id)
+            LoadStringFromRC(text, 256, fill.text_id);
+        std::u16string value = fill.text_id ? std::u16string(text) : std::u16string(fill.text);
+        for (size_t i = 0; i < statics.size(); ++i) {
+            if (kivo::equals_ignoring_case(skin.statics[i], fill.name))
+                statics[i].text = value.c_str();
+        }
+        int seen = 0;
+        for (auto& layout : layouts) {
+            for (auto* button : buttons_of(*layout)) {
+                if (!kivo::equals_ignoring_case(static_cast<LPCWSTR>(button->m_strName), fill.name) || ++seen != fill.nth)
+                    continue;
+                WCHAR icon[MAX_PATH] = {};
+                if (fill.icon_key)
+                    al_GetSettingString(u"Button", fill.icon_key, file.c_str(), icon, MAX_PATH);
+                if (fill.icon_key || !value.empty())
+                    button->UpdateBtnInfo(icon, value.c_str(), FALSE);
+                if (fill.enable)
+                    button->EnableWindow(TRUE);
+            }
+        }
+    }
+
+    ShowWindow(window, SW_SHOW);
+    UpdateWindow(window);
+    HDC dc = GetDC(window);
+    for (auto& layout : layouts)
+        layout->DrawLayout(dc);
+    for (size_t i = 0; i < statics.size(); ++i) {
+        if (i == 0)
+            DrawStaticText2(dc, statics[i]);
+        else
+            DrawStaticText(dc, statics[i], 0);
+        if (!statics[i].text.IsEmpty())
+            out.texts.push_back({ skin.statics[i], static_cast<LPCWSTR>(statics[i].text), statics[i].rect });
+    }
+    ReleaseDC(window, dc);
+    for (auto& layout : layouts) {
+        for (auto* button : buttons_of(*layout)) {
+            std::u16string name = static_cast<LPCWSTR>(button->m_strName);
+            RECT room = button->GetRect();
+            if (auto sign = skin.signs.find(name); sign != skin.signs.end())
+                room.left += sign->second;
+            if (*button->GetCaption())
+                out.texts.push_back({ name, button->GetCaption(), room });
+        }
+    }
+
+    MSG message;
+    while (GetMessage(&message, nullptr, 0, 0) > 0 && message.message != WM_CLOSE)
+        DispatchMessage(&message);
+    DestroyWindow(window);
+}
+
+} // namespace
+
+// The phonebook, the number chooser, the call log and the call detail read their buttons by name
+// and their statics by section: each file gives every one, in the layout the screen looks in, the
+// list rows and page buttons disabled until the screen fills them, and each text, in either
+// language, inside its static or its button and clear of the button's sign. Each screen is shot
+// with rows and values put in, for review.
+TEST_F(PhoneSkinTreeTest, TheListScreensSkinsGiveTheirScreensEveryNameAndRoomForEveryText)
+{
+    using Layout = ListScreenSkin::Layout;
+    const std::vector<std::u16string> rows(5, u"data");
+    const std::map<std::u16string, int> column_signs { { u"sortType", 40 }, { u"refresh", 32 }, { u"calllog", 32 }, { u"dial", 32 } };
+    const ListScreenSkin screens[] = {
+        { "phone-phonebook", u"PhoneBook\\panel.ini", { u"st_Title", u"st_PageCount" },
+            { Layout { u"Title_layout", true, { u"exit" } }, Layout { u"Status_layout", false, { u"pageup", u"pagedn", u"sortType", u"refresh", u"calllog", u"dial" } },
+                Layout { u"Button_layout", true, rows } },
+            { { .name = u"data", .nth = 1, .text = u"Alice Chen", .icon_key = u"MEimage", .enable = true },
+                { .name = u"data", .nth = 2, .text = u"Bartholomew Richardson-Smythe", .icon_key = u"SMimage", .enable = true },
+                { .name = u"data", .nth = 3, .text = u"陳小明", .icon_key = u"MEimage", .enable = true },
+                { .name = u"data", .nth = 4, .icon_key = u"Norimage" }, { .name = u"data", .nth = 5, .icon_key = u"Norimage" },
+                { .name = u"st_PageCount", .text = u"1/2" }, { .name = u"pagedn", .enable = true } },
+            column_signs },
+        { "phone-number-chooser", u"PhoneBook\\Number.ini", { u"st_Title" },
+            { Layout { u"Title_layout", true, { u"exit" } }, Layout { u"Button_layout", false, { u"mobile", u"office", u"fax", u"home", u"normal" } } },
+            { { .name = u"st_Title", .text = u"Alice Chen" }, { .name = u"mobile", .text = u"+886 912 345 678 901" },
+                { .name = u"office", .text = u"02 2345 6789" }, { .name = u"home", .text = u"03 456 7890" } },
+            { { u"mobile", 32 }, { u"office", 32 }, { u"fax", 32 }, { u"home", 32 }, { u"normal", 32 } } },
+        { "phone-call-log", u"PhoneBook\\CallLog.ini", { u"st_Title", u"st_PageCount" },
+            { Layout { u"Title_layout", true, { u"exit" } }, Layout { u"Status_layout", false, { u"pageup", u"pagedn", u"refresh" } },
+                Layout { u"Button_layout", true, rows } },
+            { { .name = u"data", .nth = 1, .text = u"0912345678", .icon_key = u"RCimage", .enable = true },
+                { .name = u"data", .nth = 2, .text = u"0223456789", .icon_key = u"MCimage", .enable = true },
+                { .name = u"data", .nth = 3, .text = u"+886912345678", .icon_key = u"DCimage", .enable = true },
+                { .name = u"st_PageCount", .text = u"1/1" } },
+            { { u"refresh", 32 } } },
+        { "phone-call-detail", u"PhoneBook\\Callloginfo.ini",
+            { u"st_Title", u"st_Name", u"st_Number", u"st_Date", u"st_Time", u"st_NameInfo", u"st_NumberInfo", u"st_DateInfo", u"st_TimeInfo" },
+            { Layout { u"Title_layout", true, { u"exit" } }, Layout { u"Info_layout", false, { u"Dial" } } },
+            { { .name = u"st_Title", .text_id = 27003 }, { .name = u"st_NameInfo", .text = u"Alice Chen" },
+                { .name = u"st_NumberInfo", .text = u"+886912345678" }, { .name = u"st_DateInfo", .text = u"2009-1-8" },
+                { .name = u"st_TimeInfo", .text = u"01:05 PM" } },
+            {} },
+    };
+    const std::pair<const char16_t*, const char*> languages[] = { { english, "english" }, { chinese, "chinese" } };
+    for (auto& screen : screens) {
+        for (auto& [language, language_name] : languages) {
+            std::string shot_name = std::string(screen.shot) + "-" + language_name;
+            SCOPED_TRACE(shot_name);
+            draw_log().clear();
+            LaidOutScreen laid_out;
+            start([&] { lay_out_and_show(screen, laid_out); }, language);
+            ASSERT_NE(laid_out.window, nullptr);
+            ASSERT_EQ(laid_out.layouts.size(), screen.layouts.size());
+            for (size_t i = 0; i < screen.layouts.size(); ++i) {
+                SCOPED_TRACE(kivo::to_utf8(screen.layouts[i].section));
+                EXPECT_TRUE(laid_out.initialised[i]);
+                std::vector<std::u16string> names;
+                for (auto& button : laid_out.layouts[i]) {
+                    names.push_back(button.name);
+                    bool waits_to_be_filled = button.name == u"data" || button.name == u"pageup" || button.name == u"pagedn";
+                    EXPECT_EQ(button.disabled, waits_to_be_filled) << kivo::to_utf8(button.name);
+                }
+                EXPECT_EQ(names, screen.layouts[i].buttons);
+            }
+            shot(shot_name);
+            for (auto& placed : laid_out.texts) {
+                SCOPED_TRACE(kivo::to_utf8(placed.owner) + " \"" + kivo::to_utf8(placed.text) + "\"");
+                auto drawn = draw_log().last_text(placed.text);
+                ASSERT_TRUE(drawn.has_value());
+                EXPECT_TRUE(drawn->painted);
+                EXPECT_GE(drawn->rect.left, placed.room.left);
+                EXPECT_LE(drawn->rect.right, placed.room.right);
+                EXPECT_GE(drawn->rect.top, placed.room.top);
+                EXPECT_LE(drawn->rect.bottom, placed.room.bottom);
+            }
+            PostMessage(laid_out.window, WM_CLOSE, 0, 0);
+            device->run_until_idle();
+        }
+    }
 }
