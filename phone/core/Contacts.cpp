@@ -100,6 +100,13 @@ int UnpackContact(const BYTE* packed, PhonebookEntry* out)
     return UnpackContact(packed, PACKED_CONTACT_LARGEST, out);
 }
 
+std::unique_ptr<PhonebookEntry> UnpackedContact(const BYTE* packed)
+{
+    auto entry = std::make_unique_for_overwrite<PhonebookEntry>();
+    UnpackContact(packed, entry.get());
+    return entry;
+}
+
 int PackContact(const PhonebookEntry* entry, BYTE* out)
 {
     if (!is_valid_field_count(entry->fieldCount))

@@ -13,8 +13,11 @@
 // fields as it came, so that packing it again gives the same bytes. Answers its packed length,
 // or 0 when the record claims a field count outside 0 to 26 or does not fit.
 int UnpackContact(const BYTE* packed, size_t length, PhonebookEntry* out);
-// The same for a record known to be whole (one this program packed).
+// The same for a record known to be whole (one this program packed, or one a walk of its buffer
+// took).
 int UnpackContact(const BYTE* packed, PhonebookEntry* out);
+// A heap copy of such a record: an entry is 13,732 bytes, too big for a screen's stack.
+std::unique_ptr<PhonebookEntry> UnpackedContact(const BYTE* packed);
 // Writes the packed form and answers its length; 0 for a field count outside 0 to 26.
 int PackContact(const PhonebookEntry* entry, BYTE* out);
 // Unpacks a run of packed contacts that fills the buffer exactly; false, with the contacts read
