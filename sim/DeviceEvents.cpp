@@ -44,7 +44,7 @@ const std::vector<DeviceEvents::Description>& DeviceEvents::all()
         { "mains-on", "the mains adapter connected (code 27 with 1)" },
         { "mains-off", "the mains adapter removed (code 27 with 0, then code 28 with the battery state)" },
         { "battery N", "the battery at state N, 0 to 7 (code 28 with N)" },
-        { "card-free BYTES", "the memory card's free space set to BYTES (no message)" },
+        { "card-free BYTES", "the memory card's free space set to BYTES; 'actual' gives the card its own size back (no message)" },
         { "card-slow MS", "every read from the card takes MS of device time, 0 none (a slow card; no message)" },
         { "tuner-out", "the TV tuner taken out (the board's tuner bit; no message)" },
         { "tuner-in", "the TV tuner fitted again (the board's tuner bit; no message)" },
@@ -61,10 +61,29 @@ std::string DeviceEvents::usage(const std::string& name)
     if (name == "battery")
         return "usage: event battery N (N from 0 to 7)";
     if (name == "card-free")
-        return "usage: event card-free BYTES (the card's free space, a number of bytes from 0)";
+        return "usage: event card-free BYTES|actual (the card's free space, a number of bytes from 0, or what its files leave)";
     if (name == "card-slow")
         return "usage: event card-slow MS (how long each read from the card takes, 0 to 60000)";
     return "event " + name + " takes no value";
+}
+
+std::optional<std::string> DeviceEvents::prepare_card()
+{
+    if (m_simulator.booted() && m_simulator.device().running())
+        return std::nullopt;
+    std::string error;
+    if (!m_simulator.prepare(&error))
+        return error;
+    return std::nullopt;
+}
+
+std::optional<std::string> DeviceEvents::restore_card_size()
+{
+    if (auto error = prepare_card())
+        return error;
+    m_simulator.device().component<Volumes>().set_capacity(VolumeId::Card, Volumes::standard_capacity(VolumeId::Card));
+    m_simulator.hardware().card_capacity.reset();
+    return std::nullopt;
 }
 
 std::optional<std::string> DeviceEvents::raise(const std::string& name, std::optional<long long> value)
@@ -77,11 +96,8 @@ std::optional<std::string> DeviceEvents::raise(const std::string& name, std::opt
     if (name == "card-free") {
         // The card's size follows from what it holds now, so the device is prepared when none
         // runs; the size outlives a boot, so the free space changes only with the files.
-        if (!m_simulator.booted() || !m_simulator.device().running()) {
-            std::string error;
-            if (!m_simulator.prepare(&error))
-                return error;
-        }
+        if (auto error = prepare_card())
+            return error;
         auto& volumes = m_simulator.device().component<Volumes>();
         volumes.set_free_bytes(VolumeId::Card, static_cast<uint64_t>(*value));
         hardware.card_capacity = volumes.capacity(VolumeId::Card);

@@ -188,7 +188,7 @@ std::optional<std::string> PhoneCommands::run(const std::vector<std::string>& wo
             if (!address)
                 return "no phone named \"" + words[2] + "\" (the phones: " + phone_names(phones) + ")";
             target = { *address, name_of(phones, *address) };
-            auto text = read_host_file(words[3]);
+            auto text = read_host_file(script_host_file(words[3], m_script_folder));
             if (!text)
                 return "cannot read the host file " + words[3];
             // The file's identity, PIN, pairing and functions are read but not taken, so that a

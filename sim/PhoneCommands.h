@@ -2,6 +2,7 @@
 
 #include "PhoneData.h"
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,8 +21,11 @@ enum class PhoneError;
 // set up the world the device boots into.
 class PhoneCommands {
 public:
-    explicit PhoneCommands(Simulator& simulator)
+    // `scriptFolder`: where a relative host file of 'phone data' is looked for after the current
+    // folder.
+    explicit PhoneCommands(Simulator& simulator, std::filesystem::path scriptFolder = {})
         : m_simulator(simulator)
+        , m_script_folder(std::move(scriptFolder))
     {
     }
 
@@ -53,6 +57,7 @@ private:
     std::optional<std::string> on_current_phone(const char* what, const std::function<PhoneError(SimulatedPhones&, PhoneAddress)>& action);
 
     Simulator& m_simulator;
+    std::filesystem::path m_script_folder;
 };
 
 } // namespace kivo

@@ -1,5 +1,6 @@
 #include "RadioCommands.h"
 
+#include "ScriptWords.h"
 #include "Simulator.h"
 #include "WideText.h"
 #include "broadcast/ChannelPlan.h"
@@ -92,11 +93,7 @@ std::optional<std::string> RadioCommands::run(const std::vector<std::string>& wo
         auto frequency = frequency_of(words[2]);
         if (!frequency)
             return refuse(words, "no channel or frequency " + words[2] + " (" + usage + ")");
-        std::filesystem::path file = words[3];
-        std::error_code error;
-        if (file.is_relative() && !std::filesystem::exists(file, error) && !m_script_folder.empty()
-            && std::filesystem::exists(m_script_folder / file, error))
-            file = m_script_folder / file;
+        std::filesystem::path file = script_host_file(words[3], m_script_folder);
         if (auto failure = radio.put_multiplex(*frequency, file))
             return refuse(words, *failure);
         say(describe(*frequency) + " carries " + file.filename().string());

@@ -491,6 +491,11 @@ void ScriptRunner::add_commands()
         if (words.size() < 2 || words.size() > 3)
             return "usage: event NAME [VALUE]";
         std::optional<long long> value;
+        if (words.size() == 3 && words[1] == "card-free" && words[2] == "actual") {
+            if (auto error = DeviceEvents(m_simulator).restore_card_size())
+                return error;
+            return std::nullopt;
+        }
         if (words.size() == 3) {
             value = script_number(words[2]);
             if (!value)
@@ -625,7 +630,7 @@ void ScriptRunner::add_commands()
         m_simulator.device().run_until_idle();
         return std::nullopt;
     };
-    m_commands["phone"] = [this](const Words& words, const std::string&) { return PhoneCommands(m_simulator).run(words); };
+    m_commands["phone"] = [this](const Words& words, const std::string&) { return PhoneCommands(m_simulator, m_script_folder).run(words); };
     m_commands["tv"] = [this](const Words& words, const std::string&) { return RadioCommands(m_simulator, m_script_folder).run(words); };
     m_commands["shot"] = [this](const Words& words, const std::string&) -> std::optional<std::string> {
         if (auto error = require_device())

@@ -63,4 +63,13 @@ bool is_script_text(std::string_view line)
     });
 }
 
+std::filesystem::path script_host_file(const std::filesystem::path& file, const std::filesystem::path& script_folder)
+{
+    std::error_code error;
+    if (file.is_relative() && !std::filesystem::exists(file, error) && !script_folder.empty()
+        && std::filesystem::exists(script_folder / file, error))
+        return script_folder / file;
+    return file;
+}
+
 } // namespace kivo

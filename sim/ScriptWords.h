@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,10 @@ std::vector<std::string> split_script_words(std::string_view line, std::string* 
 // A number of a script: decimal or 0x hex, with an optional '-'; nothing when the word is not one
 // or does not fit 64 bits.
 std::optional<long long> script_number(std::string_view word);
+
+// A file of this machine a script names: a relative name is looked for in the current folder, then
+// beside the script (whose folder may be empty).
+std::filesystem::path script_host_file(const std::filesystem::path& file, const std::filesystem::path& script_folder);
 
 // Whether a line is text a script may hold: UTF-8 without control characters other than tabs.
 bool is_script_text(std::string_view line);

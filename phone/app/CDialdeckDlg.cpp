@@ -6,6 +6,7 @@
 #include "DialdeckTexts.h"
 #include "KivoNotify.h"
 #include "PairListDlg.h"
+#include "PhoneBookDlg.h"
 #include "PhoneManagerDlg.h"
 #include "PhoneMessages.h"
 #include "SearchPairDlg.h"
@@ -560,6 +561,7 @@ bool CDialdeckDlg::CardReadyForPhoneData()
         return false;
     }
     app.m_imei = app.SettingsImei();
+    SetCurrentIMEI(app.m_imei);
     return true;
 }
 
@@ -567,7 +569,8 @@ void CDialdeckDlg::OpenPhoneBook()
 {
     if (!CardReadyForPhoneData())
         return;
-    RunScreen(u"CPhoneBookDlg", &m_openScreen);
+    CPhoneBookDlg phoneBook(this);
+    RunScreen(phoneBook, &m_openScreen);
     ReconnectAfterScreen();
 }
 

@@ -235,6 +235,5 @@ CminCallWnd* OpenMiniCallWindow(LPCWSTR skinFile, CWnd* panel)
     int volume = 5;
     al_GetRegSettingInt(u"Volume", u"CurrentVolume", 5, &volume);
     app.m_manager.SetDeviceVol(1, volume);
-    ::PostMessage(panel->m_hWnd, WM_PHONE_CALLACTIVE, static_cast<WPARAM>(app.GetCallState()), 0);
     return window;
 }

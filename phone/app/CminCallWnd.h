@@ -56,6 +56,5 @@ private:
 
 // Opens the mini call window over a call that is up: made with the skin file and the main panel as
 // its owner, shown and brought to the foreground, named by miniCallWindow; the speaker then gets
-// the stored volume and the panel hears that a call is up (WM_PHONE_CALLACTIVE). Null when the
-// window cannot be made.
+// the stored volume. Null when the window cannot be made.
 CminCallWnd* OpenMiniCallWindow(LPCWSTR skinFile, CWnd* panel);

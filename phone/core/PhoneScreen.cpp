@@ -134,3 +134,15 @@ void CPhoneScreen::RelabelStatics(LPCWSTR skinFile, std::initializer_list<Relabe
         }
     }
 }
+
+void CPhoneScreen::SendToChild(UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (m_pOpenChild && ::IsWindow(m_pOpenChild->GetSafeHwnd()))
+        ::SendMessage(m_pOpenChild->GetSafeHwnd(), message, wparam, lparam);
+}
+
+void CPhoneScreen::PostToChild(UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (m_pOpenChild && ::IsWindow(m_pOpenChild->GetSafeHwnd()))
+        ::PostMessage(m_pOpenChild->GetSafeHwnd(), message, wparam, lparam);
+}

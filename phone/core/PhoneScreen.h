@@ -76,6 +76,12 @@ protected:
 
     CursorPoint m_cursorPoint;
 
+    // The one dialog this screen runs modally now, if any; the main panel's messages reach it
+    // through the screen.
+    CWnd* m_pOpenChild = nullptr;
+    void SendToChild(UINT message, WPARAM, LPARAM);
+    void PostToChild(UINT message, WPARAM, LPARAM);
+
 private:
     std::vector<CLayout*> m_mouseLayouts;
 };

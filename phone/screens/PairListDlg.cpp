@@ -11,13 +11,6 @@
 
 namespace {
 
-// Enables or disables a button only when its state differs.
-void SetEnabledIfChanged(CLayoutBtn* button, bool enable)
-{
-    if (button && button->m_bDisabled == enable)
-        button->EnableWindow(enable);
-}
-
 void SetValueIfChanged(CLayoutBtn& button, int value)
 {
     if (button.m_nValue != value)
@@ -48,10 +41,10 @@ BOOL CPairListDlg::OnInitDialog()
     SetForegroundWindow();
     LayOutList(u"PhoneManager", u"Pairlist.ini", false);
     for (CLayoutBtn* button : m_list.Buttons())
-        SetEnabledIfChanged(button, false);
+        CPagedButtonList::SetEnabled(button, false);
     m_bCallBusy = CDialdeckApp::Get().IsCallBusy();
-    SetEnabledIfChanged(m_statusLayout.FindButtonByName(u"delete"), false);
-    SetEnabledIfChanged(m_statusLayout.FindButtonByName(u"connect"), false);
+    CPagedButtonList::SetEnabled(m_statusLayout.FindButtonByName(u"delete"), false);
+    CPagedButtonList::SetEnabled(m_statusLayout.FindButtonByName(u"connect"), false);
     ShowNow();
     PostMessage(WM_PHONE_LOAD);
     return TRUE;
@@ -98,8 +91,8 @@ void CPairListDlg::ShowSelection()
 void CPairListDlg::Select(CLayoutBtn& button)
 {
     m_pSelected = static_cast<DeviceRecord*>(button.m_pUserData);
-    SetEnabledIfChanged(m_statusLayout.FindButtonByName(u"delete"), m_pSelected != nullptr);
-    SetEnabledIfChanged(m_statusLayout.FindButtonByName(u"connect"), ConnectAllowed());
+    CPagedButtonList::SetEnabled(m_statusLayout.FindButtonByName(u"delete"), m_pSelected != nullptr);
+    CPagedButtonList::SetEnabled(m_statusLayout.FindButtonByName(u"connect"), ConnectAllowed());
     ShowSelection();
 }
 
@@ -124,8 +117,8 @@ void CPairListDlg::DeleteSelected()
         m_list.FillPage(std::min(m_list.PageStart(), count - 1));
         m_list.ShowPageCount();
     }
-    SetEnabledIfChanged(m_statusLayout.FindButtonByName(u"delete"), false);
-    SetEnabledIfChanged(m_statusLayout.FindButtonByName(u"connect"), false);
+    CPagedButtonList::SetEnabled(m_statusLayout.FindButtonByName(u"delete"), false);
+    CPagedButtonList::SetEnabled(m_statusLayout.FindButtonByName(u"connect"), false);
 }
 
 LRESULT CPairListDlg::ConnectSelected()
@@ -158,7 +151,7 @@ void CPairListDlg::OnCallActive(bool busy)
     if (busy == m_bCallBusy)
         return;
     m_bCallBusy = busy;
-    SetEnabledIfChanged(m_statusLayout.FindButtonByName(u"connect"), ConnectAllowed());
+    CPagedButtonList::SetEnabled(m_statusLayout.FindButtonByName(u"connect"), ConnectAllowed());
 }
 
 LRESULT CPairListDlg::OnButtonClick(CLayoutBtn& button)

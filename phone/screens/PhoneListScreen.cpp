@@ -76,12 +76,6 @@ CPhoneListScreen::PairingOutcome CPhoneListScreen::AskAndPair(const DeviceRecord
     return acknowledged ? PairingOutcome::Retry : PairingOutcome::Failed;
 }
 
-void CPhoneListScreen::SendToChild(UINT message, WPARAM wparam, LPARAM lparam)
-{
-    if (m_pOpenChild && ::IsWindow(m_pOpenChild->GetSafeHwnd()))
-        ::SendMessage(m_pOpenChild->GetSafeHwnd(), message, wparam, lparam);
-}
-
 LRESULT CPhoneListScreen::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
 {
     switch (message) {
@@ -100,8 +94,7 @@ LRESULT CPhoneListScreen::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
         return 0;
     case WM_PHONE_LANGCHANGED:
         RelabelStatics(m_skinFile.c_str(), { { m_titleText, u"st_Title", m_titleLayout, true } });
-        if (m_pOpenChild && ::IsWindow(m_pOpenChild->GetSafeHwnd()))
-            ::PostMessage(m_pOpenChild->GetSafeHwnd(), message, wparam, lparam);
+        PostToChild(message, wparam, lparam);
         return 0;
     default:
         return CPhoneScreen::WindowProc(message, wparam, lparam);

@@ -48,10 +48,8 @@ protected:
     CLayout m_statusLayout;
     CLayout m_buttonLayout;
     CPagedButtonList m_list;
-    CWnd* m_pOpenChild = nullptr;
 
 private:
-    void SendToChild(UINT message, WPARAM, LPARAM);
     CPagedButtonList::Counter m_counter;
     bool m_bClosing = false;
 };

@@ -42,13 +42,16 @@ CPhoneProgressDlg::CPhoneProgressDlg(UINT templateId, LPCWSTR skinFileName, CWnd
 void CPhoneProgressDlg::DoDataExchange(CDataExchange* exchange)
 {
     DDX_Control(exchange, IDC_PROGRESS_BAR, m_bar);
-    DDX_Control(exchange, IDCANCEL, m_cancelButton);
+    // Not every box has a cancel button.
+    if (::GetDlgItem(m_hWnd, IDCANCEL))
+        DDX_Control(exchange, IDCANCEL, m_cancelButton);
 }
 
 void CPhoneProgressDlg::LayOutFromSkin()
 {
     LPCWSTR ini = m_iniPath.c_str();
-    GetBtnFromSetting(m_cancelButton, u"cancel", ini);
+    if (m_cancelButton.GetSafeHwnd())
+        GetBtnFromSetting(m_cancelButton, u"cancel", ini);
     GetStaticCtlInfoFromSetting(m_statusText, u"st_text", ini);
     RECT rect {};
     if (al_GetSettingRect(u"progress", u"rect", ini, &rect))

@@ -1,14 +1,20 @@
 #pragma once
 
 // The dialog templates of the phone link's screens: empty pages that the skins lay out, and the
-// progress dialog of the search, pairing and file listing with its cancel button and bar.
+// progress dialogs: the search, pairing and file listing's with its cancel button and bar, the
+// download's with its bar alone.
 
 #include "platform.h"
 
 // The pair list's page; the phonebook shares it (both are empty pages).
 inline constexpr UINT IDD_PHONE_LIST = 141;
+inline constexpr UINT IDD_CALL_LOG = 142;
+inline constexpr UINT IDD_PHONE_NUMBER = 143;
+inline constexpr UINT IDD_CALL_LOG_INFO = 145;
 inline constexpr UINT IDD_PHONE_MANAGER = 148;
 inline constexpr UINT IDD_PROGRESSDLG_PHONE = 3300;
+// The download of the contacts and call lists: a bar and no button.
+inline constexpr UINT IDD_PROGRESSDLG_PBK = 3301;
 
 // The controls of a progress dialog.
 inline constexpr int IDC_PROGRESS_BAR = 1015;

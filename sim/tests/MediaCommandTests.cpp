@@ -163,7 +163,7 @@ TEST_F(MediaCommands, FailuresTellWhatWasFoundAndMistakesTheUsage)
         { "expect wave-message 1044 x 2", "usage: expect wave-message N P1 P2" },
         { "event card-free", "usage: event card-free BYTES" },
         { "event card-free -1", "usage: event card-free BYTES" },
-        { "event card-free lots", "usage: event card-free BYTES (the card's free space, a number of bytes from 0) (not a number: lots)" },
+        { "event card-free lots", "usage: event card-free BYTES|actual (the card's free space, a number of bytes from 0, or what its files leave) (not a number: lots)" },
         { "event card-in 5", "event card-in takes no value" },
     };
     for (const Case& test : cases) {
@@ -272,6 +272,14 @@ TEST_F(MediaCommands, TheCardsFreeSpaceIsSetAndItsSizeOutlivesABoot)
     ASSERT_TRUE(run(runner, "event card-free 0\n")) << errors.str();
     EXPECT_EQ(free_bytes(), 0u);
     EXPECT_FALSE(run(runner, "put \\SDMMC\\more.bin " + host_file.string() + "\n")) << "a full card takes no file";
+    // The card's own size again: what its files leave of it, also after a boot.
+    auto whole = Volumes::standard_capacity(VolumeId::Card);
+    auto left = [&] { return whole - simulator.device().component<Volumes>().used_bytes(VolumeId::Card); };
+    ASSERT_TRUE(run(runner, "event card-free actual\n")) << errors.str();
+    EXPECT_GT(free_bytes(), 1'000'000'000u);
+    EXPECT_EQ(free_bytes(), left());
+    ASSERT_TRUE(run(runner, "boot\n")) << errors.str();
+    EXPECT_EQ(free_bytes(), left());
 }
 
 // A slow card, set before the boot or while the device runs, keeps its pace across boots.

@@ -67,7 +67,7 @@ public:
         ASSERT_EQ(app(*process).WindowOf(WindowRef::CallScreen), nullptr);
     }
 
-    // Opens the strip as the call detail screen does, on the panel's thread.
+    // Opens the strip with the call detail screen's routine, on the panel's thread.
     void open_strip(const char16_t* skin = u"minDialpad.ini")
     {
         run_on_panel_thread([this, skin] { OpenMiniCallWindow(skin, &panel(*process)); });

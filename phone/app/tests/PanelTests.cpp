@@ -261,7 +261,6 @@ TEST_F(DialdeckTest, ThePhonebookNeedsTheCardAndItsOpenerReconnects)
     device->component<kivo::TouchInput>().tap(60, 80);
     device->run_until_idle();
     EXPECT_TRUE(draw_log().find_shown_text(u"沒有記憶卡", 0).has_value());
-    EXPECT_FALSE(debug_has("CPhoneBookDlg not built yet"));
     auto message = shot("dialdeck-phonebook-no-card");
     PostMessage(GetForegroundWindow(), WM_COMMAND, IDOK, 0);
     device->run_until_idle();
@@ -270,8 +269,16 @@ TEST_F(DialdeckTest, ThePhonebookNeedsTheCardAndItsOpenerReconnects)
     auto connects = static_cast<size_t>(std::count(before.begin(), before.end(), "ZOL_ConnectMobile()"));
     PostMessage(panel, WM_SD_INSERTED, 0, 0);
     device->component<kivo::TouchInput>().tap(60, 80);
+    device->advance(500);
+    // The phonebook opens over the panel; once it closes the panel connects again.
+    HWND phoneBook = GetForegroundWindow();
+    ASSERT_NE(phoneBook, panel);
+    EXPECT_EQ(GetWindow(phoneBook, GW_OWNER), panel);
+    auto opened = manager_calls(*process);
+    EXPECT_EQ(static_cast<size_t>(std::count(opened.begin(), opened.end(), "ZOL_ConnectMobile()")), connects);
+    PostMessage(phoneBook, WM_COMMAND, IDOK, 0);
     device->run_until_idle();
-    EXPECT_TRUE(debug_has("CPhoneBookDlg not built yet"));
+    EXPECT_FALSE(IsWindow(phoneBook));
     auto calls = manager_calls(*process);
     EXPECT_EQ(static_cast<size_t>(std::count(calls.begin(), calls.end(), "ZOL_ConnectMobile()")), connects + 1);
     POINT cursor {};

@@ -1,0 +1,56 @@
+#include "DownloadProgressDlg.h"
+
+#include "PhoneMessages.h"
+
+int DownloadProgress::Report(int done, int total, int final)
+{
+    if (cancelled)
+        return 0;
+    HWND window = bar;
+    if (window && final != 1 && total > 0)
+        PostMessage(window, PBM_SETPOS, static_cast<WPARAM>(static_cast<int64_t>(done) * 100 / total), 0);
+    return 1;
+}
+
+CDownloadProgressDlg::CDownloadProgressDlg(UINT templateId, LPCWSTR skinFileName, CWnd* parent, DownloadProgress& progress)
+    : CPhoneProgressDlg(templateId, skinFileName, parent)
+    , m_progress(progress)
+{
+}
+
+bool CDownloadProgressDlg::BeginDownload(std::shared_ptr<CProgressJob> job, void (*work)(CProgressJob&))
+{
+    LayOutFromSkin();
+    m_progress.cancelled = false;
+    m_progress.bar = m_bar.GetSafeHwnd();
+    int textId = 0;
+    al_GetSettingInt(u"st_text", u"TextId", m_iniPath.c_str(), &textId);
+    job->SetStatus(static_cast<LPCWSTR>(m_statusText.text), textId > 0 ? textId : 0);
+    return StartWorker(std::move(job), work);
+}
+
+void CDownloadProgressDlg::OnCancel()
+{
+    if (!m_job) {
+        CPhoneProgressDlg::OnCancel();
+        return;
+    }
+    m_progress.cancelled = true;
+}
+
+LRESULT CDownloadProgressDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message == WM_PHONE_CLOSE) {
+        OnCancel();
+        WaitForWorker(INFINITE);
+        return 0;
+    }
+    return CPhoneProgressDlg::WindowProc(message, wparam, lparam);
+}
+
+void CDownloadProgressDlg::OnDestroy()
+{
+    HWND mine = m_bar.GetSafeHwnd();
+    m_progress.bar.compare_exchange_strong(mine, nullptr);
+    CPhoneProgressDlg::OnDestroy();
+}
