@@ -279,6 +279,46 @@ TEST_F(ContactsTest, TheStoredFileIsShownOnlyForItsPhoneAndSavedOnlyWithRoomOnTh
     EXPECT_EQ(record().live_buffers(), 0u);
 }
 
+TEST_F(ContactsTest, AStoppedDownloadShowsWhatCameAndKeepsTheStoredFile)
+{
+    std::vector<kivo::PhoneContact> contacts;
+    for (int i = 10; i < 60; ++i)
+        contacts.push_back(contact((u"Name" + kivo::to_utf16(std::to_string(i))).c_str(), u""));
+    phone_holds({ contact(u"Old", u"Friend") });
+    ASSERT_NE(open_phonebook(true), nullptr);
+    ASSERT_EQ(stored_contacts(), (std::vector<std::u16string> { u"Old Friend" }));
+
+    phone_holds(contacts);
+    tap_button(u"refresh");
+    device->advance(300);
+    HWND progress = front();
+    ASSERT_NE(dynamic_cast<CPBKProgDlg*>(object_of(progress)), nullptr);
+    PostMessage(progress, WM_COMMAND, IDCANCEL, 0);
+    device->advance(4000);
+    ASSERT_NE(front_as<CPhoneBookDlg>(), nullptr);
+    EXPECT_FALSE(asking(u"errmessagebox.ini"));
+    EXPECT_EQ(captions()[0], u"Name10");
+    EXPECT_NE(last_page_text(), u"10/10");
+    EXPECT_EQ(stored_contacts(), (std::vector<std::u16string> { u"Old Friend" }));
+}
+
+TEST_F(ContactsTest, NoDownloadAtOpeningDuringACall)
+{
+    set_setting(u"PhoneBook", u"LoadWhenLanuch", 1);
+    size_t fetches = fetched().size();
+    app(*process).SetCallState(2);
+    run_on_panel_thread([this] {
+        CPhoneBookDlg phoneBook(&panel(*process));
+        phoneBook.DoModal();
+    });
+    device->advance(2000);
+    ASSERT_NE(front_as<CPhoneBookDlg>(), nullptr);
+    EXPECT_EQ(fetched().size(), fetches);
+    EXPECT_FALSE(enabled(u"refresh"));
+    EXPECT_FALSE(enabled(u"calllog"));
+    close_front();
+}
+
 TEST_F(ContactsTest, APhoneWithoutAPhonebookDownloadsNothing)
 {
     ASSERT_EQ(phones().set_lacks(dana, kivo::PhoneFunction::Phonebook), kivo::PhoneError::None);
