@@ -677,6 +677,11 @@ TEST_F(CallLogTest, TheDetailShowsTheCallAndDialsBack)
     EXPECT_EQ(app(*process).WindowOf(WindowRef::MiniCallWindow), strip);
     calls = calls_since(again);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "ZOL_SetDeviceVol(1, 7)"), 0);
+
+    // The call's end takes the strip away.
+    ASSERT_EQ(phones().hang_up(dana), kivo::PhoneError::None);
+    device->advance(1000);
+    EXPECT_EQ(FindWindow(nullptr, u"QIM_MINCALLWND"), nullptr);
 }
 
 TEST_F(CallLogTest, ACallThatDoesNotStartMakesNoStrip)
