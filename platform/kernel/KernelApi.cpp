@@ -597,7 +597,7 @@ HLOCAL LocalAlloc(UINT flags, SIZE_T bytes)
 {
     auto& thread = self();
     if (flags & ~LMEM_ZEROINIT) {
-        // FIXME: movable blocks (LocalLock and its kin); no program asks for one.
+        // Movable blocks (LocalLock and its kin) are refused: no program asks for one.
         thread.device().write_debug(format_wide(u"LocalAlloc: flags 0x%x are not supported\r\n", flags));
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
