@@ -72,6 +72,12 @@ void ControlPainter::text(RECT rect, std::u16string_view text, UINT format)
     m_calls->draw_text(m_dc, text.data(), static_cast<int>(text.size()), &rect, format | DT_NOPREFIX);
 }
 
+void ControlPainter::text_as_coloured(RECT rect, std::u16string_view text, UINT format)
+{
+    if (m_dc && !text.empty())
+        m_calls->draw_text(m_dc, text.data(), static_cast<int>(text.size()), &rect, format | DT_NOPREFIX);
+}
+
 bool ControlPainter::bitmap(HANDLE bitmap, int x, int y)
 {
     auto size = bitmap_size(bitmap);

@@ -26,6 +26,9 @@ public:
     // Text on a transparent background, in a colour or in the context's text colour.
     void text(RECT, std::u16string_view, UINT format, COLORREF);
     void text(RECT, std::u16string_view, UINT format);
+    // Text in the context's own text and background colours and background mode, as the parent's
+    // WM_CTLCOLOR* answer left them.
+    void text_as_coloured(RECT, std::u16string_view, UINT format);
     // A bitmap at its own size with its top-left corner at (x, y); false when it is none.
     bool bitmap(HANDLE, int x, int y);
     // Selects a font (none: nothing) and answers the one it replaced, to be selected back.

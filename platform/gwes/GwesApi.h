@@ -423,8 +423,15 @@ inline constexpr UINT EM_LINELENGTH = 0x00C1;
 inline constexpr UINT EM_REPLACESEL = 0x00C2;
 inline constexpr UINT EM_GETLINE = 0x00C4;
 inline constexpr UINT EM_LIMITTEXT = 0x00C5;
+inline constexpr UINT EM_SETLIMITTEXT = EM_LIMITTEXT;
 inline constexpr UINT EM_GETFIRSTVISIBLELINE = 0x00CE;
 inline constexpr UINT EM_SETREADONLY = 0x00CF;
+inline constexpr UINT EM_SETMARGINS = 0x00D3;
+inline constexpr UINT EM_GETMARGINS = 0x00D4;
+inline constexpr UINT EM_GETLIMITTEXT = 0x00D5;
+inline constexpr WPARAM EC_LEFTMARGIN = 0x0001;
+inline constexpr WPARAM EC_RIGHTMARGIN = 0x0002;
+inline constexpr WPARAM EC_USEFONTINFO = 0xFFFF;
 inline constexpr WORD EN_CHANGE = 0x0300;
 
 // List box.

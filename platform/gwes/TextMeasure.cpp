@@ -6,13 +6,15 @@
 
 namespace kivo {
 
-TextMeasure::TextMeasure(HWND hwnd)
+TextMeasure::TextMeasure(HWND hwnd, HGDIOBJ font)
     : m_hwnd(hwnd)
     , m_calls(WindowManager::current().painter().calls)
 {
     if (!m_calls)
         return;
     m_dc = m_calls->get_dc(hwnd);
+    if (m_dc && font)
+        m_previous_font = m_calls->select_object(m_dc, font);
     SIZE size {};
     if (m_dc && m_calls->get_text_extent(m_dc, u"X", 1, &size))
         m_line_height = size.cy;
@@ -20,8 +22,11 @@ TextMeasure::TextMeasure(HWND hwnd)
 
 TextMeasure::~TextMeasure()
 {
-    if (m_dc)
-        m_calls->release_dc(m_hwnd, m_dc);
+    if (!m_dc)
+        return;
+    if (m_previous_font)
+        m_calls->select_object(m_dc, m_previous_font);
+    m_calls->release_dc(m_hwnd, m_dc);
 }
 
 int TextMeasure::width(std::u16string_view text) const

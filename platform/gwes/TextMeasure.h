@@ -6,15 +6,15 @@
 
 namespace kivo {
 
-// Measures text for a control's layout with the window's context as it comes (the system
-// font). Without the drawing layer every character is a fixed cell of fallback_width by
-// fallback_height pixels.
+// Measures text for a control's layout with the window's context, in a font the control was given
+// or else as the context comes (the system font). Without the drawing layer every character is a
+// fixed cell of fallback_width by fallback_height pixels.
 class TextMeasure {
 public:
     static constexpr int fallback_width = 8;
     static constexpr int fallback_height = 16;
 
-    explicit TextMeasure(HWND);
+    explicit TextMeasure(HWND, HGDIOBJ font = nullptr);
     ~TextMeasure();
     TextMeasure(const TextMeasure&) = delete;
     TextMeasure& operator=(const TextMeasure&) = delete;
@@ -29,6 +29,7 @@ private:
     HWND m_hwnd;
     const DrawingCalls* m_calls = nullptr;
     HDC m_dc = nullptr;
+    HGDIOBJ m_previous_font = nullptr;
     int m_line_height = fallback_height;
 };
 

@@ -99,6 +99,97 @@ TEST_F(Controls, AMultiLineEditWrapsAtWordsAndNeverScrollsPastTheLastPage)
     EXPECT_EQ(info.nPage, 3u);
 }
 
+// Without the drawing layer every character is an 8-pixel cell, so each width below holds a known
+// number of characters.
+TEST_F(Controls, AnEditsMarginsMoveItsWrapPoint)
+{
+    register_recorder();
+    HWND parent = make_window(u"p", WS_POPUP, { 0, 0, 480, 272 });
+    struct Case {
+        WPARAM sides;
+        LPARAM margins;
+        LRESULT kept; // the margins afterwards
+        const char16_t* first_line;
+        LRESULT lines;
+    };
+    const Case cases[] = {
+        { EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(0, 0), MAKELRESULT(0, 0), u"aaaa bbbb", 2 }, // 10 characters
+        { EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(20, 0), MAKELRESULT(20, 0), u"aaaa", 4 },    // 7
+        { EC_RIGHTMARGIN, MAKELPARAM(99, 20), MAKELRESULT(2, 20), u"aaaa", 4 },                   // the left keeps its 2: 7
+        { EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(0, 64), MAKELRESULT(0, 64), u"aa", 8 },      // 2: words are cut
+        { EC_USEFONTINFO, 0, MAKELRESULT(2, 2), u"aaaa bbbb", 2 },                                // 9
+    };
+    for (auto& test : cases) {
+        HWND edit = make_window(u"", WS_CHILD | WS_VISIBLE | ES_MULTILINE, { 0, 0, 80, 48 }, parent, 0, WC_EDIT);
+        SetWindowText(edit, u"aaaa bbbb cccc dddd");
+        SendMessage(edit, EM_SETMARGINS, test.sides, test.margins);
+        EXPECT_EQ(SendMessage(edit, EM_GETMARGINS, 0, 0), test.kept) << to_utf8(test.first_line);
+        EXPECT_EQ(SendMessage(edit, EM_GETLINECOUNT, 0, 0), test.lines) << to_utf8(test.first_line);
+        WCHAR line[32] {};
+        *reinterpret_cast<WORD*>(line) = 31;
+        LRESULT length = SendMessage(edit, EM_GETLINE, 0, reinterpret_cast<LPARAM>(line));
+        EXPECT_EQ(std::u16string(line, static_cast<size_t>(length)), test.first_line);
+        DestroyWindow(edit);
+    }
+}
+
+// Scrolling by lines stops at the first line and at the last full page: the box's height over the
+// line height (at least one line).
+TEST_F(Controls, AnEditScrollsNoFurtherThanItsLastPage)
+{
+    register_recorder();
+    HWND parent = make_window(u"p", WS_POPUP, { 0, 0, 480, 272 });
+    struct Case {
+        int height;
+        std::u16string text;
+        int visible;
+    };
+    const Case cases[] = {
+        { 100, std::u16string(1998, u'\u0101'), 6 }, // an unbroken run, as a text box measures its page with
+        { 10, u"one two three four five six seven eight", 1 },
+        { 100, u"one\r\ntwo", 6 },
+    };
+    for (auto& test : cases) {
+        HWND edit = make_window(u"", WS_CHILD | WS_VISIBLE | ES_MULTILINE, { 0, 0, 80, test.height }, parent, 0, WC_EDIT);
+        SetWindowText(edit, test.text.c_str());
+        auto count = static_cast<int>(SendMessage(edit, EM_GETLINECOUNT, 0, 0));
+        SendMessage(edit, EM_LINESCROLL, 0, 1000);
+        EXPECT_EQ(SendMessage(edit, EM_GETFIRSTVISIBLELINE, 0, 0), std::max(0, count - test.visible)) << test.height << " " << count;
+        SendMessage(edit, EM_LINESCROLL, 0, -1);
+        SendMessage(edit, EM_LINESCROLL, 0, -1000);
+        EXPECT_EQ(SendMessage(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+        DestroyWindow(edit);
+    }
+}
+
+// The limit holds for inserted text, not for a text the program sets; 0 allows the longest.
+TEST_F(Controls, AnEditLimitOfZeroAllowsTheLongestText)
+{
+    register_recorder();
+    HWND parent = make_window(u"p", WS_POPUP, { 0, 0, 480, 272 });
+    HWND edit = make_window(u"", WS_CHILD | WS_VISIBLE | ES_MULTILINE, { 0, 0, 80, 48 }, parent, 0, WC_EDIT);
+    auto text = [&] {
+        WCHAR buffer[32] {};
+        GetWindowText(edit, buffer, 32);
+        return std::u16string(buffer);
+    };
+    auto append = [&](const char16_t* more) {
+        SendMessage(edit, EM_SETSEL, static_cast<WPARAM>(-1), -1);
+        SendMessage(edit, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(more));
+    };
+    SendMessage(edit, EM_LIMITTEXT, 5, 0);
+    EXPECT_EQ(SendMessage(edit, EM_GETLIMITTEXT, 0, 0), 5);
+    SetWindowText(edit, u"abcdefgh");
+    EXPECT_EQ(text(), u"abcdefgh");
+    SetWindowText(edit, u"ab");
+    append(u"cdefgh");
+    EXPECT_EQ(text(), u"abcde");
+    SendMessage(edit, EM_SETLIMITTEXT, 0, 0);
+    EXPECT_EQ(SendMessage(edit, EM_GETLIMITTEXT, 0, 0), 0x7FFFFFFE);
+    append(u"fgh");
+    EXPECT_EQ(text(), u"abcdefgh");
+}
+
 TEST_F(Controls, AListViewScrollsByWholeRowsAndReportsItsScrollInformation)
 {
     register_recorder();
