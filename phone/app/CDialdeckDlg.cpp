@@ -7,6 +7,7 @@
 #include "KivoNotify.h"
 #include "PairListDlg.h"
 #include "PhoneBookDlg.h"
+#include "SmsDlg.h"
 #include "PhoneManagerDlg.h"
 #include "PhoneMessages.h"
 #include "SearchPairDlg.h"
@@ -578,7 +579,8 @@ void CDialdeckDlg::OpenSMS()
 {
     if (!CardReadyForPhoneData())
         return;
-    RunScreen(u"CSMSDlg", &m_smsScreen);
+    CSMSDlg messages(this);
+    RunScreen(messages, &m_smsScreen);
     m_openScreen = nullptr;
     ReconnectAfterScreen();
 }

@@ -38,6 +38,12 @@ public:
     // The buttons of a connected phone, by what it supports and whether a call is up.
     void ApplyPhoneSupport(const PhoneSupportFun& support);
     // Posts a registered notification to the subscribed programs' windows.
+    // The incoming-SMS popup ends: a message arriving from now on gets a popup of its own.
+    void SmsPopupEnded(CWnd* popup)
+    {
+        if (m_smsPopup == popup)
+            m_smsPopup = nullptr;
+    }
     void SendToSubscribers(LinkMessage notification, WPARAM wparam, LPARAM lparam = 0)
     {
         m_server.SendToSubscribers(notification, wparam, lparam);

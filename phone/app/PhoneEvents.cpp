@@ -5,6 +5,7 @@
 #include "CCallOutDlg.h"
 #include "CDialdeckApp.h"
 #include "CDialdeckDlg.h"
+#include "SmsViewDlg.h"
 #include "CIncomingCallDlg.h"
 #include "Contacts.h"
 #include "DialdeckTexts.h"
@@ -153,8 +154,16 @@ void CDialdeckDlg::OnIncomingSMS(SmsRecord* received)
     PlaySound(app.m_notifyFile.c_str(), nullptr, SND_ASYNC | SND_FILENAME);
     if (!message)
         return;
-    // The popup comes with its own screen; the message is stored all the same.
-    OutputDebugString(u"CIncomingSMS not built yet\r\n");
+    if (!m_smsPopup) {
+        CIncomingSMS popup(nullptr);
+        m_smsPopup = &popup;
+        popup.SetMessage(*message);
+        popup.DoModal();
+        RestoreCursor();
+        SmsPopupEnded(&popup);
+    } else {
+        static_cast<CIncomingSMS*>(m_smsPopup)->UpdateMessage(ReadRecordText(message->number), ReadRecordText(message->date), ReadRecordText(message->text));
+    }
     if (m_smsScreen && ::IsWindow(m_smsScreen->m_hWnd)) {
         ::SendMessage(m_smsScreen->m_hWnd, WM_PHONE_NEWSMS, 0, reinterpret_cast<LPARAM>(message.get()));
         return;

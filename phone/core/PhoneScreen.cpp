@@ -129,9 +129,17 @@ void CPhoneScreen::RelabelStatics(LPCWSTR skinFile, std::initializer_list<Relabe
             relabelled.beneath.DrawLayout(dc);
             DrawStaticText2(dc, relabelled.info);
         } else {
-            relabelled.beneath.DrawLayout(dc, relabelled.info.rect);
-            DrawStaticText(dc, relabelled.info, 0);
+            RedrawStatics(relabelled.beneath, { &relabelled.info });
         }
+    }
+}
+
+void CPhoneScreen::RedrawStatics(CLayout& beneath, std::initializer_list<const StaticInfo*> statics)
+{
+    CClientDC dc(this);
+    for (const StaticInfo* info : statics) {
+        beneath.DrawLayout(dc, info->rect);
+        DrawStaticText(dc, *info, 0);
     }
 }
 

@@ -60,6 +60,8 @@ protected:
     // Gives each static whose "TextId" is above 0 its text in the new language and draws it at
     // once; a static without one keeps its text.
     void RelabelStatics(LPCWSTR skinFile, std::initializer_list<RelabelledStatic> statics);
+    // Draws statics again at once, each over the part of `beneath` under it.
+    void RedrawStatics(CLayout& beneath, std::initializer_list<const StaticInfo*> statics);
 
     // Where the skin puts the cursor while the screen is open (its optional "Cursorpoint").
     struct CursorPoint {

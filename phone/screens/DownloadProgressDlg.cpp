@@ -1,6 +1,32 @@
 #include "DownloadProgressDlg.h"
 
 #include "PhoneMessages.h"
+#include "StoredFiles.h"
+#include "ZolManagerAPI.h"
+
+namespace {
+
+// A download is stored only while the card keeps more than this free.
+constexpr DWORD DOWNLOAD_SPACE_NEEDED = 0xFFFFF;
+
+} // namespace
+
+void StoreDownload(LPCWSTR settingSection, const std::function<void(const std::u16string& folder)>& save)
+{
+    int saveMemory = 1;
+    al_GetRegSettingInt(settingSection, u"SaveMemory", 1, &saveMemory);
+    if (saveMemory != 1)
+        return;
+    std::u16string folder;
+    if (!GetStorageCardFolder(&folder)) {
+        CZolManagerAPI::ShowError(MANAGER_NO_CARD);
+        return;
+    }
+    if (GetFreeDiskSpace(folder) > DOWNLOAD_SPACE_NEEDED)
+        save(folder);
+    else
+        CZolManagerAPI::ShowError(MANAGER_CARD_FULL);
+}
 
 int DownloadProgress::Report(int done, int total, int final)
 {

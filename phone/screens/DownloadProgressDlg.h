@@ -13,6 +13,8 @@
 #include "PhoneProgressDlg.h"
 
 #include <atomic>
+#include <functional>
+#include <string>
 
 struct DownloadProgress {
     std::atomic<bool> cancelled { false };
@@ -23,6 +25,12 @@ struct DownloadProgress {
     // is the final one or has no total, and answers 1.
     int Report(int done, int total, int final);
 };
+
+// Stores a whole download on the card when the setting section's "SaveMemory" (default 1) is 1:
+// `save` writes it into the storage-card folder while the card keeps more than 0xFFFFF bytes free;
+// otherwise the message for 3002 shows (3000 when the card went meanwhile) and the stored file
+// stays as it was.
+void StoreDownload(LPCWSTR settingSection, const std::function<void(const std::u16string& folder)>& save);
 
 class CDownloadProgressDlg : public CPhoneProgressDlg {
 public:

@@ -13,8 +13,6 @@
 
 namespace {
 
-// A download is stored only while the card keeps more than this free.
-constexpr DWORD CONTACTS_SPACE_NEEDED = 0xFFFFF;
 constexpr int MEMORY_TYPE_PHONE = 1;
 
 CZolManagerAPI& Manager()
@@ -104,27 +102,9 @@ void CPhoneBookDlg::Download()
     CZolManagerAPI::ShowError(result);
     // A download that was stopped is shown but never replaces the whole stored file.
     if (result == MANAGER_OK && !cancelled)
-        SaveDownload();
+        StoreDownload(u"PhoneBook", [&](const std::u16string& folder) { SaveContactsFile(folder + u"Contacts", m_master); });
     m_nOrder = LastFirst;
     SortContacts(FirstLast);
-}
-
-void CPhoneBookDlg::SaveDownload()
-{
-    int saveMemory = 1;
-    al_GetRegSettingInt(u"PhoneBook", u"SaveMemory", 1, &saveMemory);
-    if (saveMemory != 1)
-        return;
-    std::u16string folder;
-    if (!GetStorageCardFolder(&folder)) {
-        // The card went during the download.
-        CZolManagerAPI::ShowError(MANAGER_NO_CARD);
-        return;
-    }
-    if (GetFreeDiskSpace(folder) > CONTACTS_SPACE_NEEDED)
-        SaveContactsFile(folder + u"Contacts", m_master);
-    else
-        CZolManagerAPI::ShowError(MANAGER_CARD_FULL);
 }
 
 void CPhoneBookDlg::SortContacts(int order)

@@ -36,7 +36,6 @@ protected:
 private:
     void Reload();
     void Download();
-    void SaveDownload();
     void SortContacts(int order);
     void ShowFirstPage();
     void OnButtonClick(CLayoutBtn& button);

@@ -11,13 +11,19 @@ inline constexpr UINT IDD_PHONE_LIST = 141;
 inline constexpr UINT IDD_CALL_LOG = 142;
 inline constexpr UINT IDD_PHONE_NUMBER = 143;
 inline constexpr UINT IDD_CALL_LOG_INFO = 145;
+inline constexpr UINT IDD_INCOMING_SMS = 139;
+inline constexpr UINT IDD_SMS = 150;
+inline constexpr UINT IDD_SMS_VIEW = 151;
 inline constexpr UINT IDD_PHONE_MANAGER = 148;
 inline constexpr UINT IDD_PROGRESSDLG_PHONE = 3300;
 // The download of the contacts and call lists: a bar and no button.
 inline constexpr UINT IDD_PROGRESSDLG_PBK = 3301;
+inline constexpr UINT IDD_PROGRESSDLG_SMS = 3302;
 
 // The controls of a progress dialog.
 inline constexpr int IDC_PROGRESS_BAR = 1015;
+// The message text box of the SMS view and the popup.
+inline constexpr int IDC_SMS_TEXT = 1016;
 
 // Adds the templates to the resources of the running program, once.
 void AddPhoneScreenDialogs();

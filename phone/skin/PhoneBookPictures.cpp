@@ -179,12 +179,12 @@ std::vector<PhoneSkinPicture> phone_book_pictures()
 {
     std::vector<PhoneSkinPicture> pictures;
     pictures.push_back({ u"PhoneBook\\title.bmp", 480, 40,
-        "the title band of the phonebook, the number chooser, the call log and the call detail: a blue "
-        "gradient with a light line under it (the close cross is a button of its own)",
+        "the title band of the phonebook, the number chooser, the call log, the call detail and the message "
+        "list and view: a blue gradient with a light line under it (the close cross is a button of its own)",
         draw_title_band });
     pictures.push_back({ u"PhoneBook\\list.bmp", 340, 232,
-        "the list of the phonebook and the call log below the title: a dark blue body with a near-black "
-        "recess in a blue line (4 to 336 across, 2 to 230 down) behind the five rows",
+        "the list of the phonebook, the call log and the message list below the title: a dark blue body with a "
+        "near-black recess in a blue line (4 to 336 across, 2 to 230 down) behind the five rows",
         [](BitmapCanvas& canvas) {
             canvas.fill(box_face);
             canvas.fill_round_rect({ 4, 2, 336, 230 }, 8, Palette::panel_light);
@@ -204,19 +204,21 @@ std::vector<PhoneSkinPicture> phone_book_pictures()
             }
         } });
     pictures.push_back({ u"PhoneBook\\side.bmp", 140, 232,
-        "the column right of the list of the phonebook and the call log: dark blue with the page counter's "
-        "near-black recess (4 to 136 across, 44 to 68 down) below the page buttons",
+        "the column right of the list of the phonebook, the call log and the message list: dark blue with the "
+        "page counter's near-black recess (4 to 136 across, 44 to 68 down) below the page buttons",
         [](BitmapCanvas& canvas) {
             canvas.fill(box_face);
             canvas.fill_round_rect({ 4, 44, 136, 68 }, 6, well_face);
         } });
     pictures.push_back({ u"PhoneBook\\pageup.bmp", 192, 36,
-        "the previous-page button of the phonebook and the call log in three frames of 64 by 36: a white "
-        "arrow pointing up on blue (normal), on orange (pressed), a dim one on slate (disabled)",
+        "the previous-page button of the phonebook, the call log and the message list (and the message view's "
+        "page of text up) in three frames of 64 by 36: a white arrow pointing up on blue (normal), on orange "
+        "(pressed), a dim one on slate (disabled)",
         [](BitmapCanvas& canvas) { draw_arrow_frames(canvas, Direction::Up); } });
     pictures.push_back({ u"PhoneBook\\pagedn.bmp", 192, 36,
-        "the next-page button of the phonebook and the call log in three frames of 64 by 36: a white arrow "
-        "pointing down on blue (normal), on orange (pressed), a dim one on slate (disabled)",
+        "the next-page button of the phonebook, the call log and the message list (and the message view's "
+        "page of text down) in three frames of 64 by 36: a white arrow pointing down on blue (normal), on "
+        "orange (pressed), a dim one on slate (disabled)",
         [](BitmapCanvas& canvas) { draw_arrow_frames(canvas, Direction::Down); } });
     pictures.push_back({ u"PhoneBook\\sorttype.bmp", 792, 36,
         "the phonebook's name-order toggle in six frames of 132 by 36, a name in two parts at the left, the "
@@ -225,7 +227,7 @@ std::vector<PhoneSkinPicture> phone_book_pictures()
         "slate (disabled); the caption comes from the skin",
         [](BitmapCanvas& canvas) { draw_sign_frames(canvas, 2, band_face, 8, draw_name_order_sign); } });
     pictures.push_back({ u"PhoneBook\\refresh.bmp", 396, 36,
-        "the phonebook's and the call log's refresh button in three frames of 132 by 36: a round arrow "
+        "the refresh button of the phonebook, the call log and the message list in three frames of 132 by 36: a round arrow "
         "turning clockwise at the left, white on blue (normal), on orange (pressed), dim on slate (disabled); "
         "the caption comes from the skin",
         [](BitmapCanvas& canvas) { draw_sign_frames(canvas, 1, Palette::panel_light, 8, draw_refresh_sign); } });

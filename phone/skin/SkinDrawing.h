@@ -40,5 +40,6 @@ std::vector<PhoneSkinPicture> dial_pad_pictures();
 std::vector<PhoneSkinPicture> mini_call_pictures();
 std::vector<PhoneSkinPicture> phone_manager_pictures();
 std::vector<PhoneSkinPicture> phone_book_pictures();
+std::vector<PhoneSkinPicture> sms_pictures();
 
 } // namespace kivo

@@ -222,6 +222,7 @@ const std::vector<PhoneSkinPicture>& phone_skin_pictures()
         add(mini_call_pictures());
         add(phone_manager_pictures());
         add(phone_book_pictures());
+        add(sms_pictures());
         return joined;
     }();
     return all;

@@ -364,6 +364,13 @@ TEST_F(CallRoadTest, AnIncomingMessageIsStoredOnlyWithACardAndRoomOnIt)
         if (!chimes.empty()) {
             EXPECT_FALSE(chimes[0].looping);
         }
+        if (c.notified) {
+            // The popup comes first; the message is stored once it is put away.
+            HWND popup = GetForegroundWindow();
+            ASSERT_NE(popup, panel_window());
+            PostMessage(popup, WM_COMMAND, IDOK, 0);
+            device->run_until_idle();
+        }
         EXPECT_EQ(draw_log().find_shown_text(u"記憶卡已滿", 0).has_value(), c.shown && std::u16string(c.shown) == u"記憶卡已滿");
         EXPECT_EQ(draw_log().find_shown_text(u"沒有記憶卡", 0).has_value(), c.shown && std::u16string(c.shown) == u"沒有記憶卡");
         if (c.shown) {
@@ -403,6 +410,10 @@ TEST_F(CallRoadTest, AReportThePanelsFullQueueRefusesIsFreedAndTheNextOneArrives
 
     phones().receive_sms(dana, u"0955123456", u"See you at eight");
     device->advance(500);
+    HWND popup = GetForegroundWindow();
+    ASSERT_NE(popup, panel_window());
+    PostMessage(popup, WM_COMMAND, IDOK, 0);
+    device->run_until_idle();
     SetCurrentIMEI(app(*process).m_imei);
     SmsList stored;
     LoadSMSFile(u"\\SDMMC\\My Documents\\SMS", stored);

@@ -328,12 +328,14 @@ TEST_F(DialdeckTest, EachOpenerNamesItsScreenAndReconnectsAsItsRoadSays)
         int x, y;
         const char* missing; // the debug line of a screen still to come; null for a built one
         bool reconnects;
+        const char16_t* counter = nullptr; // a built screen's page counter
     };
     const Case cases[] = {
-        { "SMS", 181, 80, "CSMSDlg not built yet", true },
+        // The message list shows the stored file, none yet.
+        { "SMS", 181, 80, nullptr, true, u"0/0" },
         { "File", 415, 80, "CFileManagerDlg not built yet", true },
         // A pair list that was not asked to search reconnects while "Phone" "bConnect" says so.
-        { "Pairlist", 298, 155, nullptr, true },
+        { "Pairlist", 298, 155, nullptr, true, u"1/1" },
         // A settings screen that did not change the phone asks for nothing.
         { "Setting", 64, 230, "CSettingDlg not built yet", false },
     };
@@ -351,11 +353,11 @@ TEST_F(DialdeckTest, EachOpenerNamesItsScreenAndReconnectsAsItsRoadSays)
         if (c.missing) {
             EXPECT_TRUE(debug_has(c.missing));
         } else {
-            // The pair list runs over the panel, its counter showing the one stored phone, and
-            // nothing is connected until the user leaves it.
+            // The screen runs over the panel, its counter showing what it lists, and nothing is
+            // connected until the user leaves it.
             HWND screen = GetForegroundWindow();
             EXPECT_EQ(GetWindow(screen, GW_OWNER), panel_window());
-            EXPECT_TRUE(draw_log().last_text(u"1/1"));
+            EXPECT_TRUE(draw_log().last_text(c.counter));
             EXPECT_EQ(connects(manager_calls(*process)), connects(before));
             PostMessage(screen, WM_COMMAND, IDCANCEL, 0);
             settle();

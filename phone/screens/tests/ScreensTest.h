@@ -94,6 +94,29 @@ public:
         ClientToScreen(front(), &centre);
         tap_at(centre);
     }
+    // The captions of the front screen's "data" rows, in layout order.
+    std::vector<std::u16string> captions()
+    {
+        std::vector<std::u16string> shown;
+        for (int n = 1; CLayoutBtn* row = button(u"data", n); ++n)
+            shown.push_back(row->GetCaption());
+        return shown;
+    }
+    bool enabled(const char16_t* name, int nth = 1)
+    {
+        CLayoutBtn* found = button(name, nth);
+        return found && !found->m_bDisabled;
+    }
+    // The last page counter drawn ("1/2", "1 / 2").
+    std::u16string last_page_text()
+    {
+        auto entries = draw_log().entries();
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+            if (it->call == "DrawText" && it->text.find(u'/') != std::u16string::npos && it->text.size() <= 9)
+                return it->text;
+        }
+        return u"";
+    }
     // The message dialog in front shows this skin file.
     bool asking(const char16_t* file)
     {

@@ -214,10 +214,11 @@ TEST_F(PhoneSkinTreeTest, FilesAlreadyThereAreKept)
 TEST_F(PhoneSkinTreeTest, EveryTextReadsInEachLanguage)
 {
     // The skin's captions and titles, the dialogs' button captions, the progress dialog's status
-    // lines (reading the files, a device found, pairing, searching, connecting) and the kinds of
-    // call the call detail shows as its title.
+    // lines (reading the files, a device found, pairing, searching, connecting), the kinds of call
+    // the call detail shows as its title, the labels of a message's party (received, sent) and the
+    // incoming-message popup's question.
     std::set<int> ids = skin_text_ids();
-    ids.insert({ 14100, 14101, 14102, 10001, 20001, 21005, 21007, 21008, 27001, 27002, 27003 });
+    ids.insert({ 14100, 14101, 14102, 10001, 20001, 21005, 21007, 21008, 27001, 27002, 27003, 17001, 17002, 30018 });
     struct Language {
         const char16_t* file;
         std::u16string text_14024;
@@ -314,6 +315,10 @@ struct ListScreenSkin {
     // The buttons whose picture carries a sign at its left, and how far from the button's left edge
     // the sign ends.
     std::map<std::u16string, int> signs;
+    // The section of the text box the screen lays on that static's rectangle, and a text to show in
+    // it; none when the screen has no text box.
+    const char16_t* text_box = nullptr;
+    const char16_t* text_box_text = u"";
 };
 
 // A text as the screen shows it, and where it has to stay: its static's or button's rectangle,
@@ -330,10 +335,28 @@ struct ReadButton {
     bool disabled;
 };
 
+// The text box as the screen skins it: its rectangle and font, whether the skin gave its colours,
+// its margins, and the whole lines of its font it shows.
+struct ReadTextBox {
+    StaticInfo info;
+    bool coloured = false;
+    COLORREF background = 0;
+    COLORREF text = 0;
+    int left_margin = 0;
+    int right_margin = 0;
+    int lines = 0;
+};
+
 struct LaidOutScreen {
+    RECT screen {};
+    RECT panel {};
     std::vector<BOOL> initialised;
     std::vector<std::vector<ReadButton>> layouts;
+    std::vector<RECT> button_rects;
     std::vector<PlacedText> texts;
+    // The statics that fill their background before their text, on the screen, and the fill.
+    std::vector<std::pair<RECT, COLORREF>> filled_statics;
+    std::optional<ReadTextBox> text_box;
     HWND window = nullptr;
 };
 
@@ -351,6 +374,47 @@ LRESULT CALLBACK review_window_proc(HWND window, UINT message, WPARAM wparam, LP
     return message == WM_ERASEBKGND ? 0 : DefWindowProc(window, message, wparam, lparam);
 }
 
+// Reads a text box's section as the screen skins its box, and shows `text` in it as the box does:
+// the background filled, the text wrapped between the margins in the font's whole lines, from the
+// top.
+ReadTextBox show_text_box(HDC dc, LPCWSTR section, LPCWSTR file, std::u16string_view text)
+{
+    ReadTextBox box;
+    GetStaticCtlInfoFromSetting(box.info, section, file);
+    box.coloured = al_GetSettingColor(section, u"bg_color", file, &box.background) && al_GetSettingColor(section, u"font_color", file, &box.text);
+    al_GetSettingInt(section, u"left_mg", file, &box.left_margin);
+    al_GetSettingInt(section, u"Right_mg", file, &box.right_margin);
+    HFONT font = CreateFont(box.info.fontSize, 0, 0, 0, box.info.bold ? 700 : 400, 0, 0, 0, 0, 0, 0, 0, 0, u"Arial");
+    HGDIOBJ previous = SelectObject(dc, font);
+    // A line is as high as the font's capital letter box, as the edit control measures it.
+    SIZE letter {};
+    GetTextExtentPoint32(dc, u"X", 1, &letter);
+    const RECT& rect = box.info.rect;
+    box.lines = letter.cy > 0 ? (rect.bottom - rect.top) / letter.cy : 0;
+    HBRUSH brush = CreateSolidBrush(box.background);
+    FillRect(dc, &rect, brush);
+    DeleteObject(brush);
+    RECT lines { rect.left + box.left_margin, rect.top, rect.right - box.right_margin, rect.top + box.lines * letter.cy };
+    int saved = SaveDC(dc);
+    IntersectClipRect(dc, lines.left, lines.top, lines.right, lines.bottom);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, box.text);
+    std::u16string copy(text);
+    DrawText(dc, copy.c_str(), static_cast<int>(copy.size()), &lines, DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
+    RestoreDC(dc, saved);
+    SelectObject(dc, previous);
+    DeleteObject(font);
+    return box;
+}
+
+// A rectangle of the window's client area on the screen, where the draw log places it.
+RECT on_screen(HWND window, RECT rect)
+{
+    POINT origin {};
+    ClientToScreen(window, &origin);
+    return { rect.left + origin.x, rect.top + origin.y, rect.right + origin.x, rect.bottom + origin.y };
+}
+
 // Runs on the program's thread: lays the screen out on a window of its panel's rectangle, puts in
 // what the screen would, paints it as the screen does and waits for WM_CLOSE.
 void lay_out_and_show(const ListScreenSkin& skin, LaidOutScreen& out)
@@ -359,6 +423,8 @@ void lay_out_and_show(const ListScreenSkin& skin, LaidOutScreen& out)
     std::u16string file = folder + skin.file;
     RECT panel = DEFAULT_SCREEN_RECT;
     al_GetSettingRect(u"panel", u"rect", file.c_str(), &panel);
+    out.panel = panel;
+    out.screen = { 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN) };
     WNDCLASS description {};
     description.lpfnWndProc = review_window_proc;
     description.lpszClassName = u"SkinReview";
@@ -383,8 +449,10 @@ void lay_out_and_show(const ListScreenSkin& skin, LaidOutScreen& out)
         auto& laid_out = layouts.emplace_back(std::make_unique<CLayout>());
         out.initialised.push_back(laid_out->InitLayout(layout_file.c_str(), section.c_str(), window));
         auto& read = out.layouts.emplace_back();
-        for (auto* button : buttons_of(*laid_out))
+        for (auto* button : buttons_of(*laid_out)) {
             read.push_back({ static_cast<LPCWSTR>(button->m_strName), button->m_bDisabled != FALSE });
+            out.button_rects.push_back(button->GetRect());
+        }
     }
 
     for (auto& fill : skin.fills) {
@@ -423,8 +491,12 @@ void lay_out_and_show(const ListScreenSkin& skin, LaidOutScreen& out)
         else
             DrawStaticText(dc, statics[i], 0);
         if (!statics[i].text.IsEmpty())
-            out.texts.push_back({ skin.statics[i], static_cast<LPCWSTR>(statics[i].text), statics[i].rect });
+            out.texts.push_back({ skin.statics[i], static_cast<LPCWSTR>(statics[i].text), on_screen(window, statics[i].rect) });
+        if (statics[i].bkColour)
+            out.filled_statics.push_back({ on_screen(window, statics[i].rect), statics[i].bkColour });
     }
+    if (skin.text_box)
+        out.text_box = show_text_box(dc, skin.text_box, file.c_str(), skin.text_box_text);
     ReleaseDC(window, dc);
     for (auto& layout : layouts) {
         for (auto* button : buttons_of(*layout)) {
@@ -433,7 +505,7 @@ void lay_out_and_show(const ListScreenSkin& skin, LaidOutScreen& out)
             if (auto sign = skin.signs.find(name); sign != skin.signs.end())
                 room.left += sign->second;
             if (*button->GetCaption())
-                out.texts.push_back({ name, button->GetCaption(), room });
+                out.texts.push_back({ name, button->GetCaption(), on_screen(window, room) });
         }
     }
 
@@ -445,11 +517,13 @@ void lay_out_and_show(const ListScreenSkin& skin, LaidOutScreen& out)
 
 } // namespace
 
-// The phonebook, the number chooser, the call log and the call detail read their buttons by name
-// and their statics by section: each file gives every one, in the layout the screen looks in, the
-// list rows and page buttons disabled until the screen fills them, and each text, in either
-// language, inside its static or its button and clear of the button's sign. Each screen is shot
-// with rows and values put in, for review.
+// The phonebook, the number chooser, the call log, the call detail, the message list, the message
+// view and the incoming-message popup read their buttons by name and their statics by section: each
+// file gives every one, in the layout the screen looks in, the list rows and the page buttons
+// disabled until the screen fills them, and each text, in either language, inside its static or its
+// button and clear of the button's sign. Each screen lies on the screen; a static that fills its
+// background matches what lies around it; the message view's text box has its colours, shows a few
+// whole lines and covers no button. Each screen is shot with rows and values put in, for review.
 TEST_F(PhoneSkinTreeTest, TheListScreensSkinsGiveTheirScreensEveryNameAndRoomForEveryText)
 {
     using Layout = ListScreenSkin::Layout;
@@ -485,6 +559,30 @@ TEST_F(PhoneSkinTreeTest, TheListScreensSkinsGiveTheirScreensEveryNameAndRoomFor
                 { .name = u"st_NumberInfo", .text = u"+886912345678" }, { .name = u"st_DateInfo", .text = u"2009-1-8" },
                 { .name = u"st_TimeInfo", .text = u"01:05 PM" } },
             {} },
+        { "phone-sms-list", u"SMS\\panel.ini", { u"st_Title", u"st_PageCount" },
+            { Layout { u"Title_layout", true, { u"exit" } }, Layout { u"Status_layout", false, { u"pageup", u"pagedn", u"refresh" } },
+                Layout { u"Button_layout", true, rows } },
+            { { .name = u"data", .nth = 1, .text = u"0912345678", .enable = true },
+                { .name = u"data", .nth = 2, .text = u"+886 912 345 678 901", .enable = true },
+                { .name = u"data", .nth = 3, .text = u"Chunghwa Telecom", .enable = true },
+                { .name = u"data", .nth = 4, .text = u"0223456789", .enable = true },
+                { .name = u"st_PageCount", .text = u"2 / 2" }, { .name = u"pageup", .enable = true } },
+            { { u"data", 44 }, { u"refresh", 32 } } },
+        { "phone-sms-view", u"SMS\\View.ini", { u"st_Title", u"st_From", u"st_Date", u"st_SMSFrom", u"st_SMSDate" },
+            { Layout { u"Title_layout", true, { u"exit" } }, Layout { u"Info_layout", false, {} },
+                Layout { u"Status_layout", false, { u"pageup", u"pagedn", u"last", u"next" } } },
+            { { .name = u"st_From", .text_id = 17002 }, { .name = u"st_SMSFrom", .text = u"+886 912 345 678 901" },
+                { .name = u"st_SMSDate", .text = u"2009/01/08 10:00:00" }, { .name = u"pageup", .enable = true },
+                { .name = u"pagedn", .enable = true }, { .name = u"next", .enable = true } },
+            {}, u"st_SMSText",
+            u"Meeting moved to 3 pm tomorrow, in the small room on the second floor. Please bring the signed "
+            u"contract, both copies of the plan and the keys of the van. 明天下午三點開會，地點改在二樓的小會議室，"
+            u"請帶已簽好的合約和兩份計畫書。Call me if the train is late; I will wait at the north gate until "
+            u"half past three." },
+        { "phone-sms-popup", u"Mainskin\\inSMS.ini", { u"st_Title", u"st_From", u"st_Date", u"st_SMSFrom", u"st_SMSDate", u"st_SMSText" },
+            { Layout { u"Info_layout", false, { u"read", u"exit" } } },
+            { { .name = u"st_SMSFrom", .text = u"Bartholomew Richardson" }, { .name = u"st_SMSDate", .text = u"2009/01/08 10:00:00" } },
+            {} },
     };
     const std::pair<const char16_t*, const char*> languages[] = { { english, "english" }, { chinese, "chinese" } };
     for (auto& screen : screens) {
@@ -496,18 +594,43 @@ TEST_F(PhoneSkinTreeTest, TheListScreensSkinsGiveTheirScreensEveryNameAndRoomFor
             start([&] { lay_out_and_show(screen, laid_out); }, language);
             ASSERT_NE(laid_out.window, nullptr);
             ASSERT_EQ(laid_out.layouts.size(), screen.layouts.size());
+            RECT on_screen {};
+            EXPECT_TRUE(IntersectRect(&on_screen, &laid_out.panel, &laid_out.screen) && EqualRect(&on_screen, &laid_out.panel));
             for (size_t i = 0; i < screen.layouts.size(); ++i) {
                 SCOPED_TRACE(kivo::to_utf8(screen.layouts[i].section));
                 EXPECT_TRUE(laid_out.initialised[i]);
                 std::vector<std::u16string> names;
                 for (auto& button : laid_out.layouts[i]) {
                     names.push_back(button.name);
-                    bool waits_to_be_filled = button.name == u"data" || button.name == u"pageup" || button.name == u"pagedn";
+                    bool waits_to_be_filled = button.name == u"data" || button.name == u"pageup" || button.name == u"pagedn"
+                        || button.name == u"last" || button.name == u"next";
                     EXPECT_EQ(button.disabled, waits_to_be_filled) << kivo::to_utf8(button.name);
                 }
                 EXPECT_EQ(names, screen.layouts[i].buttons);
             }
-            shot(shot_name);
+            if (laid_out.text_box) {
+                auto& box = *laid_out.text_box;
+                EXPECT_TRUE(box.coloured);
+                EXPECT_NE(box.background, box.text);
+                // A few lines: enough to read a message by, and pages for "last" and "next" to turn.
+                EXPECT_GE(box.lines, 5);
+                EXPECT_LE(box.lines, 6);
+                EXPECT_GT(box.left_margin, 0);
+                EXPECT_GT(box.right_margin, 0);
+                // The box is a window over the screen: a button under it could not be tapped.
+                for (auto& button : laid_out.button_rects) {
+                    RECT overlap {};
+                    EXPECT_FALSE(IntersectRect(&overlap, &box.info.rect, &button));
+                }
+            }
+            auto png = shot(shot_name);
+            // A static that fills its background before its text (one drawn again over itself) fills
+            // it in the colour around it, so the fill shows no box.
+            for (auto& [rect, fill] : laid_out.filled_statics) {
+                int middle = (rect.top + rect.bottom) / 2;
+                EXPECT_EQ(png.pixel_565(rect.left - 2, middle), c565(fill));
+                EXPECT_EQ(png.pixel_565(rect.right + 2, middle), c565(fill));
+            }
             for (auto& placed : laid_out.texts) {
                 SCOPED_TRACE(kivo::to_utf8(placed.owner) + " \"" + kivo::to_utf8(placed.text) + "\"");
                 auto drawn = draw_log().last_text(placed.text);

@@ -1,0 +1,280 @@
+#include "SmsDlg.h"
+
+#include "CDialdeckApp.h"
+#include "PhoneMessages.h"
+#include "ScreenResources.h"
+#include "SmsRecords.h"
+#include "SmsViewDlg.h"
+#include "program_services.h"
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+struct SmsJob final : CProgressJob {
+    bool hasList = false;
+    SmsList messages;
+    bool cancelled = false;
+};
+
+kivo::ProcessLocal<DownloadProgress> g_smsDownload;
+
+CZolManagerAPI& Manager()
+{
+    return CDialdeckApp::Get().m_manager;
+}
+
+// Messages are known by their store and place in the phone.
+bool SameMessage(const SmsRecord& a, const SmsRecord& b)
+{
+    return a.store == b.store && a.location == b.location;
+}
+
+void SMSLoadThread(CProgressJob& base)
+{
+    auto& job = static_cast<SmsJob&>(base);
+    SmsRecord* records = nullptr;
+    int count = 0;
+    int extra = 0;
+    int result = Manager().GetSMSs(&records, &count, &extra, CSMSProgDlg::SMSLoadProgress);
+    bool cancelled = g_smsDownload->cancelled;
+    if (cancelled)
+        result = MANAGER_OK;
+    SmsList messages;
+    if (job.hasList && records && count > 0) {
+        // Only as many records as the buffer holds.
+        size_t held = std::min<size_t>(static_cast<size_t>(count), LocalSize(records) / sizeof(SmsRecord));
+        std::vector<const SmsRecord*> sorted;
+        for (size_t i = 0; i < held; ++i)
+            sorted.push_back(records + i);
+        SortSmsByDate(sorted);
+        for (const SmsRecord* record : sorted)
+            messages.push_back(std::make_unique<SmsRecord>(*record));
+    }
+    if (records)
+        Manager().ReleaseMemory(records);
+    Manager().ConnectMobile();
+    job.Finish(result, [&] {
+        job.messages = std::move(messages);
+        job.cancelled = cancelled;
+    });
+}
+
+} // namespace
+
+CSMSProgDlg::CSMSProgDlg(CWnd* parent)
+    : CDownloadProgressDlg(IDD_PROGRESSDLG_SMS, u"MsgDlg.ini", parent, *g_smsDownload)
+{
+}
+
+void CSMSProgDlg::SetJob(int mode, SmsList* list)
+{
+    m_nMode = mode;
+    m_pList = list;
+}
+
+int CSMSProgDlg::SMSLoadProgress(int kind, int done, int total, int, int final)
+{
+    if (kind != ZOL_PROGRESS_SMS)
+        return 0;
+    return g_smsDownload->Report(done, total, final);
+}
+
+BOOL CSMSProgDlg::OnInitDialog()
+{
+    CDownloadProgressDlg::OnInitDialog();
+    if (m_nMode != 0) {
+        EndDialog(IDOK);
+        return TRUE;
+    }
+    auto job = std::make_shared<SmsJob>();
+    job->hasList = m_pList != nullptr;
+    if (!BeginDownload(job, SMSLoadThread)) {
+        m_nResult = MANAGER_TIMEOUT;
+        EndDialog(IDOK);
+    }
+    return TRUE;
+}
+
+void CSMSProgDlg::OnOK()
+{
+    if (!WorkerFinished()) {
+        OnCancel();
+        return;
+    }
+    auto& job = static_cast<SmsJob&>(*m_job);
+    m_nResult = job.Result(m_nResult);
+    SetCancelled(job.cancelled);
+    if (m_pList) {
+        // A message that arrived during the download is in the list already, at its front.
+        for (auto& message : job.messages) {
+            bool listed = std::any_of(m_pList->begin(), m_pList->end(), [&](const auto& held) { return SameMessage(*held, *message); });
+            if (!listed)
+                m_pList->push_back(std::move(message));
+        }
+    }
+    job.messages.clear();
+    CDownloadProgressDlg::OnOK();
+}
+
+CSMSDlg::CSMSDlg(CWnd* parent)
+    : CPhoneListScreen(IDD_SMS, parent, CPagedButtonList::Counter::Spaced)
+{
+    m_list.m_fill = [this](CLayoutBtn& button, int index) {
+        auto at = m_messages.begin();
+        std::advance(at, index);
+        button.m_pUserData = at->get();
+        button.UpdateBtnInfo(u"", ReadRecordText((*at)->number).c_str(), TRUE);
+    };
+    m_list.m_empty = [](CLayoutBtn& button) { button.UpdateBtnInfo(u"", u"", FALSE); };
+}
+
+BOOL CSMSDlg::OnInitDialog()
+{
+    CPhoneListScreen::OnInitDialog();
+    SetForegroundWindow();
+    LayOutList(u"SMS", u"panel.ini", true);
+    for (CLayoutBtn* button : m_list.Buttons())
+        CPagedButtonList::SetEnabled(button, false);
+    ShowNow();
+    PostMessage(WM_PHONE_RELOAD);
+    return TRUE;
+}
+
+void CSMSDlg::ShowFirstPage()
+{
+    m_list.Reset(static_cast<int>(m_messages.size()));
+    m_list.FillPage(0);
+    m_list.ShowPageCount();
+}
+
+void CSMSDlg::Reload()
+{
+    CDialdeckApp& app = CDialdeckApp::Get();
+    if (app.m_cardState == 0 || app.m_cardState == 2) {
+        CZolManagerAPI::ShowError(MANAGER_NO_CARD);
+        return;
+    }
+    if (int state = app.GetCallState(); state != 0)
+        OnCallActive(static_cast<WPARAM>(state));
+    int loadAtOpening = 0;
+    al_GetRegSettingInt(u"SMS", u"LoadWhenLanuch", 0, &loadAtOpening);
+    if (loadAtOpening == 1) {
+        if (app.GetCallState() == 0)
+            Download();
+        return;
+    }
+    std::u16string folder;
+    if (GetStorageCardFolder(&folder))
+        LoadSMSFile(folder + u"SMS", m_messages);
+    ShowFirstPage();
+}
+
+void CSMSDlg::Download()
+{
+    int result = MANAGER_OK;
+    bool cancelled = false;
+    {
+        CSMSProgDlg progress(this);
+        progress.SetJob(0, &m_messages);
+        RunChild(progress);
+        result = progress.Result();
+        cancelled = progress.Cancelled();
+    }
+    CZolManagerAPI::ShowError(result);
+    // A download that was stopped is shown but never replaces the whole stored file.
+    if (result == MANAGER_OK && !cancelled)
+        StoreDownload(u"SMS", [&](const std::u16string& folder) { SaveSMSFile(folder + u"SMS", m_messages); });
+    ShowFirstPage();
+}
+
+void CSMSDlg::ClearSms(bool resetButtons)
+{
+    m_messages.clear();
+    if (resetButtons)
+        m_list.Blank();
+}
+
+void CSMSDlg::OpenMessage(const SmsRecord& message)
+{
+    auto first = std::find_if(m_messages.begin(), m_messages.end(), [&](const auto& held) { return SameMessage(*held, message); });
+    CSMSViewDlg view(nullptr);
+    view.SetList(&m_messages, static_cast<int>(std::distance(m_messages.begin(), first)));
+    RunChild(view);
+}
+
+void CSMSDlg::OnButtonClick(CLayoutBtn& button)
+{
+    CString name = button.m_strName;
+    if (name.CompareNoCase(u"exit") == 0) {
+        PostMessage(WM_COMMAND, IDOK);
+    } else if (name.CompareNoCase(u"pageup") == 0) {
+        m_list.PageUp();
+    } else if (name.CompareNoCase(u"pagedn") == 0) {
+        m_list.PageDown();
+    } else if (name.CompareNoCase(u"refresh") == 0) {
+        int cardState = CDialdeckApp::Get().m_cardState;
+        std::u16string folder;
+        if (cardState == 0 || cardState == 2 || !GetStorageCardFolder(&folder)) {
+            CZolManagerAPI::ShowError(MANAGER_NO_CARD);
+            return;
+        }
+        ClearSms(true);
+        PostMessage(WM_PHONE_LOAD);
+    } else if (name.CompareNoCase(u"data") == 0 && button.m_pUserData) {
+        OpenMessage(*static_cast<const SmsRecord*>(button.m_pUserData));
+    }
+}
+
+void CSMSDlg::OnNewSms(const SmsRecord& message, WPARAM wparam, LPARAM lparam)
+{
+    m_messages.push_front(std::make_unique<SmsRecord>(message));
+    ShowFirstPage();
+    SendToChild(WM_PHONE_NEWSMS, wparam, lparam);
+}
+
+void CSMSDlg::OnCallActive(WPARAM state)
+{
+    bool active = state != 0;
+    if (active != m_bCallActive) {
+        CPagedButtonList::SetEnabled(m_statusLayout.FindButtonByName(u"refresh"), !active);
+        m_bCallActive = active;
+    }
+}
+
+LRESULT CSMSDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
+{
+    switch (message) {
+    case WM_LAYOUTBTN_CLICK:
+        OnButtonClick(*reinterpret_cast<CLayoutBtn*>(lparam));
+        return 1;
+    case WM_PHONE_RELOAD:
+        Reload();
+        return 0;
+    case WM_PHONE_LOAD:
+        Download();
+        return 0;
+    case WM_PHONE_NEWSMS:
+        if (lparam)
+            OnNewSms(*reinterpret_cast<const SmsRecord*>(lparam), wparam, lparam);
+        return 0;
+    case WM_PHONE_CALLACTIVE:
+        OnCallActive(wparam);
+        return CPhoneListScreen::WindowProc(message, wparam, lparam);
+    default:
+        return CPhoneListScreen::WindowProc(message, wparam, lparam);
+    }
+}
+
+void CSMSDlg::OnCloseRequest()
+{
+    PostMessage(WM_COMMAND, IDOK);
+}
+
+void CSMSDlg::OnDestroy()
+{
+    ClearSms(false);
+    CPhoneListScreen::OnDestroy();
+}

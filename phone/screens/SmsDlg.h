@@ -1,0 +1,59 @@
+#pragma once
+
+// The message list: the phone's messages a page at a time, each row the other party's number,
+// newest first. It shows the stored SMS file of the card or downloads the messages from the phone
+// (then stores them again); while it is open the main panel puts every arriving message at its
+// front. A row opens the message in the SMS view.
+
+#include "DownloadProgressDlg.h"
+#include "PhoneListScreen.h"
+#include "StoredFiles.h"
+
+// The download of the phone's messages: heap copies, newest first, appended to the caller's list.
+class CSMSProgDlg : public CDownloadProgressDlg {
+public:
+    explicit CSMSProgDlg(CWnd* parent);
+
+    // Mode 0 is the only job.
+    void SetJob(int mode, SmsList* list);
+    int Result() const { return m_nResult; }
+
+    static int SMSLoadProgress(int kind, int done, int total, int value, int final);
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+
+private:
+    int m_nMode = 0;
+    SmsList* m_pList = nullptr;
+    int m_nResult = 1;
+};
+
+class CSMSDlg : public CPhoneListScreen {
+public:
+    explicit CSMSDlg(CWnd* parent);
+
+    BOOL OnInitDialog() override;
+
+    // Frees every message; with `resetButtons` the rows are emptied and disabled too.
+    void ClearSms(bool resetButtons);
+    const SmsList& Messages() const { return m_messages; }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM, LPARAM) override;
+    void OnDestroy() override;
+    void OnCloseRequest() override;
+
+private:
+    void Reload();
+    void Download();
+    void ShowFirstPage();
+    void OnButtonClick(CLayoutBtn& button);
+    void OnNewSms(const SmsRecord& message, WPARAM wparam, LPARAM lparam);
+    void OnCallActive(WPARAM state);
+    void OpenMessage(const SmsRecord& message);
+
+    SmsList m_messages;
+    bool m_bCallActive = false;
+};

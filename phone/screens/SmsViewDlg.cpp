@@ -1,0 +1,317 @@
+#include "SmsViewDlg.h"
+
+#include "CDialdeckApp.h"
+#include "CDialdeckDlg.h"
+#include "PagedButtonList.h"
+#include "PhoneMessages.h"
+#include "ScreenResources.h"
+#include "SkinControls.h"
+
+#include <iterator>
+
+namespace {
+
+// The label of the other party: of a received message, of a sent one.
+constexpr int TEXT_RECEIVED_FROM = 17001;
+constexpr int TEXT_SENT_TO = 17002;
+// The popup's prompt, shown instead of the message's text.
+constexpr int TEXT_READ_PROMPT = 30018;
+
+void TakeStatics(LPCWSTR ini, std::initializer_list<std::pair<StaticInfo*, LPCWSTR>> statics)
+{
+    for (auto [info, section] : statics)
+        GetStaticCtlInfoFromSetting(*info, section, ini);
+}
+
+} // namespace
+
+CSMSViewDlg::CSMSViewDlg(CWnd* parent)
+    : CPhoneScreen(IDD_SMS_VIEW, parent)
+{
+    AddPhoneScreenDialogs();
+    TakeMouse({ &m_titleLayout, &m_infoLayout, &m_statusLayout });
+}
+
+void CSMSViewDlg::SetList(const SmsList* messages, int index)
+{
+    m_pMessages = messages;
+    m_nIndex = index;
+}
+
+void CSMSViewDlg::SetMessage(const std::u16string& senderLabel, const std::u16string& sender, const std::u16string& date,
+    const std::u16string& text)
+{
+    m_single[0] = senderLabel;
+    m_single[1] = sender;
+    m_single[2] = date;
+    m_single[3] = text;
+    m_bSingle = true;
+}
+
+void CSMSViewDlg::DoDataExchange(CDataExchange* exchange)
+{
+    DDX_Control(exchange, IDC_SMS_TEXT, m_textBox);
+}
+
+void CSMSViewDlg::LayOut()
+{
+    m_skinFile = SkinFilePath(u"SMS", u"View.ini");
+    LPCWSTR ini = m_skinFile.c_str();
+    PlaceFromSkin(ini);
+    TakeStatics(ini, { { &m_title, u"st_Title" }, { &m_from, u"st_From" }, { &m_date, u"st_Date" }, { &m_smsFrom, u"st_SMSFrom" },
+                         { &m_smsDate, u"st_SMSDate" }, { &m_smsText, u"st_SMSText" } });
+    // The box shows text only, in the place, font, colours and margins of its static.
+    m_textBox.MoveWindow(&m_smsText.rect, FALSE);
+    m_textFont.CreateFont(m_smsText.fontSize, 0, 0, 0, m_smsText.bold ? FW_BOLD : FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, u"Arial");
+    m_textBox.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(static_cast<HFONT>(m_textFont)), FALSE);
+    m_textBox.SetSkin(u"st_SMSText", ini);
+    m_textBox.EnableWindow(FALSE);
+    WCHAR titleFile[MAX_PATH] = {};
+    al_GetSettingString(u"Title_layout", u"file", ini, titleFile, MAX_PATH);
+    m_titleLayout.InitLayout((GetSkinFolder() + titleFile).c_str(), u"layout", m_hWnd);
+    m_infoLayout.InitLayout(ini, u"Info_layout", m_hWnd);
+    m_statusLayout.InitLayout(ini, u"Status_layout", m_hWnd);
+    if (m_pMessages)
+        UpdatePageButtons();
+}
+
+BOOL CSMSViewDlg::OnInitDialog()
+{
+    CPhoneScreen::OnInitDialog();
+    SetForegroundWindow();
+    LayOut();
+    ShowWindow(SW_SHOW);
+    if (m_bSingle)
+        ShowTexts(m_single[0], m_single[1], m_single[2], m_single[3]);
+    else
+        ShowListMessage(m_nIndex);
+    Invalidate(FALSE);
+    UpdateWindow();
+    return TRUE;
+}
+
+void CSMSViewDlg::ShowListMessage(int index)
+{
+    if (!m_pMessages || index < 0 || index >= static_cast<int>(m_pMessages->size()))
+        return;
+    auto at = m_pMessages->begin();
+    std::advance(at, index);
+    const SmsRecord& message = **at;
+    m_nLabelId = message.received != 0 ? TEXT_RECEIVED_FROM : TEXT_SENT_TO;
+    ShowTexts(LanguageText(m_nLabelId), ReadRecordText(message.number), ReadRecordText(message.date), ReadRecordText(message.text));
+}
+
+void CSMSViewDlg::ShowTexts(const std::u16string& senderLabel, const std::u16string& sender, const std::u16string& date,
+    const std::u16string& text)
+{
+    m_from.text = senderLabel.c_str();
+    m_smsFrom.text = sender.c_str();
+    m_smsDate.text = date.c_str();
+    m_textBox.SetText(text);
+    UpdateTextButtons();
+    RedrawStatics(m_infoLayout, { &m_from, &m_date, &m_smsFrom, &m_smsDate });
+}
+
+void CSMSViewDlg::UpdateTextButtons()
+{
+    CPagedButtonList::SetEnabled(m_statusLayout.FindButtonByName(u"last"), m_textBox.CanPageUp());
+    CPagedButtonList::SetEnabled(m_statusLayout.FindButtonByName(u"next"), m_textBox.CanPageDown());
+}
+
+void CSMSViewDlg::UpdatePageButtons()
+{
+    int count = m_pMessages ? static_cast<int>(m_pMessages->size()) : 0;
+    CPagedButtonList::SetEnabled(m_statusLayout.FindButtonByName(u"pageup"), m_pMessages && m_nIndex > 0 && count > 0);
+    CPagedButtonList::SetEnabled(m_statusLayout.FindButtonByName(u"pagedn"), m_pMessages && m_nIndex < count - 1);
+}
+
+void CSMSViewDlg::StepOn()
+{
+    if (m_pMessages && m_nIndex < static_cast<int>(m_pMessages->size()) - 1)
+        ShowListMessage(++m_nIndex);
+    UpdatePageButtons();
+}
+
+void CSMSViewDlg::OnButtonClick(CLayoutBtn& button)
+{
+    CString name = button.m_strName;
+    if (name.CompareNoCase(u"exit") == 0) {
+        OnOK();
+    } else if (name.CompareNoCase(u"pagedn") == 0) {
+        StepOn();
+    } else if (name.CompareNoCase(u"pageup") == 0) {
+        if (m_nIndex > 0)
+            ShowListMessage(--m_nIndex);
+        UpdatePageButtons();
+    } else if (name.CompareNoCase(u"last") == 0) {
+        m_textBox.Scroll(CEditEx::PageUp);
+        UpdateTextButtons();
+    } else if (name.CompareNoCase(u"next") == 0) {
+        m_textBox.Scroll(CEditEx::PageDown);
+        UpdateTextButtons();
+    }
+}
+
+void CSMSViewDlg::OnLanguageChanged()
+{
+    LPCWSTR ini = m_skinFile.c_str();
+    RelabelStatics(ini, { { m_title, u"st_Title", m_titleLayout, true }, { m_from, u"st_From", m_infoLayout } });
+    if (m_nLabelId <= 0)
+        return;
+    m_from.text = LanguageText(m_nLabelId).c_str();
+    // A label without a text of its own keeps the one it shows.
+    int dateId = 0;
+    if (al_GetSettingInt(u"st_Date", u"TextId", ini, &dateId) && dateId > 0)
+        m_date.text = LanguageText(dateId).c_str();
+    RedrawStatics(m_infoLayout, { &m_from, &m_date });
+}
+
+LRESULT CSMSViewDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
+{
+    switch (message) {
+    case WM_LAYOUTBTN_CLICK:
+        OnButtonClick(*reinterpret_cast<CLayoutBtn*>(lparam));
+        return 1;
+    case WM_PHONE_NEWSMS:
+        // The list screen put the new message in front: the same message stays in view.
+        StepOn();
+        return 0;
+    case WM_PHONE_CLOSE:
+        OnOK();
+        return 0;
+    case WM_PHONE_SHOWHIDE:
+        ShowWindow(static_cast<int>(wparam));
+        return 0;
+    case WM_PHONE_CALLACTIVE:
+        return 1;
+    case WM_PHONE_LANGCHANGED:
+        OnLanguageChanged();
+        return 0;
+    default:
+        return CPhoneScreen::WindowProc(message, wparam, lparam);
+    }
+}
+
+void CSMSViewDlg::OnPaint()
+{
+    PaintOffScreen([&](CDC& dc) {
+        m_titleLayout.DrawLayout(dc);
+        m_infoLayout.DrawLayout(dc);
+        m_statusLayout.DrawLayout(dc);
+        DrawStaticText2(dc, m_title);
+        for (const StaticInfo* info : { &m_from, &m_date, &m_smsFrom, &m_smsDate })
+            DrawStaticText(dc, *info, 0);
+    });
+}
+
+CIncomingSMS::CIncomingSMS(CWnd* parent)
+    : CPhoneScreen(IDD_INCOMING_SMS, parent)
+{
+    AddPhoneScreenDialogs();
+    TakeMouse({ &m_infoLayout });
+}
+
+void CIncomingSMS::SetMessage(const SmsRecord& message)
+{
+    m_number = ReadRecordText(message.number);
+    m_dateText = ReadRecordText(message.date);
+    m_text = ReadRecordText(message.text);
+}
+
+void CIncomingSMS::DoDataExchange(CDataExchange* exchange)
+{
+    DDX_Control(exchange, IDC_SMS_TEXT, m_textBox);
+}
+
+BOOL CIncomingSMS::OnInitDialog()
+{
+    CPhoneScreen::OnInitDialog();
+    SetForegroundWindow();
+    m_skinFile = SkinFilePath(u"Mainskin", u"inSMS.ini");
+    LPCWSTR ini = m_skinFile.c_str();
+    PlaceFromSkin(ini);
+    TakeStatics(ini, { { &m_title, u"st_Title" }, { &m_from, u"st_From" }, { &m_date, u"st_Date" }, { &m_smsFrom, u"st_SMSFrom" },
+                         { &m_smsDate, u"st_SMSDate" }, { &m_smsText, u"st_SMSText" } });
+    m_smsFrom.text = m_number.c_str();
+    m_smsDate.text = m_dateText.c_str();
+    m_smsText.text = LanguageText(TEXT_READ_PROMPT).c_str();
+    PostMessage(WM_PHONE_ANOTHERSMS);
+    m_infoLayout.InitLayout(ini, u"Info_layout", m_hWnd);
+    m_textBox.ShowWindow(SW_HIDE);
+    ShowWindow(SW_SHOW);
+    Invalidate(FALSE);
+    UpdateWindow();
+    return TRUE;
+}
+
+void CIncomingSMS::ShowSenderName()
+{
+    std::u16string name;
+    if (!FindNameByNumber(m_number, &name) || name.empty())
+        return;
+    m_smsFrom.text = name.c_str();
+    RedrawStatics(m_infoLayout, { &m_smsFrom });
+}
+
+void CIncomingSMS::UpdateMessage(const std::u16string& number, const std::u16string& date, const std::u16string& text)
+{
+    PostMessage(WM_PHONE_ANOTHERSMS);
+    m_number = number;
+    m_smsFrom.text = number.c_str();
+    m_smsDate.text = date.c_str();
+    m_text = text;
+    CClientDC dc(this);
+    DrawInfo(dc);
+}
+
+void CIncomingSMS::DrawInfo(CDC& dc)
+{
+    m_infoLayout.DrawLayout(dc);
+    for (const StaticInfo* info : { &m_date, &m_from, &m_smsFrom, &m_smsDate, &m_smsText })
+        DrawStaticText(dc, *info, 0);
+}
+
+void CIncomingSMS::OnButtonClick(CLayoutBtn& button)
+{
+    CString name = button.m_strName;
+    if (name.CompareNoCase(u"exit") == 0) {
+        OnOK();
+    } else if (name.CompareNoCase(u"read") == 0) {
+        OnOK();
+        // A message that arrives while the view is open gets a popup of its own.
+        if (auto* panel = static_cast<CDialdeckDlg*>(CDialdeckApp::Get().GetWindowRef(WindowRef::Panel)))
+            panel->SmsPopupEnded(this);
+        CSMSViewDlg view(nullptr);
+        view.SetMessage(static_cast<LPCWSTR>(m_from.text), static_cast<LPCWSTR>(m_smsFrom.text),
+            static_cast<LPCWSTR>(m_smsDate.text), m_text);
+        view.DoModal();
+    }
+}
+
+LRESULT CIncomingSMS::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
+{
+    switch (message) {
+    case WM_LAYOUTBTN_CLICK:
+        OnButtonClick(*reinterpret_cast<CLayoutBtn*>(lparam));
+        return 1;
+    case WM_PHONE_ANOTHERSMS:
+        ShowSenderName();
+        return 0;
+    case WM_PHONE_CLOSE:
+        OnOK();
+        return 0;
+    case WM_PHONE_SHOWHIDE:
+        return 1;
+    case WM_PHONE_LANGCHANGED:
+        RelabelStatics(m_skinFile.c_str(),
+            { { m_title, u"st_Title", m_infoLayout, true }, { m_from, u"st_From", m_infoLayout }, { m_date, u"st_Date", m_infoLayout } });
+        return 0;
+    default:
+        return CPhoneScreen::WindowProc(message, wparam, lparam);
+    }
+}
+
+void CIncomingSMS::OnPaint()
+{
+    PaintOffScreen([&](CDC& dc) { DrawInfo(dc); });
+}
