@@ -477,10 +477,16 @@ void ScriptRunner::add_commands()
         action(m_simulator.device(), static_cast<int>(*x), static_cast<int>(*y));
         return std::nullopt;
     };
+    // While the finger is down the gesture goes on at the script's pace: on the real clock a device
+    // that never goes idle (a picture playing) must not stretch a quick stroke. Once it lifts, the
+    // device settles as after any command.
     auto touch_part = [](void (TouchInput::*part)(int, int)) -> TouchAction {
         return [part](Device& device, int x, int y) {
             (device.component<TouchInput>().*part)(x, y);
-            device.run_until_idle();
+            if (part == &TouchInput::release)
+                device.run_until_idle();
+            else
+                device.advance(0);
         };
     };
     m_commands["press"] = [touch, touch_part](const Words& words, const std::string&) { return touch(words, touch_part(&TouchInput::press)); };

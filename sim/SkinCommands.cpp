@@ -160,7 +160,9 @@ void tap_screen(Device& device, int x, int y)
 {
     auto& touch = device.component<TouchInput>();
     touch.press(x, y);
-    device.run_until_idle();
+    // The finger lifts 50 ms later whatever the device is doing: on the real clock a device that
+    // never goes idle (a picture playing) must not hold the release back until the control under
+    // the finger has gone.
     device.advance(50);
     touch.release(x, y);
     device.run_until_idle();
