@@ -86,12 +86,14 @@ std::string button_names(const FrontWindow& front)
     return text.empty() ? "none" : text;
 }
 
-// The N-th button named so (from 1), or none.
+// The N-th button named so (from 1), by its first or second name, or none.
 const Button* find_button(const FrontWindow& front, const std::string& name, int number)
 {
     std::u16string wanted = to_utf16(name);
     for (auto& button : front.buttons) {
-        if (equals_ignoring_case(button.state.name, wanted) && --number == 0)
+        bool named = equals_ignoring_case(button.state.name, wanted)
+            || (!button.state.second_name.empty() && equals_ignoring_case(button.state.second_name, wanted));
+        if (named && --number == 0)
             return &button;
     }
     return nullptr;

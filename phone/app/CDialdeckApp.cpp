@@ -151,6 +151,15 @@ std::u16string CDialdeckApp::SettingsImei() const
     return imei;
 }
 
+std::u16string CDialdeckApp::SettingsPhoneName() const
+{
+    WCHAR name[260] = {};
+    // The name the user gave the phone, else the one it reported.
+    if (!al_GetSettingString(u"mobile", u"displayname", m_settingsFile.c_str(), name, 260) || !name[0])
+        al_GetSettingString(u"mobile", u"name", m_settingsFile.c_str(), name, 260);
+    return name;
+}
+
 int CDialdeckApp::GetCallState()
 {
     SectionLock lock(m_callLock);

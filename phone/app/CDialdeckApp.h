@@ -42,6 +42,9 @@ public:
     int LoadLanguage(DWORD lcid);
     // The current phone's IMEI as the settings file holds it now (section "mobile", key "IMEI").
     std::u16string SettingsImei() const;
+    // The current phone's name as the settings file holds it now: "displayname" of section
+    // "mobile", or "name" when that is empty.
+    std::u16string SettingsPhoneName() const;
 
     // The running program's application object.
     static CDialdeckApp& Get();

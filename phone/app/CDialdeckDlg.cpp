@@ -11,6 +11,7 @@
 #include "PhoneManagerDlg.h"
 #include "PhoneMessages.h"
 #include "SearchPairDlg.h"
+#include "SettingDlg.h"
 #include "StoredFiles.h"
 
 #include <algorithm>
@@ -594,11 +595,15 @@ void CDialdeckDlg::OpenFileManager()
 void CDialdeckDlg::OpenSetting()
 {
     SetCursor(LoadCursor(nullptr, IDC_ARROW));
-    CWnd* settings = nullptr;
-    INT_PTR result = RunScreen(u"CSettingDlg", &settings);
-    App().SetWindowRef(WindowRef::SettingsScreen, nullptr);
-    // Only a settings screen that changed the phone asks for a new connection.
-    if (result == IDOK) {
+    CDialdeckApp& app = App();
+    CSettingDlg settings;
+    // The connection reports reach it from the manager's thread through this reference.
+    app.SetWindowRef(WindowRef::SettingsScreen, &settings);
+    INT_PTR result = settings.DoModal();
+    app.SetWindowRef(WindowRef::SettingsScreen, nullptr);
+    RestoreCursor();
+    // Only a settings screen that paired a new phone asks for a connection to it.
+    if (result == IDOK && settings.PhoneChanged()) {
         RepaintNow();
         ::PostMessage(m_hWnd, WM_PHONE_CONNECT, 0, 0);
     }

@@ -26,6 +26,8 @@ public:
     // The frame of the power picture shown now.
     int PowerPicture() const { return m_powerPicture; }
     bool IsConnected() const { return m_connected; }
+    // The "HF" toggle's value: hands-free audio asked for when connecting.
+    bool HandsFreeOn() const { return m_hfOn; }
 
     // Bluetooth at start: powered up and the known phone connected when the settings ask for it.
     void InitBTPower();

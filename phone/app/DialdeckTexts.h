@@ -4,6 +4,8 @@
 
 inline constexpr int TEXT_HF_OFF = 30004, TEXT_HF_ON = 30005;
 inline constexpr int TEXT_CONNECT_OFF = 30009, TEXT_CONNECT_ON = 30010;
+// Where a screen shows the connected phone's name while none is connected.
+inline constexpr int TEXT_NO_PHONE = 10005;
 inline constexpr int TEXT_BT_OFF = 30011, TEXT_BT_ON = 30012;
 inline constexpr int TEXT_UNKNOWN_NAME = 30021;
 inline constexpr int TEXT_UNKNOWN_NUMBER = 30022;

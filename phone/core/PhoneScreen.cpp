@@ -74,7 +74,7 @@ CLayoutBtn* CPhoneScreen::FindScreenButton(LPCWSTR name, int nth)
         CPtrList* buttons = layout->GetAllbtnList();
         for (POSITION at = buttons->GetHeadPosition(); at;) {
             auto* button = static_cast<CLayoutBtn*>(buttons->GetNext(at));
-            if (button->m_strName.CompareNoCase(name) == 0 && --nth == 0)
+            if (button->HasName(name) && --nth == 0)
                 return button;
         }
     }
@@ -153,4 +153,15 @@ void CPhoneScreen::PostToChild(UINT message, WPARAM wparam, LPARAM lparam)
 {
     if (m_pOpenChild && ::IsWindow(m_pOpenChild->GetSafeHwnd()))
         ::PostMessage(m_pOpenChild->GetSafeHwnd(), message, wparam, lparam);
+}
+
+INT_PTR CPhoneScreen::RunChild(CDialog& child)
+{
+    if (m_bClosing)
+        return IDCANCEL;
+    m_pOpenChild = &child;
+    INT_PTR result = child.DoModal();
+    m_pOpenChild = nullptr;
+    RestoreCursor();
+    return result;
 }

@@ -34,8 +34,8 @@ class CPhoneScreen : public CDialog {
 public:
     using CDialog::CDialog;
 
-    // The n-th button of that name (any case, from 1) in the layouts that take the mouse, in their
-    // order; null when there is none.
+    // The n-th button of that name (its first or second, any case, from 1) in the layouts that take
+    // the mouse, in their order; null when there is none.
     CLayoutBtn* FindScreenButton(LPCWSTR name, int nth = 1);
 
 protected:
@@ -83,6 +83,12 @@ protected:
     CWnd* m_pOpenChild = nullptr;
     void SendToChild(UINT message, WPARAM, LPARAM);
     void PostToChild(UINT message, WPARAM, LPARAM);
+    // Runs a dialog modally as the open child; the cursor goes back to the skin's point afterwards.
+    // A screen asked to close opens no further child (the answer is then IDCANCEL): its handler
+    // may still be on its way out of the child that was open.
+    INT_PTR RunChild(CDialog& child);
+    // Set when the main panel asked the screen to close (WM_PHONE_CLOSE).
+    bool m_bClosing = false;
 
 private:
     std::vector<CLayout*> m_mouseLayouts;

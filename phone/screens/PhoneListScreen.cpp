@@ -43,17 +43,6 @@ void CPhoneListScreen::ShowNow()
     UpdateWindow();
 }
 
-INT_PTR CPhoneListScreen::RunChild(CDialog& child)
-{
-    if (m_bClosing)
-        return IDCANCEL;
-    m_pOpenChild = &child;
-    INT_PTR result = child.DoModal();
-    m_pOpenChild = nullptr;
-    RestoreCursor();
-    return result;
-}
-
 CPhoneListScreen::PairingOutcome CPhoneListScreen::AskAndPair(const DeviceRecord* device, int questionMode)
 {
     CSearchPairDlg question(this);

@@ -22,10 +22,6 @@ protected:
     void LayOutList(LPCWSTR folder, LPCWSTR file, bool buttonsInFile);
     // Shows the window and paints it at once.
     void ShowNow();
-    // Runs a dialog modally as the open child; the cursor goes back to the skin's point afterwards.
-    // A screen asked to close opens no further child (the answer is then IDCANCEL): its handler
-    // may still be on its way out of the child that was open.
-    INT_PTR RunChild(CDialog& child);
     // What came of asking "Pair.ini" about a device and pairing with it under the progress dialog.
     enum class PairingOutcome {
         Declined,     // the question was not answered OK
@@ -51,5 +47,4 @@ protected:
 
 private:
     CPagedButtonList::Counter m_counter;
-    bool m_bClosing = false;
 };

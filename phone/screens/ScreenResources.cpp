@@ -11,6 +11,8 @@ void AddPhoneScreenDialogs()
     // The skin's "panel" "rect" places and sizes the pages when they open.
     for (UINT page : { IDD_PHONE_LIST, IDD_CALL_LOG, IDD_PHONE_NUMBER, IDD_CALL_LOG_INFO, IDD_SMS, IDD_PHONE_MANAGER })
         templates.add(module, { page, WS_POPUP, 0, { 0, 0, 480, 272 }, u"", {}, true });
+    for (UINT page : { IDD_SETTING, IDD_SET_INFO })
+        templates.add(module, { page, WS_POPUP, 0, { 0, 0, 480, 272 }, u"", {}, true });
     // 298 by 67 dialog units; the skin moves the bar and centres the box on its owner.
     templates.add(module,
         { IDD_PROGRESSDLG_PHONE, WS_POPUP, 0, { 0, 0, 298, 67 }, u"",

@@ -15,6 +15,9 @@ inline constexpr UINT IDD_INCOMING_SMS = 139;
 inline constexpr UINT IDD_SMS = 150;
 inline constexpr UINT IDD_SMS_VIEW = 151;
 inline constexpr UINT IDD_PHONE_MANAGER = 148;
+// The settings screen and its option pages.
+inline constexpr UINT IDD_SETTING = 136;
+inline constexpr UINT IDD_SET_INFO = 137;
 inline constexpr UINT IDD_PROGRESSDLG_PHONE = 3300;
 // The download of the contacts and call lists: a bar and no button.
 inline constexpr UINT IDD_PROGRESSDLG_PBK = 3301;

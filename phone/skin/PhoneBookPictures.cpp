@@ -25,32 +25,6 @@ constexpr COLORREF received_ink = RGB(96, 208, 112);
 constexpr COLORREF dialled_ink = RGB(136, 200, 248);
 constexpr COLORREF missed_ink = RGB(240, 72, 72);
 
-// One frame of a button strip and what its sign is drawn with.
-struct SignFrame {
-    RECT rect;
-    COLORREF face;
-    COLORREF ink; // white, dim on a disabled frame
-    int value;
-};
-
-// A button strip: for each value the frames normal (`normal`), pressed (orange) and disabled
-// (slate), with the sign drawn on each by `sign`.
-template<typename Sign>
-void draw_sign_frames(BitmapCanvas& canvas, int values, COLORREF normal, int radius, Sign sign)
-{
-    canvas.fill(skin_key);
-    int frames = values * 3;
-    int width = canvas.width() / frames;
-    for (int frame = 0; frame < frames; ++frame) {
-        int state = frame % 3;
-        COLORREF face = state == 0 ? normal : (state == 1 ? Palette::highlight : disabled_face);
-        RECT rect { frame * width, 0, (frame + 1) * width, canvas.height() };
-        canvas.fill_round_rect(rect, radius, Palette::frame);
-        canvas.fill_round_rect({ rect.left + 1, 1, rect.right - 1, rect.bottom - 1 }, radius - 1, face);
-        sign(canvas, SignFrame { rect, face, state == 2 ? dim_sign : Palette::white, frame / 3 });
-    }
-}
-
 // The top left corner of a sign's square at the left of its frame, vertically centred.
 POINT sign_corner(const SignFrame& frame)
 {
@@ -225,21 +199,21 @@ std::vector<PhoneSkinPicture> phone_book_pictures()
         "given name a solid bar and the family name a hollow one: value 0 (first name first) solid then "
         "hollow, value 1 (last name first) hollow then solid; each on blue (normal), orange (pressed) and "
         "slate (disabled); the caption comes from the skin",
-        [](BitmapCanvas& canvas) { draw_sign_frames(canvas, 2, band_face, 8, draw_name_order_sign); } });
+        [](BitmapCanvas& canvas) { draw_sign_frames(canvas, { band_face, band_face }, 8, draw_name_order_sign); } });
     pictures.push_back({ u"PhoneBook\\refresh.bmp", 396, 36,
         "the refresh button of the phonebook, the call log and the message list in three frames of 132 by 36: a round arrow "
         "turning clockwise at the left, white on blue (normal), on orange (pressed), dim on slate (disabled); "
         "the caption comes from the skin",
-        [](BitmapCanvas& canvas) { draw_sign_frames(canvas, 1, Palette::panel_light, 8, draw_refresh_sign); } });
+        [](BitmapCanvas& canvas) { draw_sign_frames(canvas, { Palette::panel_light }, 8, draw_refresh_sign); } });
     pictures.push_back({ u"PhoneBook\\calllog.bmp", 396, 36,
         "the phonebook's call-log button in three frames of 132 by 36: a clock at the left, white on blue "
         "(normal), on orange (pressed), dim on slate (disabled); the caption comes from the skin",
-        [](BitmapCanvas& canvas) { draw_sign_frames(canvas, 1, Palette::panel_light, 8, draw_clock_sign); } });
+        [](BitmapCanvas& canvas) { draw_sign_frames(canvas, { Palette::panel_light }, 8, draw_clock_sign); } });
     pictures.push_back({ u"PhoneBook\\dial.bmp", 396, 36,
         "the phonebook's dial-pad button in three frames of 132 by 36: twelve keys in four rows of three at "
         "the left, white on green (normal), on orange (pressed), dim on slate (disabled); the caption comes "
         "from the skin",
-        [](BitmapCanvas& canvas) { draw_sign_frames(canvas, 1, Palette::ok, 8, draw_keypad_sign); } });
+        [](BitmapCanvas& canvas) { draw_sign_frames(canvas, { Palette::ok }, 8, draw_keypad_sign); } });
     pictures.push_back({ u"PhoneBook\\memory.bmp", icon_size, icon_size,
         "the icon of a contact kept in the phone's memory: a white person with a light blue handset, its "
         "screen dark, at the lower right, on the key colour",
@@ -329,7 +303,7 @@ std::vector<PhoneSkinPicture> phone_book_pictures()
     for (auto& number : numbers) {
         auto sign = number.sign;
         pictures.push_back({ number.path, 1320, 40, number.what,
-            [sign](BitmapCanvas& canvas) { draw_sign_frames(canvas, 1, row_face, 6, sign); } });
+            [sign](BitmapCanvas& canvas) { draw_sign_frames(canvas, { row_face }, 6, sign); } });
     }
     pictures.push_back({ u"PhoneBook\\callinfo.bmp", 480, 232,
         "the call detail below the title: a dark blue body with the panel (36, 76, 94) of the call's name, "

@@ -5,6 +5,7 @@
 
 #include "PhoneSkinTree.h"
 
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -36,10 +37,24 @@ void draw_title_band(BitmapCanvas& canvas);
 // pointing `direction` in each; white, dim on the disabled frame.
 void draw_arrow_frames(BitmapCanvas& canvas, BitmapCanvas::Direction direction);
 
+// One frame of a button strip and what its sign is drawn with.
+struct SignFrame {
+    RECT rect;
+    COLORREF face;
+    COLORREF ink; // white, dim on a disabled frame
+    int value;
+};
+using SignPainter = std::function<void(BitmapCanvas&, const SignFrame&)>;
+
+// A button strip: for each value the frames normal (in that value's face), pressed (orange) and
+// disabled (slate), with the sign drawn on each by `sign`.
+void draw_sign_frames(BitmapCanvas& canvas, const std::vector<COLORREF>& normal_faces, int radius, const SignPainter& sign);
+
 std::vector<PhoneSkinPicture> dial_pad_pictures();
 std::vector<PhoneSkinPicture> mini_call_pictures();
 std::vector<PhoneSkinPicture> phone_manager_pictures();
 std::vector<PhoneSkinPicture> phone_book_pictures();
 std::vector<PhoneSkinPicture> sms_pictures();
+std::vector<PhoneSkinPicture> setting_pictures();
 
 } // namespace kivo

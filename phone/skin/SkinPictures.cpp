@@ -67,6 +67,22 @@ void draw_frames(BitmapCanvas& canvas, std::initializer_list<COLORREF> faces, in
     }
 }
 
+void draw_sign_frames(BitmapCanvas& canvas, const std::vector<COLORREF>& normal_faces, int radius, const SignPainter& sign)
+{
+    canvas.fill(skin_key);
+    int frames = static_cast<int>(normal_faces.size()) * 3;
+    int width = canvas.width() / frames;
+    for (int frame = 0; frame < frames; ++frame) {
+        int state = frame % 3;
+        COLORREF normal = normal_faces[frame / 3];
+        COLORREF face = state == 0 ? normal : (state == 1 ? Palette::highlight : disabled_face);
+        RECT rect { frame * width, 0, (frame + 1) * width, canvas.height() };
+        canvas.fill_round_rect(rect, radius, Palette::frame);
+        canvas.fill_round_rect({ rect.left + 1, 1, rect.right - 1, rect.bottom - 1 }, radius - 1, face);
+        sign(canvas, SignFrame { rect, face, state == 2 ? dim_sign : Palette::white, frame / 3 });
+    }
+}
+
 const std::vector<PhoneSkinPicture>& phone_skin_pictures()
 {
     static const std::vector<PhoneSkinPicture> pictures = {
@@ -223,6 +239,7 @@ const std::vector<PhoneSkinPicture>& phone_skin_pictures()
         add(phone_manager_pictures());
         add(phone_book_pictures());
         add(sms_pictures());
+        add(setting_pictures());
         return joined;
     }();
     return all;

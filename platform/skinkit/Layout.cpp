@@ -46,7 +46,8 @@ kivo::SkinLayouts* published_layouts()
 
 kivo::SkinButtonState published_state(const CLayoutBtn& button)
 {
-    return { static_cast<LPCWSTR>(button.m_strName), button.GetRect(), button.m_nValue, button.m_bDisabled != FALSE, button.GetCaption() };
+    return { static_cast<LPCWSTR>(button.m_strName), static_cast<LPCWSTR>(button.m_strName2), button.GetRect(), button.m_nValue,
+        button.m_bDisabled != FALSE, button.GetCaption() };
 }
 
 } // namespace
@@ -55,7 +56,10 @@ using namespace skinkit;
 
 bool CLayoutBtn::ReadSetting(const SkinFile& file, std::u16string_view section)
 {
+    m_strSection = std::u16string(section);
     m_strName = file.value(section, u"name").value_or(std::u16string(section));
+    m_strName2 = file.value(section, u"name2").value_or(u"");
+    m_nKind = file.integer(section, u"Kind").value_or(0);
     m_nValue = file.integer(section, u"Value").value_or(0);
     m_bDisabled = file.integer(section, u"Disabled").value_or(0) != 0;
     m_hStrip = cached_picture(file.value(section, u"Pic").value_or(u""));
@@ -97,6 +101,13 @@ void CLayoutBtn::Draw(HDC dc) const
         UINT format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | (m_hIcon ? DT_LEFT : DT_CENTER);
         draw_text(dc, text, static_cast<LPCWSTR>(m_strCaption), m_bDisabled ? disabled_text : m_textColour, m_nFontSize, false, format);
     }
+}
+
+bool CLayoutBtn::HasName(LPCWSTR name) const
+{
+    if (!name)
+        return false;
+    return m_strName.CompareNoCase(name) == 0 || (!m_strName2.IsEmpty() && m_strName2.CompareNoCase(name) == 0);
 }
 
 void CLayoutBtn::EnableWindow(BOOL enable)
@@ -332,7 +343,7 @@ CLayoutBtn* CLayout::FindButtonByName(LPCWSTR name)
     if (!name)
         return nullptr;
     for (auto& button : m_buttons) {
-        if (button->m_strName.CompareNoCase(name) == 0)
+        if (button->HasName(name))
             return button.get();
     }
     return nullptr;

@@ -16,7 +16,8 @@ class Device;
 // One button of a layout as it stands: what a simulator script taps and checks by name.
 struct SkinButtonState {
     std::u16string name;
-    RECT rect {}; // in the owner's client coordinates
+    std::u16string second_name; // empty: none
+    RECT rect {};               // in the owner's client coordinates
     int value = 0;
     bool disabled = false;
     std::u16string caption;

@@ -77,11 +77,16 @@ namespace skinkit {
 class SkinFile;
 }
 
-// One button of a layout. The owner reads its name, value, whether it is disabled and its user
-// pointer; the rest is the layout's.
+// One button of a layout. The owner reads its names, kind, value, whether it is disabled and its
+// user pointer; the rest is the layout's.
 class SKINKIT_API CLayoutBtn {
 public:
     CString m_strName;
+    // A second name the button is also found by (empty: none), for a skin whose one button stands
+    // for two that a screen looks up.
+    CString m_strName2;
+    // What the skin makes of the button: 0 an ordinary button, any other value a switch.
+    int m_nKind = 0;
     int m_nValue = 0;
     BOOL m_bDisabled = FALSE;
     void* m_pUserData = nullptr;
@@ -98,6 +103,10 @@ public:
     RECT GetRect() const { return m_rect; }
     LPCWSTR GetCaption() const { return m_strCaption; }
     HBITMAP GetIcon() const { return m_hIcon; }
+    // The skin section that describes the button, where a screen finds keys of its own.
+    LPCWSTR GetSection() const { return m_strSection; }
+    // Whether the button goes by this name, first or second, in any case.
+    bool HasName(LPCWSTR name) const;
 
 private:
     friend class CLayout;
@@ -107,6 +116,7 @@ private:
     void Draw(HDC dc) const;
 
     CLayout* m_pLayout = nullptr;
+    CString m_strSection;
     RECT m_rect {};
     HBITMAP m_hStrip = nullptr; // frames side by side: normal, pressed, disabled for each value
     int m_nValues = 1;
@@ -134,6 +144,7 @@ public:
     BOOL OnLButtonDown(UINT flags, POINT point);
     BOOL OnLButtonUp(UINT flags, POINT point);
     BOOL OnMouseMove(UINT flags, POINT point);
+    // The first button that goes by the name (its first or second name, in any case), or null.
     CLayoutBtn* FindButtonByName(LPCWSTR name);
     // The buttons in the order the layout lists them.
     CPtrList* GetAllbtnList();

@@ -328,7 +328,7 @@ TEST_F(DialdeckTest, EachOpenerNamesItsScreenAndReconnectsAsItsRoadSays)
         int x, y;
         const char* missing; // the debug line of a screen still to come; null for a built one
         bool reconnects;
-        const char16_t* counter = nullptr; // a built screen's page counter
+        const char16_t* shows = nullptr; // a text a built screen shows (a list's page counter)
     };
     const Case cases[] = {
         // The message list shows the stored file, none yet.
@@ -337,7 +337,7 @@ TEST_F(DialdeckTest, EachOpenerNamesItsScreenAndReconnectsAsItsRoadSays)
         // A pair list that was not asked to search reconnects while "Phone" "bConnect" says so.
         { "Pairlist", 298, 155, nullptr, true, u"1/1" },
         // A settings screen that did not change the phone asks for nothing.
-        { "Setting", 64, 230, "CSettingDlg not built yet", false },
+        { "Setting", 64, 230, nullptr, false, u"V01.09.01.10" },
     };
     auto connects = [](const std::vector<std::string>& calls) {
         return std::count(calls.begin(), calls.end(), "ZOL_ConnectMobile()");
@@ -353,11 +353,11 @@ TEST_F(DialdeckTest, EachOpenerNamesItsScreenAndReconnectsAsItsRoadSays)
         if (c.missing) {
             EXPECT_TRUE(debug_has(c.missing));
         } else {
-            // The screen runs over the panel, its counter showing what it lists, and nothing is
-            // connected until the user leaves it.
+            // The screen runs over the panel, showing what it is about, and nothing is connected
+            // until the user leaves it.
             HWND screen = GetForegroundWindow();
             EXPECT_EQ(GetWindow(screen, GW_OWNER), panel_window());
-            EXPECT_TRUE(draw_log().last_text(c.counter));
+            EXPECT_TRUE(draw_log().last_text(c.shows));
             EXPECT_EQ(connects(manager_calls(*process)), connects(before));
             PostMessage(screen, WM_COMMAND, IDCANCEL, 0);
             settle();

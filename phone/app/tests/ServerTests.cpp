@@ -468,6 +468,29 @@ TEST_F(ServerTest, DialOutDialsOnlyWithAPhone)
     EXPECT_EQ(notes(), (std::vector<Note> { { client, "WM_ZOLBT_OUTMSG_ERRORCODE", 2002 } }));
 }
 
+TEST_F(ServerTest, TheSettingsRequestOpensRaisesAndClosesTheSettingsScreen)
+{
+    auto process = start(u"-type:2");
+    settle();
+    // Opening runs the screen inside the request's handler, so a client posts it.
+    PostMessage(panel_window(), RegisterWindowMessage(std::u16string(LinkMessageName(LinkMessage::ShowHideSetting)).c_str()), 1, 0);
+    device->run_until_idle();
+    HWND settings = app(*process).WindowOf(WindowRef::SettingsScreen);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(GetForegroundWindow(), settings);
+    // Hidden with the phone link, it is raised again rather than opened twice.
+    request(LinkMessage::ShowHidePhoneLine, 0);
+    ASSERT_FALSE(IsWindowVisible(settings));
+    EXPECT_EQ(request(LinkMessage::ShowHideSetting, 1), 1);
+    EXPECT_TRUE(IsWindowVisible(settings));
+    EXPECT_EQ(GetForegroundWindow(), settings);
+    EXPECT_EQ(app(*process).WindowOf(WindowRef::SettingsScreen), settings);
+    EXPECT_EQ(request(LinkMessage::ShowHideSetting, 0), 1);
+    EXPECT_FALSE(IsWindow(settings));
+    EXPECT_EQ(app(*process).WindowOf(WindowRef::SettingsScreen), nullptr);
+    EXPECT_FALSE(process->ended());
+}
+
 TEST_F(ServerTest, ShowingAndHidingTellTheHomeScreenEachTime)
 {
     start_home();
@@ -486,18 +509,6 @@ TEST_F(ServerTest, ShowingAndHidingTellTheHomeScreenEachTime)
     EXPECT_FALSE(IsWindowVisible(panel_));
     EXPECT_EQ(voxlane_value(u"Show"), "0");
     EXPECT_EQ(g_heard.home_notifies, (std::vector<std::pair<WPARAM, LPARAM>>(3, { APP_GET_KEYSOUND, 0 })));
-
-    // The screens not built yet are named and nothing opens.
-    struct Case {
-        LinkMessage request;
-        const char* screen;
-    };
-    for (auto c : { Case { LinkMessage::ShowHideSetting, "CSettingDlg not built yet" } }) {
-        EXPECT_EQ(request(c.request, 1), 1);
-        EXPECT_TRUE(debug_has(c.screen)) << c.screen;
-        EXPECT_EQ(request(c.request, 0), 1);
-        EXPECT_FALSE(process->ended());
-    }
 
     // Without a current phone, showing opens the pair list when the device file lists a phone. The
     // request is posted: the pair list runs inside its handler.

@@ -215,10 +215,11 @@ TEST_F(PhoneSkinTreeTest, EveryTextReadsInEachLanguage)
 {
     // The skin's captions and titles, the dialogs' button captions, the progress dialog's status
     // lines (reading the files, a device found, pairing, searching, connecting), the kinds of call
-    // the call detail shows as its title, the labels of a message's party (received, sent) and the
-    // incoming-message popup's question.
+    // the call detail shows as its title, the labels of a message's party (received, sent), the
+    // incoming-message popup's question, and the settings screens' text for no phone and their
+    // toggle's caption when on.
     std::set<int> ids = skin_text_ids();
-    ids.insert({ 14100, 14101, 14102, 10001, 20001, 21005, 21007, 21008, 27001, 27002, 27003, 17001, 17002, 30018 });
+    ids.insert({ 14100, 14101, 14102, 10001, 20001, 21005, 21007, 21008, 27001, 27002, 27003, 17001, 17002, 30018, 10005, 30010 });
     struct Language {
         const char16_t* file;
         std::u16string text_14024;
@@ -518,17 +519,22 @@ void lay_out_and_show(const ListScreenSkin& skin, LaidOutScreen& out)
 } // namespace
 
 // The phonebook, the number chooser, the call log, the call detail, the message list, the message
-// view and the incoming-message popup read their buttons by name and their statics by section: each
-// file gives every one, in the layout the screen looks in, the list rows and the page buttons
-// disabled until the screen fills them, and each text, in either language, inside its static or its
-// button and clear of the button's sign. Each screen lies on the screen; a static that fills its
-// background matches what lies around it; the message view's text box has its colours, shows a few
-// whole lines and covers no button. Each screen is shot with rows and values put in, for review.
-TEST_F(PhoneSkinTreeTest, TheListScreensSkinsGiveTheirScreensEveryNameAndRoomForEveryText)
+// view, the incoming-message popup, the settings screen and its option pages read their buttons by
+// name and their statics by section: each file gives every one, in the layout the screen looks in,
+// the list rows and the page buttons disabled until the screen fills them, and each text, in either
+// language, inside its static or its button and clear of the button's sign. Each screen lies on the
+// screen; a static that fills its background matches what lies around it; the message view's text
+// box has its colours, shows a few whole lines and covers no button. Each screen is shot with rows
+// and values put in, for review.
+TEST_F(PhoneSkinTreeTest, TheScreensSkinsGiveTheirScreensEveryNameAndRoomForEveryText)
 {
     using Layout = ListScreenSkin::Layout;
     const std::vector<std::u16string> rows(5, u"data");
     const std::map<std::u16string, int> column_signs { { u"sortType", 40 }, { u"refresh", 32 }, { u"calllog", 32 }, { u"dial", 32 } };
+    // The settings screen's buttons carry a sign of 20 at 8 from their left.
+    std::map<std::u16string, int> setting_signs;
+    for (auto name : { u"Pairlist", u"PhoneManager", u"disconnect", u"PhonebookSet", u"SMSSet", u"HFSet", u"closeap", u"exit" })
+        setting_signs[name] = 30;
     const ListScreenSkin screens[] = {
         { "phone-phonebook", u"PhoneBook\\panel.ini", { u"st_Title", u"st_PageCount" },
             { Layout { u"Title_layout", true, { u"exit" } }, Layout { u"Status_layout", false, { u"pageup", u"pagedn", u"sortType", u"refresh", u"calllog", u"dial" } },
@@ -583,6 +589,23 @@ TEST_F(PhoneSkinTreeTest, TheListScreensSkinsGiveTheirScreensEveryNameAndRoomFor
             { Layout { u"Info_layout", false, { u"read", u"exit" } } },
             { { .name = u"st_SMSFrom", .text = u"Bartholomew Richardson" }, { .name = u"st_SMSDate", .text = u"2009/01/08 10:00:00" } },
             {} },
+        { "phone-settings", u"Mainskin\\setting.ini", { u"st_Title", u"st_Mobile", u"st_BTVersion" },
+            { Layout { u"Title_layout", true, {} },
+                Layout { u"btn_layout", false,
+                    { u"Pairlist", u"PhoneManager", u"disconnect", u"PhonebookSet", u"SMSSet", u"HFSet", u"closeap", u"exit" } },
+                Layout { u"Status_layout", true, {} } },
+            { { .name = u"st_Mobile", .text = u"Bartholomew Richardson" }, { .name = u"st_BTVersion", .text = u"V01.09.01.10" },
+                { .name = u"disconnect", .text_id = 30009 } },
+            setting_signs },
+        { "phone-settings-phonebook", u"Mainskin\\PhonebookSet.ini", { u"st_Title", u"st_Mobile" },
+            { Layout { u"btn_layout", false, { u"exit", u"SaveMemory", u"LoadWhenLanuch" } } },
+            { { .name = u"st_Mobile", .text = u"Bartholomew Richardson" } }, {} },
+        { "phone-settings-sms", u"Mainskin\\SMSSet.ini", { u"st_Title", u"st_Mobile" },
+            { Layout { u"btn_layout", false, { u"exit", u"SaveMemory", u"LoadWhenLanuch", u"ImcomingSMS" } } },
+            { { .name = u"st_Mobile", .text = u"Bartholomew Richardson" } }, {} },
+        { "phone-settings-hands-free", u"Mainskin\\HFSet.ini", { u"st_Title", u"st_Mobile" },
+            { Layout { u"btn_layout", false, { u"exit", u"OnWhenLanuch" } } },
+            { { .name = u"st_Mobile", .text = u"Bartholomew Richardson" } }, {} },
     };
     const std::pair<const char16_t*, const char*> languages[] = { { english, "english" }, { chinese, "chinese" } };
     for (auto& screen : screens) {

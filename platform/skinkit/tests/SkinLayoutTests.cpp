@@ -560,6 +560,30 @@ TEST_F(SkinLayoutTest, ALayoutTakesItsListedButtonsInOrderWhateverItsCount)
     });
 }
 
+TEST_F(SkinLayoutTest, AButtonReportsItsKindAndSectionAndIsFoundByEitherName)
+{
+    // A switch that also stands for a second button of another name, and an ordinary button.
+    write_text(u"\\NAND\\App\\BT\\skin\\default\\Test\\names.ini",
+        "[layout]\ncount=2\nButton1=btn_link\nButton2=btn_exit\n"
+        "[btn_link]\nname=disconnect\nname2=Connect\nKind=1\nrect=0,0,10,10\n"
+        "[btn_exit]\nname=exit\nrect=10,0,20,10\n");
+    run_in_process([] {
+        CLayout layout;
+        ASSERT_TRUE(layout.InitLayout(u"\\NAND\\App\\BT\\skin\\default\\Test\\names.ini", u"layout", nullptr));
+        CLayoutBtn* link = layout.FindButtonByName(u"DISCONNECT");
+        ASSERT_NE(link, nullptr);
+        EXPECT_EQ(layout.FindButtonByName(u"connect"), link);
+        EXPECT_EQ(link->m_nKind, 1);
+        EXPECT_EQ(std::u16string(link->GetSection()), u"btn_link");
+        CLayoutBtn* exit = layout.FindButtonByName(u"exit");
+        ASSERT_NE(exit, nullptr);
+        EXPECT_EQ(exit->m_nKind, 0);
+        // A button without a second name is not found by an empty one.
+        EXPECT_EQ(layout.FindButtonByName(u""), nullptr);
+        EXPECT_EQ(layout.FindButtonByName(u"btn_link"), nullptr);
+    });
+}
+
 TEST_F(SkinLayoutTest, TheDeviceKeepsACopyOfEachLayoutsButtonsInStepUntilItsWindowGoes)
 {
     open_screen();
