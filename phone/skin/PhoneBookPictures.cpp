@@ -12,7 +12,6 @@ namespace {
 using Palette = BitmapCanvas::Palette;
 using Direction = BitmapCanvas::Direction;
 
-constexpr int sign_size = 24;
 constexpr int icon_size = 28;
 
 // The colours of the list icons.
@@ -24,38 +23,6 @@ constexpr COLORREF sim_chip = RGB(160, 120, 32);
 constexpr COLORREF received_ink = RGB(96, 208, 112);
 constexpr COLORREF dialled_ink = RGB(136, 200, 248);
 constexpr COLORREF missed_ink = RGB(240, 72, 72);
-
-// One frame of a button strip and what its sign is drawn with.
-struct SignFrame {
-    RECT rect;
-    COLORREF face;
-    COLORREF ink; // white, dim on a disabled frame
-    int value;
-};
-
-// A button strip: for each value the frames normal (`normal`), pressed (orange) and disabled
-// (slate), with the sign drawn on each by `sign`.
-template<typename Sign>
-void draw_sign_frames(BitmapCanvas& canvas, int values, COLORREF normal, int radius, Sign sign)
-{
-    canvas.fill(skin_key);
-    int frames = values * 3;
-    int width = canvas.width() / frames;
-    for (int frame = 0; frame < frames; ++frame) {
-        int state = frame % 3;
-        COLORREF face = state == 0 ? normal : (state == 1 ? Palette::highlight : disabled_face);
-        RECT rect { frame * width, 0, (frame + 1) * width, canvas.height() };
-        canvas.fill_round_rect(rect, radius, Palette::frame);
-        canvas.fill_round_rect({ rect.left + 1, 1, rect.right - 1, rect.bottom - 1 }, radius - 1, face);
-        sign(canvas, SignFrame { rect, face, state == 2 ? dim_sign : Palette::white, frame / 3 });
-    }
-}
-
-// The top left corner of a sign's square at the left of its frame, vertically centred.
-POINT sign_corner(const SignFrame& frame)
-{
-    return { frame.rect.left + 8, frame.rect.top + (frame.rect.bottom - frame.rect.top - sign_size) / 2 };
-}
 
 // A round arrow turning clockwise: a ring open at its top right quarter, its head pointing right
 // at the top.

@@ -36,10 +36,51 @@ void draw_title_band(BitmapCanvas& canvas);
 // pointing `direction` in each; white, dim on the disabled frame.
 void draw_arrow_frames(BitmapCanvas& canvas, BitmapCanvas::Direction direction);
 
+// Rows of a list whose second value marks the selected row: for each value the frames normal,
+// pressed (orange) and disabled, side by side over the whole canvas. Value 0 is blue, value 1
+// lighter in an orange frame two pixels wide; a disabled row is an empty slot of the list.
+void draw_selectable_rows(BitmapCanvas& canvas);
+
+// The square of a button's sign, at the left of its frame.
+inline constexpr int sign_size = 24;
+
+// One frame of a button strip and what its sign is drawn with.
+struct SignFrame {
+    RECT rect;
+    COLORREF face;
+    COLORREF ink; // white, dim on a disabled frame
+    int value;
+};
+
+// The top left corner of a sign's square at the left of its frame, vertically centred.
+inline POINT sign_corner(const SignFrame& frame)
+{
+    return { frame.rect.left + 8, frame.rect.top + (frame.rect.bottom - frame.rect.top - sign_size) / 2 };
+}
+
+// A button strip: for each value the frames normal (`normal`), pressed (orange) and disabled
+// (slate), with the sign drawn on each by `sign`.
+template<typename Sign>
+void draw_sign_frames(BitmapCanvas& canvas, int values, COLORREF normal, int radius, Sign sign)
+{
+    canvas.fill(skin_key);
+    int frames = values * 3;
+    int width = canvas.width() / frames;
+    for (int frame = 0; frame < frames; ++frame) {
+        int state = frame % 3;
+        COLORREF face = state == 0 ? normal : (state == 1 ? BitmapCanvas::Palette::highlight : disabled_face);
+        RECT rect { frame * width, 0, (frame + 1) * width, canvas.height() };
+        canvas.fill_round_rect(rect, radius, BitmapCanvas::Palette::frame);
+        canvas.fill_round_rect({ rect.left + 1, 1, rect.right - 1, rect.bottom - 1 }, radius - 1, face);
+        sign(canvas, SignFrame { rect, face, state == 2 ? dim_sign : BitmapCanvas::Palette::white, frame / 3 });
+    }
+}
+
 std::vector<PhoneSkinPicture> dial_pad_pictures();
 std::vector<PhoneSkinPicture> mini_call_pictures();
 std::vector<PhoneSkinPicture> phone_manager_pictures();
 std::vector<PhoneSkinPicture> phone_book_pictures();
 std::vector<PhoneSkinPicture> sms_pictures();
+std::vector<PhoneSkinPicture> file_pictures();
 
 } // namespace kivo

@@ -223,6 +223,7 @@ const std::vector<PhoneSkinPicture>& phone_skin_pictures()
         add(phone_manager_pictures());
         add(phone_book_pictures());
         add(sms_pictures());
+        add(file_pictures());
         return joined;
     }();
     return all;
