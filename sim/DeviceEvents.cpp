@@ -32,8 +32,8 @@ void notify(DWORD code, LPARAM value = 0, bool phone_link_too = false)
 const std::vector<DeviceEvents::Description>& DeviceEvents::all()
 {
     static const std::vector<Description> events {
-        { "card-in", "the memory card goes in (WM_APP + 11)" },
-        { "card-out", "the memory card comes out (WM_APP + 12)" },
+        { "card-in", "the memory card goes in (WM_APP + 11, to the home screen and the phone link)" },
+        { "card-out", "the memory card comes out (WM_APP + 12, to the home screen and the phone link)" },
         { "card-protect", "the card's write-protect switch on" },
         { "card-unprotect", "the card's write-protect switch off" },
         { "card-unsupported", "a card whose partition is not FAT (code 22)" },
@@ -142,7 +142,10 @@ std::optional<std::string> DeviceEvents::raise(const std::string& name, std::opt
 
     if (name == "card-in" || name == "card-out") {
         volumes.set_card_present(hardware.card_present);
-        post_to(HOME_WINDOW_TITLE, hardware.card_present ? WM_SD_INSERTED : WM_SD_REMOVED, 0, 0);
+        // The phone link keeps the card's state too: its screens refuse a card that is gone.
+        UINT message = hardware.card_present ? WM_SD_INSERTED : WM_SD_REMOVED;
+        post_to(HOME_WINDOW_TITLE, message, 0, 0);
+        post_to(PHONELINK_WINDOW_TITLE, message, 0, 0);
     } else if (name == "card-protect" || name == "card-unprotect") {
         volumes.set_card_write_protected(hardware.card_write_protected);
     } else if (name == "card-slow") {

@@ -974,9 +974,24 @@ std::optional<std::string> ScriptRunner::expect(const Words& words, const std::s
             + ") to differ from the last shot, found them all as they were";
     }
     if (what == "file") {
-        if (words.size() != 4 || (words[3] != "exists" && words[3] != "absent"))
-            return "usage: expect file PATH exists|absent";
-        bool exists = GetFileAttributes(to_utf16(words[2]).c_str()) != INVALID_FILE_ATTRIBUTES;
+        bool sized = words.size() == 5 && words[3] == "size";
+        auto wanted_size = sized ? script_number(words[4]) : std::nullopt;
+        if (!(words.size() == 4 && (words[3] == "exists" || words[3] == "absent")) && !(sized && wanted_size && *wanted_size >= 0))
+            return "usage: expect file PATH exists|absent|size BYTES";
+        std::u16string path = to_utf16(words[2]);
+        if (sized) {
+            HANDLE file = CreateFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (file == INVALID_HANDLE_VALUE)
+                return "expected file " + words[2] + " of " + words[4] + " bytes, found none";
+            DWORD high = 0;
+            DWORD low = GetFileSize(file, &high);
+            CloseHandle(file);
+            uint64_t size = (static_cast<uint64_t>(high) << 32) | low;
+            if (size != static_cast<uint64_t>(*wanted_size))
+                return "expected file " + words[2] + " of " + words[4] + " bytes, found " + std::to_string(size);
+            return std::nullopt;
+        }
+        bool exists = GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES;
         std::string found = exists ? "exists" : "absent";
         if (found != words[3])
             return "expected file " + words[2] + " " + words[3] + ", found " + found;

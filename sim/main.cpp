@@ -165,7 +165,7 @@ CODE may also be a notify code's name such as APP_CLOSE):
   expect playback running|paused|stopped [NAME]
                                 a filter graph is running or paused playing a file whose path holds
                                 NAME (any case); stopped: no graph runs or pauses such a file
-  expect file PATH exists|absent
+  expect file PATH exists|absent|size BYTES
   expect reg KEY VALUE DATA     a registry value (KEY as HKLM\..., HKCU\...; DATA text or number)
   expect pixel X Y RRGGBB       the screen's colour at a point, compared in RGB565
   expect changed X1 Y1 X2 Y2    a pixel of the rectangle (corners included) differs from the screen

@@ -59,7 +59,7 @@ public:
     CZolManagerAPI m_manager;
     int m_missedCalls = 0;
     bool m_connectWanted = false;    // the panel's "Connect" toggle
-    int m_cardState = 1;             // 0 no card; the card screens refuse 0 and 2
+    std::atomic<int> m_cardState = 1; // 0 no card; the card screens refuse 0 and 2 (the copy worker reads it)
     std::u16string m_imei;           // of the current phone, read before each use
     std::atomic<bool> m_linkLost = false; // the last disconnection was reported as 2002 (on the manager's thread)
     std::u16string m_callerNumber;   // the caller's number while the phone rings; empty when idle

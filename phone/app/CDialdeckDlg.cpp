@@ -4,6 +4,7 @@
 #include "Contacts.h"
 #include "DialdeckResources.h"
 #include "DialdeckTexts.h"
+#include "FileManagerDlg.h"
 #include "KivoNotify.h"
 #include "PairListDlg.h"
 #include "PhoneBookDlg.h"
@@ -588,7 +589,8 @@ void CDialdeckDlg::OpenSMS()
 
 void CDialdeckDlg::OpenFileManager()
 {
-    RunScreen(u"CFileManagerDlg", &m_openScreen);
+    CFileManagerDlg files;
+    RunScreen(files, &m_openScreen);
     ReconnectAfterScreen();
 }
 

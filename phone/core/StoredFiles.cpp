@@ -86,14 +86,6 @@ uint64_t owned_header_bytes(std::u16string_view magic, const std::u16string& ime
     return magic.size() * sizeof(WCHAR) + 3 * sizeof(int32_t) + (imei.size() + 1) * sizeof(WCHAR);
 }
 
-// The new file takes the old one's name in one step, or its place when there was none.
-bool put_in_place(const std::u16string& path, const std::u16string& temporary)
-{
-    if (GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES)
-        return DeleteAndRenameFile(path.c_str(), temporary.c_str());
-    return MoveFile(temporary.c_str(), path.c_str());
-}
-
 // Writes the bytes to "<path>.tmp" in pieces, each write and the close checked, and puts the file
 // in place only when it is whole: a card pulled or full on the way keeps the old file.
 bool write_stored_file(const std::u16string& path, const BYTE* bytes, size_t length)
@@ -110,7 +102,7 @@ bool write_stored_file(const std::u16string& path, const BYTE* bytes, size_t len
         done += piece;
     }
     bool closed = CloseHandle(file);
-    if (whole && closed && put_in_place(path, temporary))
+    if (whole && closed && PutFileInPlace(path, temporary))
         return true;
     DeleteFile(temporary.c_str());
     return false;
@@ -419,6 +411,13 @@ bool FindNameByNumber(const std::u16string& number, std::u16string* name)
         }
     }
     return false;
+}
+
+bool PutFileInPlace(const std::u16string& path, const std::u16string& temporary)
+{
+    if (GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return DeleteAndRenameFile(path.c_str(), temporary.c_str());
+    return MoveFile(temporary.c_str(), path.c_str());
 }
 
 bool GetStorageCardFolder(std::u16string* folder)

@@ -52,6 +52,10 @@ bool SaveContactsFile(const std::u16string& path, const ContactList& contacts);
 bool SaveSMSFile(const std::u16string& path, const SmsList& messages);
 bool SaveDeviceFile(const std::u16string& path, const DeviceList& devices);
 
+// Puts a whole file written beside `path` in its place in one step: it replaces the file there,
+// or takes the place when there is none. False when it could not (the old file then stays).
+bool PutFileInPlace(const std::u16string& path, const std::u16string& temporary);
+
 // Lists the packed contacts of the file, which lie in one shared buffer handed to the caller in
 // `buffer` (what it held before is released first). The buffer is the caller's to free, also when
 // the answer is false; the contacts listed by then stay listed. A file without contacts loads as

@@ -28,10 +28,16 @@ void CPhoneListScreen::LayOutList(LPCWSTR folder, LPCWSTR file, bool buttonsInFi
         return GetSkinFolder() + name;
     };
     m_titleLayout.InitLayout(layoutFile(u"Title_layout").c_str(), u"layout", m_hWnd);
-    if (buttonsInFile)
-        m_buttonLayout.InitLayout(layoutFile(u"Button_layout").c_str(), u"layout", m_hWnd);
-    else
+    if (!buttonsInFile) {
         m_buttonLayout.InitLayout(ini, u"Button_layout", m_hWnd);
+    } else {
+        // A skin without the named file keeps its rows in a section of its own.
+        std::u16string buttons = layoutFile(u"Button_layout");
+        if (GetFileAttributes(buttons.c_str()) != INVALID_FILE_ATTRIBUTES)
+            m_buttonLayout.InitLayout(buttons.c_str(), u"layout", m_hWnd);
+        else
+            m_buttonLayout.InitLayout(ini, u"Btn_layout", m_hWnd);
+    }
     m_statusLayout.InitLayout(ini, u"Status_layout", m_hWnd);
     m_list.Attach(m_hWnd, m_buttonLayout, m_statusLayout, m_pageText, m_counter);
 }

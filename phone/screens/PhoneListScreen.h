@@ -17,8 +17,9 @@ protected:
     // Lays the screen out from "<folder>\<file>" of the skin folder: section "panel", the statics
     // "st_PageCount" and "st_Title", the title layout (section "layout" of the file named by
     // "Title_layout" "file"), the buttons (section "layout" of the file named by "Button_layout"
-    // "file", or, with `buttonsInFile` false, the section "Button_layout" itself) and the section
-    // "Status_layout". Every mouse message goes to the three layouts.
+    // "file", the screen's own section "Btn_layout" when that file is missing, or, with
+    // `buttonsInFile` false, the section "Button_layout" itself) and the section "Status_layout".
+    // Every mouse message goes to the three layouts.
     void LayOutList(LPCWSTR folder, LPCWSTR file, bool buttonsInFile);
     // Shows the window and paints it at once.
     void ShowNow();

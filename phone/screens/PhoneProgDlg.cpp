@@ -127,8 +127,8 @@ void FileListThread(CProgressJob& base)
     FileList copies;
     if (result == MANAGER_OK) {
         SetCursor(LoadCursor(nullptr, IDC_ARROW));
-        for (int i = 0; list && i < count; ++i)
-            copies.push_back(std::make_unique<FileEntry>(list[i]));
+        // Only as many entries as the buffer holds.
+        copies = CopyListedEntries(list, list ? LocalSize(list) : 0, count);
     }
     if (list)
         Manager().ReleaseMemory(list);

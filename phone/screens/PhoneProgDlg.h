@@ -9,14 +9,9 @@
 // can be cancelled. A worker given up is abandoned, never killed: it makes no further manager
 // call and changes no list, file or setting (ProgressJob.h).
 
+#include "PhoneFiles.h"
 #include "PhoneProgressDlg.h"
 #include "StoredFiles.h"
-
-#include <list>
-#include <memory>
-
-// The phone's folder entries as the file listing delivers them, heap copies owned by the list.
-using FileList = std::list<std::unique_ptr<FileEntry>>;
 
 class CPhoneProgDlg : public CPhoneProgressDlg {
 public:

@@ -23,6 +23,13 @@ void AddPhoneScreenDialogs()
         templates.add(module,
             { download, WS_POPUP, 0, { 0, 0, 298, 67 }, u"",
                 { { IDC_PROGRESS_BAR, u"msctls_progress32", u"", WS_CHILD | WS_VISIBLE, { 12, 26, 286, 40 }, 0 } }, false });
+    // The file manager's page and the file copy's box, the search and pairing box's shape.
+    templates.add(module, { IDD_FILE_MANAGER, WS_POPUP, 0, { 0, 0, 480, 272 }, u"", {}, true });
+    templates.add(module,
+        { IDD_PROGRESSDLG_FILE, WS_POPUP, 0, { 0, 0, 298, 67 }, u"",
+            { { IDCANCEL, u"BUTTON", u"Cancel", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, { 120, 44, 178, 62 }, 0 },
+                { IDC_PROGRESS_BAR, u"msctls_progress32", u"", WS_CHILD | WS_VISIBLE, { 12, 26, 286, 40 }, 0 } },
+            false });
     // Pages with the message text box, which the screens place on their skin's "st_SMSText".
     for (UINT page : { IDD_SMS_VIEW, IDD_INCOMING_SMS })
         templates.add(module,

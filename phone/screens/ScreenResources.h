@@ -22,6 +22,9 @@ inline constexpr UINT IDD_PROGRESSDLG_PHONE = 3300;
 // The download of the contacts and call lists: a bar and no button.
 inline constexpr UINT IDD_PROGRESSDLG_PBK = 3301;
 inline constexpr UINT IDD_PROGRESSDLG_SMS = 3302;
+// The file manager's page, and the file copy's box with its cancel button and bar.
+inline constexpr UINT IDD_FILE_MANAGER = 140;
+inline constexpr UINT IDD_PROGRESSDLG_FILE = 3303;
 
 // The controls of a progress dialog.
 inline constexpr int IDC_PROGRESS_BAR = 1015;

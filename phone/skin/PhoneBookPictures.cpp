@@ -12,7 +12,6 @@ namespace {
 using Palette = BitmapCanvas::Palette;
 using Direction = BitmapCanvas::Direction;
 
-constexpr int sign_size = 24;
 constexpr int icon_size = 28;
 
 // The colours of the list icons.
@@ -24,12 +23,6 @@ constexpr COLORREF sim_chip = RGB(160, 120, 32);
 constexpr COLORREF received_ink = RGB(96, 208, 112);
 constexpr COLORREF dialled_ink = RGB(136, 200, 248);
 constexpr COLORREF missed_ink = RGB(240, 72, 72);
-
-// The top left corner of a sign's square at the left of its frame, vertically centred.
-POINT sign_corner(const SignFrame& frame)
-{
-    return { frame.rect.left + 8, frame.rect.top + (frame.rect.bottom - frame.rect.top - sign_size) / 2 };
-}
 
 // A round arrow turning clockwise: a ring open at its top right quarter, its head pointing right
 // at the top.

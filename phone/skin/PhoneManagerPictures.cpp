@@ -12,9 +12,9 @@ using Palette = BitmapCanvas::Palette;
 // (its skin's "brush") before drawing a new text on it.
 constexpr COLORREF progress_band = band_face;
 
-// The device rows: for each value the frames normal, pressed and disabled. A selected row (value 1)
-// is lighter, in an orange frame two pixels wide; a disabled row is an empty slot of the list.
-void draw_rows(BitmapCanvas& canvas)
+} // namespace
+
+void draw_selectable_rows(BitmapCanvas& canvas)
 {
     struct Look {
         COLORREF line;
@@ -39,8 +39,6 @@ void draw_rows(BitmapCanvas& canvas)
         left += width;
     }
 }
-
-} // namespace
 
 void draw_arrow_frames(BitmapCanvas& canvas, BitmapCanvas::Direction direction)
 {
@@ -110,7 +108,7 @@ std::vector<PhoneSkinPicture> phone_manager_pictures()
         "a row of the device lists in six frames of 340 by 40: value 0 blue (normal), orange (pressed), an "
         "empty near-black slot (disabled); value 1, the selected row, light blue in an orange frame (normal), "
         "orange (pressed), an empty slot (disabled); the name comes from the screen",
-        [](BitmapCanvas& canvas) { draw_rows(canvas); } });
+        draw_selectable_rows });
     pictures.push_back({ u"PhoneManager\\pageup.bmp", 288, 36,
         "the previous-page button in three frames of 96 by 36: a white arrow pointing up on blue (normal), "
         "on orange (pressed), a dim one on slate (disabled)",

@@ -11,18 +11,13 @@ namespace {
 using Palette = BitmapCanvas::Palette;
 using Direction = BitmapCanvas::Direction;
 
-constexpr int sign_size = 20;
+// The settings screen's signs are smaller than the lists' buttons'.
+constexpr int setting_sign_size = 20;
 // The switch at the right of an option's row, and its track's colour when off.
 constexpr int switch_width = 60;
 constexpr int switch_height = 24;
 constexpr int switch_margin = 16;
 constexpr COLORREF switch_off_track = RGB(96, 104, 116);
-
-// The top left corner of a sign's square at the left of its frame, vertically centred.
-POINT sign_corner(const SignFrame& frame)
-{
-    return { frame.rect.left + 8, frame.rect.top + (frame.rect.bottom - frame.rect.top - sign_size) / 2 };
-}
 
 // A mobile phone standing upright, its top left corner at (x, y): 14 by 22, its screen in `face`.
 void draw_mobile(BitmapCanvas& canvas, int x, int y, COLORREF ink, COLORREF face)
@@ -46,7 +41,7 @@ void draw_rune(BitmapCanvas& canvas, int x, int y, COLORREF ink)
 // The pair list: three rows, a dot and a line each.
 void draw_list_sign(BitmapCanvas& canvas, const SignFrame& frame)
 {
-    auto [x, y] = sign_corner(frame);
+    auto [x, y] = sign_corner(frame, setting_sign_size);
     for (int top : { 2, 9, 16 }) {
         canvas.fill_rect({ x, y + top, x + 3, y + top + 3 }, frame.ink);
         canvas.fill_rect({ x + 6, y + top, x + 20, y + top + 3 }, frame.ink);
@@ -56,7 +51,7 @@ void draw_list_sign(BitmapCanvas& canvas, const SignFrame& frame)
 // The search: a magnifying glass, its handle to the bottom right.
 void draw_search_sign(BitmapCanvas& canvas, const SignFrame& frame)
 {
-    auto [x, y] = sign_corner(frame);
+    auto [x, y] = sign_corner(frame, setting_sign_size);
     canvas.fill_ellipse({ x, y, x + 15, y + 15 }, frame.ink);
     canvas.fill_ellipse({ x + 3, y + 3, x + 12, y + 12 }, frame.face);
     for (int shift : { -1, 0, 1 })
@@ -66,7 +61,7 @@ void draw_search_sign(BitmapCanvas& canvas, const SignFrame& frame)
 // The phonebook: an open book, its spine in the middle.
 void draw_book_sign(BitmapCanvas& canvas, const SignFrame& frame)
 {
-    auto [x, y] = sign_corner(frame);
+    auto [x, y] = sign_corner(frame, setting_sign_size);
     canvas.fill_rect({ x, y + 2, x + 20, y + 18 }, frame.ink);
     canvas.fill_rect({ x + 9, y + 2, x + 11, y + 18 }, frame.face);
     for (int top : { 6, 10, 14 }) {
@@ -78,7 +73,7 @@ void draw_book_sign(BitmapCanvas& canvas, const SignFrame& frame)
 // The messages: a closed envelope.
 void draw_envelope_sign(BitmapCanvas& canvas, const SignFrame& frame)
 {
-    auto [x, y] = sign_corner(frame);
+    auto [x, y] = sign_corner(frame, setting_sign_size);
     canvas.fill_rect({ x, y + 4, x + 20, y + 17 }, frame.ink);
     for (int shift : { 0, 1 }) {
         canvas.line(x + 1, y + 5 + shift, x + 10, y + 12 + shift, frame.face);
@@ -89,7 +84,7 @@ void draw_envelope_sign(BitmapCanvas& canvas, const SignFrame& frame)
 // Hands-free: a headset, the band over the top, two ear cups and the microphone's arm.
 void draw_headset_sign(BitmapCanvas& canvas, const SignFrame& frame)
 {
-    auto [x, y] = sign_corner(frame);
+    auto [x, y] = sign_corner(frame, setting_sign_size);
     canvas.fill_ellipse({ x + 1, y, x + 19, y + 18 }, frame.ink);
     canvas.fill_ellipse({ x + 4, y + 3, x + 16, y + 15 }, frame.face);
     canvas.fill_rect({ x + 1, y + 9, x + 19, y + 18 }, frame.face);
@@ -102,7 +97,7 @@ void draw_headset_sign(BitmapCanvas& canvas, const SignFrame& frame)
 // The connection: two links of a chain, apart with a gap at value 0, joined at value 1.
 void draw_link_sign(BitmapCanvas& canvas, const SignFrame& frame)
 {
-    auto [x, y] = sign_corner(frame);
+    auto [x, y] = sign_corner(frame, setting_sign_size);
     auto link = [&](int left, int right) {
         canvas.fill_round_rect({ left, y + 5, right, y + 15 }, 4, frame.ink);
         canvas.fill_round_rect({ left + 2, y + 7, right - 2, y + 13 }, 2, frame.face);
@@ -123,7 +118,7 @@ void draw_link_sign(BitmapCanvas& canvas, const SignFrame& frame)
 // Closing the program: the power sign, a ring open at the top with a bar through the gap.
 void draw_power_sign(BitmapCanvas& canvas, const SignFrame& frame)
 {
-    auto [x, y] = sign_corner(frame);
+    auto [x, y] = sign_corner(frame, setting_sign_size);
     canvas.fill_ellipse({ x + 1, y + 1, x + 19, y + 19 }, frame.ink);
     canvas.fill_ellipse({ x + 4, y + 4, x + 16, y + 16 }, frame.face);
     canvas.fill_rect({ x + 7, y, x + 13, y + 8 }, frame.face);
@@ -133,7 +128,7 @@ void draw_power_sign(BitmapCanvas& canvas, const SignFrame& frame)
 // Going back: an arrow pointing left.
 void draw_back_sign(BitmapCanvas& canvas, const SignFrame& frame)
 {
-    auto [x, y] = sign_corner(frame);
+    auto [x, y] = sign_corner(frame, setting_sign_size);
     canvas.arrow({ x, y + 2, x + 10, y + 18 }, Direction::Left, frame.ink);
     canvas.fill_rect({ x + 9, y + 7, x + 20, y + 13 }, frame.ink);
 }

@@ -37,6 +37,14 @@ void draw_title_band(BitmapCanvas& canvas);
 // pointing `direction` in each; white, dim on the disabled frame.
 void draw_arrow_frames(BitmapCanvas& canvas, BitmapCanvas::Direction direction);
 
+// Rows of a list whose second value marks the selected row: for each value the frames normal,
+// pressed (orange) and disabled, side by side over the whole canvas. Value 0 is blue, value 1
+// lighter in an orange frame two pixels wide; a disabled row is an empty slot of the list.
+void draw_selectable_rows(BitmapCanvas& canvas);
+
+// The square of a button's sign, at the left of its frame.
+inline constexpr int sign_size = 24;
+
 // One frame of a button strip and what its sign is drawn with.
 struct SignFrame {
     RECT rect;
@@ -44,6 +52,13 @@ struct SignFrame {
     COLORREF ink; // white, dim on a disabled frame
     int value;
 };
+
+// The top left corner of a sign's square of `size` at the left of its frame, vertically centred.
+inline POINT sign_corner(const SignFrame& frame, int size = sign_size)
+{
+    return { frame.rect.left + 8, frame.rect.top + (frame.rect.bottom - frame.rect.top - size) / 2 };
+}
+
 using SignPainter = std::function<void(BitmapCanvas&, const SignFrame&)>;
 
 // A button strip: for each value the frames normal (in that value's face), pressed (orange) and
@@ -56,5 +71,6 @@ std::vector<PhoneSkinPicture> phone_manager_pictures();
 std::vector<PhoneSkinPicture> phone_book_pictures();
 std::vector<PhoneSkinPicture> sms_pictures();
 std::vector<PhoneSkinPicture> setting_pictures();
+std::vector<PhoneSkinPicture> file_pictures();
 
 } // namespace kivo

@@ -240,6 +240,7 @@ const std::vector<PhoneSkinPicture>& phone_skin_pictures()
         add(phone_book_pictures());
         add(sms_pictures());
         add(setting_pictures());
+        add(file_pictures());
         return joined;
     }();
     return all;

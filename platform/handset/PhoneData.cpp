@@ -174,8 +174,9 @@ const PhoneFileItem* PhoneData::find_file(std::u16string_view path) const
 
 namespace {
 
-// A path of the phone's tree: "/" then names separated by one "/", none empty, "." or "..", and
-// none longer than a file record's name.
+// A path of the phone's tree: "/" then names separated by one "/", none empty and none longer than
+// a file record's name. A name is the phone's: "." and ".." are names of their own here, not ways
+// to other folders.
 bool is_phone_path(std::u16string_view path)
 {
     if (path.size() < 2 || path[0] != u'/')
@@ -186,7 +187,7 @@ bool is_phone_path(std::u16string_view path)
         if (end == std::u16string_view::npos)
             end = path.size();
         auto name = path.substr(start, end - start);
-        if (name.empty() || name == u"." || name == u".." || name.size() > phone_max_file_name_chars
+        if (name.empty() || name.size() > phone_max_file_name_chars
             || name.find(u'\0') != std::u16string_view::npos)
             return false;
         start = end + 1;

@@ -59,7 +59,8 @@ inline constexpr size_t phone_max_location_bytes = 99;
 inline constexpr size_t phone_max_number_chars = 40;
 inline constexpr size_t phone_max_sms_chars = 1002;
 inline constexpr size_t phone_max_name_chars = 159;
-inline constexpr size_t phone_max_file_name_chars = 399;
+// A file record's name holds 400 units; a name that long fills it without a terminating zero.
+inline constexpr size_t phone_max_file_name_chars = 400;
 // File contents are made on demand, so a size is only a number; this keeps a copy in memory sane.
 inline constexpr uint32_t phone_max_file_size = 64u << 20;
 
@@ -115,12 +116,15 @@ struct PhoneSms {
     bool operator==(const PhoneSms&) const = default;
 };
 
-// A file or folder of the phone's file tree, by its full path ("/Pictures/harbour.jpg").
+// A file or folder of the phone's file tree, by its full path ("/Pictures/harbour.jpg"). A name
+// is the phone's own and may be anything but empty or hold "/" (".", "..", "a\b" and "x:y" are
+// names like others); a file may be listed without its size, though it has one.
 struct PhoneFileItem {
     std::u16string path;
     bool folder = false;
     uint32_t size = 0;
     PhoneTime modified;
+    bool size_listed = true;
     bool operator==(const PhoneFileItem&) const = default;
 
     std::u16string name() const;

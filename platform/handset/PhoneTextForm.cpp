@@ -183,13 +183,17 @@ std::optional<PhoneSms> read_sms(const std::vector<std::string_view>& fields)
     return PhoneSms { fields[1] == "in", *location, *time, *number, *text };
 }
 
+// A word after a file's time: the phone lists the file without its size.
+constexpr std::string_view unlisted_size_word = "nosize";
+
 std::optional<PhoneFileItem> read_file_item(const std::vector<std::string_view>& fields)
 {
     bool folder = fields[0] == "folder";
-    if (fields.size() != (folder ? 3u : 4u))
+    bool unlisted = !folder && fields.size() == 5 && fields[4] == unlisted_size_word;
+    if (fields.size() != (folder ? 3u : (unlisted ? 5u : 4u)))
         return {};
     auto path = read_text(fields[1], SIZE_MAX);
-    auto time = parse_time(fields.back());
+    auto time = parse_time(fields[folder ? 2 : 3]);
     if (!path || !time)
         return {};
     PhoneFileItem item { *path, folder, 0, *time };
@@ -198,6 +202,7 @@ std::optional<PhoneFileItem> read_file_item(const std::vector<std::string_view>&
         if (!size || *size < 0)
             return {};
         item.size = static_cast<uint32_t>(*size);
+        item.size_listed = !unlisted;
     }
     return item;
 }
@@ -330,8 +335,10 @@ std::string PhoneTextForm::write(const PhoneData& phone)
     for (auto& item : phone.files) {
         if (item.folder)
             line({ "folder", write_text(item.path), time_text(item.modified) });
-        else
+        else if (item.size_listed)
             line({ "file", write_text(item.path), std::to_string(item.size), time_text(item.modified) });
+        else
+            line({ "file", write_text(item.path), std::to_string(item.size), time_text(item.modified), std::string(unlisted_size_word) });
     }
     return text;
 }

@@ -250,12 +250,21 @@ int memory_type_of(CallList list)
     return PHONEBOOK_MEMORY_MISSED;
 }
 
+// A name as long as its field fills it without a terminating zero, as the phone gives it.
+template<size_t N>
+void write_whole_name(WCHAR (&field)[N], std::u16string_view name)
+{
+    std::copy_n(name.begin(), std::min(name.size(), N), field);
+}
+
 FileEntry file_entry(const PhoneFileItem& item)
 {
     FileEntry entry {};
     std::u16string name = item.name();
-    entry.length = item.folder ? 0 : static_cast<int32_t>(item.size);
-    WriteRecordText(entry.name, name);
+    // A file listed without its size has none in either field: -1, as the phone gives it.
+    int32_t size = item.size_listed ? static_cast<int32_t>(item.size) : -1;
+    entry.length = item.folder ? 0 : size;
+    write_whole_name(entry.name, name);
     entry.isFolder = item.folder ? 1 : 0;
     entry.level = static_cast<int32_t>(std::count(item.path.begin(), item.path.end(), u'/'));
     entry.fileType = item.folder ? 0 : 1;
@@ -264,8 +273,8 @@ FileEntry file_entry(const PhoneFileItem& item)
     WriteRecordText(entry.id, item.path);
     entry.modified = date_time_of(item.modified);
     entry.noTime = item.modified.year == 0 ? 1 : 0;
-    entry.size = item.folder ? -1 : static_cast<int32_t>(item.size);
-    WriteRecordText(entry.fullName, name);
+    entry.size = item.folder ? -1 : size;
+    write_whole_name(entry.fullName, name);
     return entry;
 }
 

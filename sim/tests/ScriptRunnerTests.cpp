@@ -178,6 +178,10 @@ TEST_F(ScriptFixture, FilesRegistryAndSoundsOfTheDevice)
     HANDLE file = CreateFile(u"\\NAND\\note.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     EXPECT_EQ(GetFileSize(file, nullptr), 12u);
     CloseHandle(file);
+    EXPECT_TRUE(run("expect file \\NAND\\note.txt size 12\n")) << errors.str();
+    EXPECT_FALSE(run("expect file \\NAND\\note.txt size 11\n"));
+    EXPECT_NE(errors.str().find("found 12"), std::string::npos) << errors.str();
+    EXPECT_FALSE(run("expect file \\SDMMC\\empty.bin size 0\n"));
 
     HKEY key;
     DWORD disposition;
@@ -253,8 +257,8 @@ TEST_F(ScriptFixture, DeviceEventsReachTheHomeScreenAndThePhoneLinkAsTheirDriver
         const char* line;
         std::vector<const char*> debug; // what each listener logs, in order
     } cases[] = {
-        { "event card-out", { "got 0x800c 0 0" } },
-        { "event card-in", { "got 0x800b 0 0" } },
+        { "event card-out", { "got 0x800c 0 0", "got 0x800c 0 0" } },
+        { "event card-in", { "got 0x800b 0 0", "got 0x800b 0 0" } },
         { "event card-unsupported", { "got 0xbfb 22 0" } },
         { "event usb-on", { "got 0xbfb 29 0" } },
         { "event usb-busy", { "got 0x8015 0 0" } },

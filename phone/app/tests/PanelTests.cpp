@@ -333,7 +333,8 @@ TEST_F(DialdeckTest, EachOpenerNamesItsScreenAndReconnectsAsItsRoadSays)
     const Case cases[] = {
         // The message list shows the stored file, none yet.
         { "SMS", 181, 80, nullptr, true, u"0/0" },
-        { "File", 415, 80, "CFileManagerDlg not built yet", true },
+        // The file manager lists the phone's root: four folders.
+        { "File", 415, 80, nullptr, true, u"1/1" },
         // A pair list that was not asked to search reconnects while "Phone" "bConnect" says so.
         { "Pairlist", 298, 155, nullptr, true, u"1/1" },
         // A settings screen that did not change the phone asks for nothing.

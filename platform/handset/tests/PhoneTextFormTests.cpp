@@ -18,6 +18,12 @@ PhoneData awkward_phone()
     phone.functions[4] = 0x7F;
     phone.paired = false;
     phone.pin = u"0000";
+    // File names are the phone's own, whatever they hold, up to a record's 400 units; a file may be
+    // listed without its size.
+    const PhoneTime time { 2026, 1, 2, 3, 4, 5 };
+    for (const std::u16string& name : std::initializer_list<std::u16string> { u"..", u".", u"a\\b", u"x:y", u"\"q\" <*>|?", std::u16string(phone_max_file_name_chars, u'n') })
+        EXPECT_TRUE(phone.add_file({ u"/odd/" + name, false, 10, time }));
+    EXPECT_TRUE(phone.add_file({ u"/odd/unsized.bin", false, 2048, time, false }));
     return phone;
 }
 
@@ -69,7 +75,8 @@ TEST(PhoneTextForm, DamagedLinesAreSkippedAndCountedAndTheRestKept)
         "sms\tin\t1\t2026-01-01 00:00:00\t12345678901234567890123456789012345678901\thi", // 41-digit number
         "file\t/Pictures/harbour.jpg\t1\t2026-01-01 00:00:00",                            // path taken
         "file\t/Pictures/harbour.jpg/inner\t1\t2026-01-01 00:00:00",                      // below a file
-        "file\t/Pictures/../x\t1\t2026-01-01 00:00:00",
+        "file\t/Pictures//x\t1\t2026-01-01 00:00:00",                                     // an empty name
+        "file\t/Pictures/odd\t1\t2026-01-01 00:00:00\tsized",                             // not "nosize"
         "file\trelative\t1\t2026-01-01 00:00:00",
         "file\t/big\t-1\t2026-01-01 00:00:00",
         "file\t/huge\t999999999\t2026-01-01 00:00:00",

@@ -350,6 +350,41 @@ TEST_F(ManagerTest, FileListsAndCopiesWithProgressAndAStop)
     EXPECT_EQ(record().live_buffers(), 0u);
 }
 
+TEST_F(ManagerTest, FileNamesOfAnyFormAndAFileListedWithoutItsSize)
+{
+    PhoneData data;
+    std::u16string longest(phone_max_file_name_chars, u'n');
+    ASSERT_TRUE(data.add_file({ u"/odd/..", true, 0, {} }));
+    ASSERT_TRUE(data.add_file({ u"/odd/" + longest, false, 10, {} }));
+    ASSERT_TRUE(data.add_file({ u"/odd/unsized.bin", false, 2048, {}, false }));
+    ASSERT_EQ(phones().set_data(dana, data), PhoneError::None);
+    run([&](Manager& manager) {
+        connect(manager);
+        FileEntry* root = nullptr;
+        int count = 0;
+        ASSERT_EQ(manager.FileTransferGetFileList(FileEntry {}, &root, &count), MANAGER_OK);
+        ASSERT_EQ(count, 1);
+        FileEntry* odd = nullptr;
+        ASSERT_EQ(manager.FileTransferGetFileList(root[0], &odd, &count), MANAGER_OK);
+        ASSERT_EQ(count, 3);
+        EXPECT_EQ(ReadRecordText(odd[0].name), u"..");
+        EXPECT_EQ(odd[0].isFolder, 1);
+        // A name as long as its field fills it, with no zero after it.
+        EXPECT_EQ(std::u16string(odd[1].name, std::size(odd[1].name)), longest);
+        EXPECT_EQ(odd[2].size, -1);
+        // Listed without a size, the file still has its bytes.
+        GetFileRequest request {};
+        WriteRecordText(request.destination, u"\\NAND\\unsized.bin");
+        request.file = odd[2];
+        GetFileRequest* requests[] = { &request };
+        stop_after = 0;
+        EXPECT_EQ(manager.FileTransferGetFile(requests, 1, on_progress), MANAGER_OK);
+        manager.ReleaseMemory(root);
+        manager.ReleaseMemory(odd);
+    });
+    EXPECT_EQ(device_file(*device, "NAND/unsized.bin").size(), 2048u);
+}
+
 namespace {
 
 HANDLE callback_may_return = nullptr;

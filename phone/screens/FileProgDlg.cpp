@@ -1,0 +1,155 @@
+#include "FileProgDlg.h"
+
+#include "CDialdeckApp.h"
+#include "ScreenResources.h"
+#include "StoredFiles.h"
+#include "program_services.h"
+
+#include <cstdio>
+
+namespace {
+
+// The open copy as the manager's progress callback finds it: the download record's cancel mark and
+// bar, and whether the callback found the card gone.
+struct FileCopyProgress : DownloadProgress {
+    std::atomic<bool> cardGone { false };
+};
+
+kivo::ProcessLocal<FileCopyProgress> g_fileCopy;
+
+struct FileJob final : CProgressJob {
+    FileEntry entry {};
+    bool cancelled = false;
+};
+
+CZolManagerAPI& Manager()
+{
+    return CDialdeckApp::Get().m_manager;
+}
+
+bool CardGone()
+{
+    int cardState = CDialdeckApp::Get().m_cardState;
+    return cardState == 0 || cardState == 2;
+}
+
+// A name in the folder that no file has: the copy is made under it, so that nothing of the card is
+// touched before the copy is whole. Empty when every name is taken.
+std::u16string TemporaryName(const std::u16string& folder)
+{
+    for (int number = 0; number < 1000; ++number) {
+        char name[16];
+        std::snprintf(name, sizeof(name), "~copy%03d.tmp", number);
+        std::u16string path = folder + std::u16string(name, name + std::char_traits<char>::length(name));
+        if (GetFileAttributes(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+            return path;
+    }
+    return {};
+}
+
+struct CopyOutcome {
+    int result;
+    bool cancelled;
+};
+
+// Copies the file under a temporary name and puts it in place when the whole copy came.
+CopyOutcome CopyToCard(const FileEntry& entry)
+{
+    std::u16string folder;
+    if (!GetStorageCardFolder(&folder))
+        return { MANAGER_NO_CARD, false };
+    std::u16string target;
+    if (!CopyDestination(folder, entry, &target))
+        return { MANAGER_COPY_FAILED, false };
+    std::u16string temporary = TemporaryName(folder);
+    if (temporary.empty())
+        return { MANAGER_COPY_FAILED, false };
+    auto request = std::make_unique<GetFileRequest>();
+    WriteRecordText(request->destination, temporary);
+    request->file = entry;
+    GetFileRequest* requests[] = { request.get() };
+    int result = Manager().FileTransferGetFile(requests, 1, CFileProgDlg::OnFileGetProgress);
+    // The marks as they stood when the manager returned decide, whatever a late tap does.
+    bool cancelled = g_fileCopy->cancelled;
+    if (g_fileCopy->cardGone)
+        result = MANAGER_NO_CARD;
+    else if (cancelled)
+        result = MANAGER_OK;
+    bool whole = result == MANAGER_OK && !cancelled;
+    if (whole && PutFileInPlace(target, temporary))
+        return { result, cancelled };
+    // Only the copy goes; a file of that name that was there before stays as it was.
+    DeleteFile(temporary.c_str());
+    return { whole ? MANAGER_COPY_FAILED : result, cancelled };
+}
+
+void FileGetThread(CProgressJob& base)
+{
+    auto& job = static_cast<FileJob&>(base);
+    CopyOutcome outcome = CopyToCard(job.entry);
+    job.Finish(outcome.result, [&] { job.cancelled = outcome.cancelled; });
+}
+
+} // namespace
+
+CFileProgDlg::CFileProgDlg(CWnd* parent)
+    : CDownloadProgressDlg(IDD_PROGRESSDLG_FILE, u"ProgDlg2.ini", parent, *g_fileCopy)
+{
+}
+
+void CFileProgDlg::SetFile(int mode, const FileEntry* entry)
+{
+    m_nMode = mode;
+    m_pEntry = entry;
+}
+
+int CFileProgDlg::OnFileGetProgress(int, int done, int total, int, int final)
+{
+    FileCopyProgress& copy = *g_fileCopy;
+    // A copy the user stopped answers at once, whatever else happened.
+    if (copy.cancelled)
+        return 0;
+    if (CardGone()) {
+        copy.cardGone = true;
+        return 0;
+    }
+    return copy.Report(done, total, final);
+}
+
+BOOL CFileProgDlg::OnInitDialog()
+{
+    CDownloadProgressDlg::OnInitDialog();
+    if (m_nMode != 0 || !m_pEntry) {
+        // No caller asks for anything else; it ends at once rather than waiting for nothing.
+        EndDialog(IDOK);
+        return TRUE;
+    }
+    auto job = std::make_shared<FileJob>();
+    job->entry = *m_pEntry;
+    g_fileCopy->cardGone = false;
+    if (!BeginDownload(job, FileGetThread)) {
+        m_nResult = MANAGER_TIMEOUT;
+        EndDialog(IDOK);
+    }
+    return TRUE;
+}
+
+void CFileProgDlg::OnOK()
+{
+    if (!WorkerFinished()) {
+        // Only the worker ends a copy.
+        OnCancel();
+        return;
+    }
+    auto& job = static_cast<FileJob&>(*m_job);
+    m_nResult = job.Result(m_nResult);
+    SetCancelled(job.cancelled);
+    CDownloadProgressDlg::OnOK();
+}
+
+void CFileProgDlg::OnCancel()
+{
+    CDownloadProgressDlg::OnCancel();
+    if (m_job)
+        EnableCancel(false);
+}
