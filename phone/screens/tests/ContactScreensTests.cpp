@@ -61,19 +61,8 @@ const std::u16string contacts_file = u"\\SDMMC\\My Documents\\Contacts";
 
 } // namespace
 
-class ContactsTest : public ScreensTest {
+class ContactsTest : public RunningLinkTest {
 public:
-    std::shared_ptr<kivo::Process> process;
-
-    void SetUp() override { begin(english); }
-
-    void begin(const std::function<void()>& before_install)
-    {
-        start_over(before_install);
-        process = start_shown();
-    }
-
-    kivo::ZolRecord& record() { return device->component<kivo::ZolRecord>(); }
     void phone_holds(std::vector<kivo::PhoneContact> contacts, std::vector<kivo::CallLogEntry> calls = {})
     {
         kivo::PhoneData data;

@@ -187,19 +187,8 @@ TEST(PhoneFiles, TheWalkShowsNoDotsOfThePhonesAndNeverLeavesTheRoot)
     EXPECT_TRUE(walk.Entries().empty());
 }
 
-class FileTest : public ScreensTest {
+class FileTest : public RunningLinkTest {
 public:
-    std::shared_ptr<kivo::Process> process;
-
-    void SetUp() override { begin(english); }
-
-    void begin(const std::function<void()>& before_install)
-    {
-        start_over(before_install);
-        process = start_shown();
-    }
-
-    kivo::ZolRecord& record() { return device->component<kivo::ZolRecord>(); }
     kivo::Volumes& volumes() { return device->component<kivo::Volumes>(); }
 
     void phone_has(std::initializer_list<kivo::PhoneFileItem> items)

@@ -169,4 +169,20 @@ public:
     }
 };
 
+// The phone link running shown in English, begun again by a test that wants another set-up.
+class RunningLinkTest : public ScreensTest {
+public:
+    std::shared_ptr<kivo::Process> process;
+
+    void SetUp() override { begin(english); }
+
+    void begin(const std::function<void()>& before_install)
+    {
+        start_over(before_install);
+        process = start_shown();
+    }
+
+    kivo::ZolRecord& record() { return device->component<kivo::ZolRecord>(); }
+};
+
 } // namespace dialdeck::test

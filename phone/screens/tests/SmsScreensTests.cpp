@@ -29,19 +29,8 @@ std::u16string text_of(const CString& shown) { return static_cast<LPCWSTR>(shown
 
 } // namespace
 
-class SmsTest : public ScreensTest {
+class SmsTest : public RunningLinkTest {
 public:
-    std::shared_ptr<kivo::Process> process;
-
-    void SetUp() override { begin(english); }
-
-    void begin(const std::function<void()>& before_install)
-    {
-        start_over(before_install);
-        process = start_shown();
-    }
-
-    kivo::ZolRecord& record() { return device->component<kivo::ZolRecord>(); }
     void phone_holds(std::vector<kivo::PhoneSms> messages, std::vector<kivo::PhoneContact> contacts = {})
     {
         kivo::PhoneData data;
