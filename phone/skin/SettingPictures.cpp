@@ -97,7 +97,10 @@ void draw_headset_sign(BitmapCanvas& canvas, const SignFrame& frame)
 // The connection: two links of a chain, apart with a gap at value 0, joined at value 1.
 void draw_link_sign(BitmapCanvas& canvas, const SignFrame& frame)
 {
-    auto [x, y] = sign_corner(frame, setting_sign_size);
+    // Named variables, not a structured binding: the lambda below captures y.
+    const POINT corner = sign_corner(frame, setting_sign_size);
+    const int x = corner.x;
+    const int y = corner.y;
     auto link = [&](int left, int right) {
         canvas.fill_round_rect({ left, y + 5, right, y + 15 }, 4, frame.ink);
         canvas.fill_round_rect({ left + 2, y + 7, right - 2, y + 13 }, 2, frame.face);
