@@ -523,17 +523,6 @@ void CDialdeckDlg::OnCallActive(WPARAM state)
 
 // The screens.
 
-INT_PTR CDialdeckDlg::RunScreen(const char16_t* className, CWnd** reference)
-{
-    // A screen still to come: its opener runs the rest of its road as if it had been cancelled.
-    std::u16string line = className;
-    line += u" not built yet\r\n";
-    OutputDebugString(line.c_str());
-    *reference = nullptr;
-    RestoreCursor();
-    return IDCANCEL;
-}
-
 INT_PTR CDialdeckDlg::RunScreen(CDialog& screen, CWnd** reference)
 {
     *reference = &screen;

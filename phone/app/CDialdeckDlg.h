@@ -98,14 +98,12 @@ private:
     std::u16string PhoneName();
 
     // The screens the buttons open. Each runs modally with its reference set, then the cursor
-    // goes back to the skin's point; a screen not built yet is named in the debug output and
-    // answers IDCANCEL.
+    // goes back to the skin's point.
     void OpenPhoneBook();
     void OpenSMS();
     void OpenFileManager();
     void OpenSetting();
     void OpenPairList();
-    INT_PTR RunScreen(const char16_t* className, CWnd** reference);
     INT_PTR RunScreen(CDialog& screen, CWnd** reference);
     void RepaintNow();
     void ReconnectAfterScreen();
