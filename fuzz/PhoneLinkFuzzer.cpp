@@ -44,6 +44,7 @@ public:
     std::optional<std::u16string> take_scripted_reply() override { return std::nullopt; }
     std::optional<kivo::ObexReplyOverride> take_scripted_obex_reply() override { return std::nullopt; }
     bool keeps_silent() override { return false; }
+    size_t take_download_shortfall() override { return 0; }
     void log(std::string_view line) override { m_back_to_at += line == "link: AT mode"; }
 
     // How often the link went back to AT mode.

@@ -11,7 +11,8 @@ namespace kivo {
 
 namespace {
 
-constexpr const char* usage = "usage: handset OPERATION [ARGS] (handset at TEXT, handset model)";
+constexpr const char* usage = "usage: handset OPERATION [ARGS] (handset at TEXT, handset model; an LG phone's handset words, charset [force],"
+                              " files [FOLDER], get PHONEPATH FILE [base64], put FILE FOLDER [base64] [newname], delete PHONEPATH, free)";
 
 std::optional<std::string> handset_command(Simulator& simulator, const std::vector<std::string>& words)
 {

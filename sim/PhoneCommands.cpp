@@ -19,7 +19,8 @@ namespace {
 const char* const phone_usage = "usage: phone add NAME ADDRESS MODEL [MAKER] | phone remove|pair|default NAME | phone data NAME HOSTFILE"
                                 " | phone ring NUMBER [CALLER] | phone answer | phone hangup | phone dial NUMBER | phone sms NUMBER TEXT"
                                 " | phone range out|in [NAME] | phone signal|battery N [NAME] | phone lacks FUNCTION [NAME]"
-                                " | phone link-log on|off | phone reply TEXT | phone obex-reply CODE [DESCRIPTION] | phone silent [N] | phone speak";
+                                " | phone link-log on|off | phone reply TEXT | phone obex-reply CODE [DESCRIPTION] | phone silent [N] | phone speak"
+                                " | phone truncate N";
 const char* const function_names = "sms, files, phonebook, dialup, handsfree, smslist or calllog";
 
 std::string join(const std::vector<std::string>& words, size_t from)
@@ -217,7 +218,8 @@ std::optional<std::string> PhoneCommands::run(const std::vector<std::string>& wo
         // The other commands act on a phone there is.
         bool known = what == "remove" || what == "pair" || what == "ring" || what == "answer" || what == "hangup"
             || what == "dial" || what == "sms" || what == "range" || what == "signal" || what == "battery" || what == "lacks"
-            || what == "data" || what == "default" || what == "reply" || what == "obex-reply" || what == "silent" || what == "speak";
+            || what == "data" || what == "default" || what == "reply" || what == "obex-reply" || what == "silent" || what == "speak"
+            || what == "truncate";
         if (!known)
             return "unknown phone command '" + what + "' (" + phone_usage + ")";
         if (auto error = m_simulator.device_for_commands())
@@ -234,9 +236,16 @@ std::optional<std::string> PhoneCommands::run(const std::vector<std::string>& wo
             return what == "remove" ? refused(phones.remove_phone(target.address), "remove", target)
                                     : refused(phones.pair(target.address), "pair", target);
         }
-        if (what == "reply" || what == "obex-reply" || what == "silent" || what == "speak") {
+        if (what == "reply" || what == "obex-reply" || what == "silent" || what == "speak" || what == "truncate") {
             if (auto error = find_current(phones, target))
                 return error;
+            if (what == "truncate") {
+                const std::string usage = "usage: phone truncate N (the next download of an LG phone delivers N bytes fewer than it announces)";
+                auto bytes = words.size() == 3 ? script_number(words[2]) : std::nullopt;
+                if (!bytes || *bytes < 1 || *bytes > 1'000'000)
+                    return usage;
+                return refused(phones.set_download_shortfall(target.address, static_cast<size_t>(*bytes)), "truncate the next download of", target);
+            }
             if (what == "speak")
                 return words.size() == 2 ? refused(phones.speak(target.address), "make speak", target) : std::string("usage: phone speak");
             if (what == "silent") {
@@ -340,7 +349,7 @@ std::optional<std::string> PhoneCommands::expect(const std::vector<std::string>&
 {
     if (words.size() < 3)
         return std::string("usage: expect phone connected|disconnected|idle|ringing|outgoing|active [NAME] | expect phone dtmf DIGITS [NAME]"
-                           " | expect phone mode at|obex | expect phone contact|event|file TEXT | expect bt on|off");
+                           " | expect phone mode at|obex | expect phone transfer|echo on|off | expect phone contact|event|file TEXT | expect bt on|off");
     auto& phones = this->phones();
     if (words[1] == "bt") {
         if (words.size() != 3 || (words[2] != "on" && words[2] != "off"))
@@ -359,6 +368,17 @@ std::optional<std::string> PhoneCommands::expect(const std::vector<std::string>&
             return "expected the link to the phone in " + words[3] + " mode, found no phone connected";
         if (to_string(*mode) != words[3])
             return "expected the link to the phone in " + words[3] + " mode, found it in " + to_string(*mode) + " mode";
+        return std::nullopt;
+    }
+    if (state == "transfer" || state == "echo") {
+        if (words.size() != 4 || (words[3] != "on" && words[3] != "off"))
+            return "usage: expect phone " + state + " on|off";
+        auto found = state == "transfer" ? phones.link_transfer_mode() : phones.link_echo();
+        std::string what = state == "transfer" ? "the phone's file-transfer mode " : "the phone's echo ";
+        if (!found)
+            return "expected " + what + words[3] + ", found no phone connected";
+        if ((*found ? "on" : "off") != words[3])
+            return "expected " + what + words[3] + ", found it " + (*found ? "on" : "off");
         return std::nullopt;
     }
     if (state == "contact" || state == "event" || state == "file") {

@@ -129,8 +129,9 @@ CODE may also be a notify code's name such as APP_CLOSE):
   phone add NAME ADDRESS MODEL [MAKER]
                                 a new phone around the device, not paired (ADDRESS twelve hex digits,
                                 as 001A2B3C4D5E or 00:1A:2B:3C:4D:5E); a known handset model (GXT300,
-                                KG290, SGH-G608 ...) brings its maker unless given, its modem,
-                                features and sample data (docs/handsets.md)
+                                KG290, G7050, C3, SGH-G608 ...) brings its maker unless given, its
+                                modem, features and sample data (docs/handsets.md); another model
+                                of maker LG comes as LG's phones do
   phone remove NAME / phone pair NAME   the phone taken away / accepting the device as paired
   phone default NAME            the (paired) phone becomes the manager's default phone, as
                                 ZOL_ActivateMobile makes it
@@ -141,6 +142,8 @@ CODE may also be a notify code's name such as APP_CLOSE):
   phone obex-reply CODE [DESCRIPTION]   ... the next OBEX request with response CODE (as 0xC3)
   phone silent [N] / phone speak        ... answers nothing to the next N requests (no N: until
                                 it speaks) / answers again
+  phone truncate N              the next download of the current (LG) phone delivers N bytes fewer
+                                than it announces
   phone data NAME HOSTFILE      the phone's phonebook, call lists, messages and file tree become
                                 those of a file of this machine in the phones' text form
                                 (docs/phones.md); its identity, PIN, pairing and functions stay
@@ -210,6 +213,8 @@ CODE may also be a notify code's name such as APP_CLOSE):
                                 the call of the current phone (of that phone)
   expect phone dtmf DIGITS [NAME]       the tones the far party heard during the call under way
   expect phone mode at|obex     the link to the connected phone is in that mode
+  expect phone transfer|echo on|off     the connected phone is in its file-transfer mode (LG) /
+                                echoes command lines
   expect phone contact|event|file TEXT  the current phone holds a contact (a field), an event
                                 (description or location) or a file (its path) with TEXT
   expect bt on|off              the device's Bluetooth radio
@@ -218,6 +223,11 @@ CODE may also be a notify code's name such as APP_CLOSE):
                                 operation on its thread: "handset at TEXT" sends an AT command,
                                 "handset model" asks the handset module; the result and the items
                                 go to the debug output: handset: at AT+CGMM = 1 (1), handset: | GXT300
+                                An LG phone's Jexa: "handset words", "handset charset [force]",
+                                "handset files [FOLDER]", "handset get PHONEPATH FILE [base64]",
+                                "handset put FILE FOLDER [base64] [newname]", "handset delete
+                                PHONEPATH", "handset free" (PHONEPATH: folder number and name,
+                                1/sunset.jpg; FILE a device path)
 A failed line prints the file, the line, what was expected and what was found, and so does a line
 during which a program crashed;
 the run then exits 1.

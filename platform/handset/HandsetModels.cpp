@@ -1,5 +1,9 @@
 #include "HandsetModels.h"
 
+#include "WideText.h"
+
+#include <algorithm>
+
 namespace kivo {
 
 namespace {
@@ -24,7 +28,8 @@ const std::vector<Model>& models()
         { u"SHARP", u"GXT300", u"0003 SHARP mdm", { 17 }, { "IRA", "GSM", "UCS2" }, u"", { 30, 115200 }, {} },
         { u"SHARP", u"GX31", u"SHARP GX mdm 3", { 17, 19 }, { "IRA", "GSM", "UCS2" }, u"", { 30, 115200 }, {} },
         { u"LG", u"KG290", u"LG KG290", {}, { "IRA", "GSM", "UCS2", "HEX", "UTF-8" }, u"", { 40, 115200 }, {} },
-        { u"LG", u"G7050", u"LG G7050", {}, { "IRA", "GSM", "UCS2", "HEX", "UTF-8" }, u"", { 40, 57600 }, {} },
+        { u"LG", u"G7050", u"LG G7050", {}, { "IRA", "GSM", "UCS2", "HEX" }, u"", { 40, 57600 }, {} },
+        { u"LG", u"C3", u"LG C3", {}, { "IRA", "GSM", "UCS2", "HEX", "UTF-8" }, u"", { 40, 115200 }, {} },
         { u"SAMSUNG", u"SGH-G608", u"SAMSUNG SGH-G608", {}, { "IRA", "GSM", "UCS2", "UTF-8" }, u"Orbsync.dll", { 25, 230400 }, { "SYNCML-SYNC" } },
         { u"NOKIA", u"5500", u"Nokia 5500 Sport", {}, { "IRA", "GSM", "UCS2", "UTF-8" }, u"Pluvo.dll", { 25, 230400 }, { "SYNCML-SYNC" } },
     };
@@ -81,6 +86,9 @@ void add_sample_data(PhoneData& phone, bool lg)
         { false, 3, at(12, 10, 9, 20), u"13800138000", u"Fine, room 4 it is." },
     };
     if (lg) {
+        // The handset's numbered folders.
+        phone.add_file({ u"/Images", true, 0, at(9, 1, 8, 0), true, {}, 1 });
+        phone.add_file({ u"/Sounds", true, 0, at(9, 1, 8, 0), true, {}, 2 });
         phone.add_file({ u"/Images/sunset.jpg", false, 58'312, at(11, 3, 18, 21), true, "image/jpeg", 1 });
         phone.add_file({ u"/Sounds/bell.mid", false, 2'104, at(10, 1, 8, 0), true, "audio/midi", 2 });
         phone.add_file({ u"/Sounds/song.mp3", false, 1'850'000, at(10, 9, 21, 40), true, "audio/mpeg", 3 });
@@ -92,27 +100,34 @@ void add_sample_data(PhoneData& phone, bool lg)
     phone.add_file({ u"/Video/bay.3gp", false, 402'775, at(9, 28, 17, 5), true, "video/3gpp", 31 });
 }
 
+// An LG phone of a model not listed comes as LG's phones do.
+const Model& other_lg_model()
+{
+    static const Model model { u"LG", u"", u"", {}, { "IRA", "GSM", "UCS2", "HEX", "UTF-8" }, u"", { 40, 115200 }, {} };
+    return model;
+}
+
 } // namespace
 
 std::optional<PhoneData> HandsetModels::phone_of(const PhoneIdentity& identity)
 {
-    for (auto& model : models()) {
-        if (model.model != identity.model)
-            continue;
-        PhoneData phone;
-        phone.identity = identity;
-        if (phone.identity.maker.empty())
-            phone.identity.maker = model.maker;
-        phone.modem.identity = model.modem_identity;
-        phone.features = model.features;
-        phone.charsets = model.charsets;
-        phone.module = model.module;
-        phone.link = model.link;
-        phone.obex_targets = model.obex_targets;
-        add_sample_data(phone, model.maker == u"LG");
-        return phone;
-    }
-    return std::nullopt;
+    auto& all = models();
+    auto known = std::find_if(all.begin(), all.end(), [&](const Model& model) { return model.model == identity.model; });
+    if (known == all.end() && !equals_ignoring_case(identity.maker, u"LG"))
+        return std::nullopt;
+    auto& model = known == all.end() ? other_lg_model() : *known;
+    PhoneData phone;
+    phone.identity = identity;
+    if (phone.identity.maker.empty())
+        phone.identity.maker = model.maker;
+    phone.modem.identity = model.modem_identity.empty() ? u"LG " + identity.model : std::u16string(model.modem_identity);
+    phone.features = model.features;
+    phone.charsets = model.charsets;
+    phone.module = model.module;
+    phone.link = model.link;
+    phone.obex_targets = model.obex_targets;
+    add_sample_data(phone, model.maker == u"LG");
+    return phone;
 }
 
 std::vector<std::u16string> HandsetModels::known_models()

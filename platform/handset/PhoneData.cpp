@@ -245,6 +245,8 @@ int PhoneData::next_sms_location() const
 
 std::vector<uint8_t> phone_file_content(const PhoneFileItem& item)
 {
+    if (item.content)
+        return *item.content;
     // FNV-1a of the path seeds a small generator, so two files rarely share their bytes.
     uint32_t state = 2166136261u;
     for (char16_t c : item.path)

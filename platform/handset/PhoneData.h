@@ -187,6 +187,14 @@ struct PhoneFileItem {
     // when the phone gives none.
     std::string mime {};
     int regno = 0;
+    // What an LG handset keeps beside its files: the type code the upload gave (8 picture, 11 or
+    // 20 melody, 42 MP3; 0 none) and the name it shows, which may differ from the file's name
+    // (empty: the same).
+    int type_code = 0;
+    std::u16string title {};
+    // Bytes the phone was given (an upload); without them a file's bytes are made from its path
+    // and size.
+    std::optional<std::vector<uint8_t>> content {};
     bool operator==(const PhoneFileItem&) const = default;
 
     std::u16string name() const;
@@ -251,8 +259,8 @@ struct PhoneData {
     int next_sms_location() const;
 };
 
-// A phone file's content: its bytes are made from its path and size, so the data file keeps only
-// the size and a copy can still be checked byte by byte.
+// A phone file's content: the bytes it was given, else bytes made from its path and size, so the
+// data file keeps only the size and a copy can still be checked byte by byte.
 std::vector<uint8_t> phone_file_content(const PhoneFileItem&);
 
 } // namespace kivo

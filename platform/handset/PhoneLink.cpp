@@ -47,22 +47,42 @@ PhoneLink::PhoneLink(const PhoneData& data, uint64_t now_ms)
     , m_timing(data.link)
     , m_busy_until_ms(now_ms)
 {
+    if (LgHandset::is_lg(data))
+        m_lg = std::make_unique<LgHandset>(LgHandset::profile_of(data));
 }
 
 void PhoneLink::write(std::span<const uint8_t> bytes, PhoneLinkHost& host, uint64_t now_ms)
 {
     for (uint8_t byte : bytes) {
-        if (m_mode == LinkMode::Obex)
+        if (m_mode == LinkMode::Obex) {
             read_obex(byte, host, now_ms);
-        else if (m_pending)
+        } else if (m_lg && m_lg->receiving()) {
+            if (auto answer = m_lg->read_data(byte, m_settings, host))
+                send(std::move(*answer), host, now_ms, true);
+        } else if (m_pending) {
             read_pdu(byte, host, now_ms);
-        else
+        } else {
             read_at(byte, host, now_ms);
+        }
+    }
+    if (m_mode == LinkMode::At && m_lg && m_lg->receiving()) {
+        if (auto answer = m_lg->end_of_write(m_settings, host))
+            send(std::move(*answer), host, now_ms, true);
     }
 }
 
 void PhoneLink::read_at(uint8_t byte, PhoneLinkHost& host, uint64_t now_ms)
 {
+    // On an LG phone two ESC bytes before a command drop what is pending.
+    if (m_lg && byte == escape) {
+        if (++m_escapes == 2) {
+            m_escapes = 0;
+            m_input.clear();
+            m_lg->drop_pending(host);
+        }
+        return;
+    }
+    m_escapes = 0;
     if (byte == '\r') {
         run_line(host, now_ms);
         return;
@@ -97,6 +117,13 @@ void PhoneLink::run_line(PhoneLinkHost& host, uint64_t now_ms)
     if (auto scripted = host.take_scripted_reply()) {
         send(echo + scripted_answer(*scripted), host, now_ms, true);
         return;
+    }
+    if (m_lg) {
+        if (auto own = m_lg->command(line, m_settings, host)) {
+            m_last_line = line;
+            send(echo + *own, host, now_ms, true);
+            return;
+        }
     }
     auto answer = AtCommands::run(line, m_settings, host);
     if (!answer) {

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "AtCommands.h"
+#include "LgHandset.h"
 #include "ObexServer.h"
 #include "PhoneLinkHost.h"
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,7 +27,8 @@ const char* to_string(LinkMode);
 // prompt it reads a PDU up to Ctrl-Z; +CPROT=0 (and Sharp's +XLNK) take it to OBEX mode, where
 // it reads OBEX packets until a carriage return between packets or a break brings it back. What the
 // phone sends is queued with the device time at which it has crossed the link: the phone's latency
-// for an answer, then ten bits a byte at the link's rate, one thing after another.
+// for an answer, then ten bits a byte at the link's rate, one thing after another. An LG phone
+// also answers its file commands and takes upload data (LgHandset).
 class PhoneLink {
 public:
     // The longest command line the phone takes in; what is longer is cut.
@@ -35,6 +38,8 @@ public:
 
     LinkMode mode() const { return m_mode; }
     const AtSettings& settings() const { return m_settings; }
+    // An LG handset's file-transfer mode (always off on other phones).
+    bool transfer_mode() const { return m_lg && m_lg->transfer_mode(); }
 
     // Bytes the device wrote.
     void write(std::span<const uint8_t>, PhoneLinkHost&, uint64_t now_ms);
@@ -79,6 +84,9 @@ private:
     uint64_t m_busy_until_ms = 0;
     // Indications held while in OBEX mode.
     std::string m_held;
+    // An LG phone's own commands and upload data; ESC bytes in a row before a command.
+    std::unique_ptr<LgHandset> m_lg;
+    int m_escapes = 0;
 };
 
 } // namespace kivo

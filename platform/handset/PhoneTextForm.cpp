@@ -1,5 +1,6 @@
 #include "PhoneTextForm.h"
 
+#include "Base64Text.h"
 #include "HexText.h"
 #include "ObexServer.h"
 #include "WideText.h"
@@ -161,23 +162,35 @@ std::optional<PhoneSms> read_sms(const std::vector<std::string_view>& fields)
 // A word after a file's time: the phone lists the file without its size.
 constexpr std::string_view unlisted_size_word = "nosize";
 
-// Words after a file's time: "nosize" (the phone lists it without its size), "type=MIME" and
-// "regno=N", each at most once.
+// Words after a file's time: "nosize" (the phone lists it without its size), "type=MIME",
+// "regno=N", and what an LG handset keeps: "code=N" (its type code), "title=TEXT" (the name it
+// shows) and "bytes=BASE64" (the bytes it was given, as many as the size), each at most once. A
+// folder may carry "regno=N", an LG handset's folder number.
 constexpr std::string_view mime_word = "type=";
 constexpr std::string_view regno_word = "regno=";
+constexpr std::string_view code_word = "code=";
+constexpr std::string_view title_word = "title=";
+constexpr std::string_view bytes_word = "bytes=";
 
 std::optional<PhoneFileItem> read_file_item(const std::vector<std::string_view>& fields)
 {
     bool folder = fields[0] == "folder";
-    if (fields.size() < (folder ? 3u : 4u) || (folder && fields.size() != 3))
+    if (fields.size() < (folder ? 3u : 4u) || (folder && fields.size() > 4))
         return {};
     auto path = read_text(fields[1], SIZE_MAX);
     auto time = parse_time(fields[folder ? 2 : 3]);
     if (!path || !time)
         return {};
     PhoneFileItem item { *path, folder, 0, *time };
-    if (folder)
+    if (folder) {
+        if (fields.size() == 4) {
+            auto regno = fields[3].starts_with(regno_word) ? read_int(fields[3].substr(regno_word.size())) : std::nullopt;
+            if (!regno || *regno < 0)
+                return {};
+            item.regno = *regno;
+        }
         return item;
+    }
     auto size = read_int(fields[2]);
     if (!size || *size < 0)
         return {};
@@ -186,20 +199,31 @@ std::optional<PhoneFileItem> read_file_item(const std::vector<std::string_view>&
     for (size_t i = 4; i < fields.size(); ++i) {
         auto word = fields[i];
         auto kind = word.substr(0, word.find('=') + 1);
+        auto value = word.substr(kind.size());
         if (!seen.insert(kind.empty() ? word : kind).second)
             return {};
         if (word == unlisted_size_word) {
             item.size_listed = false;
         } else if (kind == mime_word) {
-            auto mime = PhoneTextForm::unescape(word.substr(kind.size()));
+            auto mime = PhoneTextForm::unescape(value);
             if (!mime || mime->empty())
                 return {};
             item.mime = *mime;
-        } else if (kind == regno_word) {
-            auto regno = read_int(word.substr(kind.size()));
-            if (!regno || *regno < 0)
+        } else if (kind == regno_word || kind == code_word) {
+            auto number = read_int(value);
+            if (!number || *number < 0)
                 return {};
-            item.regno = *regno;
+            (kind == regno_word ? item.regno : item.type_code) = *number;
+        } else if (kind == title_word) {
+            auto title = read_text(value, phone_max_file_name_chars);
+            if (!title || title->empty())
+                return {};
+            item.title = *title;
+        } else if (kind == bytes_word) {
+            auto bytes = Base64Text::decode(value);
+            if (!bytes || bytes->size() != item.size)
+                return {};
+            item.content = std::move(*bytes);
         } else {
             return {};
         }
@@ -566,7 +590,10 @@ std::string PhoneTextForm::write(const PhoneData& phone)
     }
     for (auto& item : phone.files) {
         if (item.folder) {
-            line({ "folder", write_text(item.path), time_text(item.modified) });
+            if (item.regno)
+                line({ "folder", write_text(item.path), time_text(item.modified), std::string(regno_word) + std::to_string(item.regno) });
+            else
+                line({ "folder", write_text(item.path), time_text(item.modified) });
             continue;
         }
         text += "file\t" + write_text(item.path) + '\t' + std::to_string(item.size) + '\t' + time_text(item.modified);
@@ -576,6 +603,12 @@ std::string PhoneTextForm::write(const PhoneData& phone)
             text += '\t' + std::string(mime_word) + escape(item.mime);
         if (item.regno)
             text += '\t' + std::string(regno_word) + std::to_string(item.regno);
+        if (item.type_code)
+            text += '\t' + std::string(code_word) + std::to_string(item.type_code);
+        if (!item.title.empty())
+            text += '\t' + std::string(title_word) + write_text(item.title);
+        if (item.content)
+            text += '\t' + std::string(bytes_word) + Base64Text::encode(*item.content);
         text += '\n';
     }
     for (auto& entry : phone.sim)

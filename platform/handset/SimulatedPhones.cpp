@@ -130,6 +130,8 @@ public:
         return true;
     }
 
+    size_t take_download_shortfall() override { return std::exchange(m_phone.download_shortfall, 0); }
+
     void log(std::string_view line) override
     {
         if (m_phones.m_link_log)
@@ -1058,6 +1060,18 @@ std::optional<LinkMode> SimulatedPhones::link_mode() const
     return m_link ? std::optional(m_link->mode()) : std::nullopt;
 }
 
+std::optional<bool> SimulatedPhones::link_echo() const
+{
+    std::lock_guard guard(m_lock);
+    return m_link ? std::optional(m_link->settings().echo) : std::nullopt;
+}
+
+std::optional<bool> SimulatedPhones::link_transfer_mode() const
+{
+    std::lock_guard guard(m_lock);
+    return m_link ? std::optional(m_link->transfer_mode()) : std::nullopt;
+}
+
 void SimulatedPhones::set_link_log(bool on)
 {
     std::lock_guard guard(m_lock);
@@ -1099,6 +1113,16 @@ PhoneError SimulatedPhones::set_silent(PhoneAddress address, std::optional<int> 
     if (!phone)
         return PhoneError::UnknownPhone;
     phone->silent_requests = requests.value_or(-1);
+    return PhoneError::None;
+}
+
+PhoneError SimulatedPhones::set_download_shortfall(PhoneAddress address, size_t bytes)
+{
+    std::lock_guard guard(m_lock);
+    auto* phone = find(address);
+    if (!phone)
+        return PhoneError::UnknownPhone;
+    phone->download_shortfall = bytes;
     return PhoneError::None;
 }
 

@@ -109,6 +109,8 @@ public:
     PhoneError set_scripted_obex_reply(PhoneAddress, ObexReplyOverride);
     PhoneError set_silent(PhoneAddress, std::optional<int> requests);
     PhoneError speak(PhoneAddress);
+    // An LG phone's next download delivers this many bytes fewer than it announces.
+    PhoneError set_download_shortfall(PhoneAddress, size_t bytes);
 
     // The device's side.
     void set_radio_power(bool on);
@@ -145,6 +147,10 @@ public:
     std::vector<uint8_t> link_read();
     std::optional<uint64_t> link_next_output() const;
     std::optional<LinkMode> link_mode() const;
+    // Whether the connected phone echoes command lines, and whether an LG phone is in its
+    // file-transfer mode; nothing without a link.
+    std::optional<bool> link_echo() const;
+    std::optional<bool> link_transfer_mode() const;
     // Each AT line and OBEX packet on the link to the debug output.
     void set_link_log(bool on);
     bool link_log() const;
@@ -171,6 +177,7 @@ private:
         std::optional<ObexReplyOverride> scripted_obex_reply;
         // Requests left to answer with silence; -1: all until it speaks.
         int silent_requests = 0;
+        size_t download_shortfall = 0;
     };
     class LinkHost;
     // Events and follow-ups gathered under the lock, delivered and done after it is released.

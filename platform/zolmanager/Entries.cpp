@@ -6,6 +6,7 @@
 
 #include "Device.h"
 #include "HostMutex.h"
+#include "JexaLink.h"
 #include "ManagerCodes.h"
 #include "ManagerState.h"
 #include "MobileSettings.h"
@@ -299,6 +300,43 @@ bool is_root(const FileEntry& folder)
     return std::all_of(bytes, bytes + sizeof(folder), [](uint8_t byte) { return byte == 0; });
 }
 
+// The program's progress callback of a copy through Jexa, on the manager's thread, and whether
+// it asked to stop.
+thread_local ManagerProgressFn t_copy_progress = nullptr;
+thread_local bool t_copy_stopped = false;
+
+int jexa_progress(int done, int total)
+{
+    if (report_progress(t_copy_progress, ZOL_PROGRESS_FILE, done, total))
+        return 1;
+    t_copy_stopped = true;
+    return 0;
+}
+
+// A file of an LG phone comes through Jexa, over the link: none when the connection has no Jexa,
+// else MANAGER_OK with the bytes, a failure code, or 0 when the program asked to stop.
+std::optional<int> fetch_through_jexa(ManagerState& state, PhoneAddress phone, const FileEntry& file, ManagerProgressFn progress, std::vector<uint8_t>& bytes)
+{
+    auto data = state.phones().phone(phone);
+    bool g7050 = data && equals_ignoring_case(data->identity.model, u"G7050");
+    bool stopped = false;
+    auto result = state.with_jexa([&](const HandsetModule& module, SendFrameFn send, const std::string&) {
+        t_copy_progress = progress;
+        t_copy_stopped = false;
+        // The G7050 gives its files in Base64 only.
+        int fetched = JexaLink::get_file(module, send, file, g7050, g7050, jexa_progress, bytes);
+        stopped = t_copy_stopped;
+        t_copy_progress = nullptr;
+        return fetched;
+    });
+    if (!result)
+        return std::nullopt;
+    if (*result == DRV_CANCELED && stopped)
+        return 0;
+    // A transfer the handset ended is no success.
+    return *result == DRV_OK ? MANAGER_OK : HandsetModule::manager_code(*result == DRV_CANCELED ? DRV_UNKNOWN : *result);
+}
+
 // Copies one phone file to a device path: into a file beside it, then put in place in one step.
 // Answers MANAGER_OK, a failure code, or 0 when the program asked to stop.
 int copy_file(ManagerState& state, PhoneAddress phone, const GetFileRequest& request, ManagerProgressFn progress)
@@ -307,7 +345,16 @@ int copy_file(ManagerState& state, PhoneAddress phone, const GetFileRequest& req
     std::u16string target = ReadRecordText(request.destination);
     if (target.empty())
         return ZOL_BAD_ARGUMENT;
-    auto content = state.phones().file_content(phone, source);
+    std::optional<std::vector<uint8_t>> content;
+    std::vector<uint8_t> fetched;
+    // Through Jexa the bytes took their time on the link, with progress reported on the way.
+    auto through_link = fetch_through_jexa(state, phone, request.file, progress, fetched);
+    if (through_link && *through_link != MANAGER_OK)
+        return *through_link;
+    if (through_link)
+        content = std::move(fetched);
+    else
+        content = state.phones().file_content(phone, source);
     if (!content)
         return ZOL_NO_SUCH_FILE;
     std::u16string temporary = target + u".part";
@@ -320,7 +367,8 @@ int copy_file(ManagerState& state, PhoneAddress phone, const GetFileRequest& req
     size_t done = 0;
     do {
         DWORD chunk = static_cast<DWORD>(std::min<size_t>(ZOL_COPY_CHUNK, content->size() - done));
-        Sleep(std::max<DWORD>(1, chunk / 1024 * ZOL_COPY_MS_PER_KB));
+        if (!through_link)
+            Sleep(std::max<DWORD>(1, chunk / 1024 * ZOL_COPY_MS_PER_KB));
         if (!still_connected(state, phone)) {
             result = MANAGER_NOT_CONNECTED;
             break;
@@ -331,7 +379,7 @@ int copy_file(ManagerState& state, PhoneAddress phone, const GetFileRequest& req
             break;
         }
         done += chunk;
-        if (!report_progress(progress, ZOL_PROGRESS_FILE, static_cast<int>(done), total)) {
+        if (!through_link && !report_progress(progress, ZOL_PROGRESS_FILE, static_cast<int>(done), total)) {
             result = 0;
             break;
         }
@@ -599,6 +647,10 @@ int ZOL_GetContactsEx(const char* storage, BYTE** entries, int* count, ManagerPr
         PhoneData phone;
         if (int found = connected_phone(state, list ? PhoneFunction::CallLog : PhoneFunction::Phonebook, phone); found != MANAGER_OK)
             return found;
+        // An LG phone's character set is settled first, for texts read in it.
+        state.with_jexa([&](const HandsetModule& module, SendFrameFn send, const std::string& word) {
+            return JexaLink::set_charset(state.device(), module, send, word);
+        });
         // Each record as packed fields: the phonebook's contacts, or one call list's entries.
         struct Pending {
             int memory_type;
@@ -700,11 +752,22 @@ int ZOL_FileTransferGetFileList(FileEntry folder, FileEntry** list, int* count)
         PhoneData phone;
         if (int found = connected_phone(state, PhoneFunction::FileTransfer, phone); found != MANAGER_OK)
             return found;
+        // An LG phone lists its numbered folders and their files through Jexa, over the link.
+        std::vector<FileEntry> entries;
+        auto listed = state.with_jexa([&](const HandsetModule& module, SendFrameFn send, const std::string&) {
+            return JexaLink::list(module, send, is_root(folder) ? u"" : path, entries);
+        });
+        if (listed) {
+            if (*listed != DRV_OK)
+                return HandsetModule::manager_code(*listed);
+            *list = static_cast<FileEntry*>(hand_out("ZOL_FileTransferGetFileList", entries.data(), entries.size() * sizeof(FileEntry)));
+            *count = static_cast<int>(entries.size());
+            return MANAGER_OK;
+        }
         Sleep(ZOL_LIST_FOLDER_MS);
         auto items = state.phones().list_folder(phone.identity.address, path);
         if (!items)
             return ZOL_NO_SUCH_FILE;
-        std::vector<FileEntry> entries;
         for (auto& item : *items)
             entries.push_back(file_entry(item));
         *list = static_cast<FileEntry*>(hand_out("ZOL_FileTransferGetFileList", entries.data(), entries.size() * sizeof(FileEntry)));

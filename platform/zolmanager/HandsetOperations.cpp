@@ -2,6 +2,7 @@
 
 #include "Device.h"
 #include "HandsetModule.h"
+#include "JexaOperations.h"
 #include "ManagerCodes.h"
 #include "ReplyCollector.h"
 #include "WideText.h"
@@ -94,6 +95,8 @@ std::optional<int> HandsetOperations::run(std::string_view name, const std::vect
         result = at(arguments, target, items);
     else if (name == "model")
         result = model(target, items);
+    else if (auto jexa = JexaOperations::run(name, arguments, target, items))
+        result = *jexa;
     else
         return std::nullopt;
     report(target.device, name, joined(arguments), result, items);

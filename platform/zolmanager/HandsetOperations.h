@@ -28,7 +28,8 @@ struct OperationTarget {
 // writing "handset: NAME ARGUMENTS = RESULT (CODE)" (the module's result and the manager's code
 // for it) and its items as "handset: | ITEM" to the debug output:
 // - at TEXT: TEXT with a carriage return as an AT frame; the reply's lines are the items;
-// - model: the handset module's GetModel; the model text is the item.
+// - model: the handset module's GetModel; the model text is the item;
+// - an LG phone's Jexa operations (JexaOperations).
 // An operation its module does not offer answers the not-supported code.
 class HandsetOperations {
 public:

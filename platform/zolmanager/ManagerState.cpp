@@ -2,6 +2,7 @@
 
 #include "Device.h"
 #include "HandsetOperations.h"
+#include "JexaLink.h"
 #include "KernelApi.h"
 #include "ManagerCodes.h"
 #include "Process.h"
@@ -405,6 +406,8 @@ void ManagerState::bind(PhoneAddress address)
     m_handset = HandsetModule::load(m_device, module, *phone, callbacks, bound);
     if (m_handset && bound != DRV_OK)
         m_device.write_debug(format_wide(u"zol: %s bound with %d (%d)\r\n", module.c_str(), bound, HandsetModule::manager_code(bound)));
+    else if (m_handset && JexaLink::is_jexa(*m_handset))
+        m_jexa_charset = JexaLink::discover(m_device, *m_handset, m_phone_info, m_callbacks.send);
     std::lock_guard guard(m_mutex);
     m_module_name = m_handset ? module : u"";
 }
@@ -414,6 +417,7 @@ void ManagerState::unbind()
     if (!m_bound)
         return;
     m_handset.reset();
+    m_jexa_charset.clear();
     {
         std::lock_guard guard(m_mutex);
         m_module_name.clear();
@@ -449,6 +453,16 @@ std::optional<int> ManagerState::operation(std::string_view name, const std::vec
         OperationTarget target { m_device, m_callbacks.send, static_cast<int>(m_log), m_handset.get(),
             phone ? HandsetModule::module_for(*phone) : u"", phone ? phone->identity.model : u"" };
         result = HandsetOperations::run(name, arguments, target);
+    });
+    return result;
+}
+
+std::optional<int> ManagerState::with_jexa(std::function<int(const HandsetModule&, SendFrameFn send, const std::string& charset_word)> work)
+{
+    std::optional<int> result;
+    call_on_thread([&] {
+        if (m_handset && JexaLink::is_jexa(*m_handset))
+            result = work(*m_handset, m_callbacks.send, m_jexa_charset);
     });
     return result;
 }

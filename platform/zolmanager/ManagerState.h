@@ -79,6 +79,11 @@ public:
     HandsetLink& link() { return m_link; }
     const PhoneInfoRecord& phone_info() const { return m_phone_info; }
 
+    // Runs the work on the manager's thread with Jexa, the module of an LG phone, while the caller
+    // waits; none when the connection has no Jexa.
+    // The work gets the charset word the handset named when it was bound.
+    std::optional<int> with_jexa(std::function<int(const HandsetModule&, SendFrameFn send, const std::string& charset_word)> work);
+
     // HandsetSession
     int run(std::function<int(SendFrameFn send, int log)> work) override;
     std::optional<int> operation(std::string_view name, const std::vector<std::string>& arguments) override;
@@ -123,6 +128,7 @@ private:
     HandsetLink m_link;
     // The manager's thread's own.
     std::unique_ptr<HandsetModule> m_handset;
+    std::string m_jexa_charset;
     std::optional<PhoneAddress> m_bound;
     PhoneInfoRecord m_phone_info {};
     LogContextRecord m_log_record {};

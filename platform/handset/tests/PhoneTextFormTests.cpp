@@ -117,6 +117,10 @@ TEST(PhoneTextForm, TheHandsetRecordsRefuseWhatTheyCannotHold)
         "file\t/a.jpg\t1\t2026-01-01 00:00:00\ttype=",                   // an empty type
         "file\t/a.jpg\t1\t2026-01-01 00:00:00\tregno=-1",
         "file\t/a.jpg\t1\t2026-01-01 00:00:00\tregno=1\tregno=2", // a word twice
+        "file\t/a.jpg\t2\t2026-01-01 00:00:00\tbytes=YQ==",       // one byte for a size of two
+        "file\t/a.jpg\t1\t2026-01-01 00:00:00\tbytes=YQ",         // Base64 cut short
+        "file\t/a.jpg\t1\t2026-01-01 00:00:00\ttitle=",           // an empty title
+        "folder\t/a\t2026-01-01 00:00:00\tcode=1",                // a folder holds only its number
         "features\t19,17",                                        // not ascending
         "features\t64",                                           // past the record's 64 bytes
         "charsets\t",                                             // none at all
@@ -146,6 +150,14 @@ TEST(PhoneTextForm, TheHandsetRecordsRefuseWhatTheyCannotHold)
     EXPECT_FALSE(fields[2].value);
     EXPECT_EQ(phone.features, (std::vector<int> { 17, 19 }));
     EXPECT_TRUE(phone.obex_targets.empty());
+    // An LG handset's folder number, and a file with its type code, shown name and given bytes.
+    PhoneData lg;
+    EXPECT_EQ(PhoneTextForm::read("folder\t/5\t2026-01-01 00:00:00\tregno=5\nfile\t/5/a.jpg\t3\t2026-01-01 00:00:00\tcode=8\ttitle=照片\tbytes=YWJj\n", lg), 0u);
+    ASSERT_EQ(lg.files.size(), 2u);
+    EXPECT_EQ(lg.files[0].regno, 5);
+    EXPECT_EQ(lg.files[1].type_code, 8);
+    EXPECT_EQ(lg.files[1].title, u"照片");
+    EXPECT_EQ(phone_file_content(lg.files[1]), (std::vector<uint8_t> { 'a', 'b', 'c' }));
 }
 
 TEST(PhoneTextForm, FilesBringTheFoldersAboveThem)
