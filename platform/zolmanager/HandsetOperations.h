@@ -28,7 +28,9 @@ struct OperationTarget {
 // writing "handset: NAME ARGUMENTS = RESULT (CODE)" (the module's result and the manager's code
 // for it) and its items as "handset: | ITEM" to the debug output:
 // - at TEXT: TEXT with a carriage return as an AT frame; the reply's lines are the items;
-// - model: the handset module's GetModel; the model text is the item.
+// - model: the handset module's GetModel; the model text is the item;
+// - check: the handset module's CheckConnectStatus, without items.
+// The phonebook and calendar operations are PimOperations', the file operations FileOperations'.
 // An operation its module does not offer answers the not-supported code.
 class HandsetOperations {
 public:
