@@ -11,8 +11,11 @@ namespace kivo {
 
 namespace {
 
-constexpr const char* usage = "usage: handset OPERATION [ARGS] (handset at TEXT, handset model; an LG phone's handset words, charset [force],"
-                              " files [FOLDER], get PHONEPATH FILE [base64], put FILE FOLDER [base64] [newname], delete PHONEPATH, free)";
+constexpr const char* usage = "usage: handset OPERATION [ARGS] (handset at TEXT, handset model, handset check, handset contacts [ME|SM|DC|RC|MC],"
+                              " handset contact add \"NAME\" NUMBER [...], handset contact delete LOCATION, handset calendar,"
+                              " handset event add START END \"TEXT\" [\"PLACE\"], handset event delete ID, handset files [FOLDER],"
+                              " handset get PHONEPATH FILE [base64], handset put FILE FOLDER [base64] [newname], handset delete PHONEPATH;"
+                              " an LG phone's handset words, charset [force], free)";
 
 std::optional<std::string> handset_command(Simulator& simulator, const std::vector<std::string>& words)
 {

@@ -128,8 +128,8 @@ CODE may also be a notify code's name such as APP_CLOSE):
   shot strip FILE               the Bluetooth strip alone
   phone add NAME ADDRESS MODEL [MAKER]
                                 a new phone around the device, not paired (ADDRESS twelve hex digits,
-                                as 001A2B3C4D5E or 00:1A:2B:3C:4D:5E); a known handset model (GXT300,
-                                KG290, G7050, C3, SGH-G608 ...) brings its maker unless given, its
+                                as 001A2B3C4D5E or 00:1A:2B:3C:4D:5E); a known handset model (GXT15,
+                                GXT25, GXT300, GX31, KG290, G7050, C3, SGH-G608 ...) brings its maker unless given, its
                                 modem, features and sample data (docs/handsets.md); another model
                                 of maker LG comes as LG's phones do
   phone remove NAME / phone pair NAME   the phone taken away / accepting the device as paired
@@ -221,8 +221,16 @@ CODE may also be a notify code's name such as APP_CLOSE):
   handset OPERATION [ARGS]      the manager holding the connection (the phone link's, else the
                                 system process's, which connects the default phone) runs one
                                 operation on its thread: "handset at TEXT" sends an AT command,
-                                "handset model" asks the handset module; the result and the items
-                                go to the debug output: handset: at AT+CGMM = 1 (1), handset: | GXT300
+                                "handset model" asks the handset module, "handset check" has it
+                                check that the phone answers; the result and the items go to the
+                                debug output: handset: at AT+CGMM = 1 (1), handset: | GXT300.
+                                Phonebook and calendar through the module: "handset contacts
+                                [ME|SM|DC|RC|MC]" (an item per entry: LOCATION | TYPE:TEXT ...),
+                                "handset contact add "NAME" NUMBER [...]" (one batch, an item per
+                                new location), "handset contact delete LOCATION", "handset
+                                calendar" (ID | START | END | TEXT | PLACE), "handset event add
+                                START END "TEXT" ["PLACE"]" (times YYYYMMDDThhmmss; the item is the
+                                new id), "handset event delete ID".
                                 An LG phone's Jexa: "handset words", "handset charset [force]",
                                 "handset files [FOLDER]", "handset get PHONEPATH FILE [base64]",
                                 "handset put FILE FOLDER [base64] [newname]", "handset delete

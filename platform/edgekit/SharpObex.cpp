@@ -90,16 +90,12 @@ int SHARPOBEX_Disconnect(int, SendFrameFn send, int log)
 {
     if (!s_session->connected)
         return DRV_OK;
-    // A DISCONNECT without headers cannot go: the manager takes an empty frame for a break on the
-    // link, which no answer follows. Without a Connection Id to name, the session is let go and
-    // ends with the phone's OBEX mode, which the module's return to AT commands closes.
+    // The Connection Id names the session when the phone gave one; without it the DISCONNECT goes
+    // without headers.
     ObexSession session = std::exchange(*s_session, {});
-    if (!has_connection_id(session)) {
-        smprintf(log, "OBEX session let go\n");
-        return DRV_OK;
-    }
     kivo::ObexFrame frame;
-    frame.add(kivo::obex_connection_id, session.connectionId);
+    if (has_connection_id(session))
+        frame.add(kivo::obex_connection_id, session.connectionId);
     static const ReplyTable table = MakeObexReplyTable();
     int result = send(frame.bytes().data(), static_cast<int>(frame.size()), FRAME_DISCONNECT, timeout_session, FRAME_FLAG_OBEX, 0, &table,
         DisconnectReplyHandler);

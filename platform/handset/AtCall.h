@@ -88,6 +88,8 @@ struct AtContext {
     PhoneLinkHost& host;
     std::optional<PendingPdu> pending;
     bool enter_obex = false;
+    // The phone says nothing to the line, not even its echo.
+    bool silent = false;
 };
 
 // A command's handler, and the command table's entries.

@@ -4,6 +4,7 @@
 #include "AtMessages.h"
 #include "AtPhonebook.h"
 #include "AtText.h"
+#include "SharpModel.h"
 #include "SimulatedPhones.h"
 #include "WideText.h"
 
@@ -446,12 +447,14 @@ AtResult protocol(const AtCall& call, AtContext& context)
     return { AtFinal::Connect, 0, {} };
 }
 
-// Sharp's switch of the link to OBEX data mode.
+// Sharp's switch of the link to OBEX data mode; the newer handsets switch without a word.
 AtResult sharp_link(const AtCall& call, AtContext& context)
 {
     if (call.form != AtCall::Form::Action)
         return at_error();
     context.enter_obex = true;
+    auto model = SharpModel::of(context.host.data());
+    context.silent = model && model->newer_generation();
     return at_ok();
 }
 
@@ -683,7 +686,7 @@ std::optional<AtCommands::Answer> AtCommands::run(std::string_view line, AtSetti
         ++start;
     if (start + 1 >= line.size())
         return std::nullopt;
-    AtContext context { settings, host, std::nullopt, false };
+    AtContext context { settings, host, std::nullopt, false, false };
     AtResult total = at_ok();
     auto calls = parse_line(line.substr(start + 2));
     if (!calls)
@@ -697,6 +700,8 @@ std::optional<AtCommands::Answer> AtCommands::run(std::string_view line, AtSetti
         if (result.final != AtFinal::Ok)
             break;
     }
+    if (context.silent)
+        return Answer { {}, std::nullopt, context.enter_obex, true };
     Answer answer { format_result(total, context.settings), context.pending, context.enter_obex };
     return answer;
 }

@@ -20,6 +20,8 @@ public:
         std::optional<PendingPdu> pending;
         // The link goes over to OBEX once the answer is sent.
         bool enter_obex = false;
+        // Nothing at all goes back, echo included.
+        bool silent = false;
     };
 
     // One command line, without its carriage return; nothing for a line without "AT".

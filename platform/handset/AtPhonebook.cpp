@@ -14,6 +14,8 @@ namespace {
 // The phonebooks and their sizes.
 constexpr int phone_memory_size = 500;
 constexpr int call_list_size = 30;
+// The feature of the manager's phone record that says the phonebook goes over AT commands.
+constexpr int phonebook_over_at_feature = 19;
 constexpr int max_text_chars = 60;
 
 // Index of a phone-memory contact: the number its location ends with ("SM3" is 3, "12" is 12);
@@ -54,12 +56,29 @@ std::u16string first_number(const PhoneContact& contact)
     return {};
 }
 
+// The handsets that keep their phonebook over AT commands (feature 19) give a number its kind
+// after a slash, as they take it.
+std::u16string listed_number(const PhoneData& data, const PhoneContact& contact)
+{
+    std::u16string number = first_number(contact);
+    if (number.empty() || std::find(data.features.begin(), data.features.end(), phonebook_over_at_feature) == data.features.end())
+        return number;
+    for (auto& field : contact.fields) {
+        if (field.text != number)
+            continue;
+        if (field.type == 2 || field.type == 3 || field.type == 5)
+            number += field.type == 2 ? u"/M" : field.type == 3 ? u"/W" : u"/H";
+        break;
+    }
+    return number;
+}
+
 std::vector<AtBookEntry> entries_of(PhoneData& data, std::string_view book)
 {
     std::vector<AtBookEntry> entries;
     if (book == "ME") {
         for (auto& [index, contact] : phone_memory(data))
-            entries.push_back({ index, first_number(*contact), contact->display_name() });
+            entries.push_back({ index, listed_number(data, *contact), contact->display_name() });
     } else if (book == "SM") {
         for (auto& entry : data.sim)
             entries.push_back({ entry.index, entry.number, entry.name });
@@ -87,6 +106,17 @@ std::string book_line(const char* prefix, const AtBookEntry& entry, std::string_
 }
 
 constexpr const char* phonebooks[] = { "ME", "SM", "DC", "RC", "MC" };
+
+// The lowest location of the phonebook that holds no entry; none when it is full.
+std::optional<int> first_free(PhoneData& data, std::string_view book)
+{
+    auto entries = entries_of(data, book);
+    for (int index = 1; index <= book_size(book); ++index) {
+        if (std::none_of(entries.begin(), entries.end(), [&](const AtBookEntry& entry) { return entry.index == index; }))
+            return index;
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -166,10 +196,15 @@ AtResult AtPhonebook::write(const AtCall& call, AtContext& context)
     if (book != "ME" && book != "SM")
         return cme_error(cme::operation_not_allowed);
     auto& data = context.host.data();
-    auto index = AtText::number_of(arguments->front());
+    bool erase = arguments->size() == 1;
+    // Without a location the entry goes to the first free one, which the reply names.
+    bool chosen = !erase && arguments->front().text.empty();
+    auto index = chosen ? first_free(data, book) : AtText::number_of(arguments->front());
+    if (chosen && !index)
+        return cme_error(cme::memory_full);
     if (!index || *index < 1 || *index > book_size(book))
         return cme_error(cme::invalid_index);
-    bool erase = arguments->size() == 1;
+    auto written = [&] { return chosen ? at_ok({ "+CPBW: " + std::to_string(*index) }) : at_ok(); };
     std::u16string number;
     std::u16string text;
     if (!erase) {
@@ -196,7 +231,7 @@ AtResult AtPhonebook::write(const AtCall& call, AtContext& context)
             sim.push_back({ *index, number, text });
         }
         context.host.data_changed();
-        return at_ok();
+        return written();
     }
     auto entries = phone_memory(data);
     auto kept = std::find_if(entries.begin(), entries.end(), [&](auto& entry) { return entry.first == *index; });
@@ -208,25 +243,40 @@ AtResult AtPhonebook::write(const AtCall& call, AtContext& context)
         context.host.data_changed();
         return at_ok();
     }
+    // The handsets that keep their phonebook over AT commands (feature 19) take the number's kind
+    // after a slash: "/M" mobile, "/W" work, "/H" home.
+    std::optional<int> kind;
+    if (std::find(data.features.begin(), data.features.end(), phonebook_over_at_feature) != data.features.end()) {
+        for (auto [suffix, type] : { std::pair { u"/M", 2 }, std::pair { u"/W", 3 }, std::pair { u"/H", 5 } }) {
+            if (number.ends_with(suffix)) {
+                number.resize(number.size() - 2);
+                kind = type;
+                break;
+            }
+        }
+    }
     if (kept == entries.end()) {
         if (static_cast<int>(entries.size()) >= phone_memory_size)
             return cme_error(cme::memory_full);
-        data.contacts.push_back({ 1, std::to_string(*index), { { phone_field_other_name, text }, { 2, number } } });
+        data.contacts.push_back({ 1, std::to_string(*index), { { phone_field_other_name, text }, { kind.value_or(2), number } } });
     } else {
-        // The entry's name and first number become those written; its other fields stay.
+        // The entry's name and first number (of the kind given) become those written; its other
+        // fields stay.
         auto& fields = kept->second->fields;
         std::erase_if(fields, [](const ContactField& field) {
             return field.type == phone_field_first_name || field.type == phone_field_last_name || field.type == phone_field_other_name;
         });
         fields.insert(fields.begin(), { phone_field_other_name, text });
-        auto numbered = std::find_if(fields.begin(), fields.end(), [](const ContactField& field) { return is_phone_number_field(field.type) && !field.value && !field.date; });
+        auto numbered = std::find_if(fields.begin(), fields.end(), [&](const ContactField& field) {
+            return (kind ? field.type == *kind : is_phone_number_field(field.type)) && !field.value && !field.date;
+        });
         if (numbered != fields.end())
             numbered->text = number;
         else
-            fields.push_back({ 2, number });
+            fields.push_back({ kind.value_or(2), number });
     }
     context.host.data_changed();
-    return at_ok();
+    return written();
 }
 
 std::vector<AtBookEntry> AtPhonebook::entries(PhoneData& data, std::string_view book)

@@ -1,5 +1,6 @@
 #include "HandsetModels.h"
 
+#include "SharpModel.h"
 #include "WideText.h"
 
 #include <algorithm>
@@ -18,15 +19,17 @@ struct Model {
     std::u16string_view module;
     LinkTiming link;
     std::vector<std::string> obex_targets;
+    // The IMEI a phone of the model gets when none is given.
+    std::u16string_view imei {};
 };
 
 const std::vector<Model>& models()
 {
     static const std::vector<Model> all {
-        { u"SHARP", u"GXT15", u"SHARP GX Mdm 4", { 17 }, { "IRA", "GSM", "UCS2" }, u"", { 30, 115200 }, {} },
-        { u"SHARP", u"GXT25", u"SHARP GX Mdm 4", { 17 }, { "IRA", "GSM", "UCS2" }, u"", { 30, 115200 }, {} },
-        { u"SHARP", u"GXT300", u"0003 SHARP mdm", { 17 }, { "IRA", "GSM", "UCS2" }, u"", { 30, 115200 }, {} },
-        { u"SHARP", u"GX31", u"SHARP GX mdm 3", { 17, 19 }, { "IRA", "GSM", "UCS2" }, u"", { 30, 115200 }, {} },
+        { u"SHARP", u"GXT15", u"SHARP GX Mdm 4 Ver 2.10", { 17 }, { "IRA", "GSM", "UCS2" }, u"", { 30, 115200 }, {}, u"353710010015003" },
+        { u"SHARP", u"GXT25", u"SHARP GX Mdm 4 Ver 2.31", { 17 }, { "IRA", "GSM", "UCS2" }, u"", { 30, 115200 }, {}, u"353710010025002" },
+        { u"SHARP", u"GXT300", u"0003 SHARP mdm Ver 1.05", { 17 }, { "IRA", "GSM", "UCS2" }, u"", { 30, 115200 }, {}, u"354012030003005" },
+        { u"SHARP", u"GX31", u"SHARP GX mdm 3 Ver 1.20", { 17, 19 }, { "IRA", "GSM", "UCS2" }, u"", { 30, 115200 }, {}, u"353710010031000" },
         { u"LG", u"KG290", u"LG KG290", {}, { "IRA", "GSM", "UCS2", "HEX", "UTF-8" }, u"", { 40, 115200 }, {} },
         { u"LG", u"G7050", u"LG G7050", {}, { "IRA", "GSM", "UCS2", "HEX" }, u"", { 40, 57600 }, {} },
         { u"LG", u"C3", u"LG C3", {}, { "IRA", "GSM", "UCS2", "HEX", "UTF-8" }, u"", { 40, 115200 }, {} },
@@ -51,9 +54,17 @@ ContactField number(int type, int value)
     return { type, {}, value };
 }
 
+// Whose files a phone holds, and where: LG's numbered folders, a Sharp model's object store.
+enum class Family {
+    Plain,
+    Lg,
+    Sharp,
+};
+
 // Contacts as a handset keeps them: names in parts, several numbers, e-mail, a note, an address
 // in parts, a group, a picture and a melody (numbers), and a birthday (a date).
-void add_sample_data(PhoneData& phone, bool lg)
+
+void add_sample_data(PhoneData& phone, Family family)
 {
     constexpr int full_name = 15, family_name = 16, given_name = 17, mobile = 2, work = 3, home = 5, note = 8;
     constexpr int group = 14, own_melody = 31, preset_melody = 32, photo = 33, home_email = 48, work_email = 49;
@@ -85,13 +96,31 @@ void add_sample_data(PhoneData& phone, bool lg)
         { true, 2, at(12, 11, 20, 2), u"0912345678", u"明天見！", true },
         { false, 3, at(12, 10, 9, 20), u"13800138000", u"Fine, room 4 it is." },
     };
-    if (lg) {
+    if (family == Family::Lg) {
         // The handset's numbered folders.
         phone.add_file({ u"/Images", true, 0, at(9, 1, 8, 0), true, {}, 1 });
         phone.add_file({ u"/Sounds", true, 0, at(9, 1, 8, 0), true, {}, 2 });
         phone.add_file({ u"/Images/sunset.jpg", false, 58'312, at(11, 3, 18, 21), true, "image/jpeg", 1 });
         phone.add_file({ u"/Sounds/bell.mid", false, 2'104, at(10, 1, 8, 0), true, "audio/midi", 2 });
         phone.add_file({ u"/Sounds/song.mp3", false, 1'850'000, at(10, 9, 21, 40), true, "audio/mpeg", 3 });
+        return;
+    }
+    auto model = SharpModel::of(phone);
+    if (family == Family::Sharp && model) {
+        // Japanese names as the handsets write them: kanji and full-width kana, and full-width Latin.
+        phone.contacts.push_back({ 1, "4", { text(full_name, u"山田　ハナコ"), text(family_name, u"山田"), text(given_name, u"ハナコ"), text(mobile, u"090-1234-5678"), text(home_email, u"hanako@example.jp") } });
+        phone.contacts.push_back({ 1, "5", { text(full_name, u"ＴＡＫＡＨＡＳＨＩ　Ｋｅｎ"), text(family_name, u"ＴＡＫＡＨＡＳＨＩ"), text(given_name, u"Ｋｅｎ"), text(work, u"03-5555-0101") } });
+        // The files lie in the folders of the model's object store, with the types it keeps.
+        auto folder = [&](std::string_view word) { return std::u16string(model->folder_of_type_word(word)->path) + u"/"; };
+        bool newer = model->newer_generation();
+        auto pictures = folder(newer ? "picture" : "image");
+        auto photos = folder(newer ? "photo" : "image");
+        auto sounds = folder(newer ? "sound" : "audio");
+        phone.add_file({ pictures + u"sunset.jpg", false, 58'312, at(11, 3, 18, 21), true, "image/jpeg", 12 });
+        phone.add_file({ photos + u"garden.jpg", false, 44'007, at(11, 9, 7, 55), true, "image/jpeg", 13 });
+        phone.add_file({ pictures + u"Tom & Jerry.gif", false, 9'410, at(11, 12, 12, 30), true, "image/gif", 14 });
+        phone.add_file({ sounds + u"bell.mid", false, 2'104, at(10, 1, 8, 0), true, "audio/x-midi", 21 });
+        phone.add_file({ folder("video") + u"bay.3gp", false, 402'775, at(9, 28, 17, 5), true, "video/3gpp", 31 });
         return;
     }
     phone.add_file({ u"/Pictures/sunset.jpg", false, 58'312, at(11, 3, 18, 21), true, "image/jpeg", 12 });
@@ -126,7 +155,14 @@ std::optional<PhoneData> HandsetModels::phone_of(const PhoneIdentity& identity)
     phone.module = model.module;
     phone.link = model.link;
     phone.obex_targets = model.obex_targets;
-    add_sample_data(phone, model.maker == u"LG");
+    if (phone.identity.imei.empty())
+        phone.identity.imei = model.imei;
+    Family family = Family::Plain;
+    if (model.maker == u"LG")
+        family = Family::Lg;
+    else if (model.maker == u"SHARP")
+        family = Family::Sharp;
+    add_sample_data(phone, family);
     return phone;
 }
 

@@ -1,6 +1,7 @@
 #include "ObexServer.h"
 
 #include "ObexHeaderWalk.h"
+#include "SharpStore.h"
 #include "WideText.h"
 
 #include <algorithm>
@@ -48,10 +49,72 @@ std::string stamp(const PhoneTime& time)
     return text;
 }
 
-std::string xml_text(std::u16string_view text)
+std::vector<uint8_t> folder_listing(const PhoneData& data, std::u16string_view folder)
+{
+    std::string xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE folder-listing SYSTEM \"obex-folder-listing.dtd\">\n<folder-listing version=\"1.0\">\n";
+    if (folder != u"/")
+        xml += "<parent-folder/>\n";
+    for (auto& item : data.files) {
+        if (item.parent() != folder)
+            continue;
+        if (item.folder) {
+            xml += "<folder name=\"" + ObexServer::xml_escaped(to_utf8(item.name())) + "\" modified=\"" + stamp(item.modified) + "\"/>\n";
+            continue;
+        }
+        xml += "<file name=\"" + ObexServer::xml_escaped(to_utf8(item.name())) + "\"";
+        if (item.size_listed)
+            xml += " size=\"" + std::to_string(item.size) + "\"";
+        xml += " modified=\"" + stamp(item.modified) + "\"";
+        if (!item.mime.empty())
+            xml += " type=\"" + ObexServer::xml_escaped(item.mime) + "\"";
+        if (item.regno)
+            xml += " regno=\"" + std::to_string(item.regno) + "\"";
+        xml += "/>\n";
+    }
+    xml += "</folder-listing>\n";
+    return { xml.begin(), xml.end() };
+}
+
+// A request's headers as a Sharp handset's store reads them; Application Parameters are
+// tag-length-value triplets, of which tag 0 with four bytes is a registration number.
+SharpRequest sharp_request(std::span<const uint8_t> headers)
+{
+    SharpRequest request;
+    ObexHeaderWalk walk(headers);
+    while (auto header = walk.next()) {
+        if (header->id == obex_name) {
+            request.name = header->unicode_text();
+        } else if (header->id == obex_type) {
+            request.type = header->byte_text();
+        } else if (header->id == obex_length) {
+            request.length = header->number();
+        } else if (header->id == obex_application_parameters) {
+            request.has_parameters = true;
+            auto value = header->value;
+            for (size_t at = 0; at + 2 <= value.size() && at + 2 + value[at + 1] <= value.size(); at += 2 + value[at + 1]) {
+                if (value[at] != 0 || value[at + 1] != 4)
+                    continue;
+                uint32_t number = static_cast<uint32_t>(value[at + 2]) << 24 | static_cast<uint32_t>(value[at + 3]) << 16 | static_cast<uint32_t>(value[at + 4]) << 8 | value[at + 5];
+                if (number != 0xFFFF'FFFFu)
+                    request.regno = number;
+            }
+        }
+    }
+    return request;
+}
+
+std::u16string parent_of(std::u16string_view folder)
+{
+    auto cut = folder.rfind(u'/');
+    return cut == 0 || cut == std::u16string_view::npos ? u"/" : std::u16string(folder.substr(0, cut));
+}
+
+} // namespace
+
+std::string ObexServer::xml_escaped(std::string_view text)
 {
     std::string escaped;
-    for (char c : to_utf8(text)) {
+    for (char c : text) {
         switch (c) {
         case '&':
             escaped += "&amp;";
@@ -71,40 +134,6 @@ std::string xml_text(std::u16string_view text)
     }
     return escaped;
 }
-
-std::vector<uint8_t> folder_listing(const PhoneData& data, std::u16string_view folder)
-{
-    std::string xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE folder-listing SYSTEM \"obex-folder-listing.dtd\">\n<folder-listing version=\"1.0\">\n";
-    if (folder != u"/")
-        xml += "<parent-folder/>\n";
-    for (auto& item : data.files) {
-        if (item.parent() != folder)
-            continue;
-        if (item.folder) {
-            xml += "<folder name=\"" + xml_text(item.name()) + "\" modified=\"" + stamp(item.modified) + "\"/>\n";
-            continue;
-        }
-        xml += "<file name=\"" + xml_text(item.name()) + "\"";
-        if (item.size_listed)
-            xml += " size=\"" + std::to_string(item.size) + "\"";
-        xml += " modified=\"" + stamp(item.modified) + "\"";
-        if (!item.mime.empty())
-            xml += " type=\"" + xml_text(to_utf16(item.mime)) + "\"";
-        if (item.regno)
-            xml += " regno=\"" + std::to_string(item.regno) + "\"";
-        xml += "/>\n";
-    }
-    xml += "</folder-listing>\n";
-    return { xml.begin(), xml.end() };
-}
-
-std::u16string parent_of(std::u16string_view folder)
-{
-    auto cut = folder.rfind(u'/');
-    return cut == 0 || cut == std::u16string_view::npos ? u"/" : std::u16string(folder.substr(0, cut));
-}
-
-} // namespace
 
 std::optional<std::vector<uint8_t>> ObexServer::target_bytes(std::string_view name)
 {
@@ -209,7 +238,16 @@ std::vector<uint8_t> ObexServer::get(const ObexPacket& request, const std::vecto
     auto type_header = find_kept(operation.headers, obex_type);
     std::u16string path = path_of(name_header ? name_header->unicode_text() : u"");
     std::string_view type = type_header ? type_header->byte_text() : std::string_view();
-    if (type == folder_listing_type) {
+    // A session without a Target reaches a Sharp handset's own store first.
+    auto sharp = m_connection_id ? std::nullopt : SharpModel::of(store.data);
+    auto sharp_answer = sharp ? SharpStore::get(*sharp, sharp_request(operation.headers), store) : std::nullopt;
+    if (sharp_answer && sharp_answer->code != obex_success) {
+        m_operation.reset();
+        return response(sharp_answer->code, sharp_answer->headers);
+    }
+    if (sharp_answer) {
+        operation.pending = std::move(sharp_answer->object);
+    } else if (type == folder_listing_type) {
         auto* folder = store.data.find_file(path);
         if (path != u"/" && (!folder || !folder->folder)) {
             m_operation.reset();
@@ -268,6 +306,14 @@ std::vector<uint8_t> ObexServer::put(const ObexPacket& request, const std::vecto
         return response(obex_continue);
     Operation done = std::move(operation);
     m_operation.reset();
+    if (auto sharp = m_connection_id ? std::nullopt : SharpModel::of(store.data)) {
+        SharpRequest sharp_put = sharp_request(done.headers);
+        sharp_put.has_body = done.has_body;
+        sharp_put.body = std::move(done.body);
+        if (auto answer = SharpStore::put(*sharp, sharp_put, store))
+            return response(answer->code, answer->headers);
+        done.body = std::move(sharp_put.body);
+    }
     auto name_header = find_kept(done.headers, obex_name);
     if (!name_header || name_header->unicode_text().empty())
         return response(obex_bad_request);

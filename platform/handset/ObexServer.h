@@ -26,6 +26,9 @@ using PutObjects = std::map<std::u16string, PutObject>;
 struct ObexStoreAccess {
     PhoneData& data;
     PutObjects& objects;
+    // The phone's clock and zone (quarters of an hour), for the times of what it is given.
+    PhoneTime now;
+    int zone_quarters = 0;
     bool data_changed = false;
 };
 
@@ -45,6 +48,8 @@ public:
     static constexpr uint16_t phone_max_packet = 1024;
     static constexpr std::string_view folder_listing_type = "x-obex/folder-listing";
 
+    // Text for an XML attribute in double quotes: "&", "<", ">" and '"' as entities.
+    static std::string xml_escaped(std::string_view text);
     // Targets by the names the phones' text form uses.
     static std::optional<std::vector<uint8_t>> target_bytes(std::string_view name);
 

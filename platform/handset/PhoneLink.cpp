@@ -1,5 +1,6 @@
 #include "PhoneLink.h"
 
+#include "SharpModel.h"
 #include "WideText.h"
 
 #include <algorithm>
@@ -49,6 +50,8 @@ PhoneLink::PhoneLink(const PhoneData& data, uint64_t now_ms)
 {
     if (LgHandset::is_lg(data))
         m_lg = std::make_unique<LgHandset>(LgHandset::profile_of(data));
+    auto sharp = SharpModel::of(data);
+    m_break_only = sharp && sharp->newer_generation();
 }
 
 void PhoneLink::write(std::span<const uint8_t> bytes, PhoneLinkHost& host, uint64_t now_ms)
@@ -126,6 +129,10 @@ void PhoneLink::run_line(PhoneLinkHost& host, uint64_t now_ms)
         }
     }
     auto answer = AtCommands::run(line, m_settings, host);
+    if (answer && answer->silent) {
+        set_mode(LinkMode::Obex, host, now_ms);
+        return;
+    }
     if (!answer) {
         if (!echo.empty())
             send(echo, host, now_ms, true);
@@ -160,9 +167,11 @@ void PhoneLink::read_pdu(uint8_t byte, PhoneLinkHost& host, uint64_t now_ms)
 
 void PhoneLink::read_obex(uint8_t byte, PhoneLinkHost& host, uint64_t now_ms)
 {
-    // A carriage return where a packet would begin ends the data mode.
+    // A carriage return where a packet would begin ends the data mode, but for the handsets that
+    // leave it on a break alone, which pass it over.
     if (m_packet.empty() && byte == '\r') {
-        set_mode(LinkMode::At, host, now_ms);
+        if (!m_break_only)
+            set_mode(LinkMode::At, host, now_ms);
         return;
     }
     m_packet.push_back(byte);
@@ -176,7 +185,7 @@ void PhoneLink::read_obex(uint8_t byte, PhoneLinkHost& host, uint64_t now_ms)
     m_request_code = packet[0];
     if (host.keeps_silent())
         return;
-    ObexStoreAccess access { host.data(), host.put_objects() };
+    ObexStoreAccess access { host.data(), host.put_objects(), host.now(), host.zone_quarters() };
     auto response = m_obex.handle(packet, access, host.data().obex_targets, host.take_scripted_obex_reply());
     if (access.data_changed)
         host.data_changed();

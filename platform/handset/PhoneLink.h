@@ -25,7 +25,8 @@ const char* to_string(LinkMode);
 // The serial link between the device and the phone it is connected to, as the phone keeps it. In
 // AT mode the phone reads command lines (echoing them while echo is on) and answers them; after a
 // prompt it reads a PDU up to Ctrl-Z; +CPROT=0 (and Sharp's +XLNK) take it to OBEX mode, where
-// it reads OBEX packets until a carriage return between packets or a break brings it back. What the
+// it reads OBEX packets until a carriage return between packets or a break brings it back (a
+// break alone for the handsets that switch without a word). What the
 // phone sends is queued with the device time at which it has crossed the link: the phone's latency
 // for an answer, then ten bits a byte at the link's rate, one thing after another. An LG phone
 // also answers its file commands and takes upload data (LgHandset).
@@ -87,6 +88,8 @@ private:
     // An LG phone's own commands and upload data; ESC bytes in a row before a command.
     std::unique_ptr<LgHandset> m_lg;
     int m_escapes = 0;
+    // OBEX mode ends on a break only (a carriage return between packets is passed over).
+    bool m_break_only = false;
 };
 
 } // namespace kivo

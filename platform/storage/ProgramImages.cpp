@@ -47,6 +47,7 @@ const std::vector<std::u16string>& ProgramImages::system_libraries()
         u"\\NAND\\App\\BT\\ATgen.dll",
         u"\\NAND\\App\\BT\\Edgekit.dll",
         u"\\NAND\\App\\BT\\Jexa.dll",
+        u"\\NAND\\App\\BT\\Sharp.dll",
     };
     return libraries;
 }

@@ -9,6 +9,7 @@
 #include "JexaLink.h"
 #include "ManagerCodes.h"
 #include "ManagerState.h"
+#include "ModuleFiles.h"
 #include "MobileSettings.h"
 #include "Process.h"
 #include "SimulatedPhones.h"
@@ -137,6 +138,31 @@ int code_of(PhoneError error)
     return ZOL_BAD_VALUE;
 }
 
+// The handset module's record of the message store (+CPMS): used and total of its first memory.
+struct SmsStoreStatus {
+    int32_t used;
+    int32_t total;
+};
+static_assert(sizeof(SmsStoreStatus) == 8);
+
+// A call export of the connected phone's handset module, taking a text or nothing: the manager's
+// code of its result, or none when no module offers it (the manager then talks to the phone
+// itself).
+std::optional<int> module_text_call(ManagerState& state, const char* name, const std::string& text)
+{
+    using TextCall_t = int (*)(const char*);
+    auto result = state.module_call(name, [&](FARPROC function) { return reinterpret_cast<TextCall_t>(function)(text.c_str()); });
+    return result ? std::optional<int>(HandsetModule::manager_code(*result)) : std::nullopt;
+}
+
+std::optional<int> module_plain_call(ManagerState& state, const char* name)
+{
+    // The module's call exports take an argument they do not use.
+    using PlainCall_t = int (*)(int);
+    auto result = state.module_call(name, [](FARPROC function) { return reinterpret_cast<PlainCall_t>(function)(0); });
+    return result ? std::optional<int>(HandsetModule::manager_code(*result)) : std::nullopt;
+}
+
 // The phone the device is linked to, when it offers the function.
 int connected_phone(ManagerState& state, PhoneFunction function, PhoneData& out)
 {
@@ -189,6 +215,53 @@ void report_end(ManagerProgressFn progress, int kind, int done, int total, int r
         std::to_string(kind) + ", " + std::to_string(done) + ", " + std::to_string(total) + ", " + std::to_string(result) + ", 1", answer);
 }
 
+// The messages through the connected phone's handset module: the store's count, then its
+// listing one message at a time (the listing reads each message whole). None when no module
+// offers the calls.
+std::optional<int> module_messages(ManagerState& state, ManagerProgressFn progress, SmsRecord** records, int* count)
+{
+    using GetSMSStatus_t = int (*)(SmsStoreStatus*);
+    using GetNextSMSMessage_t = int (*)(SmsRecord*, int);
+    SmsStoreStatus status {};
+    auto counted = state.module_call("GetSMSStatus", [&](FARPROC function) { return reinterpret_cast<GetSMSStatus_t>(function)(&status); });
+    if (!counted)
+        return std::nullopt;
+    if (*counted != DRV_OK)
+        return HandsetModule::manager_code(*counted);
+    int total = std::max(status.used, 0);
+    std::vector<SmsRecord> delivered;
+    bool stopped = false;
+    int result = DRV_OK;
+    while (static_cast<int>(delivered.size()) < total) {
+        SmsRecord record {};
+        auto read = state.module_call("GetNextSMSMessage", [&](FARPROC function) {
+            return reinterpret_cast<GetNextSMSMessage_t>(function)(&record, delivered.empty() ? 1 : 0);
+        });
+        if (!read)
+            return std::nullopt;
+        result = *read;
+        // The end of the listing leaves the record as it was.
+        static const SmsRecord none {};
+        if (result != DRV_OK || std::memcmp(&record, &none, sizeof(record)) == 0)
+            break;
+        delivered.push_back(record);
+        if (!report_progress(progress, ZOL_PROGRESS_SMS, static_cast<int>(delivered.size()), total)) {
+            stopped = true;
+            break;
+        }
+    }
+    int code = HandsetModule::manager_code(result);
+    if (code != MANAGER_OK) {
+        report_end(progress, ZOL_PROGRESS_SMS, static_cast<int>(delivered.size()), total, code);
+        return code;
+    }
+    *records = static_cast<SmsRecord*>(hand_out("ZOL_GetSMSs", delivered.data(), delivered.size() * sizeof(SmsRecord)));
+    *count = static_cast<int>(delivered.size());
+    if (!stopped)
+        report_end(progress, ZOL_PROGRESS_SMS, *count, *count, MANAGER_OK);
+    return MANAGER_OK;
+}
+
 PhoneDateTime date_time_of(const PhoneTime& time)
 {
     return { 0, time.second, time.minute, time.hour, time.day, time.month, time.year };
@@ -206,6 +279,89 @@ void append_packed(std::vector<uint8_t>& run, int memory_type, std::string_view 
         auto* field = reinterpret_cast<const uint8_t*>(&fields[i]);
         run.insert(run.end(), field, field + sizeof(PhonebookField));
     }
+}
+
+// A numeric field of the handset modules (group, melody and picture ids) keeps its number, not
+// text.
+bool numeric_field(int type)
+{
+    return type == 14 || type == 31 || type == 32 || type == 33;
+}
+
+// A field's text as the handset modules write it: each unit's high byte first.
+std::u16string unicode_text(const PhonebookField& field)
+{
+    auto* bytes = reinterpret_cast<const uint8_t*>(field.text);
+    std::u16string text;
+    for (size_t i = 0; i < PHONEBOOK_TEXT_CHARS; ++i) {
+        char16_t unit = static_cast<char16_t>(bytes[2 * i] << 8 | bytes[2 * i + 1]);
+        if (unit == 0)
+            break;
+        text += unit;
+    }
+    return text;
+}
+
+// The contacts of each memory through the handset module: InitPHKGetEx prepares a memory,
+// GetMemory then reads it location by location until its used locations are read (an empty one is
+// passed over). The modules' text is ZolCommon's, high byte first: it goes out in host order.
+std::optional<int> module_contacts(ManagerState& state, const std::vector<int>& memories, int kind, ManagerProgressFn progress,
+    BYTE** entries, int* count)
+{
+    using InitPHKGetEx_t = int (*)(PhonebookStatus*, ProgressCallbackFn);
+    using GetMemory_t = int (*)(PhonebookEntry*);
+    std::vector<uint8_t> run;
+    int delivered = 0;
+    int result = DRV_OK;
+    bool stopped = false;
+    auto entry = std::make_unique<PhonebookEntry>();
+    for (int memory : memories) {
+        PhonebookStatus status { 0, memory, 0 };
+        auto prepared = state.module_call("InitPHKGetEx", [&](FARPROC function) { return reinterpret_cast<InitPHKGetEx_t>(function)(&status, nullptr); });
+        if (!prepared)
+            return std::nullopt;
+        result = *prepared;
+        if (result != DRV_OK)
+            break;
+        int used = std::max(status.used, 0);
+        int last = used + std::max(status.free, 0);
+        int read = 0;
+        for (int location = 1; read < used && location <= last && !stopped; ++location) {
+            *entry = {};
+            entry->memoryType = memory;
+            std::snprintf(entry->location, sizeof(entry->location), "%d", location);
+            auto got = state.module_call("GetMemory", [&](FARPROC function) { return reinterpret_cast<GetMemory_t>(function)(entry.get()); });
+            if (!got)
+                return std::nullopt;
+            if (*got == DRV_EMPTY)
+                continue;
+            if (*got != DRV_OK) {
+                result = *got;
+                break;
+            }
+            ++read;
+            std::vector<PhonebookField> fields(entry->fields, entry->fields + std::clamp(entry->fieldCount, 0, PHONEBOOK_MAX_FIELDS));
+            for (auto& field : fields) {
+                if (!numeric_field(field.type))
+                    WriteRecordText(field.text, unicode_text(field));
+            }
+            append_packed(run, entry->memoryType, std::string_view(entry->location, strnlen(entry->location, sizeof(entry->location))), fields);
+            ++delivered;
+            stopped = !report_progress(progress, kind, delivered, -1);
+        }
+        if (result != DRV_OK || stopped)
+            break;
+    }
+    int code = HandsetModule::manager_code(result);
+    if (code != MANAGER_OK) {
+        report_end(progress, kind, delivered, delivered, code);
+        return code;
+    }
+    *entries = static_cast<BYTE*>(hand_out("ZOL_GetContactsEx", run.data(), run.size()));
+    *count = delivered;
+    if (!stopped)
+        report_end(progress, kind, delivered, delivered, MANAGER_OK);
+    return MANAGER_OK;
 }
 
 PhonebookField text_field(int type, std::u16string_view text)
@@ -395,6 +551,25 @@ int copy_file(ManagerState& state, PhoneAddress phone, const GetFileRequest& req
     if (result != MANAGER_OK)
         DeleteFile(temporary.c_str());
     return result;
+}
+
+// Copies one phone file through the handset module, as copy_file does; none when no module offers
+// the file exports.
+std::optional<int> module_copy(ManagerState& state, const GetFileRequest& request, ManagerProgressFn progress)
+{
+    std::u16string target = ReadRecordText(request.destination);
+    bool stopped = false;
+    auto copied = state.module_work([&](const HandsetModule& module) {
+        return ModuleFiles::get(module, request.file, target, [&](int done, int total) {
+            stopped = !report_progress(progress, ZOL_PROGRESS_FILE, done, total);
+            return !stopped;
+        });
+    });
+    if (!copied)
+        return std::nullopt;
+    if (stopped)
+        return 0;
+    return *copied == DRV_CANT_OPEN_FILE ? MANAGER_COPY_FAILED : HandsetModule::manager_code(*copied);
 }
 
 // The default phone, kept in the registry.
@@ -651,6 +826,11 @@ int ZOL_GetContactsEx(const char* storage, BYTE** entries, int* count, ManagerPr
         state.with_jexa([&](const HandsetModule& module, SendFrameFn send, const std::string& word) {
             return JexaLink::set_charset(state.device(), module, send, word);
         });
+        // A phone with a handset module is read through it: "MT" is phone then SIM memory.
+        int kind = list ? ZOL_PROGRESS_CALL_LIST : ZOL_PROGRESS_CONTACTS;
+        std::vector<int> memories = list ? std::vector<int> { memory_type_of(*list) } : std::vector<int> { 1, 2 };
+        if (auto read = module_contacts(state, memories, kind, progress, entries, count))
+            return *read;
         // Each record as packed fields: the phonebook's contacts, or one call list's entries.
         struct Pending {
             int memory_type;
@@ -667,7 +847,6 @@ int ZOL_GetContactsEx(const char* storage, BYTE** entries, int* count, ManagerPr
                     pending.push_back({ memory_type_of(*list), std::string(asked) + std::to_string(pending.size() + 1), call_fields(call) });
             }
         }
-        int kind = list ? ZOL_PROGRESS_CALL_LIST : ZOL_PROGRESS_CONTACTS;
         int total = static_cast<int>(pending.size());
         std::vector<uint8_t> run;
         int delivered = 0;
@@ -717,6 +896,8 @@ int ZOL_GetSMSs(SmsRecord** records, int* count, void* extra, ManagerProgressFn 
         PhoneData phone;
         if (int found = connected_phone(state, PhoneFunction::SmsList, phone); found != MANAGER_OK)
             return found;
+        if (auto read = module_messages(state, progress, records, count))
+            return *read;
         int total = static_cast<int>(phone.messages.size());
         std::vector<SmsRecord> delivered;
         bool stopped = false;
@@ -764,6 +945,14 @@ int ZOL_FileTransferGetFileList(FileEntry folder, FileEntry** list, int* count)
             *count = static_cast<int>(entries.size());
             return MANAGER_OK;
         }
+        // A Sharp phone's module lists its folders over OBEX.
+        if (auto read = state.module_work([&](const HandsetModule& module) { return ModuleFiles::list(module, folder, entries); })) {
+            if (*read != DRV_OK)
+                return HandsetModule::manager_code(*read);
+            *list = static_cast<FileEntry*>(hand_out("ZOL_FileTransferGetFileList", entries.data(), entries.size() * sizeof(FileEntry)));
+            *count = static_cast<int>(entries.size());
+            return MANAGER_OK;
+        }
         Sleep(ZOL_LIST_FOLDER_MS);
         auto items = state.phones().list_folder(phone.identity.address, path);
         if (!items)
@@ -790,7 +979,8 @@ int ZOL_FileTransferGetFile(GetFileRequest** requests, int count, ManagerProgres
         PhoneData phone;
         int result = connected_phone(state, PhoneFunction::FileTransfer, phone);
         for (int i = 0; result == MANAGER_OK && i < count; ++i) {
-            result = copy_file(state, phone.identity.address, *requests[i], progress);
+            auto copied = module_copy(state, *requests[i], progress);
+            result = copied ? *copied : copy_file(state, phone.identity.address, *requests[i], progress);
             // The program asked to stop: the call returns without its last report.
             if (result == 0)
                 return MANAGER_OK;
@@ -838,14 +1028,19 @@ int ZOL_DisconnectMobile()
 int ZOL_Dial(const WCHAR* number)
 {
     return run_entry("ZOL_Dial", text_argument(number), [&](ManagerState& state) {
-        return number ? code_of(state.phones().dial_on_device(bounded_text(number))) : ZOL_BAD_ARGUMENT;
+        if (!number)
+            return ZOL_BAD_ARGUMENT;
+        if (auto result = module_text_call(state, "DialVoice", to_utf8(bounded_text(number))))
+            return *result;
+        return code_of(state.phones().dial_on_device(bounded_text(number)));
     });
 }
 
 int ZOL_AnswerCall()
 {
     return run_entry("ZOL_AnswerCall", "", [](ManagerState& state) {
-        int result = code_of(state.phones().answer_on_device());
+        auto answered = module_plain_call(state, "AnswerCall");
+        int result = answered ? *answered : code_of(state.phones().answer_on_device());
         // Without hands-free the call's sound stays on the handset.
         if (result == MANAGER_OK && !state.hands_free())
             state.phones().transfer_audio(false);
@@ -855,7 +1050,11 @@ int ZOL_AnswerCall()
 
 int ZOL_HangupCall()
 {
-    return run_entry("ZOL_HangupCall", "", [](ManagerState& state) { return code_of(state.phones().hang_up_on_device()); });
+    return run_entry("ZOL_HangupCall", "", [](ManagerState& state) {
+        if (auto result = module_plain_call(state, "CancelCall"))
+            return *result;
+        return code_of(state.phones().hang_up_on_device());
+    });
 }
 
 int ZOL_SetIncomingframeCallBack(CallStatusFn call, IncomingSmsFn sms)
@@ -885,13 +1084,21 @@ int ZOL_GetPhoneSupportFun(PhoneSupportFun* out)
 int ZOL_DialDTMF(const WCHAR* digits)
 {
     return run_entry("ZOL_DialDTMF", text_argument(digits), [&](ManagerState& state) {
-        return digits ? code_of(state.phones().send_dtmf(bounded_text(digits))) : ZOL_BAD_ARGUMENT;
+        if (!digits)
+            return ZOL_BAD_ARGUMENT;
+        if (auto result = module_text_call(state, "DialDTMF", to_utf8(bounded_text(digits))))
+            return *result;
+        return code_of(state.phones().send_dtmf(bounded_text(digits)));
     });
 }
 
 int ZOL_ReDial()
 {
-    return run_entry("ZOL_ReDial", "", [](ManagerState& state) { return code_of(state.phones().redial_on_device()); });
+    return run_entry("ZOL_ReDial", "", [](ManagerState& state) {
+        if (auto result = module_plain_call(state, "ReDial"))
+            return *result;
+        return code_of(state.phones().redial_on_device());
+    });
 }
 
 int ZOL_HFInitial()

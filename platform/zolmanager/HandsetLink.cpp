@@ -75,18 +75,18 @@ int HandsetLink::send(const BYTE* data, int length, int type, int timeout, int f
         words.push_back(word_of(table->entries[i], obex));
     std::vector<uint8_t> bytes;
     bool too_long = false;
-    if (data && length > 0) {
-        if (obex) {
-            // The operation and the packet's length go in front of the headers; the length has 16
-            // bits, so a longer frame cannot go.
-            auto packet = ObexPacket::frame(static_cast<uint8_t>(type), { data, static_cast<size_t>(length) });
-            too_long = !packet;
-            bytes = packet.value_or(std::vector<uint8_t> {});
-        } else {
-            // Sharp counts the zero after "AT+XLNK\r"; it does not go on the link.
-            size_t text = static_cast<size_t>(length) - (data[length - 1] == 0 ? 1 : 0);
-            bytes.assign(data, data + text);
-        }
+    bool has_data = data && length > 0;
+    if (obex) {
+        // The operation and the packet's length go in front of the headers, also when there are
+        // none (a bare DISCONNECT, an empty GET); the length has 16 bits, so a longer frame cannot
+        // go.
+        auto packet = ObexPacket::frame(static_cast<uint8_t>(type), has_data ? std::span<const uint8_t> { data, static_cast<size_t>(length) } : std::span<const uint8_t> {});
+        too_long = !packet;
+        bytes = packet.value_or(std::vector<uint8_t> {});
+    } else if (has_data) {
+        // Sharp counts the zero after "AT+XLNK\r"; it does not go on the link.
+        size_t text = static_cast<size_t>(length) - (data[length - 1] == 0 ? 1 : 0);
+        bytes.assign(data, data + text);
     }
     uint64_t sequence = m_record.begin_frame({ 0, 0, type, timeout, flag, bytes, words, {}, std::nullopt, 0, 0 });
     auto finish = [&](std::vector<uint8_t> reply, int result) {
@@ -122,9 +122,10 @@ int HandsetLink::send(const BYTE* data, int length, int type, int timeout, int f
     }
     if (!before.empty())
         dispatch_unsolicited(std::move(before));
+    // Only an AT frame without bytes is the empty frame; with flag 1 it is a break.
     if (!bytes.empty())
         m_phones.link_write(bytes);
-    else if (flag == 1)
+    else if (!obex && flag == 1)
         m_phones.link_break();
     // Written, and no reply wanted.
     if (timeout <= 0 && !table) {

@@ -18,8 +18,8 @@ class ZolRecord;
 
 // One process's side of the link to the phone it connected: what the manager's send callback
 // does for the handset modules of that process. A frame is written as given (an AT frame without a
-// trailing zero; an OBEX frame behind its operation and length; an empty frame writes nothing, or
-// with flag 1 is a break on the link), the phone's reply collected until it is whole, in device
+// trailing zero; an OBEX frame behind its operation and length, also one without headers; an AT
+// frame without bytes, the empty frame, writes nothing, or with flag 1 is a break on the link), the phone's reply collected until it is whole, in device
 // time, and handed to the handler. What the phone sends unasked outside a wait goes to the
 // handlers the module registered for incoming calls and messages.
 class HandsetLink {

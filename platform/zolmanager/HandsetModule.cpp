@@ -5,6 +5,7 @@
 #include "WideText.h"
 
 #include <array>
+#include <cstring>
 
 namespace kivo {
 
@@ -36,6 +37,8 @@ constexpr std::array<Kind, 3> kinds { {
     { u"Orbsync.dll", HandsetModule::Binding::Sync, { "Orbsync_Initialise", nullptr, nullptr } },
     { u"Pluvo.dll", HandsetModule::Binding::Sync, { "PLUVO_InitialiseEx", nullptr, nullptr } },
 } };
+// The Sharp module, which reads the model as it is bound.
+constexpr std::u16string_view sharp_module = u"Sharp.dll";
 constexpr Kind driver { u"", HandsetModule::Binding::Driver, { "SetConnectparameter", "Initialise", "Terminate" } };
 
 const Kind& kind_of(std::u16string_view module)
@@ -51,6 +54,7 @@ extern "C" {
 using SetConnectparameter_t = int (*)(int reserved, PhoneInfoRecord*, StatusCallbackFn, SendFrameFn, int log, RegisterIncomingFn);
 using Initialise_t = int (*)();
 using Terminate_t = int (*)();
+using GetModel_t = int (*)(char* text);
 using LG_JexaInit_t = int (*)(StatusCallbackFn);
 }
 
@@ -90,6 +94,17 @@ std::unique_ptr<HandsetModule> HandsetModule::load(Device& device, std::u16strin
         auto set = reinterpret_cast<SetConnectparameter_t>(loaded->find("SetConnectparameter"));
         set(0, callbacks.phone, callbacks.status, callbacks.send, callbacks.log, callbacks.register_incoming);
         bound = reinterpret_cast<Initialise_t>(loaded->find("Initialise"))();
+        // Sharp learns the model (and so what the handset can do) before anything else is asked.
+        auto get_model = equals_ignoring_case(module, sharp_module) ? reinterpret_cast<GetModel_t>(loaded->find("GetModel")) : nullptr;
+        if (bound == DRV_OK && get_model) {
+            char model[260] = {};
+            int result = get_model(model);
+            std::u16string name = std::u16string(module.substr(0, module.rfind(u'.')));
+            if (result == DRV_OK)
+                device.write_debug(u"zol: " + name + u" model " + to_utf16(std::string(model, strnlen(model, sizeof(model)))) + u"\r\n");
+            else
+                device.write_debug(format_wide(u"zol: %s model not read: %d (%d)\r\n", name.c_str(), result, manager_code(result)));
+        }
         break;
     }
     case Binding::Library:

@@ -1,9 +1,11 @@
 #include "HandsetOperations.h"
 
 #include "Device.h"
+#include "FileOperations.h"
 #include "HandsetModule.h"
 #include "JexaOperations.h"
 #include "ManagerCodes.h"
+#include "PimOperations.h"
 #include "ReplyCollector.h"
 #include "WideText.h"
 
@@ -71,18 +73,33 @@ int at(const std::vector<std::string>& arguments, const OperationTarget& target,
     return result;
 }
 
+// The module's export of that name; none, with the line that says so, when the module or the
+// export is missing.
+FARPROC module_export(const OperationTarget& target, const char* name)
+{
+    FARPROC function = target.module ? target.module->find(name) : nullptr;
+    if (!function)
+        target.device.write_debug(u"zol: no handset module " + (target.needed_module.empty() ? u"" : target.needed_module + u" ") + u"for " + target.model + u"\r\n");
+    return function;
+}
+
 int model(const OperationTarget& target, std::vector<std::string>& items)
 {
     using GetModel_t = int (*)(char* buffer);
-    auto get_model = target.module ? reinterpret_cast<GetModel_t>(target.module->find("GetModel")) : nullptr;
-    if (!get_model) {
-        target.device.write_debug(u"zol: no handset module " + (target.needed_module.empty() ? u"" : target.needed_module + u" ") + u"for " + target.model + u"\r\n");
+    auto get_model = reinterpret_cast<GetModel_t>(module_export(target, "GetModel"));
+    if (!get_model)
         return DRV_NOT_SUPPORTED;
-    }
     char buffer[260] = {};
     int result = get_model(buffer);
     items.emplace_back(buffer, strnlen(buffer, sizeof(buffer)));
     return result;
+}
+
+int check(const OperationTarget& target)
+{
+    using CheckConnectStatus_t = int (*)();
+    auto check_status = reinterpret_cast<CheckConnectStatus_t>(module_export(target, "CheckConnectStatus"));
+    return check_status ? check_status() : DRV_NOT_SUPPORTED;
 }
 
 } // namespace
@@ -95,8 +112,14 @@ std::optional<int> HandsetOperations::run(std::string_view name, const std::vect
         result = at(arguments, target, items);
     else if (name == "model")
         result = model(target, items);
+    else if (name == "check")
+        result = check(target);
     else if (auto jexa = JexaOperations::run(name, arguments, target, items))
         result = *jexa;
+    else if (auto pim = PimOperations::run(name, arguments, target, items))
+        result = *pim;
+    else if (auto file = FileOperations::run(name, arguments, target, items))
+        result = *file;
     else
         return std::nullopt;
     report(target.device, name, joined(arguments), result, items);

@@ -29,7 +29,9 @@ struct OperationTarget {
 // for it) and its items as "handset: | ITEM" to the debug output:
 // - at TEXT: TEXT with a carriage return as an AT frame; the reply's lines are the items;
 // - model: the handset module's GetModel; the model text is the item;
-// - an LG phone's Jexa operations (JexaOperations).
+// - check: the handset module's CheckConnectStatus, without items.
+// An LG phone's Jexa operations are JexaOperations'; the phonebook and calendar operations are
+// PimOperations', the other modules' file operations FileOperations'.
 // An operation its module does not offer answers the not-supported code.
 class HandsetOperations {
 public:

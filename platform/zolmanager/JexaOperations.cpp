@@ -215,7 +215,11 @@ std::optional<int> JexaOperations::run(std::string_view name, const std::vector<
     static constexpr std::string_view names[] = { "words", "charset", "files", "get", "put", "delete", "free" };
     if (std::find(std::begin(names), std::end(names), name) == std::end(names))
         return std::nullopt;
-    if (!target.module || !JexaLink::is_jexa(*target.module)) {
+    bool jexa = target.module && JexaLink::is_jexa(*target.module);
+    // The file operations are also another module's.
+    if (!jexa && (name == "files" || name == "get" || name == "put" || name == "delete"))
+        return std::nullopt;
+    if (!jexa) {
         target.device.write_debug(u"zol: no handset module Jexa.dll for " + target.model + u"\r\n");
         return DRV_NOT_SUPPORTED;
     }

@@ -45,3 +45,7 @@ inline constexpr uint32_t ZOL_LIST_FOLDER_MS = 200;
 inline constexpr uint32_t ZOL_COPY_MS_PER_KB = 1;
 inline constexpr uint32_t ZOL_COPY_CHUNK = 32 * 1024; // bytes per progress report
 inline constexpr uint32_t ZOL_DIAL_UP_MS = 2000;
+// While idle the manager asks the handset module whether the phone still answers, this often;
+// this many failures in a row are a lost connection.
+inline constexpr uint32_t ZOL_CHECK_CONNECT_MS = 20000;
+inline constexpr int ZOL_CHECK_FAILURES = 2;

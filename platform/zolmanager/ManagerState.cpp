@@ -285,7 +285,11 @@ void ManagerState::heard(const ConnectionChange& change)
             if (m_bound == address && phones().connected_phone() != address)
                 unbind();
         });
-    int status = connection_status(change.status);
+    report_connect_status(connection_status(change.status));
+}
+
+void ManagerState::report_connect_status(int status)
+{
     post("ConnectStatusFn", [this, status] {
         ConnectStatusFn callback;
         {
@@ -408,14 +412,52 @@ void ManagerState::bind(PhoneAddress address)
         m_device.write_debug(format_wide(u"zol: %s bound with %d (%d)\r\n", module.c_str(), bound, HandsetModule::manager_code(bound)));
     else if (m_handset && JexaLink::is_jexa(*m_handset))
         m_jexa_charset = JexaLink::discover(m_device, *m_handset, m_phone_info, m_callbacks.send);
-    std::lock_guard guard(m_mutex);
-    m_module_name = m_handset ? module : u"";
+    {
+        std::lock_guard guard(m_mutex);
+        m_module_name = m_handset ? module : u"";
+    }
+    if (m_handset && bound == DRV_OK && m_handset->find("CheckConnectStatus")) {
+        m_check_failures = 0;
+        m_last_module_call_ms = m_device.clock().now_ms();
+        schedule_check(++m_check_generation, m_last_module_call_ms + ZOL_CHECK_CONNECT_MS);
+    }
+}
+
+void ManagerState::schedule_check(uint64_t generation, uint64_t due_ms)
+{
+    uint64_t now = m_device.clock().now_ms();
+    post(
+        "CheckConnectStatus", [this, generation] { check_connection(generation); }, due_ms > now ? due_ms - now : 0);
+}
+
+void ManagerState::check_connection(uint64_t generation)
+{
+    if (generation != m_check_generation || !m_handset)
+        return;
+    // Only while idle: a module call since the last check puts the next one off.
+    uint64_t due = m_last_module_call_ms + ZOL_CHECK_CONNECT_MS;
+    if (m_device.clock().now_ms() < due) {
+        schedule_check(generation, due);
+        return;
+    }
+    using CheckConnectStatus_t = int (*)();
+    int result = reinterpret_cast<CheckConnectStatus_t>(m_handset->find("CheckConnectStatus"))();
+    m_last_module_call_ms = m_device.clock().now_ms();
+    m_check_failures = result == DRV_OK ? 0 : m_check_failures + 1;
+    if (m_check_failures < ZOL_CHECK_FAILURES) {
+        schedule_check(generation, m_last_module_call_ms + ZOL_CHECK_CONNECT_MS);
+        return;
+    }
+    m_device.write_debug(format_wide(u"zol: %s lost the phone: %d (%d)\r\n", m_handset->name().c_str(), result, MANAGER_NOT_CONNECTED));
+    unbind();
+    report_connect_status(MANAGER_NOT_CONNECTED);
 }
 
 void ManagerState::unbind()
 {
     if (!m_bound)
         return;
+    ++m_check_generation;
     m_handset.reset();
     m_jexa_charset.clear();
     {
@@ -445,6 +487,32 @@ int ManagerState::run(std::function<int(SendFrameFn send, int log)> work)
     return result;
 }
 
+std::optional<int> ManagerState::module_call(const char* export_name, const std::function<int(FARPROC)>& call)
+{
+    std::optional<int> result;
+    call_on_thread([&] {
+        FARPROC function = m_handset ? m_handset->find(export_name) : nullptr;
+        if (!function)
+            return;
+        result = call(function);
+        m_last_module_call_ms = m_device.clock().now_ms();
+    });
+    return result;
+}
+
+std::optional<int> ManagerState::module_work(const std::function<std::optional<int>(const HandsetModule&)>& work)
+{
+    std::optional<int> result;
+    call_on_thread([&] {
+        if (!m_handset)
+            return;
+        result = work(*m_handset);
+        if (result)
+            m_last_module_call_ms = m_device.clock().now_ms();
+    });
+    return result;
+}
+
 std::optional<int> ManagerState::operation(std::string_view name, const std::vector<std::string>& arguments)
 {
     std::optional<int> result;
@@ -453,6 +521,7 @@ std::optional<int> ManagerState::operation(std::string_view name, const std::vec
         OperationTarget target { m_device, m_callbacks.send, static_cast<int>(m_log), m_handset.get(),
             phone ? HandsetModule::module_for(*phone) : u"", phone ? phone->identity.model : u"" };
         result = HandsetOperations::run(name, arguments, target);
+        m_last_module_call_ms = m_device.clock().now_ms();
     });
     return result;
 }

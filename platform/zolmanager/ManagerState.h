@@ -83,6 +83,12 @@ public:
     // waits; none when the connection has no Jexa.
     // The work gets the charset word the handset named when it was bound.
     std::optional<int> with_jexa(std::function<int(const HandsetModule&, SendFrameFn send, const std::string& charset_word)> work);
+    // Runs a call of the bound handset module's export on the manager's thread while the caller
+    // waits; none when no module is bound or it lacks the export.
+    std::optional<int> module_call(const char* export_name, const std::function<int(FARPROC)>& call);
+    // Runs work with the bound handset module on the manager's thread while the caller waits; none
+    // when no module is bound or the work finds none of the exports it needs.
+    std::optional<int> module_work(const std::function<std::optional<int>(const HandsetModule&)>& work);
 
     // HandsetSession
     int run(std::function<int(SendFrameFn send, int log)> work) override;
@@ -96,6 +102,12 @@ private:
     bool call_on_thread(std::function<void()> job);
     void bind(PhoneAddress);
     void unbind();
+    // The liveness check of a bound module that offers CheckConnectStatus: every
+    // ZOL_CHECK_CONNECT_MS of device time without other module calls; ZOL_CHECK_FAILURES failures
+    // in a row let the module go and report the connection lost.
+    void schedule_check(uint64_t generation, uint64_t due_ms);
+    void check_connection(uint64_t generation);
+    void report_connect_status(int status);
     DWORD run_thread();
 
     Device& m_device;
@@ -134,6 +146,11 @@ private:
     LogContextRecord m_log_record {};
     DWORD m_log = 0;
     int m_connections = 0;
+    // The liveness check's: the binding it belongs to, when the module was last called (device ms)
+    // and the failures in a row.
+    uint64_t m_check_generation = 0;
+    uint64_t m_last_module_call_ms = 0;
+    int m_check_failures = 0;
 };
 
 // The manager's record forms, as the phone link reads them.

@@ -57,11 +57,13 @@ TEST_F(ObexSessionTest, ThePhoneMayGiveNoConnectionId)
     ScriptedSend::script({ { "\x10\x00\x01\x00\x05\x00\x05\x00\x41"s, 0xA0 } });
     EXPECT_EQ(connect(id), DRV_OK);
     EXPECT_EQ(std::vector<BYTE>(id, id + 4), (std::vector<BYTE> { 0, 0, 0, 0 }));
-    // Without an id to name, a DISCONNECT would be an empty frame, which the manager takes for a
-    // break: the session is let go at once, nothing sent.
+    // Without an id to name, the DISCONNECT goes without headers; a second has nothing to end.
     ScriptedSend::script({ { "", 0xA0 } });
     EXPECT_EQ(SHARPOBEX_Disconnect(0, ScriptedSend::send, 0), DRV_OK);
-    EXPECT_TRUE(ScriptedSend::sent().empty());
+    ASSERT_EQ(ScriptedSend::sent().size(), 1u);
+    EXPECT_EQ(ScriptedSend::sent()[0].type, FRAME_DISCONNECT);
+    EXPECT_EQ(ScriptedSend::sent()[0].bytes, "");
+    ScriptedSend::script({});
     EXPECT_EQ(SHARPOBEX_Disconnect(0, ScriptedSend::send, 0), DRV_OK);
     EXPECT_TRUE(ScriptedSend::sent().empty());
 }

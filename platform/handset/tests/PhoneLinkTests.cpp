@@ -114,7 +114,7 @@ TEST_F(PhoneLinkTest, TheModemAnswersFromThePhonesDataAsItsSettingsSay)
         { "AT+CGMI\r", "AT+CGMI\r\r\nSHARP\r\n\r\nOK\r\n" },
         { "ATE0\r", "ATE0\r\r\nOK\r\n" },
         { "AT+CGMM\r", "\r\nGXT300\r\n\r\nOK\r\n" },
-        { "ati\r", "\r\n0003 SHARP mdm\r\n\r\nOK\r\n" },
+        { "ati\r", "\r\n0003 SHARP mdm Ver 1.05\r\n\r\nOK\r\n" },
         { "AT+CGSN;+CGMR\r", "\r\n353000000000001\r\n1.0\r\n\r\nOK\r\n" },
         { "AT+CSQ;+CBC\r", "\r\n+CSQ: 24,99\r\n+CBC: 0,100\r\n\r\nOK\r\n" },
         { "AT+CREG?;+COPS?\r", "\r\n+CREG: 0,1\r\n+COPS: 0,0,\"KIVO Mobile\"\r\n\r\nOK\r\n" },
@@ -265,7 +265,7 @@ TEST_F(PhoneLinkTest, ThePhonebooksAreWrittenInTheCharacterSetChosen)
     EXPECT_EQ(exchange("AT+CSCS=\"HEX\"\r"), "\r\nERROR\r\n");
     EXPECT_EQ(exchange("AT+CMEE=1;+CPBW=2,\"1\",129,\"XYZ\"\r"), "\r\n+CME ERROR: 25\r\n");
     EXPECT_EQ(exchange("AT+CPBW=2\r"), "\r\nOK\r\n");
-    EXPECT_EQ(phones().phone(sharp)->contacts.size(), 2u);
+    EXPECT_EQ(phones().phone(sharp)->contacts.size(), 4u);
     EXPECT_EQ(exchange("AT+CPBS=\"DC\";+CPBW=1,\"1\",129,\"41\"\r"), "\r\n+CME ERROR: 3\r\n");
 }
 
@@ -371,7 +371,7 @@ TEST_F(PhoneLinkTest, ObjectsGoAndComeAcrossPacketsAndAnAbortDropsTheOperation)
 
     // A file of the phone comes in packets no longer than the 256 bytes agreed.
     std::vector<uint8_t> body;
-    auto answer = obex(obex_get | obex_final, named(u"/Pictures/sunset.jpg"));
+    auto answer = obex(obex_get | obex_final, named(u"/Picture/sunset.jpg"));
     int packets = 1;
     for (;; ++packets) {
         ASSERT_LE(answer.size(), 256u);
@@ -384,12 +384,12 @@ TEST_F(PhoneLinkTest, ObjectsGoAndComeAcrossPacketsAndAnAbortDropsTheOperation)
         ASSERT_EQ(answer[0], obex_continue);
         answer = obex(obex_get | obex_final);
     }
-    PhoneFileItem sunset = *phones().phone(sharp)->find_file(u"/Pictures/sunset.jpg");
+    PhoneFileItem sunset = *phones().phone(sharp)->find_file(u"/Picture/sunset.jpg");
     EXPECT_EQ(body, phone_file_content(sunset));
     EXPECT_GT(packets, 200);
 
     // An abort mid-way; the next GET starts afresh.
-    EXPECT_EQ(obex(obex_get | obex_final, named(u"/Pictures/sunset.jpg"))[0], obex_continue);
+    EXPECT_EQ(obex(obex_get | obex_final, named(u"/Picture/sunset.jpg"))[0], obex_continue);
     EXPECT_EQ(obex(obex_abort), bytes({ 0xA0, 0x00, 0x03 }));
     EXPECT_EQ(obex(obex_get | obex_final, named(u"notes.txt"))[0], obex_success);
 
@@ -403,7 +403,7 @@ TEST_F(PhoneLinkTest, AFolderListingNamesTheFilesWithTheirTypesAndNumbers)
 {
     enter_obex();
     obex(obex_connect, connect_request(1024));
-    ObexFrame request = named(u"Pictures");
+    ObexFrame request = named(u"Picture");
     request.add_text(obex_type, "x-obex/folder-listing");
     auto listing = obex(obex_get | obex_final, request);
     auto xml = value_of(listing, obex_end_of_body);
@@ -435,8 +435,10 @@ TEST_F(PhoneLinkTest, WhatCannotBeParsedGetsBadRequestAndTheLinkComesBackToAt)
         auto answer = exchange({ reinterpret_cast<const char*>(test.packet.data()), test.packet.size() });
         EXPECT_EQ(std::vector<uint8_t>(answer.begin(), answer.end()), bytes({ test.code, 0x00, 0x03 })) << test.name;
     }
-    // A carriage return between packets, or a break, ends the data mode.
+    // A break ends the data mode (the GXT300 passes over a carriage return between packets).
     EXPECT_EQ(exchange("\r"), "");
+    EXPECT_EQ(phones().link_mode(), LinkMode::Obex);
+    EXPECT_EQ(phones().link_break(), PhoneError::None);
     EXPECT_EQ(phones().link_mode(), LinkMode::At);
     EXPECT_EQ(exchange("AT\r"), "AT\r\r\nOK\r\n");
     enter_obex();

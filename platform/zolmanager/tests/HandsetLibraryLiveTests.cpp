@@ -184,7 +184,8 @@ TEST_F(AtgenLiveTest, ReadsTheModelTheClockAndPhonebookEntriesInUcs2AndInHex)
 TEST_F(EdgekitLiveTest, ReadsAndWritesMessagesInPduModeAndOpensAndClosesThePlainObexSession)
 {
     constexpr PhoneAddress sharp = 0x0017E3000042ull;
-    add_phone(sharp, u"GXT300");
+    // A handset that answers "AT+XLNK" (the GXT300 switches without a word).
+    add_phone(sharp, u"GXT25");
     auto before = phone();
     ASSERT_FALSE(before.messages.empty());
     const PhoneSms first = before.messages.front();
@@ -210,11 +211,9 @@ TEST_F(EdgekitLiveTest, ReadsAndWritesMessagesInPduModeAndOpensAndClosesThePlain
         const BYTE fields[] = { 0x10, 0x00, 0x04, 0x00 };
         EXPECT_EQ(SHARPOBEX_Connect(fields, sizeof(fields), 0, id, send, log), DRV_OK);
         EXPECT_EQ(phones().link_mode(), LinkMode::Obex);
-        // Without a Connection Id there is nothing to name: the session is let go at once, and the
-        // phone's OBEX mode ends with the break of the return to AT commands.
-        DWORD started = GetTickCount();
+        // Without a Connection Id the DISCONNECT goes without headers and the phone ends the
+        // session; its OBEX mode ends with the break of the return to AT commands.
         EXPECT_EQ(SHARPOBEX_Disconnect(0, send, log), DRV_OK);
-        EXPECT_EQ(GetTickCount(), started);
         EXPECT_EQ(send(nullptr, 0, FRAME_AT, 0, FRAME_FLAG_OBEX, 0, nullptr, nullptr), DRV_OK);
         EXPECT_EQ(phones().link_mode(), LinkMode::At);
     });
@@ -250,7 +249,11 @@ TEST_F(EdgekitLiveTest, ReadsAndWritesMessagesInPduModeAndOpensAndClosesThePlain
         return line.ends_with("OBEX connected, packets of " + std::to_string(ObexServer::phone_max_packet));
     }));
     auto frames = record().frames();
-    EXPECT_TRUE(std::none_of(frames.begin(), frames.end(), [](const ZolFrame& frame) { return frame.type == FRAME_DISCONNECT; }));
+    auto disconnect = std::find_if(frames.rbegin(), frames.rend(), [](const ZolFrame& frame) { return frame.type == FRAME_DISCONNECT; });
+    ASSERT_NE(disconnect, frames.rend());
+    EXPECT_EQ(disconnect->sent, (std::vector<uint8_t> { 0x81, 0x00, 0x03 }));
+    ASSERT_FALSE(disconnect->reply.empty());
+    EXPECT_EQ(disconnect->reply[0], obex_success);
 }
 
 TEST_F(BeamlibLiveTest, ConnectsWithTheSyncmlTargetAndKeepsTheIdAndPacketSizeThePhoneGave)

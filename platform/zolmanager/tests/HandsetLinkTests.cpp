@@ -259,3 +259,33 @@ TEST_F(HandsetLinkTest, ObexFramesAreTheHeadersBehindOperationAndLengthAndReplie
     ASSERT_NE(abort_frame, frames.end());
     EXPECT_EQ(abort_frame->sent, (std::vector<uint8_t> { 0xFF, 0x00, 0x08, 0xCB, 0, 0, 0, 1 }));
 }
+
+TEST_F(HandsetLinkTest, AnObexRequestWithoutHeadersGoesAsAPacketAndOnlyAnEmptyAtFrameIsABreak)
+{
+    run([&](Manager& manager) {
+        connect(manager);
+        SendFrameFn send = send_callback();
+        EXPECT_EQ(at(send, "AT+CPROT=0\r", { "AT+CPROT" }), 77);
+        EXPECT_EQ(obex(send, FRAME_CONNECT, { 0x10, 0x00, 0x03, 0x20 }), 77);
+        EXPECT_EQ(reply.type, 0xA0);
+        // A GET without a name is answered by the phone, not taken for a break.
+        reply = {};
+        EXPECT_EQ(obex(send, FRAME_GET_FINAL, {}), 77);
+        EXPECT_EQ(reply.calls, 1);
+        EXPECT_EQ(phones().link_mode(), LinkMode::Obex);
+        // A bare DISCONNECT, even sent with the break's flag, ends the session and no more.
+        static const ReplyTable table = MakeObexReplyTable();
+        EXPECT_EQ(send(nullptr, 0, FRAME_DISCONNECT, 8, 1, 0, &table, keep), 77);
+        EXPECT_EQ(reply.type, 0xA0);
+        EXPECT_EQ(phones().link_mode(), LinkMode::Obex);
+        EXPECT_EQ(send(nullptr, 0, FRAME_AT, 0, 1, 0, nullptr, nullptr), DRV_OK);
+        EXPECT_EQ(phones().link_mode(), LinkMode::At);
+    });
+    auto frames = record().frames();
+    std::vector<std::vector<uint8_t>> bare;
+    for (auto& frame : frames) {
+        if (frame.type == FRAME_GET_FINAL || frame.type == FRAME_DISCONNECT)
+            bare.push_back(frame.sent);
+    }
+    EXPECT_EQ(bare, (std::vector<std::vector<uint8_t>> { { 0x83, 0x00, 0x03 }, { 0x81, 0x00, 0x03 } }));
+}
