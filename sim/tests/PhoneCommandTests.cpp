@@ -14,6 +14,7 @@
 #include "WideText.h"
 #include "platform.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -152,7 +153,7 @@ TEST_F(PhoneCommandTest, AKnownModelAnswersThroughTheManagerAsTheScriptSetsIt)
     ASSERT_TRUE(added);
     EXPECT_EQ(added->identity.maker, u"LG Electronics");
     EXPECT_EQ(added->charsets.size(), 5u);
-    EXPECT_THAT(runner.run_line("handset fly"), ::testing::StartsWith("unknown handset operation 'fly' (usage: handset OPERATION [ARGS] (handset at TEXT"));
+    EXPECT_THAT(runner.run_line("handset fly").value_or(""), ::testing::StartsWith("unknown handset operation 'fly' (usage: handset OPERATION [ARGS] (handset at TEXT"));
 }
 
 TEST_F(PhoneCommandTest, CommandsChangeThePhonesAndTheirWorldWhichOutlivesABoot)
