@@ -11,7 +11,7 @@ namespace kivo {
 
 namespace {
 
-constexpr const char* usage = "usage: handset OPERATION [ARGS] (handset at TEXT, handset model, handset check, handset contacts [ME|SM|DC|RC|MC], handset contact add "NAME" NUMBER [...], handset contact delete LOCATION, handset calendar, handset event add START END "TEXT" ["PLACE"], handset event delete ID)";
+constexpr const char* usage = "usage: handset OPERATION [ARGS] (handset at TEXT, handset model, handset check, handset contacts [ME|SM|DC|RC|MC], handset contact add NAME NUMBER [...], handset contact delete LOCATION, handset calendar, handset event add START END TEXT [PLACE], handset event delete ID)";
 
 std::optional<std::string> handset_command(Simulator& simulator, const std::vector<std::string>& words)
 {

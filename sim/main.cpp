@@ -225,7 +225,11 @@ CODE may also be a notify code's name such as APP_CLOSE):
                                 new location), "handset contact delete LOCATION", "handset
                                 calendar" (ID | START | END | TEXT | PLACE), "handset event add
                                 START END "TEXT" ["PLACE"]" (times YYYYMMDDThhmmss; the item is the
-                                new id), "handset event delete ID"
+                                new id), "handset event delete ID". Files through the
+                                module: "handset files [FOLDER]" (NAME/ per folder, NAME | SIZE |
+                                MODIFIED | ID per file), "handset get PHONEPATH FILE" (FOLDER/NAME
+                                to a device file), "handset put FILE FOLDER", "handset delete
+                                PHONEPATH"
 A failed line prints the file, the line, what was expected and what was found, and so does a line
 during which a program crashed;
 the run then exits 1.
