@@ -230,7 +230,11 @@ CODE may also be a notify code's name such as APP_CLOSE):
                                 new location), "handset contact delete LOCATION", "handset
                                 calendar" (ID | START | END | TEXT | PLACE), "handset event add
                                 START END "TEXT" ["PLACE"]" (times YYYYMMDDThhmmss; the item is the
-                                new id), "handset event delete ID".
+                                new id), "handset event delete ID". Files through the
+                                module: "handset files [FOLDER]" (NAME/ per folder, NAME | SIZE |
+                                MODIFIED | ID per file), "handset get PHONEPATH FILE" (FOLDER/NAME
+                                to a device file), "handset put FILE FOLDER", "handset delete
+                                PHONEPATH".
                                 An LG phone's Jexa: "handset words", "handset charset [force]",
                                 "handset files [FOLDER]", "handset get PHONEPATH FILE [base64]",
                                 "handset put FILE FOLDER [base64] [newname]", "handset delete

@@ -13,6 +13,8 @@ namespace {
 // The manager's records count sizes in an int.
 constexpr size_t kMaxObject = static_cast<size_t>(std::numeric_limits<int>::max()) - 2;
 constexpr size_t kFirstCapacity = 64 * 1024;
+// The most room made for a size a reply announces.
+constexpr size_t kMaxAnnounced = 64u << 20;
 
 } // namespace
 
@@ -38,6 +40,10 @@ DriverResult CObexFileCollector::Take(BYTE code, std::span<const BYTE> headers)
     SharpGetReply reply = SharpReadGetReply(code, headers);
     if (reply.final)
         m_bFinal = true;
+    // The size the phone announces makes the room at once, up to a bound: a phone that claims more
+    // is given room as its parts come.
+    if (reply.length && m_nSize == 0)
+        Reserve(std::min<size_t>(*reply.length, kMaxAnnounced));
     if (reply.result != DRV_OK)
         return reply.result;
     return Append(reply.body);

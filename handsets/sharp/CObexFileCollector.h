@@ -21,7 +21,8 @@ public:
     // Makes room for a file of the size its listing gave, so that it need not grow part by part;
     // without room it grows as the parts come.
     void Reserve(size_t expected);
-    // Reads one reply (as CObexGetCollector does); 26 when the buffer cannot grow.
+    // Reads one reply (as CObexGetCollector does), making room for the size a Length header before
+    // the first data announces; 26 when the buffer cannot grow.
     DriverResult Take(BYTE code, std::span<const BYTE> headers);
     // Hands the data to the record: its size, a token of the data and its two zero bytes, the
     // buffer's name and handle. The collector keeps nothing of it; an empty download hands over

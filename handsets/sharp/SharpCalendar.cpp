@@ -165,6 +165,7 @@ int AddCalendar(CalendarEntry* entry, int phase)
             ReadClock(app);
         if (phase == BATCH_END || !entry) {
             SharpLeaveObex(app);
+            // Nothing was put: the location says so.
             if (entry)
                 SharpWriteLocation(entry->location, sizeof(entry->location), DRV_NOT_SUPPORTED, app);
             return DRV_OK;

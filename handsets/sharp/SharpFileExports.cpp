@@ -17,6 +17,9 @@
 
 namespace {
 
+constexpr BYTE kObexType = 0x42;
+constexpr BYTE kObexAppParameters = 0x4C;
+
 constexpr int kTimeoutFileGet = 20;
 constexpr int kTimeoutFileAbort = 8;
 constexpr int kTimeoutDelete = 24;
@@ -125,8 +128,8 @@ DriverResult DownloadFile(CSharpApp& app, const FileEntry& file, ProgressCallbac
     std::vector<BYTE> frame(unicode.size() + type.size() + parameters.size() + 16);
     int length = 0;
     OBEXHEADER_Name(frame.data(), &length, unicode.data());
-    OBEXAddBlock(frame.data(), &length, 0x42, type.c_str(), static_cast<int>(type.size() + 1));
-    OBEXAddBlock(frame.data(), &length, 0x4C, parameters.data(), static_cast<int>(parameters.size()));
+    OBEXAddBlock(frame.data(), &length, kObexType, type.c_str(), static_cast<int>(type.size() + 1));
+    OBEXAddBlock(frame.data(), &length, kObexAppParameters, parameters.data(), static_cast<int>(parameters.size()));
     DriverResult result = app.SendObex(frame.data(), length, FRAME_GET_FINAL, kTimeoutFileGet, GetFileReplyHandler);
     int idle = 0;
     while (result == DRV_OK && !app.m_file.Final()) {
@@ -308,10 +311,10 @@ int OBEX_DeleteFile(FileEntry* file)
         std::vector<BYTE> frame(unicode.size() + type.size() + block.size() + 32);
         int length = 0;
         OBEXHEADER_Name(frame.data(), &length, unicode.data());
-        OBEXAddBlock(frame.data(), &length, 0x42, type.c_str(), static_cast<int>(type.size() + 1));
+        OBEXAddBlock(frame.data(), &length, kObexType, type.c_str(), static_cast<int>(type.size() + 1));
         if (prefixed)
             OBEXHEADER_Length(frame.data(), &length, file->size);
-        OBEXAddBlock(frame.data(), &length, 0x4C, block.data(), static_cast<int>(block.size()));
+        OBEXAddBlock(frame.data(), &length, kObexAppParameters, block.data(), static_cast<int>(block.size()));
         DriverResult result = app.SendObex(frame.data(), length, FRAME_PUT_FINAL, kTimeoutDelete, DeleteReplyHandler);
         if (result != DRV_OK) {
             app.SwitchToAt();

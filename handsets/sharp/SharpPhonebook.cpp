@@ -9,6 +9,7 @@
 #include "SharpVCard.h"
 #include "ZolCommon.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -161,9 +162,11 @@ DriverResult WithNumberSuffixes(const PhonebookEntry& entry, PhonebookEntry* mar
     *marked = entry;
     for (int i = 0; i < std::clamp(marked->fieldCount, 0, PHONEBOOK_MAX_FIELDS); ++i) {
         PhonebookField& field = marked->fields[i];
-        const char* suffix = field.type == 2 ? "/M" : field.type == 3 ? "/W" : field.type == 5 ? "/H" : nullptr;
-        if (!suffix)
+        static constexpr std::pair<int, const char*> kSuffixes[] = { { 2, "/M" }, { 3, "/W" }, { 5, "/H" } };
+        auto kind = std::find_if(std::begin(kSuffixes), std::end(kSuffixes), [&](auto& suffix) { return suffix.first == field.type; });
+        if (kind == std::end(kSuffixes))
             continue;
+        const char* suffix = kind->second;
         unsigned char unicodeSuffix[6];
         EncodeUnicode(unicodeSuffix, suffix, 2);
         auto* text = reinterpret_cast<unsigned char*>(field.text);

@@ -19,6 +19,7 @@ constexpr BYTE kDescription = 0x05;
 constexpr BYTE kBody = 0x48;
 constexpr BYTE kEndOfBody = 0x49;
 constexpr BYTE kAppParameters = 0x4C;
+constexpr BYTE kLength = 0xC3;
 
 struct Header {
     BYTE id;
@@ -74,22 +75,32 @@ std::string EightBitOf(std::span<const BYTE> unicode)
 SharpGetReply SharpReadGetReply(BYTE code, std::span<const BYTE> headers)
 {
     if (code == kBadRequest)
-        return { DRV_NOT_SUPPORTED, false, {} };
+        return { DRV_NOT_SUPPORTED, false, {}, std::nullopt };
     if (code != kContinue && code != kSuccess)
-        return { DRV_UNKNOWN_RESPONSE, false, {} };
-    bool final = code == kSuccess;
+        return { DRV_UNKNOWN_RESPONSE, false, {}, std::nullopt };
+    SharpGetReply reply { DRV_UNKNOWN_RESPONSE, code == kSuccess, {}, std::nullopt };
     while (!headers.empty()) {
         auto header = HeaderAt(headers);
         if (!header)
-            return { DRV_UNKNOWN_RESPONSE, final, {} };
+            return reply;
+        if (header->id == kLength) {
+            auto& v = header->value;
+            reply.length = static_cast<uint32_t>(v[0]) << 24 | static_cast<uint32_t>(v[1]) << 16 | static_cast<uint32_t>(v[2]) << 8 | v[3];
+        }
         if (header->id == kBody || header->id == kEndOfBody) {
-            if (final && header->id == kEndOfBody && header->value.empty())
-                return { DRV_EMPTY, final, {} };
-            return { DRV_OK, final, header->value };
+            if (reply.final && header->id == kEndOfBody && header->value.empty()) {
+                reply.result = DRV_EMPTY;
+                return reply;
+            }
+            reply.result = DRV_OK;
+            reply.body = header->value;
+            return reply;
         }
         headers = headers.subspan(header->length);
     }
-    return { final ? DRV_OK : DRV_UNKNOWN_RESPONSE, final, {} };
+    if (reply.final)
+        reply.result = DRV_OK;
+    return reply;
 }
 
 DriverResult SharpReadPutReply(BYTE code, std::span<const BYTE> headers, bool nameGivesId, std::string& id)

@@ -6,6 +6,8 @@
 
 #include "PhoneDriver.h"
 
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -18,6 +20,8 @@ struct SharpGetReply {
     bool final = false;
     // The Body's or End-of-Body's data: its length less the 3 header bytes, whatever follows it.
     std::span<const BYTE> body;
+    // The object's whole size, when a Length header came before the body.
+    std::optional<uint32_t> length;
 };
 
 // Walks the headers to the first Body or End-of-Body; the others are passed over by the length

@@ -175,7 +175,8 @@ public:
         }
         for (size_t i = 0; i < m_addresses.size(); ++i) {
             int icon = i < m_addressIcons.size() ? m_addressIcons[i] : -1;
-            m_entry->fields[m_addresses[i]].type = icon == 1 ? kFieldAddressIcon1 : icon == 2 ? kFieldAddressIcon2 : kFieldAddress;
+            m_entry->fields[m_addresses[i]].type = icon == 1 ? kFieldAddressIcon1 : icon == 2 ? kFieldAddressIcon2
+                                                                                              : kFieldAddress;
         }
         Begin();
     }
@@ -236,7 +237,8 @@ private:
         std::u16string given;
         if (separator != std::u16string_view::npos)
             given = Unescaped(WithoutTrailingSeparators(value.substr(separator + 1)));
-        std::u16string full = family.empty() ? given : given.empty() ? family : given + u' ' + family;
+        std::u16string full = family.empty() ? given : given.empty() ? family
+                                                                     : given + u' ' + family;
         AddText(kFieldFullName, full);
         if (m_dialect.fullNameOnly)
             return;
@@ -449,10 +451,11 @@ private:
     int m_length = 0;
 };
 
-const PhonebookField* FindField(const PhonebookEntry& entry, int type)
+// The first name field of the type that holds text.
+const PhonebookField* FindName(const PhonebookEntry& entry, int type)
 {
     for (int i = 0; i < std::clamp(entry.fieldCount, 0, PHONEBOOK_MAX_FIELDS); ++i) {
-        if (entry.fields[i].type == type)
+        if (entry.fields[i].type == type && entry.fields[i].text[0] != 0)
             return &entry.fields[i];
     }
     return nullptr;
@@ -461,10 +464,10 @@ const PhonebookField* FindField(const PhonebookEntry& entry, int type)
 // The "N" value: the full name, else "Family;Given", semicolons within a name escaped.
 std::u16string NameValue(const PhonebookEntry& entry)
 {
-    if (const PhonebookField* full = FindField(entry, kFieldFullName))
+    if (const PhonebookField* full = FindName(entry, kFieldFullName))
         return Escaped(FieldText(*full));
-    const PhonebookField* family = FindField(entry, kFieldFamilyName);
-    const PhonebookField* given = FindField(entry, kFieldGivenName);
+    const PhonebookField* family = FindName(entry, kFieldFamilyName);
+    const PhonebookField* given = FindName(entry, kFieldGivenName);
     std::u16string value = family ? Escaped(FieldText(*family)) : std::u16string();
     value += u';';
     if (given)

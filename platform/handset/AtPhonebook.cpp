@@ -66,8 +66,10 @@ std::u16string listed_number(const PhoneData& data, const PhoneContact& contact)
     for (auto& field : contact.fields) {
         if (field.text != number)
             continue;
-        if (field.type == 2 || field.type == 3 || field.type == 5)
-            number += field.type == 2 ? u"/M" : field.type == 3 ? u"/W" : u"/H";
+        for (auto [suffix, type] : { std::pair { u"/M", 2 }, std::pair { u"/W", 3 }, std::pair { u"/H", 5 } }) {
+            if (field.type == type)
+                number += suffix;
+        }
         break;
     }
     return number;

@@ -2,6 +2,7 @@
 
 #include "HandsetModule.h"
 #include "Kitbase.h"
+#include "ModuleRecords.h"
 
 #include <algorithm>
 #include <cstring>
@@ -43,19 +44,10 @@ public:
     ProgressScope& operator=(const ProgressScope&) = delete;
 };
 
-template<size_t N>
-void turn_over(WCHAR (&field)[N])
-{
-    for (auto& unit : field)
-        unit = static_cast<WCHAR>((unit & 0xFF) << 8 | unit >> 8);
-}
-
-// Host order to the module's and back: the same swap of each unit's bytes.
+// Host order to the module's and back: the same turn of each text.
 FileEntry turned(FileEntry entry)
 {
-    turn_over(entry.name);
-    turn_over(entry.id);
-    turn_over(entry.fullName);
+    ModuleRecords::turn(entry);
     return entry;
 }
 
@@ -186,8 +178,18 @@ std::optional<int> ModuleFiles::remove(const HandsetModule& module, const FileEn
 int ModuleFiles::file_type_of(std::u16string_view name)
 {
     static constexpr std::pair<std::u16string_view, int> types[] = {
-        { u".jpg", 2 }, { u".jpeg", 2 }, { u".bmp", 3 }, { u".gif", 4 }, { u".wbmp", 6 }, { u".3gp", 7 }, { u".amr", 8 },
-        { u".mid", 10 }, { u".midi", 10 }, { u".mmf", 19 }, { u".mp3", 20 }, { u".wav", 22 },
+        { u".jpg", 2 },
+        { u".jpeg", 2 },
+        { u".bmp", 3 },
+        { u".gif", 4 },
+        { u".wbmp", 6 },
+        { u".3gp", 7 },
+        { u".amr", 8 },
+        { u".mid", 10 },
+        { u".midi", 10 },
+        { u".mmf", 19 },
+        { u".mp3", 20 },
+        { u".wav", 22 },
     };
     auto dot = name.rfind(u'.');
     if (dot == std::u16string_view::npos)

@@ -14,7 +14,6 @@
 #include "WideText.h"
 #include "platform.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -153,7 +152,10 @@ TEST_F(PhoneCommandTest, AKnownModelAnswersThroughTheManagerAsTheScriptSetsIt)
     ASSERT_TRUE(added);
     EXPECT_EQ(added->identity.maker, u"LG Electronics");
     EXPECT_EQ(added->charsets.size(), 5u);
-    EXPECT_THAT(runner.run_line("handset fly").value_or(""), ::testing::StartsWith("unknown handset operation 'fly' (usage: handset OPERATION [ARGS] (handset at TEXT"));
+    // The usage lists the operations after the form.
+    auto unknown = runner.run_line("handset fly");
+    ASSERT_TRUE(unknown);
+    EXPECT_TRUE(unknown->starts_with("unknown handset operation 'fly' (usage: handset OPERATION [ARGS] (handset at TEXT, handset model")) << *unknown;
 }
 
 TEST_F(PhoneCommandTest, CommandsChangeThePhonesAndTheirWorldWhichOutlivesABoot)

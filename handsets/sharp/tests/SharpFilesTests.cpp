@@ -122,7 +122,12 @@ protected:
 TEST(SharpFileTables, MimeTextsFileTypesAndHandsetTextsMapAsTheHandsetsUseThem)
 {
     const std::pair<std::string_view, int> types[] = {
-        { "image/jpeg", 2 }, { "image/x-bit", 3 }, { "audio/mp3", 20 }, { "video/3gpp", 7 }, { "text/plain", 12 }, { "unknown", 12 },
+        { "image/jpeg", 2 },
+        { "image/x-bit", 3 },
+        { "audio/mp3", 20 },
+        { "video/3gpp", 7 },
+        { "text/plain", 12 },
+        { "unknown", 12 },
     };
     for (auto& [mime, id] : types)
         EXPECT_EQ(SharpFileTypeOfMime(mime), id) << mime;
@@ -308,7 +313,8 @@ TEST_F(SharpFiles, ADownloadAcrossSeveralRepliesArrivesWholeInASharedBuffer)
         content += static_cast<char>(i * 7);
     // The second part is followed by a header of its own: the body ends at its length.
     ScriptedSend::script({
-        { byte_header(0x48, content.substr(0, 700)), 0x90 },
+        // The first reply announces the size, as the handsets do.
+        { "\xC3\x00\x00\x07\xD0"s + byte_header(0x48, content.substr(0, 700)), 0x90 },
         { byte_header(0x48, content.substr(700, 700)) + byte_header(0x4C, "\x00\x04\x00\x00\x00\x07"s), 0x90 },
         { "\xC3\x00\x00\x07\xD0"s + byte_header(0x49, content.substr(1400)), 0xA0 },
     });
@@ -317,6 +323,8 @@ TEST_F(SharpFiles, ADownloadAcrossSeveralRepliesArrivesWholeInASharedBuffer)
     write_unicode(file.file.id, "7");
     file.file.fileType = 2;
     file.file.flags[2] = 9;
+    // Listed smaller than it is: the buffer made for the listed size grows for the rest.
+    file.file.size = 100;
     EXPECT_EQ(OBEX_GetFilePart(&file, progress), DRV_OK);
     EXPECT_EQ(ScriptedSend::sent_bytes(),
         (std::vector<std::string> {
@@ -552,6 +560,22 @@ TEST_F(SharpFiles, ADeleteIsABodylessPutNamingTheFileAndItsNumber)
         EXPECT_EQ(ScriptedSend::sent()[0].type, FRAME_PUT_FINAL);
         EXPECT_EQ(ScriptedSend::sent()[0].timeout, 24);
         EXPECT_EQ(app().m_bObexLink, 1);
+        // libopenobex reads a put without a body, its number in the Application Parameters.
+        auto& bytes = ScriptedSend::sent()[0].bytes;
+        auto packet = kivo::ObexPacket::frame(FRAME_PUT_FINAL, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        ASSERT_TRUE(packet);
+        kivo::test::OpenObexServer server;
+        EXPECT_TRUE(server.feed(*packet));
+        ASSERT_EQ(server.requests().size(), 1u);
+        Bytes ids;
+        for (auto& header : server.requests()[0].headers) {
+            ids.push_back(header.id);
+            if (header.id == OBEX_HDR_APPARAM) {
+                EXPECT_EQ(header.bytes, Bytes({ 0x00, 0x04, 0x00, 0x00, 0x01, 0x02 }));
+            }
+        }
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), OBEX_HDR_BODY) + std::count(ids.begin(), ids.end(), OBEX_HDR_BODY_END), 0) << c.model;
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), OBEX_HDR_LENGTH), c.model == "GXT300" ? 1 : 0) << c.model;
     }
     // Refused: back to AT with the reason.
     as_model("GXT15");

@@ -10,6 +10,7 @@
 #include "WideText.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -233,6 +234,24 @@ TEST_F(SharpPimLiveTest, AGx31sPhonebookGoesThroughAtWithItsNumberKinds)
         EXPECT_NE(ann->find("2:555"), std::string::npos) << *ann;
         EXPECT_EQ(ann->find("/M"), std::string::npos) << *ann;
         EXPECT_EQ(count_containing(sent_texts(start), "AT+XLNK"), 0u);
+        // The suffix goes on a copy: the caller's entry stays as given, and writing it again sends
+        // the same number.
+        auto entry = std::make_unique<PhonebookEntry>();
+        entry->memoryType = 1;
+        entry->fieldCount = 1;
+        entry->fields[0].type = 2;
+        auto* text = reinterpret_cast<uint8_t*>(entry->fields[0].text);
+        text[1] = text[3] = text[5] = '7';
+        auto before = *entry;
+        start = record().frames().size();
+        using SetMemory_t = int (*)(PhonebookEntry*, int);
+        for (int phase : { BATCH_FIRST, BATCH_NEXT }) {
+            std::memset(entry->location, 0, sizeof(entry->location));
+            EXPECT_EQ(with_export<SetMemory_t>(u"SetMemory", [&](SetMemory_t set) { return set(entry.get(), phase); }), DRV_OK);
+            EXPECT_EQ(std::memcmp(entry->fields, before.fields, sizeof(entry->fields)), 0);
+        }
+        EXPECT_EQ(count_containing(sent_texts(start), ",\"777/M\","), 2u);
+        EXPECT_EQ(count_containing(sent_texts(start), "/M/M"), 0u);
         EXPECT_EQ(manager.DisconnectMobile(), MANAGER_OK);
     });
 }

@@ -211,7 +211,7 @@ TEST(SharpVCard, FieldsGiveTheirLinesInEitherDialect)
     const Case cases[] = {
         { "the full name first", older, { { 2, u"1" }, { 15, u"A;B" } }, "N:A\\;B\r\nTEL;HOME;CELL;VOICE:1\r\n", older_tail },
         { "family and given name", older, { { 17, u"John" }, { 16, u"Smith" } }, "N:Smith;John\r\n", older_tail },
-        { "a given name alone", older, { { 17, u"John" } }, "N:;John\r\n", older_tail },
+        { "a given name alone, an empty full name passed over", older, { { 15, u"" }, { 17, u"John" } }, "N:;John\r\n", older_tail },
         { "a voice number goes as home", older, { { 1, u"1" }, { 5, u"2" }, { 3, u"3" }, { 8, u"n" } },
             "N:;\r\nTEL;HOME;VOICE:1\r\nTEL;HOME;VOICE:2\r\nTEL;WORK;VOICE:3\r\nNOTE:n\r\n", older_tail },
         { "e-mails, one address, address parts last", older,
@@ -259,8 +259,7 @@ TEST(SharpVCard, WrittenContactsReadBackInTheirDialect)
     std::vector<Field> older_fields { { 16, u"\u738B" }, { 17, u"A;B" }, { 5, u"+1 2" }, { 2, u"3" }, { 48, u"a@b" }, { 8, u"x=y" }, { 14, 3 },
         { 33, 44 } };
     Read read = read_vcard(write_vcard(older_fields, older), older);
-    EXPECT_EQ(read.fields, (std::vector<Field> { { 15, u"A;B \u738B" }, { 16, u"\u738B" }, { 17, u"A;B" }, { 5, u"+1 2" }, { 2, u"3" },
-                               { 48, u"a@b" }, { 8, u"x=y" }, { 14, 3 }, { 33, 44 } }));
+    EXPECT_EQ(read.fields, (std::vector<Field> { { 15, u"A;B \u738B" }, { 16, u"\u738B" }, { 17, u"A;B" }, { 5, u"+1 2" }, { 2, u"3" }, { 48, u"a@b" }, { 8, u"x=y" }, { 14, 3 }, { 33, 44 } }));
 
     std::vector<Field> newer_fields { { 15, u"\u5C71\u7530" }, { 2, u"090" }, { 63, u"a@b" }, { 49, u"c@d" }, { 53, u"Tokyo" }, { 14, 1 },
         { 33, 5 }, { 31, 7 } };

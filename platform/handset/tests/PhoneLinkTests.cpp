@@ -267,6 +267,9 @@ TEST_F(PhoneLinkTest, ThePhonebooksAreWrittenInTheCharacterSetChosen)
     EXPECT_EQ(exchange("AT+CPBW=2\r"), "\r\nOK\r\n");
     EXPECT_EQ(phones().phone(sharp)->contacts.size(), 4u);
     EXPECT_EQ(exchange("AT+CPBS=\"DC\";+CPBW=1,\"1\",129,\"41\"\r"), "\r\n+CME ERROR: 3\r\n");
+    // Without a location the entry takes the first free one, which the answer names.
+    EXPECT_EQ(exchange("AT+CPBS=\"SM\";+CPBW=,\"555\",129,\"0041\"\r"), "\r\n+CPBW: 4\r\n\r\nOK\r\n");
+    EXPECT_EQ(phones().phone(sharp)->sim.back(), (SimEntry { 4, u"555", u"A" }));
 }
 
 TEST_F(PhoneLinkTest, HexCarriesTheDefaultAlphabetsCodesTwoDigitsEach)

@@ -199,6 +199,8 @@ TEST_F(SharpHandsetTest, TheGx31TakesTheKindOfANumberAfterItsSlash)
     EXPECT_EQ(exchange("AT+CPBW=6,\"0322/W\",129,\"Aki\";+CPBW=6,\"0455/H\",129,\"Aki\";+CPBW=6,\"0912/M\",129,\"Aki\"\r"), "\r\nOK\r\n");
     auto stored_contact = stored().contacts.back();
     EXPECT_EQ(stored_contact, (PhoneContact { 1, "6", { { 15, u"Aki" }, { 2, u"0912" }, { 3, u"0322" }, { 5, u"0455" } } }));
+    // Read back, the number carries its kind again.
+    EXPECT_EQ(exchange("AT+CSCS=\"IRA\";+CPBR=6\r"), "\r\n+CPBR: 6,\"0912/M\",129,\"Aki\"\r\n\r\nOK\r\n");
     // A phone without the feature keeps the number as written.
     phones().remove_phone(handset);
     add(u"GXT25");
