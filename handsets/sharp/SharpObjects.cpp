@@ -29,11 +29,11 @@ std::string SharpObjectId(const char* location, size_t room)
 
 std::string SharpNewObjectId(const CSharpApp& app)
 {
-    std::string name = app.m_objectId;
+    std::string_view name = app.m_objectId;
     size_t slash = name.find_last_of('/');
-    if (slash != std::string::npos)
-        name.erase(0, slash + 1);
-    return name.substr(0, name.find('.'));
+    if (slash != std::string_view::npos)
+        name.remove_prefix(slash + 1);
+    return std::string(name.substr(0, name.find('.')));
 }
 
 void SharpWriteLocation(char* location, size_t room, DriverResult put, const CSharpApp& app)
