@@ -58,8 +58,9 @@ void CopyWord(char* destination, const char* word)
 {
     if (!destination)
         return;
-    std::strncpy(destination, word, JEXA_WORD_BYTES - 1);
-    destination[JEXA_WORD_BYTES - 1] = 0;
+    size_t length = strnlen(word, JEXA_WORD_BYTES - 1);
+    std::memcpy(destination, word, length);
+    destination[length] = 0;
 }
 
 bool IsKG290(const PhoneInfoRecord* phone)

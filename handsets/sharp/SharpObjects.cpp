@@ -38,9 +38,8 @@ std::string SharpNewObjectId(const CSharpApp& app)
 
 void SharpWriteLocation(char* location, size_t room, DriverResult put, const CSharpApp& app)
 {
-    std::string id = put == DRV_EMPTY ? SharpNewObjectId(app) : std::string("0");
-    if (id.empty())
-        id = "0";
+    std::string id = put == DRV_EMPTY ? SharpNewObjectId(app) : std::string();
+    std::string_view written = id.empty() ? std::string_view("0") : std::string_view(id);
     std::memset(location, 0, room);
-    std::memcpy(location, id.data(), std::min(id.size(), room - 1));
+    std::memcpy(location, written.data(), std::min(written.size(), room - 1));
 }

@@ -464,9 +464,12 @@ std::string LgHandset::listing(std::string_view text, const AtSettings& settings
 {
     auto arguments = AtText::split_arguments(text);
     auto folder = arguments && arguments->size() == 1 ? AtText::number_of(arguments->front()) : std::nullopt;
+    if (!folder)
+        return final_code("ERROR", settings);
+    int number = *folder;
     auto& data = host.data();
     std::string lines;
-    if (folder == 0) {
+    if (number == 0) {
         for (auto& place : LgStore::folders(data)) {
             auto slash = place.path.rfind(u'/');
             lines += information("+DDLR: " + std::to_string(place.number) + ",\"" + name_text(place.path.substr(slash + 1)) + "\","
@@ -474,11 +477,11 @@ std::string LgHandset::listing(std::string_view text, const AtSettings& settings
         }
         return lines + final_code("OK", settings);
     }
-    if (!folder || !LgStore::folder(data, *folder))
+    if (!LgStore::folder(data, number))
         return final_code("ERROR", settings);
     int index = 0;
-    for (auto* file : LgStore::files(data, *folder)) {
-        lines += information("+DDLR: " + std::to_string(*folder) + "," + std::to_string(++index) + ",\"" + name_text(file->name()) + "\","
+    for (auto* file : LgStore::files(data, number)) {
+        lines += information("+DDLR: " + std::to_string(number) + "," + std::to_string(++index) + ",\"" + name_text(file->name()) + "\","
             + std::to_string(file->size) + "," + std::to_string(LgStore::type_code_of(*file)) + ",\"" + stamp(file->modified) + "\"");
     }
     return lines + final_code("OK", settings);

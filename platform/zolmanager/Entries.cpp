@@ -11,6 +11,7 @@
 #include "ManagerState.h"
 #include "MobileSettings.h"
 #include "ModuleFiles.h"
+#include "ModuleRecords.h"
 #include "Process.h"
 #include "SimulatedPhones.h"
 #include "WideText.h"
@@ -288,20 +289,6 @@ bool numeric_field(int type)
     return type == 14 || type == 31 || type == 32 || type == 33;
 }
 
-// A field's text as the handset modules write it: each unit's high byte first.
-std::u16string unicode_text(const PhonebookField& field)
-{
-    auto* bytes = reinterpret_cast<const uint8_t*>(field.text);
-    std::u16string text;
-    for (size_t i = 0; i < PHONEBOOK_TEXT_CHARS; ++i) {
-        char16_t unit = static_cast<char16_t>(bytes[2 * i] << 8 | bytes[2 * i + 1]);
-        if (unit == 0)
-            break;
-        text += unit;
-    }
-    return text;
-}
-
 // The contacts of each memory through the handset module: InitPHKGetEx prepares a memory,
 // GetMemory then reads it location by location until its used locations are read (an empty one is
 // passed over). The modules' text is ZolCommon's, high byte first: it goes out in host order.
@@ -343,7 +330,7 @@ std::optional<int> module_contacts(ManagerState& state, const std::vector<int>& 
             std::vector<PhonebookField> fields(entry->fields, entry->fields + std::clamp(entry->fieldCount, 0, PHONEBOOK_MAX_FIELDS));
             for (auto& field : fields) {
                 if (!numeric_field(field.type))
-                    WriteRecordText(field.text, unicode_text(field));
+                    WriteRecordText(field.text, ModuleRecords::text(field.text, PHONEBOOK_TEXT_CHARS));
             }
             append_packed(run, entry->memoryType, std::string_view(entry->location, strnlen(entry->location, sizeof(entry->location))), fields);
             ++delivered;

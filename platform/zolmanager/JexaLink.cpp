@@ -33,19 +33,6 @@ Function export_of(const HandsetModule& module, const char* name)
     return reinterpret_cast<Function>(module.find(name));
 }
 
-// A Unicode text of ZolCommon's order (high byte first) in the host's.
-std::u16string from_module_order(const unsigned char* bytes, size_t room)
-{
-    std::u16string text;
-    for (size_t i = 0; i + 1 < room; i += 2) {
-        auto unit = static_cast<char16_t>(bytes[i] << 8 | bytes[i + 1]);
-        if (unit == 0)
-            break;
-        text += unit;
-    }
-    return text;
-}
-
 // The comma-separated fields after "+DDLR: ", quotes taken off.
 std::vector<std::string> fields_of(std::string_view line)
 {
@@ -118,9 +105,9 @@ std::vector<std::string> data_lines(const HandsetModule& module, const std::stri
 std::u16string name_of(const HandsetModule& module, const std::string& text)
 {
     auto decrypt = export_of<LG_DecryptText_t>(module, "LG_DecryptText");
-    unsigned char name[2 * 400 + 2] = {};
-    decrypt(text.c_str(), name, sizeof(name));
-    return from_module_order(name, sizeof(name));
+    WCHAR name[400 + 1] = {};
+    decrypt(text.c_str(), reinterpret_cast<unsigned char*>(name), sizeof(name));
+    return ModuleRecords::text(name, std::size(name));
 }
 
 } // namespace

@@ -51,4 +51,17 @@ void ModuleRecords::turn(FileEntry& entry)
     turn_text(entry.fullName);
 }
 
+std::u16string ModuleRecords::text(const WCHAR* text, size_t units)
+{
+    auto* bytes = reinterpret_cast<const uint8_t*>(text);
+    std::u16string result;
+    for (size_t i = 0; i < units; ++i) {
+        auto unit = static_cast<char16_t>(bytes[2 * i] << 8 | bytes[2 * i + 1]);
+        if (unit == 0)
+            break;
+        result += unit;
+    }
+    return result;
+}
+
 } // namespace kivo

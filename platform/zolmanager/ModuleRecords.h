@@ -2,6 +2,8 @@
 
 #include "PhoneDriver.h"
 
+#include <string>
+
 namespace kivo {
 
 // The handset modules write the text of the manager's records in ZolCommon's form, the high byte
@@ -15,6 +17,8 @@ public:
     static void turn(CalendarEntry&);
     static void turn(ToDoEntry&);
     static void turn(FileEntry&);
+    // A text as a module wrote it, up to its zero unit and within its units, in the host's order.
+    static std::u16string text(const WCHAR* text, size_t units);
 };
 
 } // namespace kivo

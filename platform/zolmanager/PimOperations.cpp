@@ -2,6 +2,7 @@
 
 #include "Device.h"
 #include "HandsetModule.h"
+#include "ModuleRecords.h"
 #include "WideText.h"
 
 #include <algorithm>
@@ -36,15 +37,7 @@ Function export_of(const OperationTarget& target, const char* name)
 // Text in ZolCommon's form, each unit's high byte first, from and to UTF-8.
 std::string unicode_to_utf8(const WCHAR* text, size_t units)
 {
-    auto* bytes = reinterpret_cast<const uint8_t*>(text);
-    std::u16string out;
-    for (size_t i = 0; i < units; ++i) {
-        char16_t unit = static_cast<char16_t>(bytes[2 * i] << 8 | bytes[2 * i + 1]);
-        if (unit == 0)
-            break;
-        out += unit;
-    }
-    return to_utf8(out);
+    return to_utf8(ModuleRecords::text(text, units));
 }
 
 void write_unicode(WCHAR* text, size_t units, std::string_view utf8)

@@ -9,32 +9,16 @@
 #include "Jexa.h"
 #include "Kitbase.h"
 #include "LgStore.h"
+#include "PhonebookFieldText.h"
 
 #include <random>
 
 using namespace kivo;
 using namespace kivo::test;
+using handset::test::read_unicode;
+using handset::test::write_unicode;
 
 namespace {
-
-void write_unicode(WCHAR* field, size_t units, std::u16string_view text)
-{
-    auto bytes = reinterpret_cast<unsigned char*>(field);
-    std::fill_n(bytes, units * 2, 0);
-    for (size_t i = 0; i < text.size() && i + 1 < units; ++i) {
-        bytes[2 * i] = static_cast<unsigned char>(text[i] >> 8);
-        bytes[2 * i + 1] = static_cast<unsigned char>(text[i]);
-    }
-}
-
-std::u16string read_unicode(const WCHAR* field, size_t units)
-{
-    auto bytes = reinterpret_cast<const unsigned char*>(field);
-    std::u16string text;
-    for (size_t i = 0; i < units && (bytes[2 * i] || bytes[2 * i + 1]); ++i)
-        text += static_cast<char16_t>(bytes[2 * i] << 8 | bytes[2 * i + 1]);
-    return text;
-}
 
 std::vector<uint8_t> random_bytes(size_t length, unsigned seed)
 {

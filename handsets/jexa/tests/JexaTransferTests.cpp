@@ -1,4 +1,5 @@
 #include "JexaTest.h"
+#include "PhonebookFieldText.h"
 
 #include "Kitbase.h"
 
@@ -7,25 +8,6 @@
 using namespace jexa::test;
 
 namespace {
-
-void write_unicode(WCHAR* field, size_t units, std::u16string_view text)
-{
-    auto bytes = reinterpret_cast<unsigned char*>(field);
-    std::fill_n(bytes, units * 2, 0);
-    for (size_t i = 0; i < text.size() && i + 1 < units; ++i) {
-        bytes[2 * i] = static_cast<unsigned char>(text[i] >> 8);
-        bytes[2 * i + 1] = static_cast<unsigned char>(text[i]);
-    }
-}
-
-std::u16string read_unicode(const WCHAR* field, size_t units)
-{
-    auto bytes = reinterpret_cast<const unsigned char*>(field);
-    std::u16string text;
-    for (size_t i = 0; i < units && (bytes[2 * i] || bytes[2 * i + 1]); ++i)
-        text += static_cast<char16_t>(bytes[2 * i] << 8 | bytes[2 * i + 1]);
-    return text;
-}
 
 std::string random_bytes(size_t length)
 {

@@ -1,3 +1,4 @@
+#include "PhonebookFieldText.h"
 #include "SharpStatusTexts.h"
 #include "SharpVCalendar.h"
 #include "SharpVCard.h"
@@ -8,6 +9,9 @@
 #include <string>
 #include <variant>
 #include <vector>
+
+using handset::test::read_unicode;
+using handset::test::write_unicode;
 
 namespace {
 
@@ -33,28 +37,6 @@ constexpr bool is_number(int type)
     return type == 14 || type == 31 || type == 32 || type == 33;
 }
 
-std::u16string text_of(const WCHAR* text, size_t units)
-{
-    auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    std::u16string out;
-    for (size_t i = 0; i < units; ++i) {
-        char16_t unit = static_cast<char16_t>(bytes[2 * i] << 8 | bytes[2 * i + 1]);
-        if (unit == 0)
-            break;
-        out += unit;
-    }
-    return out;
-}
-
-void set_text(WCHAR* text, std::u16string_view value)
-{
-    auto* bytes = reinterpret_cast<unsigned char*>(text);
-    for (size_t i = 0; i < value.size(); ++i) {
-        bytes[2 * i] = static_cast<unsigned char>(value[i] >> 8);
-        bytes[2 * i + 1] = static_cast<unsigned char>(value[i]);
-    }
-}
-
 std::vector<Field> fields_of(const PhonebookEntry& entry)
 {
     std::vector<Field> fields;
@@ -63,7 +45,7 @@ std::vector<Field> fields_of(const PhonebookEntry& entry)
         if (is_number(field.type))
             fields.push_back({ field.type, GetFieldValue(field) });
         else
-            fields.push_back({ field.type, text_of(field.text, PHONEBOOK_TEXT_CHARS) });
+            fields.push_back({ field.type, read_unicode(field.text, PHONEBOOK_TEXT_CHARS) });
     }
     return fields;
 }
@@ -77,7 +59,7 @@ std::unique_ptr<PhonebookEntry> entry_of(const std::vector<Field>& fields)
         if (auto* number = std::get_if<int>(&field.value))
             SetFieldValue(out, *number);
         else
-            set_text(out.text, std::get<std::u16string>(field.value));
+            write_unicode(out.text, std::size(out.text), std::get<std::u16string>(field.value));
     }
     return entry;
 }
@@ -296,9 +278,9 @@ TEST(SharpVCalendar, EventsAreReadInOrderPassingOverToDosAndEmptyEvents)
             << i;
     }
     EXPECT_EQ(event->fields[3].fieldType, 8);
-    EXPECT_EQ(text_of(event->fields[3].text, CALENDAR_TEXT_CHARS), u"Room 1");
+    EXPECT_EQ(read_unicode(event->fields[3].text, CALENDAR_TEXT_CHARS), u"Room 1");
     EXPECT_EQ(event->fields[4].fieldType, 7);
-    EXPECT_EQ(text_of(event->fields[4].text, CALENDAR_TEXT_CHARS), u"\u4F1A");
+    EXPECT_EQ(read_unicode(event->fields[4].text, CALENDAR_TEXT_CHARS), u"\u4F1A");
 
     // The to-do and the event without a field are passed over; an id that is not on the line after
     // BEGIN:VCALENDAR is not taken. Zone -20: five hours west, across the year's end.
@@ -321,7 +303,7 @@ TEST(SharpVCalendar, AnEventHoldsAtMostItsFieldsAndAnUnendedOneIsKept)
     int position = 0;
     ASSERT_EQ(SharpReadVCalendar(text.c_str(), static_cast<int>(text.size()), &position, 0, event.get()), DRV_OK);
     ASSERT_EQ(event->fieldCount, CALENDAR_MAX_FIELDS);
-    EXPECT_EQ(text_of(event->fields[0].text, CALENDAR_TEXT_CHARS), u"0");
+    EXPECT_EQ(read_unicode(event->fields[0].text, CALENDAR_TEXT_CHARS), u"0");
     EXPECT_EQ(SharpReadVCalendar(text.c_str(), static_cast<int>(text.size()), &position, 0, event.get()), DRV_EMPTY);
 }
 
