@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -289,14 +290,49 @@ bool numeric_field(int type)
     return type == 14 || type == 31 || type == 32 || type == 33;
 }
 
-// The contacts of each memory through the handset module: InitPHKGetEx prepares a memory,
-// GetMemory then reads it location by location until its used locations are read (an empty one is
-// passed over). The modules' text is ZolCommon's, high byte first: it goes out in host order.
-std::optional<int> module_contacts(ManagerState& state, const std::vector<int>& memories, int kind, ManagerProgressFn progress,
-    BYTE** entries, int* count)
+// Where a phone's contacts are read from: `prepare` readies a memory and gives its used and free
+// locations, `read` then reads one location (DRV_EMPTY for an empty one); none when the source
+// lacks the call. Either runs on the manager's thread.
+struct ContactSource {
+    std::function<std::optional<int>(PhonebookStatus&)> prepare;
+    std::function<std::optional<int>(PhonebookEntry&)> read;
+};
+
+// The connected phone's handset module: InitPHKGetEx and GetMemory.
+ContactSource module_source(ManagerState& state)
 {
     using InitPHKGetEx_t = int (*)(PhonebookStatus*, ProgressCallbackFn);
     using GetMemory_t = int (*)(PhonebookEntry*);
+    return {
+        [&state](PhonebookStatus& status) {
+            return state.module_call("InitPHKGetEx", [&](FARPROC function) { return reinterpret_cast<InitPHKGetEx_t>(function)(&status, nullptr); });
+        },
+        [&state](PhonebookEntry& entry) {
+            return state.module_call("GetMemory", [&](FARPROC function) { return reinterpret_cast<GetMemory_t>(function)(&entry); });
+        },
+    };
+}
+
+// An LG phone: ATgen, which Jexa links, over the link with the manager's send callback (+CPBS,
+// +CPBR) in the character set Jexa settled.
+ContactSource atgen_source(ManagerState& state)
+{
+    return {
+        [&state](PhonebookStatus& status) {
+            return state.with_jexa([&](const HandsetModule& module, SendFrameFn send, const std::string&) { return JexaLink::prepare_memory(module, send, status); });
+        },
+        [&state](PhonebookEntry& entry) {
+            return state.with_jexa([&](const HandsetModule& module, SendFrameFn send, const std::string&) { return JexaLink::read_entry(module, send, entry); });
+        },
+    };
+}
+
+// The contacts of each memory from the source: a memory is prepared, then read location by
+// location until its used locations are read (an empty one is passed over). The text comes in
+// ZolCommon's order, high byte first: it goes out in host order.
+std::optional<int> read_contacts(const ContactSource& source, const std::vector<int>& memories, int kind, ManagerProgressFn progress,
+    BYTE** entries, int* count)
+{
     std::vector<uint8_t> run;
     int delivered = 0;
     int result = DRV_OK;
@@ -304,7 +340,7 @@ std::optional<int> module_contacts(ManagerState& state, const std::vector<int>& 
     auto entry = std::make_unique<PhonebookEntry>();
     for (int memory : memories) {
         PhonebookStatus status { 0, memory, 0 };
-        auto prepared = state.module_call("InitPHKGetEx", [&](FARPROC function) { return reinterpret_cast<InitPHKGetEx_t>(function)(&status, nullptr); });
+        auto prepared = source.prepare(status);
         if (!prepared)
             return std::nullopt;
         result = *prepared;
@@ -317,7 +353,7 @@ std::optional<int> module_contacts(ManagerState& state, const std::vector<int>& 
             *entry = {};
             entry->memoryType = memory;
             std::snprintf(entry->location, sizeof(entry->location), "%d", location);
-            auto got = state.module_call("GetMemory", [&](FARPROC function) { return reinterpret_cast<GetMemory_t>(function)(entry.get()); });
+            auto got = source.read(*entry);
             if (!got)
                 return std::nullopt;
             if (*got == DRV_EMPTY)
@@ -809,14 +845,14 @@ int ZOL_GetContactsEx(const char* storage, BYTE** entries, int* count, ManagerPr
         PhoneData phone;
         if (int found = connected_phone(state, list ? PhoneFunction::CallLog : PhoneFunction::Phonebook, phone); found != MANAGER_OK)
             return found;
-        // An LG phone's character set is settled first, for texts read in it.
-        state.with_jexa([&](const HandsetModule& module, SendFrameFn send, const std::string& word) {
+        // An LG phone's character set is settled first; its records then come through ATgen in it.
+        auto lg = state.with_jexa([&](const HandsetModule& module, SendFrameFn send, const std::string& word) {
             return JexaLink::set_charset(state.device(), module, send, word);
         });
         // A phone with a handset module is read through it: "MT" is phone then SIM memory.
         int kind = list ? ZOL_PROGRESS_CALL_LIST : ZOL_PROGRESS_CONTACTS;
         std::vector<int> memories = list ? std::vector<int> { memory_type_of(*list) } : std::vector<int> { 1, 2 };
-        if (auto read = module_contacts(state, memories, kind, progress, entries, count))
+        if (auto read = read_contacts(lg ? atgen_source(state) : module_source(state), memories, kind, progress, entries, count))
             return *read;
         // Each record as packed fields: the phonebook's contacts, or one call list's entries.
         struct Pending {

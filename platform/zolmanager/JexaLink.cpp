@@ -10,6 +10,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <utility>
 
 namespace kivo {
 
@@ -110,6 +111,22 @@ std::u16string name_of(const HandsetModule& module, const std::string& text)
     return ModuleRecords::text(name, std::size(name));
 }
 
+// ATgen's number of a character set Jexa settled on by name.
+int atgen_charset(std::string_view name)
+{
+    static constexpr std::pair<std::string_view, int> sets[] = {
+        { "UTF-8", ATGEN_CHARSET_UTF8 },
+        { "HEX", ATGEN_CHARSET_HEX },
+        { "GSM", ATGEN_CHARSET_GSM },
+        { "UCS2", ATGEN_CHARSET_UCS2 },
+    };
+    for (auto& [set, number] : sets) {
+        if (equals_ignoring_case(to_utf16(set), to_utf16(name)))
+            return number;
+    }
+    return ATGEN_CHARSET_UNKNOWN;
+}
+
 } // namespace
 
 bool JexaLink::is_jexa(const HandsetModule& module)
@@ -159,7 +176,26 @@ int JexaLink::set_charset(Device& device, const HandsetModule& module, SendFrame
         name = "none";
     }
     device.write_debug(to_utf16("zol: Jexa charset " + name + " (mode " + std::to_string(state.mode) + ") = " + std::to_string(result) + "\r\n"));
+    // ATgen keeps the set per process, and a phone read before may have left it another: it is
+    // given the set settled as its first choice, which the handset takes again. A set ATgen cannot
+    // name is not passed on.
+    auto tell_atgen = export_of<decltype(&ATGEN_SetPBKUCS2Charset)>(module, "ATGEN_SetPBKUCS2Charset");
+    int settled = atgen_charset(name);
+    if (result == DRV_OK && tell_atgen && settled != ATGEN_CHARSET_UNKNOWN)
+        tell_atgen(&settled, send, 0);
     return result;
+}
+
+int JexaLink::prepare_memory(const HandsetModule& module, SendFrameFn send, PhonebookStatus& status)
+{
+    auto prepare = export_of<decltype(&ATGEN_InitPBKGetEx)>(module, "ATGEN_InitPBKGetEx");
+    return prepare ? prepare(&status, nullptr, send, 0) : DRV_NOT_SUPPORTED;
+}
+
+int JexaLink::read_entry(const HandsetModule& module, SendFrameFn send, PhonebookEntry& entry)
+{
+    auto read = export_of<decltype(&ATGEN_GetMemory)>(module, "ATGEN_GetMemory");
+    return read ? read(&entry, send, 0) : DRV_NOT_SUPPORTED;
 }
 
 int JexaLink::list(const HandsetModule& module, SendFrameFn send, std::u16string_view folder_id, std::vector<FileEntry>& entries)
