@@ -103,6 +103,7 @@ TEST_F(LgHandsetTest, EachModelAnswersTheWordsCharsetsAndFreeSpaceItsOwnWay)
     };
     for (auto& c : cases) {
         SCOPED_TRACE(std::string(c.model, c.model + std::char_traits<char16_t>::length(c.model)));
+        device.reset();
         device = test::make_test_device();
         connect(c.model, c.maker);
         EXPECT_EQ(exchange("AT+DDLI=?\r"), c.info);
@@ -192,6 +193,7 @@ TEST_F(LgHandsetTest, TheG7050TakesOneHeaderAnd128ByteChunksAndTheC3TheWholeFile
     for (auto& c : cases) {
         SCOPED_TRACE(std::string(c.header));
         for (bool in_base64 : { false, true }) {
+            device.reset();
             device = test::make_test_device();
             connect(c.model);
             enter_transfer_mode(c.begin);
@@ -253,6 +255,7 @@ TEST_F(LgHandsetTest, TheG7050GivesAFileByItsNameInBase64AndTheC3EndsWithoutCarr
     EXPECT_EQ(exchange("AT+DDLU=\"bell.mid\"\r"), "\r\n> " + parameters + "\r\nOK\r\n");
     EXPECT_EQ(exchange("AT+DDLU=\"none.mid\"\r"), "\r\nERROR\r\n");
 
+    device.reset();
     device = test::make_test_device();
     connect(u"C3");
     enter_transfer_mode("\r\nENTERED\r\n");
@@ -274,6 +277,7 @@ TEST_F(LgHandsetTest, DeletesFindTheFileByPlaceOrName)
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.command);
+        device.reset();
         device = test::make_test_device();
         connect(c.model);
         enter_transfer_mode(std::u16string_view(c.model) == u"G7050" ? "\r\nCONNECT\r\n" : "\r\nOK\r\n");
