@@ -7,7 +7,6 @@
 
 #include <memory>
 #include <string>
-#include <variant>
 #include <vector>
 
 using handset::test::read_unicode;
@@ -17,17 +16,31 @@ namespace {
 
 // A field as the tests name it: its type and its text or number.
 struct Field {
-    int type;
-    std::variant<std::u16string, int> value;
+    Field(int type, std::u16string text)
+        : type(type)
+        , text(std::move(text))
+    {
+    }
+    Field(int type, int number)
+        : type(type)
+        , number(number)
+        , is_number(true)
+    {
+    }
     bool operator==(const Field&) const = default;
+
+    int type;
+    std::u16string text;
+    int number = 0;
+    bool is_number = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const Field& field)
 {
     out << field.type << ":";
-    if (auto* number = std::get_if<int>(&field.value))
-        return out << "#" << *number;
-    for (char16_t unit : std::get<std::u16string>(field.value))
+    if (field.is_number)
+        return out << "#" << field.number;
+    for (char16_t unit : field.text)
         out << (unit < 0x80 ? static_cast<char>(unit) : '?');
     return out;
 }
@@ -56,10 +69,10 @@ std::unique_ptr<PhonebookEntry> entry_of(const std::vector<Field>& fields)
     for (const Field& field : fields) {
         PhonebookField& out = entry->fields[entry->fieldCount++];
         out.type = field.type;
-        if (auto* number = std::get_if<int>(&field.value))
-            SetFieldValue(out, *number);
+        if (field.is_number)
+            SetFieldValue(out, field.number);
         else
-            write_unicode(out.text, std::size(out.text), std::get<std::u16string>(field.value));
+            write_unicode(out.text, std::size(out.text), field.text);
     }
     return entry;
 }
