@@ -245,7 +245,9 @@ void CEpgDlg::OnLButtonUp(UINT, CPoint point)
 
 void CEpgDlg::OnLButtonDown(UINT, CPoint point)
 {
-    if (!m_DoubleTap.Press(GetTickCount()))
+    // The time the press was made, not when it is handled: the first tap's redraw may have held
+    // the guide up meanwhile.
+    if (!m_DoubleTap.Press(static_cast<DWORD>(GetMessageTime())))
         return;
     if (EventRowAt(point) < 0)
         return;
