@@ -95,6 +95,7 @@ public:
     PhoneData& data() override { return m_phone.data; }
     PhoneWorldState& world() override { return m_phone.world; }
     PutObjects& put_objects() override { return m_phone.put_objects; }
+    const ObexServices& obex_services() override { return m_phone.obex_services; }
     PhoneTime now() const override { return m_phones.phone_now(m_phone); }
     int zone_quarters() const override { return m_phone.world.zone_quarters.value_or(m_phones.device_zone_quarters()); }
 
@@ -1123,6 +1124,21 @@ PhoneError SimulatedPhones::set_download_shortfall(PhoneAddress address, size_t 
     if (!phone)
         return PhoneError::UnknownPhone;
     phone->download_shortfall = bytes;
+    return PhoneError::None;
+}
+
+PhoneError SimulatedPhones::bind_obex_service(PhoneAddress address, std::string target, std::shared_ptr<ObexService> service)
+{
+    if (!ObexServer::target_bytes(target))
+        return PhoneError::BadValue;
+    std::lock_guard guard(m_lock);
+    auto* phone = find(address);
+    if (!phone)
+        return PhoneError::UnknownPhone;
+    if (service)
+        phone->obex_services[std::move(target)] = std::move(service);
+    else
+        phone->obex_services.erase(target);
     return PhoneError::None;
 }
 

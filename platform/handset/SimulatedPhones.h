@@ -111,6 +111,9 @@ public:
     PhoneError speak(PhoneAddress);
     // An LG phone's next download delivers this many bytes fewer than it announces.
     PhoneError set_download_shortfall(PhoneAddress, size_t bytes);
+    // Binds a service to one of the phone's OBEX Targets by its name ("SYNCML-SYNC"), which the
+    // phone then offers; a null service unbinds it. Bound while the device runs.
+    PhoneError bind_obex_service(PhoneAddress, std::string target, std::shared_ptr<ObexService>);
 
     // The device's side.
     void set_radio_power(bool on);
@@ -173,6 +176,7 @@ private:
         bool keep_file_aside = false;
         // Objects put to it over OBEX, kept while the device runs.
         PutObjects put_objects;
+        ObexServices obex_services;
         std::optional<std::u16string> scripted_reply;
         std::optional<ObexReplyOverride> scripted_obex_reply;
         // Requests left to answer with silence; -1: all until it speaks.
