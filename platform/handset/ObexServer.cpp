@@ -168,18 +168,23 @@ std::vector<uint8_t> ObexServer::handle(std::span<const uint8_t> packet, ObexSto
         return response(obex_service_unavailable);
     switch (code) {
     case obex_connect:
-        return connect(*request, *headers, targets);
+        return connect(*request, *headers, targets, store.services);
     case obex_disconnect:
         m_connection_id = 0;
         m_operation.reset();
-        return response(obex_success);
-    case obex_abort:
-        m_operation.reset();
+        m_service.reset();
         return response(obex_success);
     case obex_setpath:
         return setpath(*request, *headers, store);
     default:
         break;
+    }
+    // The session's service answers its PUTs, GETs and ABORTs.
+    if (m_service)
+        return m_service->request(*request, store);
+    if (code == obex_abort) {
+        m_operation.reset();
+        return response(obex_success);
     }
     uint8_t operation = code & ~obex_final;
     if (operation == obex_get)
@@ -190,20 +195,40 @@ std::vector<uint8_t> ObexServer::handle(std::span<const uint8_t> packet, ObexSto
     return response(obex_bad_request);
 }
 
-std::vector<uint8_t> ObexServer::connect(const ObexPacket& request, const std::vector<ObexHeader>& headers, const std::vector<std::string>& targets)
+std::shared_ptr<ObexService> ObexServer::service_of(const ObexServices* services, std::span<const uint8_t> target)
+{
+    if (!services)
+        return nullptr;
+    for (auto& [name, service] : *services) {
+        auto bytes = target_bytes(name);
+        if (service && bytes && std::ranges::equal(*bytes, target))
+            return service;
+    }
+    return nullptr;
+}
+
+std::vector<uint8_t> ObexServer::connect(const ObexPacket& request, const std::vector<ObexHeader>& headers, const std::vector<std::string>& targets,
+    const ObexServices* services)
 {
     m_operation.reset();
     m_folder = u"/";
     m_max_packet = std::clamp<uint16_t>(request.connect->max_packet, 255, phone_max_packet);
     ObexFrame frame = connect_fields();
     m_connection_id = 0;
+    m_service.reset();
     if (auto* target = find(headers, obex_target)) {
-        bool offered = std::any_of(targets.begin(), targets.end(), [&](const std::string& name) {
+        m_service = service_of(services, target->value);
+        bool offered = m_service || std::any_of(targets.begin(), targets.end(), [&](const std::string& name) {
             auto bytes = target_bytes(name);
             return bytes && std::ranges::equal(*bytes, target->value);
         });
         if (!offered)
             return response(obex_service_unavailable, frame);
+        if (m_service) {
+            frame = ObexFrame();
+            frame.add_connect_fields(m_service->max_packet());
+            m_service->connected(m_max_packet);
+        }
         m_connection_id = ++m_last_connection_id;
         frame.add(obex_who, target->value);
         frame.add_number(obex_connection_id, m_connection_id);

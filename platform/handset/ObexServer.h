@@ -3,6 +3,7 @@
 #include "ObexFrame.h"
 #include "ObexHeader.h"
 #include "ObexPacket.h"
+#include "ObexService.h"
 #include "PhoneData.h"
 
 #include <cstdint>
@@ -30,6 +31,8 @@ struct ObexStoreAccess {
     PhoneTime now;
     int zone_quarters = 0;
     bool data_changed = false;
+    // The services bound on the phone's Targets; none when the phone has none.
+    const ObexServices* services = nullptr;
 };
 
 // The next response a script set in place of the phone's own ('phone obex-reply').
@@ -41,7 +44,10 @@ struct ObexReplyOverride {
 // The phone's IrOBEX server on its serial link: CONNECT (with a Target the phone offers it answers
 // Who and a fresh Connection Id; a Target it lacks gets 0xD3), GET and PUT across packets, SETPATH,
 // ABORT and DISCONNECT; a packet it cannot parse gets 0xC0. The object store is the phone's file
-// tree (objects by path, folder listings as x-obex/folder-listing) and the objects put to it.
+// tree (objects by path, folder listings as x-obex/folder-listing) and the objects put to it. A
+// Target with a service bound to it is offered too, and the service answers its sessions' PUT, GET
+// and ABORT packets (see ObexService); the device may CONNECT again at any time, each time to a
+// fresh Connection Id.
 class ObexServer {
 public:
     // The largest packet the phone takes and sends.
@@ -70,12 +76,13 @@ private:
         bool answering = false;
     };
 
-    std::vector<uint8_t> connect(const ObexPacket&, const std::vector<ObexHeader>&, const std::vector<std::string>& targets);
+    std::vector<uint8_t> connect(const ObexPacket&, const std::vector<ObexHeader>&, const std::vector<std::string>& targets, const ObexServices*);
     std::vector<uint8_t> get(const ObexPacket&, const std::vector<ObexHeader>&, ObexStoreAccess&);
     std::vector<uint8_t> put(const ObexPacket&, const std::vector<ObexHeader>&, ObexStoreAccess&);
     std::vector<uint8_t> setpath(const ObexPacket&, const std::vector<ObexHeader>&, ObexStoreAccess&);
     std::vector<uint8_t> next_get_part(ObexFrame first_headers);
     std::u16string path_of(std::u16string_view name) const;
+    static std::shared_ptr<ObexService> service_of(const ObexServices*, std::span<const uint8_t> target);
 
     uint32_t m_connection_id = 0;
     uint32_t m_last_connection_id = 0;
@@ -83,6 +90,8 @@ private:
     // The folder SETPATH moved to, "/" at the root.
     std::u16string m_folder = u"/";
     std::optional<Operation> m_operation;
+    // The service of the session's Target, when one is bound to it.
+    std::shared_ptr<ObexService> m_service;
 };
 
 } // namespace kivo

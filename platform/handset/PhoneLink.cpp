@@ -186,6 +186,7 @@ void PhoneLink::read_obex(uint8_t byte, PhoneLinkHost& host, uint64_t now_ms)
     if (host.keeps_silent())
         return;
     ObexStoreAccess access { host.data(), host.put_objects(), host.now(), host.zone_quarters() };
+    access.services = &host.obex_services();
     auto response = m_obex.handle(packet, access, host.data().obex_targets, host.take_scripted_obex_reply());
     if (access.data_changed)
         host.data_changed();

@@ -44,6 +44,7 @@ public:
     virtual PhoneData& data() = 0;
     virtual PhoneWorldState& world() = 0;
     virtual PutObjects& put_objects() = 0;
+    virtual const ObexServices& obex_services() = 0;
     // The phone's clock: the device's local time moved by what +CCLK set, in the phone's zone.
     virtual PhoneTime now() const = 0;
     virtual int zone_quarters() const = 0;

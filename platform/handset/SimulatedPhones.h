@@ -111,6 +111,14 @@ public:
     PhoneError speak(PhoneAddress);
     // An LG phone's next download delivers this many bytes fewer than it announces.
     PhoneError set_download_shortfall(PhoneAddress, size_t bytes);
+    // Binds a service to one of the phone's OBEX Targets by its name ("SYNCML-SYNC"), which the
+    // phone then offers; a null service unbinds it. Bound while the device runs.
+    PhoneError bind_obex_service(PhoneAddress, std::string target, std::shared_ptr<ObexService>);
+    // The handset module the phone needs ("Orbsync.dll", "Pluvo.dll"; `orbsync_z`: through the
+    // OrbsyncZ starts): it offers "SYNCML-SYNC" then, with that module's SyncML stores.
+    PhoneError set_module(PhoneAddress, std::u16string_view module, bool orbsync_z);
+    // One setting of the phone's SyncML service by its name and text (see SyncmlDataText::set).
+    PhoneError set_syncml(PhoneAddress, std::string_view setting, std::string_view value);
 
     // The device's side.
     void set_radio_power(bool on);
@@ -173,6 +181,7 @@ private:
         bool keep_file_aside = false;
         // Objects put to it over OBEX, kept while the device runs.
         PutObjects put_objects;
+        ObexServices obex_services;
         std::optional<std::u16string> scripted_reply;
         std::optional<ObexReplyOverride> scripted_obex_reply;
         // Requests left to answer with silence; -1: all until it speaks.

@@ -48,6 +48,8 @@ const std::vector<std::u16string>& ProgramImages::system_libraries()
         u"\\NAND\\App\\BT\\Edgekit.dll",
         u"\\NAND\\App\\BT\\Jexa.dll",
         u"\\NAND\\App\\BT\\Sharp.dll",
+        u"\\NAND\\App\\BT\\Orbsync.dll",
+        u"\\NAND\\App\\BT\\Pluvo.dll",
     };
     return libraries;
 }

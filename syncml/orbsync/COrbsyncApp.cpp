@@ -1,0 +1,6 @@
+#include "COrbsyncApp.h"
+
+COrbsyncApp::COrbsyncApp()
+    : CSyncEngineApp(SyncBuildPolicy::Orbsync())
+{
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+// Orbsync's state object: the engine's state with Orbsync's policy.
+
+#include "CSyncEngineApp.h"
+
+class COrbsyncApp : public CSyncEngineApp {
+public:
+    COrbsyncApp();
+};

@@ -1,0 +1,6 @@
+#include "CPluvoApp.h"
+
+CPluvoApp::CPluvoApp()
+    : CSyncEngineApp(SyncBuildPolicy::Pluvo())
+{
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+// Pluvo's state object: the engine's state with Pluvo's policy (the SMS store among the rest).
+
+#include "CSyncEngineApp.h"
+
+class CPluvoApp : public CSyncEngineApp {
+public:
+    CPluvoApp();
+};

@@ -1,0 +1,8 @@
+#include "CPluvoApp.h"
+#include "ObexTransport.h"
+#include "Pluvo.h"
+
+int PLUVO_Initialise(const char* phoneLocUri, const char* localName, SendFrameFn send, int log)
+{
+    return TransportInitialise(CPluvoApp::Get(), phoneLocUri, localName, send, log, nullptr);
+}
