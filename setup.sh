@@ -9,7 +9,7 @@ packages=(
     libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
     lame id3v2 mediainfo libimage-exiftool-perl imagemagick libjpeg-turbo-progs libtag1-dev
     flac vorbis-tools python3-mutagen
-    libopenobex2-dev
+    libopenobex2-dev libvformat-dev
     fonts-liberation fonts-wqy-microhei
     nlohmann-json3-dev libdvbpsi-dev libzvbi-dev dtv-scan-tables
 )

@@ -20,7 +20,7 @@ const char* const phone_usage = "usage: phone add NAME ADDRESS MODEL [MAKER] | p
                                 " | phone ring NUMBER [CALLER] | phone answer | phone hangup | phone dial NUMBER | phone sms NUMBER TEXT"
                                 " | phone range out|in [NAME] | phone signal|battery N [NAME] | phone lacks FUNCTION [NAME]"
                                 " | phone link-log on|off | phone reply TEXT | phone obex-reply CODE [DESCRIPTION] | phone silent [N] | phone speak"
-                                " | phone truncate N";
+                                " | phone truncate N | phone module NAME Orbsync.dll|Pluvo.dll [z] | phone syncml NAME SETTING VALUE";
 const char* const function_names = "sms, files, phonebook, dialup, handsfree, smslist or calllog";
 
 std::string join(const std::vector<std::string>& words, size_t from)
@@ -219,13 +219,40 @@ std::optional<std::string> PhoneCommands::run(const std::vector<std::string>& wo
         bool known = what == "remove" || what == "pair" || what == "ring" || what == "answer" || what == "hangup"
             || what == "dial" || what == "sms" || what == "range" || what == "signal" || what == "battery" || what == "lacks"
             || what == "data" || what == "default" || what == "reply" || what == "obex-reply" || what == "silent" || what == "speak"
-            || what == "truncate";
+            || what == "truncate" || what == "module" || what == "syncml";
         if (!known)
             return "unknown phone command '" + what + "' (" + phone_usage + ")";
         if (auto error = m_simulator.device_for_commands())
             return error;
         auto& phones = this->phones();
         Target target;
+        if (what == "module") {
+            const std::string usage = "usage: phone module NAME Orbsync.dll|Pluvo.dll [z] (z: the manager reaches it through the OrbsyncZ starts)";
+            if (words.size() != 4 && words.size() != 5)
+                return usage;
+            if (words.size() == 5 && words[4] != "z")
+                return usage;
+            // The name is one word (quoted when it has blanks): more follow it.
+            if (auto error = find_target(phones, { words.begin(), words.begin() + 3 }, 2, target))
+                return error;
+            if (words[3] != "Orbsync.dll" && words[3] != "Pluvo.dll")
+                return usage;
+            if (words.size() == 5 && words[3] != "Orbsync.dll")
+                return std::string("only an Orbsync.dll phone is reached through the OrbsyncZ starts");
+            return refused(phones.set_module(target.address, to_utf16(words[3]), words.size() == 5), "set the module of", target);
+        }
+        if (what == "syncml") {
+            const std::string usage = "usage: phone syncml NAME SETTING VALUE (max-msg-size, max-packet, session-id, capacity, forget-anchors yes|no,"
+                                      " never-final yes|no, credential, orbsync-z yes|no)";
+            if (words.size() != 5)
+                return usage;
+            if (auto error = find_target(phones, { words.begin(), words.begin() + 3 }, 2, target))
+                return error;
+            auto error = phones.set_syncml(target.address, words[3], words[4]);
+            if (error == PhoneError::BadValue)
+                return "not a SyncML setting of " + target.name + ": " + words[3] + " " + words[4] + " (" + usage.substr(7) + ")";
+            return refused(error, "set the SyncML setting of", target);
+        }
         if (what == "remove" || what == "pair" || what == "default") {
             if (words.size() < 3)
                 return "usage: phone " + what + " NAME";

@@ -7,6 +7,7 @@
 
 #include "PhoneDriver.h"
 #include "SyncBuildPolicy.h"
+#include "SyncItemKind.h"
 #include "SyncRecords.h"
 #include "platform.h"
 
@@ -14,9 +15,6 @@
 #include <map>
 #include <memory>
 #include <string>
-
-// An item map: the item number as UTF-16 decimal text to its value.
-using ItemMap = std::map<std::u16string, std::unique_ptr<ItemMapValue>>;
 
 class CSyncEngineApp : public CWinApp {
 public:
@@ -104,6 +102,9 @@ public:
     char m_smsRemoteStore[260] = {};
     char m_smsLastAnchor[260] = {};
     char m_smsNextAnchor[260] = {};
+    // The phone's anchors of its SMS store, from its Alert.
+    char m_smsPhoneLast[260] = {};
+    char m_smsPhoneNext[260] = {};
     ItemMap m_smsMap;
     std::list<UpdateEntry> m_smsUpdates;
     int m_nextSmsNumber = 1;

@@ -40,3 +40,20 @@ static_assert(sizeof(UpdateEntry) == 1044);
 static_assert(offsetof(UpdateEntry, luid) == 260);
 static_assert(offsetof(UpdateEntry, path) == 520);
 static_assert(offsetof(UpdateEntry, change) == 1040);
+
+// An item the manager hands to the Add sender: its file and its number.
+struct SentItem {
+    WCHAR path[260];
+    int32_t number;
+};
+static_assert(sizeof(SentItem) == 524);
+
+// The manager's list of items to add, in the shape of its pointer list: the list names its first
+// node, each node the next one and its item. A position is a node, or null for the list's start.
+struct SentItemNode {
+    SentItemNode* next;
+    SentItem* data;
+};
+struct SentItemList {
+    SentItemNode* head;
+};

@@ -194,10 +194,17 @@ bool SyncmlEncoder::ModelIsG608() const
 
 void SyncmlEncoder::SyncHdr(const char* verDtd, const char* verProto, int sessionId, int msgId, int maxMsgSize)
 {
+    char text[16];
+    snprintf(text, sizeof(text), "%d", sessionId);
+    SyncHdr(verDtd, verProto, text, msgId, maxMsgSize);
+}
+
+void SyncmlEncoder::SyncHdr(const char* verDtd, const char* verProto, const char* sessionId, int msgId, int maxMsgSize)
+{
     Token(SML_SYNCHDR);
     EncodeChar(SML_VERDTD, verDtd);
     EncodeChar(SML_VERPROTO, verProto);
-    EncodeInt(SML_SESSIONID, sessionId);
+    EncodeChar(SML_SESSIONID, sessionId);
     EncodeInt(SML_MSGID, msgId);
     // The phone's LocURI goes whole: the phone looks for its own text in the echo.
     std::string target(View(m_app.m_policy.targetPrefix));

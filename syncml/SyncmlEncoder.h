@@ -92,6 +92,8 @@ public:
 
     // Commands.
     void SyncHdr(const char* verDtd, const char* verProto, int sessionId, int msgId, int maxMsgSize);
+    // The same with the SessionID as its text: a reply echoes the phone's own ("0001" stays "0001").
+    void SyncHdr(const char* verDtd, const char* verProto, const char* sessionId, int msgId, int maxMsgSize);
     void Alert(int cmdId, int alertCode, const char* source, const char* target, const char* type, const char* next, const char* last);
     void AlertWithToDo(int cmdId, int alertCode, const char* source, const char* target, const char* type, const char* next,
         const char* last);

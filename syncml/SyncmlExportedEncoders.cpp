@@ -1,6 +1,7 @@
 #include "SyncmlExportedEncoders.h"
 
 #include "CSyncEngineApp.h"
+#include "SyncResponseBuilder.h"
 #include "SyncmlEncoder.h"
 
 #include <cstring>
@@ -81,4 +82,13 @@ int SyncEncodeChar(BYTE* buffer, int* position, int tag, const char* text)
 void SyncEncodeInt(BYTE* buffer, int* position, int tag, int value)
 {
     WriteInto(buffer, position, [&](SyncmlEncoder& encoder) { encoder.EncodeInt(static_cast<BYTE>(tag), value); });
+}
+
+int SyncEncodeSyncResponse(BYTE* buffer, int* position, int* nextCmdId, const MessageRecord& package, int msgRef)
+{
+    if (!nextCmdId)
+        return DRV_OK;
+    WriteInto(buffer, position,
+        [&](SyncmlEncoder& encoder) { EncodeSyncResponse(CSyncEngineApp::Get(), encoder, *nextCmdId, PackageText(package), msgRef); });
+    return DRV_OK;
 }

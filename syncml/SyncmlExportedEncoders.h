@@ -5,6 +5,7 @@
 // nothing. Each works on the calling process's state object.
 
 #include "PhoneDriver.h"
+#include "SyncRecords.h"
 
 void SyncEncodeSyncHdr(BYTE* buffer, int* position, const char* verDtd, const char* verProto, int sessionId, int msgId, int maxMsgSize);
 void SyncEncodeAlert(BYTE* buffer, int* position, int cmdId, int alertCode, const char* source, const char* target, const char* type,
@@ -22,3 +23,6 @@ void SyncEncodeMultiSyncAlert(BYTE* buffer, int* position, int cmdId, int stores
 // Answers the text's length (0 for a null text).
 int SyncEncodeChar(BYTE* buffer, int* position, int tag, const char* text);
 void SyncEncodeInt(BYTE* buffer, int* position, int tag, int value);
+// The Statuses of the package's Syncs and their commands, the command id running on; 1. A null
+// buffer, position or command id writes nothing.
+int SyncEncodeSyncResponse(BYTE* buffer, int* position, int* nextCmdId, const MessageRecord& package, int msgRef);

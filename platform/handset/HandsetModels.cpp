@@ -153,6 +153,7 @@ std::optional<PhoneData> HandsetModels::phone_of(const PhoneIdentity& identity)
     phone.features = model.features;
     phone.charsets = model.charsets;
     phone.module = model.module;
+    phone.syncml.stores = syncml_stores(model.module);
     phone.link = model.link;
     phone.obex_targets = model.obex_targets;
     if (phone.identity.imei.empty())
@@ -164,6 +165,15 @@ std::optional<PhoneData> HandsetModels::phone_of(const PhoneIdentity& identity)
         family = Family::Sharp;
     add_sample_data(phone, family);
     return phone;
+}
+
+SyncmlStoreNames HandsetModels::syncml_stores(std::u16string_view module)
+{
+    if (equals_ignoring_case(module, u"Orbsync.dll"))
+        return { "Contacts", "Agenda", "Tasks", "" };
+    if (equals_ignoring_case(module, u"Pluvo.dll"))
+        return { "Contacts", "Calendar", "Calendar", "SMS" };
+    return {};
 }
 
 std::vector<std::u16string> HandsetModels::known_models()

@@ -18,6 +18,10 @@ public:
     // The phone of that identity as its model comes; none for a model not known.
     static std::optional<PhoneData> phone_of(const PhoneIdentity&);
     static std::vector<std::u16string> known_models();
+    // The SyncML stores of a phone served by that handset module: Orbsync phones keep "Contacts",
+    // "Agenda" and "Tasks", Pluvo phones "Contacts", "Calendar" (events and to-dos) and "SMS";
+    // none for another module.
+    static SyncmlStoreNames syncml_stores(std::u16string_view module);
 };
 
 } // namespace kivo

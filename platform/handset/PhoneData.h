@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SyncmlData.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -247,6 +249,8 @@ struct PhoneData {
     std::u16string service_centre { default_service_centre };
     // The network operator's name the phone is registered with.
     std::u16string network { default_network };
+    // Its SyncML service's stores, settings, change stamps and anchors.
+    PhoneSyncml syncml;
     bool operator==(const PhoneData&) const = default;
 
     bool offers(PhoneFunction function) const { return functions[static_cast<size_t>(function)] == 1; }

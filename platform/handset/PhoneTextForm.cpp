@@ -3,6 +3,7 @@
 #include "Base64Text.h"
 #include "HexText.h"
 #include "ObexServer.h"
+#include "SyncmlDataText.h"
 #include "WideText.h"
 
 #include <algorithm>
@@ -528,6 +529,8 @@ size_t PhoneTextForm::read(std::string_view text, PhoneData& phone, bool* has_ad
                 phone.todos.push_back(std::move(*todo));
                 understood = true;
             }
+        } else if (SyncmlDataText::is_record(record)) {
+            understood = SyncmlDataText::read(fields, phone.syncml);
         }
         if (!understood)
             ++skipped;
@@ -619,6 +622,7 @@ std::string PhoneTextForm::write(const PhoneData& phone)
     }
     for (auto& todo : phone.todos)
         line({ "todo", escape(todo.id), write_optional_time(todo.due), std::to_string(todo.priority), todo.done ? "done" : "open", write_text(todo.description) });
+    text += SyncmlDataText::write(phone.syncml);
     return text;
 }
 

@@ -6,6 +6,8 @@
 #include "HandsetModels.h"
 #include "HostFiles.h"
 #include "PhoneTextForm.h"
+#include "SyncmlDataText.h"
+#include "SyncmlService.h"
 #include "WideText.h"
 
 #include <algorithm>
@@ -14,6 +16,12 @@
 #include <utility>
 
 namespace kivo {
+
+namespace {
+
+constexpr std::string_view syncml_target = "SYNCML-SYNC";
+
+} // namespace
 
 const char* to_string(CallState state)
 {
@@ -95,7 +103,14 @@ public:
     PhoneData& data() override { return m_phone.data; }
     PhoneWorldState& world() override { return m_phone.world; }
     PutObjects& put_objects() override { return m_phone.put_objects; }
-    const ObexServices& obex_services() override { return m_phone.obex_services; }
+    const ObexServices& obex_services() override
+    {
+        // A phone that offers SyncML answers it with its own service unless a test bound another.
+        auto& targets = m_phone.data.obex_targets;
+        if (std::find(targets.begin(), targets.end(), syncml_target) != targets.end() && !m_phone.obex_services.count(syncml_target))
+            m_phone.obex_services.emplace(syncml_target, std::make_shared<SyncmlService>(m_phone.data.syncml.settings.max_packet));
+        return m_phone.obex_services;
+    }
     PhoneTime now() const override { return m_phones.phone_now(m_phone); }
     int zone_quarters() const override { return m_phone.world.zone_quarters.value_or(m_phones.device_zone_quarters()); }
 
@@ -1139,6 +1154,49 @@ PhoneError SimulatedPhones::bind_obex_service(PhoneAddress address, std::string 
         phone->obex_services[std::move(target)] = std::move(service);
     else
         phone->obex_services.erase(target);
+    return PhoneError::None;
+}
+
+PhoneError SimulatedPhones::set_module(PhoneAddress address, std::u16string_view module, bool orbsync_z)
+{
+    auto stores = HandsetModels::syncml_stores(module);
+    if (stores == SyncmlStoreNames {} || module.size() > phone_max_module_chars)
+        return PhoneError::BadValue;
+    Outbox outbox;
+    {
+        std::lock_guard guard(m_lock);
+        auto* phone = find(address);
+        if (!phone)
+            return PhoneError::UnknownPhone;
+        phone->data.module = module;
+        phone->data.syncml.stores = stores;
+        phone->data.syncml.settings.orbsync_z = orbsync_z;
+        auto& targets = phone->data.obex_targets;
+        if (std::find(targets.begin(), targets.end(), syncml_target) == targets.end())
+            targets.emplace_back(syncml_target);
+        store(*phone, outbox);
+    }
+    deliver(outbox);
+    return PhoneError::None;
+}
+
+PhoneError SimulatedPhones::set_syncml(PhoneAddress address, std::string_view setting, std::string_view value)
+{
+    Outbox outbox;
+    {
+        std::lock_guard guard(m_lock);
+        auto* phone = find(address);
+        if (!phone)
+            return PhoneError::UnknownPhone;
+        if (!SyncmlDataText::set(phone->data.syncml.settings, setting, value))
+            return PhoneError::BadValue;
+        // The phone's own service offers its new packet size from the next CONNECT on.
+        auto bound = phone->obex_services.find(syncml_target);
+        if (setting == "max-packet" && bound != phone->obex_services.end() && std::dynamic_pointer_cast<SyncmlService>(bound->second))
+            phone->obex_services.erase(bound);
+        store(*phone, outbox);
+    }
+    deliver(outbox);
     return PhoneError::None;
 }
 

@@ -114,6 +114,11 @@ public:
     // Binds a service to one of the phone's OBEX Targets by its name ("SYNCML-SYNC"), which the
     // phone then offers; a null service unbinds it. Bound while the device runs.
     PhoneError bind_obex_service(PhoneAddress, std::string target, std::shared_ptr<ObexService>);
+    // The handset module the phone needs ("Orbsync.dll", "Pluvo.dll"; `orbsync_z`: through the
+    // OrbsyncZ starts): it offers "SYNCML-SYNC" then, with that module's SyncML stores.
+    PhoneError set_module(PhoneAddress, std::u16string_view module, bool orbsync_z);
+    // One setting of the phone's SyncML service by its name and text (see SyncmlDataText::set).
+    PhoneError set_syncml(PhoneAddress, std::string_view setting, std::string_view value);
 
     // The device's side.
     void set_radio_power(bool on);

@@ -244,6 +244,55 @@ BOOL RemoveDirectory(LPCWSTR path)
     return result(files().remove_directory(text_of(path)));
 }
 
+UINT GetTempFileName(LPCWSTR folder, LPCWSTR prefix, UINT unique, LPWSTR temp_file_name)
+{
+    auto base = std::u16string(text_of(folder));
+    if (!temp_file_name || base.empty()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (base.back() != u'\\')
+        base += u'\\';
+    base += text_of(prefix).substr(0, 3);
+    auto name_for = [&base](UINT number) {
+        static constexpr char16_t digits[] = u"0123456789ABCDEF";
+        std::u16string hex;
+        do {
+            hex.insert(hex.begin(), digits[number % 16]);
+            number /= 16;
+        } while (number);
+        return base + hex + u".tmp";
+    };
+    if (name_for(0xFFFF).size() >= MAX_PATH) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return 0;
+    }
+    UINT number = unique;
+    std::u16string name = name_for(number);
+    // The counter runs through every number once before the folder counts as full.
+    for (UINT tries = 0; unique == 0; ++tries) {
+        if (tries == 0xFFFF) {
+            SetLastError(ERROR_FILE_EXISTS);
+            return 0;
+        }
+        number = files().next_temp_number();
+        name = name_for(number);
+        DWORD error = ERROR_SUCCESS;
+        bool existed = false;
+        FileObject::Access wanted { false, true, false, 0 };
+        if (files().open(name, wanted, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, error, existed))
+            break;
+        if (error != ERROR_FILE_EXISTS) {
+            SetLastError(error);
+            return 0;
+        }
+    }
+    std::copy(name.begin(), name.end(), temp_file_name);
+    temp_file_name[name.size()] = 0;
+    SetLastError(ERROR_SUCCESS);
+    return number;
+}
+
 DWORD GetFileAttributes(LPCWSTR file_name)
 {
     DWORD attributes = INVALID_FILE_ATTRIBUTES;

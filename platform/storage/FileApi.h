@@ -102,6 +102,10 @@ BOOL DeleteAndRenameFile(LPCWSTR destination, LPCWSTR source);
 BOOL CopyFile(LPCWSTR existing, LPCWSTR new_name, BOOL fail_if_exists);
 BOOL CreateDirectory(LPCWSTR path, LPSECURITY_ATTRIBUTES);
 BOOL RemoveDirectory(LPCWSTR path);
+// "<folder>\\<prefix><hex>.tmp" with the first three characters of the prefix. With `unique` 0 the
+// number comes from the device's counter, and the first name not yet taken is created as an empty
+// file; otherwise the name is only made. The number, or 0 on failure.
+UINT GetTempFileName(LPCWSTR folder, LPCWSTR prefix, UINT unique, LPWSTR temp_file_name);
 DWORD GetFileAttributes(LPCWSTR file_name);
 BOOL SetFileAttributes(LPCWSTR file_name, DWORD attributes);
 

@@ -626,6 +626,11 @@ DWORD FileSystem::find(std::u16string_view pattern_path, std::vector<FileInfo>& 
     return entries.empty() ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS;
 }
 
+UINT FileSystem::next_temp_number()
+{
+    return m_temp_number.fetch_add(1) % 0xFFFF + 1;
+}
+
 DWORD FileSystem::free_space(std::u16string_view path, uint64_t& free, uint64_t& total) const
 {
     DWORD error = 0;

@@ -6,6 +6,7 @@
 #include "OpenFiles.h"
 #include "Volumes.h"
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,6 +57,8 @@ public:
     // The entries that match a search pattern, ordered by name without regard to case.
     DWORD find(std::u16string_view pattern, std::vector<FileInfo>& entries) const;
     DWORD free_space(std::u16string_view path, uint64_t& free, uint64_t& total) const;
+    // The next number for a made-up temporary file name: 1, 2 … 0xFFFF, then 1 again.
+    UINT next_temp_number();
 
     // Removes everything on a volume (a format).
     void erase_volume(VolumeId);
@@ -97,6 +100,7 @@ private:
     std::shared_ptr<AttributeStore> m_attributes = std::make_shared<AttributeStore>();
     std::shared_ptr<OpenFiles> m_open = std::make_shared<OpenFiles>();
     std::shared_ptr<FileFaults> m_file_faults = std::make_shared<FileFaults>();
+    std::atomic<UINT> m_temp_number { 0 };
 };
 
 } // namespace kivo

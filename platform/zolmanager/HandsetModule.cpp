@@ -34,8 +34,8 @@ struct Kind {
 // Modules bound otherwise than a driver, which SetConnectparameter, Initialise and Terminate bind.
 constexpr std::array<Kind, 3> kinds { {
     { u"Jexa.dll", HandsetModule::Binding::Library, { "LG_JexaInit", nullptr, nullptr } },
-    { u"Orbsync.dll", HandsetModule::Binding::Sync, { "Orbsync_Initialise", nullptr, nullptr } },
-    { u"Pluvo.dll", HandsetModule::Binding::Sync, { "PLUVO_InitialiseEx", nullptr, nullptr } },
+    { u"Orbsync.dll", HandsetModule::Binding::Sync, { "Orbsync_GetMobileInfo", "Orbsync_Initialise", "Orbsync_TerminateSession" } },
+    { u"Pluvo.dll", HandsetModule::Binding::Sync, { "PLUVO_InitialiseEx", "PLUVO_TerminateSession", nullptr } },
 } };
 // The Sharp module, which reads the model as it is bound.
 constexpr std::u16string_view sharp_module = u"Sharp.dll";
@@ -56,6 +56,38 @@ using Initialise_t = int (*)();
 using Terminate_t = int (*)();
 using GetModel_t = int (*)(char* text);
 using LG_JexaInit_t = int (*)(StatusCallbackFn);
+using Orbsync_GetMobileInfo_t = int (*)(PhoneInfoRecord*);
+using Orbsync_Initialise_t = int (*)(const char* phoneLocUri, const char* localName, SendFrameFn, int log, PhoneInfoRecord*);
+using PLUVO_InitialiseEx_t = int (*)(PhoneInfoRecord*, const char* phoneLocUri, const char* localName, SendFrameFn, int log);
+using TerminateSession_t = int (*)();
+}
+
+// The name the SyncML plug-ins give the manager's side of a session.
+constexpr const char* sync_local_name = "PC Suite";
+constexpr int obex_switch_timeout = 8;
+
+// The SyncML plug-ins never switch the link themselves: the manager takes it over to OBEX first.
+int switch_to_obex(SendFrameFn send)
+{
+    auto table = MakeAtReplyTable({ "AT+CPROT" });
+    static constexpr char line[] = "AT+CPROT=0\r";
+    return send(reinterpret_cast<const BYTE*>(line), sizeof(line) - 1, FRAME_AT, obex_switch_timeout, FRAME_FLAG_AT, 0, &table, nullptr);
+}
+
+// Binds a SyncML plug-in: the link over to OBEX, then the plug-in initialised on the phone, whose
+// LocURI is its IMEI (Orbsync's with "IMEI:" before it; Pluvo puts it there itself).
+int bind_sync(const HandsetModule& module, const PhoneData& phone, const ModuleCallbacks& callbacks)
+{
+    int result = switch_to_obex(callbacks.send);
+    if (result != DRV_OK)
+        return result;
+    std::string imei = to_utf8(phone.identity.imei);
+    if (auto initialise = reinterpret_cast<PLUVO_InitialiseEx_t>(module.find("PLUVO_InitialiseEx")))
+        return initialise(callbacks.phone, imei.c_str(), sync_local_name, callbacks.send, callbacks.log);
+    reinterpret_cast<Orbsync_GetMobileInfo_t>(module.find("Orbsync_GetMobileInfo"))(callbacks.phone);
+    std::string locUri = "IMEI:" + imei;
+    return reinterpret_cast<Orbsync_Initialise_t>(module.find("Orbsync_Initialise"))(locUri.c_str(), sync_local_name, callbacks.send,
+        callbacks.log, callbacks.phone);
 }
 
 } // namespace
@@ -111,7 +143,7 @@ std::unique_ptr<HandsetModule> HandsetModule::load(Device& device, std::u16strin
         bound = reinterpret_cast<LG_JexaInit_t>(loaded->find("LG_JexaInit"))(callbacks.status);
         break;
     case Binding::Sync:
-        // FIXME: the SyncML plug-ins are bound when a sync begins, which the manager does not offer yet.
+        bound = bind_sync(*loaded, phone, callbacks);
         break;
     }
     return loaded;
@@ -128,6 +160,13 @@ HandsetModule::~HandsetModule()
 {
     if (m_binding == Binding::Driver)
         reinterpret_cast<Terminate_t>(find("Terminate"))();
+    // A session still open is ended while the link is there: its last answer goes to the phone.
+    if (m_binding == Binding::Sync) {
+        FARPROC terminate = find("Orbsync_TerminateSession");
+        if (!terminate)
+            terminate = find("PLUVO_TerminateSession");
+        reinterpret_cast<TerminateSession_t>(terminate)();
+    }
     FreeLibrary(m_module);
 }
 

@@ -24,7 +24,9 @@ struct ModuleCallbacks {
 // A handset module the manager loaded for the connected phone, from "\NAND\App\BT\": the one the
 // phone's data names, else its maker's ("Sharp.dll" for SHARP, "Jexa.dll" for LG; the table is in
 // docs/handsets.md). A driver module is bound with SetConnectparameter and Initialise (Sharp then
-// names the model with GetModel) and let go with Terminate; Jexa with LG_JexaInit; the SyncML plug-ins are bound when a sync begins.
+// names the model with GetModel) and let go with Terminate; Jexa with LG_JexaInit; a SyncML plug-in,
+// once the link is over to OBEX, with Orbsync_GetMobileInfo and Orbsync_Initialise or with
+// PLUVO_InitialiseEx, and its open session ended before it goes.
 class HandsetModule {
 public:
     enum class Binding {

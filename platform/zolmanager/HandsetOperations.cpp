@@ -7,6 +7,7 @@
 #include "ManagerCodes.h"
 #include "PimOperations.h"
 #include "ReplyCollector.h"
+#include "SyncOperations.h"
 #include "WideText.h"
 
 #include <cstring>
@@ -120,6 +121,8 @@ std::optional<int> HandsetOperations::run(std::string_view name, const std::vect
         result = *pim;
     else if (auto file = FileOperations::run(name, arguments, target, items))
         result = *file;
+    else if (auto sync = SyncOperations::run(name, arguments, target))
+        result = *sync;
     else
         return std::nullopt;
     report(target.device, name, joined(arguments), result, items);

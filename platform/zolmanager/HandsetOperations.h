@@ -22,6 +22,11 @@ struct OperationTarget {
     // The module the phone needs and its model, for the line that says it is missing.
     std::u16string needed_module;
     std::u16string model;
+    // The phone's IMEI, the anchors file of the sync sessions and whether the phone takes the
+    // OrbsyncZ starts.
+    std::u16string imei;
+    std::u16string anchors_file;
+    bool orbsync_z = false;
 };
 
 // The operations the manager runs on its thread for the simulator's 'handset' command, each
@@ -31,7 +36,7 @@ struct OperationTarget {
 // - model: the handset module's GetModel; the model text is the item;
 // - check: the handset module's CheckConnectStatus, without items.
 // An LG phone's Jexa operations are JexaOperations'; the phonebook and calendar operations are
-// PimOperations', the other modules' file operations FileOperations'.
+// PimOperations', the other modules' file operations FileOperations', the sync sessions SyncOperations'.
 // An operation its module does not offer answers the not-supported code.
 class HandsetOperations {
 public:

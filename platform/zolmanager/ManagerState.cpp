@@ -513,13 +513,27 @@ std::optional<int> ManagerState::module_work(const std::function<std::optional<i
     return result;
 }
 
+namespace {
+
+// The manager keeps its sync anchors beside itself.
+std::u16string sync_anchors_file(HMODULE manager)
+{
+    WCHAR library[MAX_PATH] = {};
+    GetModuleFileName(manager, library, MAX_PATH);
+    std::u16string path(library);
+    return path.substr(0, path.find_last_of(u'\\') + 1) + u"sync_anchors.txt";
+}
+
+} // namespace
+
 std::optional<int> ManagerState::operation(std::string_view name, const std::vector<std::string>& arguments)
 {
     std::optional<int> result;
     call_on_thread([&] {
         auto phone = m_bound ? phones().phone(*m_bound) : std::nullopt;
         OperationTarget target { m_device, m_callbacks.send, static_cast<int>(m_log), m_handset.get(),
-            phone ? HandsetModule::module_for(*phone) : u"", phone ? phone->identity.model : u"" };
+            phone ? HandsetModule::module_for(*phone) : u"", phone ? phone->identity.model : u"", phone ? phone->identity.imei : u"",
+            sync_anchors_file(m_module), phone && phone->syncml.settings.orbsync_z };
         result = HandsetOperations::run(name, arguments, target);
         m_last_module_call_ms = m_device.clock().now_ms();
     });

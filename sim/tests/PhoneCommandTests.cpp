@@ -408,3 +408,30 @@ TEST_F(PhoneCommandTest, AScriptAnswersQuestionBoxesByTheButtonsName)
     EXPECT_EQ(runner.run_line("answer question"), "usage: answer question NAME (the name of a button of the question box)");
     EXPECT_EQ(runner.run_line("answer Maybe"), "usage: answer OK|Cancel|Yes|No|Abort|Retry|Ignore | answer question NAME");
 }
+
+TEST_F(PhoneCommandTest, APhonesModuleAndSyncmlSettingsAreSetByName)
+{
+    ASSERT_TRUE(run("boot\n"
+                    "phone module \"Office Kestrel\" Orbsync.dll z\n"
+                    "phone syncml \"Office Kestrel\" max-msg-size 2000\n"
+                    "phone syncml \"Office Kestrel\" never-final yes\n"))
+        << errors.str();
+    auto kestrel_data = *phones().phone(kestrel);
+    EXPECT_EQ(kestrel_data.module, u"Orbsync.dll");
+    EXPECT_EQ(kestrel_data.syncml.stores.events, "Agenda");
+    EXPECT_TRUE(kestrel_data.syncml.settings.orbsync_z);
+    EXPECT_EQ(kestrel_data.syncml.settings.max_msg_size, 2000u);
+    EXPECT_TRUE(kestrel_data.syncml.settings.never_final);
+    const std::pair<const char*, const char*> cases[] {
+        { "phone module \"Office Kestrel\" Jexa.dll", "usage: phone module NAME Orbsync.dll|Pluvo.dll [z]" },
+        { "phone module \"Office Kestrel\" Pluvo.dll z", "only an Orbsync.dll phone is reached through the OrbsyncZ starts" },
+        { "phone syncml \"Office Kestrel\" max-msg-size 100", "not a SyncML setting of Office Kestrel: max-msg-size 100" },
+        { "phone syncml \"Office Kestrel\" colour blue", "not a SyncML setting of Office Kestrel: colour blue" },
+        { "phone syncml \"Office Kestrel\" capacity", "usage: phone syncml NAME SETTING VALUE" },
+    };
+    for (auto& [line, message] : cases) {
+        auto error = runner.run_line(line);
+        ASSERT_TRUE(error.has_value()) << line;
+        EXPECT_NE(error->find(message), std::string::npos) << line << "\n  " << *error;
+    }
+}

@@ -27,7 +27,37 @@ ORBSYNC_API void Orbsync_EncodeAddCmd(BYTE* buffer, int* position, int cmdId, in
 ORBSYNC_API void Orbsync_EncodeDeleteCmd(BYTE* buffer, int* position, int cmdId, int unused1, int unused2, int unused3, const char* type,
     const char* target);
 ORBSYNC_API void OrbsyncZ_EncodeMultiSyncAlert(BYTE* buffer, int* position, int cmdId, int unused, int stores);
+ORBSYNC_API int Orbsync_EncodeSyncResponse(BYTE* buffer, int* position, int* nextCmdId, FileEntryEx package, int msgRef);
 
 ORBSYNC_API int Orbsync_GetKeyValue(const char* text, int length, const char* name, char* value);
 ORBSYNC_API int Orbsync_GetSpecialSection(const char* text, int length, const char* name, const char** start, int* sectionLength,
     int* offset);
+
+// The sync session. The store records of a start may be null; the MaxID outs may be null.
+struct SentItemList;
+struct SentItemNode;
+ORBSYNC_API int Orbsync_InitSyncPIM(StoreInfoRecord* contacts, StoreInfoRecord* calendar, StoreInfoRecord* todo, int unused1, int unused2,
+    int* contactsMaxId, int* calendarMaxId);
+ORBSYNC_API int Orbsync_ContinueSyncPIM(StoreInfoRecord* contacts, StoreInfoRecord* calendar, StoreInfoRecord* todo, int unused1,
+    int unused2, int* contactsMaxId, int* calendarMaxId);
+ORBSYNC_API int Orbsync_FinishSync(FileEntryEx* package, BYTE answerFinal);
+ORBSYNC_API int Orbsync_TerminateSession();
+ORBSYNC_API int Orbsync_SendAddCmd(FileEntryEx package, FileEntryEx* answer, SentItemList* list, SentItemNode** position, int kind);
+ORBSYNC_API int OrbsyncZ_InitSyncPIM(StoreInfoRecord* contacts, StoreInfoRecord* calendar, StoreInfoRecord* todo, int unused1, int unused2,
+    int* contactsMaxId, int* calendarMaxId, int* todoMaxId);
+ORBSYNC_API int OrbsyncZ_ContinueSyncPIM(StoreInfoRecord* contacts, StoreInfoRecord* calendar, StoreInfoRecord* todo, int unused1,
+    int unused2, int* contactsMaxId, int* calendarMaxId, int* todoMaxId);
+ORBSYNC_API int OrbsyncZ_InitSyncPhoneCalendar(StoreInfoRecord* contacts, StoreInfoRecord* calendar, StoreInfoRecord* todo);
+ORBSYNC_API int OrbsyncZ_InitSyncSessionPhoneCalendar(FileEntryEx* answer, int stores);
+
+// The local item store (the items read from the phone, by number; the phone's changes by entry).
+ORBSYNC_API int Orbsync_GetMemory(int number, WCHAR* path);
+ORBSYNC_API int Orbsync_GetCalendar(int number, WCHAR* path);
+ORBSYNC_API int Orbsync_GetToDo(int number, WCHAR* path);
+ORBSYNC_API int Orbsync_GetMemoryOriIndex(int number, char* luid);
+ORBSYNC_API int Orbsync_GetCalendarOriIndex(int number, char* luid);
+ORBSYNC_API int Orbsync_GetToDoOriIndex(const char* number, char* luid);
+ORBSYNC_API int Orbsync_GetUpdateMemory(int* index, WCHAR* path, char* luid, int* change);
+ORBSYNC_API int Orbsync_GetUpdateCalendar(int* index, WCHAR* path, char* luid, int* change);
+ORBSYNC_API int Orbsync_GetUpdateToDo(int index, char* number, WCHAR* path, char* luid, int* change);
+ORBSYNC_API int Orbsync_AddNeworReplaceServerDataToDB(const char* section, int length, const char* luid, BYTE addToUpdates, BYTE isNew);

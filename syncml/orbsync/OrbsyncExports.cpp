@@ -53,6 +53,11 @@ void OrbsyncZ_EncodeMultiSyncAlert(BYTE* buffer, int* position, int cmdId, int, 
     SyncEncodeMultiSyncAlert(buffer, position, cmdId, stores);
 }
 
+int Orbsync_EncodeSyncResponse(BYTE* buffer, int* position, int* nextCmdId, FileEntryEx package, int msgRef)
+{
+    return SyncEncodeSyncResponse(buffer, position, nextCmdId, package, msgRef);
+}
+
 int Orbsync_GetKeyValue(const char* text, int length, const char* name, char* value)
 {
     return SyncGetKeyValue(text, length, name, value);

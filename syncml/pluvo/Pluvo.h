@@ -21,6 +21,24 @@ PLUVO_API void PLUVO_EncodeDeleteCmd(BYTE* buffer, int* position, int cmdId, int
 PLUVO_API void PLUVO_EncodeGet(BYTE* buffer, int* position, int cmdId, const char* type, const char* target);
 PLUVO_API int PLUVO_EncodeChar(BYTE* buffer, int* position, int tag, const char* text);
 PLUVO_API void PLUVO_EncodeInt(BYTE* buffer, int* position, int tag, int value);
+PLUVO_API int PLUVO_EncodeSyncResponse(BYTE* buffer, int* position, int* nextCmdId, FileEntryEx package, int msgRef);
 
 PLUVO_API int PLUVO_GetKeyValue(const char* text, int length, const char* name, char* value);
 PLUVO_API int PLUVO_GetSpecialSection(const char* text, int length, const char* name, const char** start, int* sectionLength, int* offset);
+
+// The sync session. The store records may be null.
+PLUVO_API int PLUVO_InitSyncPIM(StoreInfoRecord* contacts, StoreInfoRecord* calendar, StoreInfoRecord* todo);
+PLUVO_API int PLUVO_TerminateSession();
+PLUVO_API int PLUVO_TerminateSessionS40();
+
+// The local item store (the items read from the phone, by number; the phone's changes by entry).
+PLUVO_API int PLUVO_GetMemory(int number, WCHAR* path);
+PLUVO_API int PLUVO_GetCalendar(int number, WCHAR* path);
+PLUVO_API int PLUVO_GetToDo(int number, WCHAR* path);
+PLUVO_API int PLUVO_GetSMS(int number, WCHAR* path);
+PLUVO_API int PLUVO_GetMemoryOriIndex(int number, char* luid);
+PLUVO_API int PLUVO_GetCalendarOriIndex(int number, char* luid);
+PLUVO_API int PLUVO_GetToDoOriIndex(const char* number, char* luid);
+PLUVO_API int PLUVO_GetUpdateMemory(int* index, WCHAR* path, char* luid, int* change);
+PLUVO_API int PLUVO_GetUpdateCalendar(int* index, WCHAR* path, char* luid, int* change);
+PLUVO_API int PLUVO_GetUpdateToDo(int index, char* number, WCHAR* path, char* luid, int* change);

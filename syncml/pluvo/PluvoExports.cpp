@@ -57,6 +57,11 @@ void PLUVO_EncodeInt(BYTE* buffer, int* position, int tag, int value)
     SyncEncodeInt(buffer, position, tag, value);
 }
 
+int PLUVO_EncodeSyncResponse(BYTE* buffer, int* position, int* nextCmdId, FileEntryEx package, int msgRef)
+{
+    return SyncEncodeSyncResponse(buffer, position, nextCmdId, package, msgRef);
+}
+
 int PLUVO_GetKeyValue(const char* text, int length, const char* name, char* value)
 {
     return SyncGetKeyValue(text, length, name, value);

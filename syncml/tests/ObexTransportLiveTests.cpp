@@ -9,6 +9,7 @@
 #include "FileMappings.h"
 #include "HandsetSessions.h"
 #include "ObexTransport.h"
+#include "ProgramImages.h"
 #include "ScriptedObexService.h"
 #include "SyncReplyHandlers.h"
 
@@ -87,6 +88,15 @@ std::string text_of(const MessageRecord& record)
 
 class TransportLiveTest : public ManagerTest {
 protected:
+    // The tests drive the transport themselves: without the plug-ins' images the manager binds none
+    // at the connection, and the link stays with AT until the test takes it over to OBEX.
+    void SetUp() override
+    {
+        ManagerTest::SetUp();
+        DeleteFile(u"\\NAND\\App\\BT\\Orbsync.dll");
+        DeleteFile(u"\\NAND\\App\\BT\\Pluvo.dll");
+    }
+
     // The plug-in's transport, initialised on a phone of its build with the scripted service on
     // SyncML's Target; the work runs on the manager's thread with the link in OBEX mode.
     using Work = std::function<void(CSyncEngineApp&, SendFrameFn, int)>;
@@ -488,6 +498,7 @@ TEST_F(TransportLiveTest, TheLoadedPlugInsExportTheirTransport)
             auto table = MakeAtReplyTable({ "AT+CPROT" });
             const char line[] = "AT+CPROT=0\r";
             send(reinterpret_cast<const BYTE*>(line), sizeof(line) - 1, FRAME_AT, 4, FRAME_FLAG_AT, 0, &table, nullptr);
+            device->component<ProgramImages>().install();
             HMODULE orbsync = LoadLibrary(u"\\NAND\\App\\BT\\Orbsync.dll");
             HMODULE pluvo = LoadLibrary(u"\\NAND\\App\\BT\\Pluvo.dll");
             EXPECT_TRUE(orbsync && pluvo);

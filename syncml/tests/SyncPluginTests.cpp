@@ -22,8 +22,19 @@ const std::vector<const char*> orbsync_exports = {
     "Orbsync_EncodeAddCmd",
     "Orbsync_EncodeDeleteCmd",
     "OrbsyncZ_EncodeMultiSyncAlert",
+    "Orbsync_EncodeSyncResponse",
     "Orbsync_GetKeyValue",
     "Orbsync_GetSpecialSection",
+    "Orbsync_GetMemory",
+    "Orbsync_GetCalendar",
+    "Orbsync_GetToDo",
+    "Orbsync_GetMemoryOriIndex",
+    "Orbsync_GetCalendarOriIndex",
+    "Orbsync_GetToDoOriIndex",
+    "Orbsync_GetUpdateMemory",
+    "Orbsync_GetUpdateCalendar",
+    "Orbsync_GetUpdateToDo",
+    "Orbsync_AddNeworReplaceServerDataToDB",
 };
 
 const std::vector<const char*> pluvo_exports = {
@@ -36,8 +47,19 @@ const std::vector<const char*> pluvo_exports = {
     "PLUVO_EncodeGet",
     "PLUVO_EncodeChar",
     "PLUVO_EncodeInt",
+    "PLUVO_EncodeSyncResponse",
     "PLUVO_GetKeyValue",
     "PLUVO_GetSpecialSection",
+    "PLUVO_GetMemory",
+    "PLUVO_GetCalendar",
+    "PLUVO_GetToDo",
+    "PLUVO_GetSMS",
+    "PLUVO_GetMemoryOriIndex",
+    "PLUVO_GetCalendarOriIndex",
+    "PLUVO_GetToDoOriIndex",
+    "PLUVO_GetUpdateMemory",
+    "PLUVO_GetUpdateCalendar",
+    "PLUVO_GetUpdateToDo",
 };
 
 // What neither build shows: the engine's own routines stay inside each plug-in.
@@ -207,4 +229,41 @@ TEST_F(SyncPlugins, BothBuildsInOneProcessKeepTheirOwnStates)
     EXPECT_EQ(dev_id(orbsync, "Orbsync_EncodeResultCmd"), "PC Suite");
     FreeLibrary(pluvo);
     FreeLibrary(orbsync);
+}
+
+// The store's exports reach the loading process's state: an item stored through Orbsync's export
+// is answered by its Get exports; the package text it came from stays as it was.
+TEST_F(SyncPlugins, TheStoreExportsAnswerFromTheLoadingProcessesStore)
+{
+    using StoreFn = int (*)(const char*, int, const char*, BYTE, BYTE);
+    using GetPathFn = int (*)(int, WCHAR*);
+    using GetLuidFn = int (*)(int, char*);
+    using GetUpdateFn = int (*)(int*, WCHAR*, char*, int*);
+    CreateDirectory(u"\\Temp", nullptr);
+    HMODULE module = LoadLibrary(u"Orbsync.dll");
+    ASSERT_NE(module, nullptr);
+    auto store = reinterpret_cast<StoreFn>(GetProcAddress(module, "Orbsync_AddNeworReplaceServerDataToDB"));
+    auto getMemory = reinterpret_cast<GetPathFn>(GetProcAddress(module, "Orbsync_GetMemory"));
+    auto getLuid = reinterpret_cast<GetLuidFn>(GetProcAddress(module, "Orbsync_GetMemoryOriIndex"));
+    auto getUpdate = reinterpret_cast<GetUpdateFn>(GetProcAddress(module, "Orbsync_GetUpdateMemory"));
+    ASSERT_TRUE(store && getMemory && getLuid && getUpdate);
+
+    const std::string text = "<Item>\n<Data>\nBEGIN:VCARD\r\nN:A\r\nEND:VCARD\r\n\n</Data>\n</Item>\n";
+    std::string package = text;
+    EXPECT_EQ(store(package.data() + 7, static_cast<int>(text.size()) - 16, "L5", 1, 0), DRV_OK);
+    EXPECT_EQ(package, text);
+    WCHAR path[MAX_PATH] = {};
+    EXPECT_EQ(getMemory(1, path), DRV_OK);
+    EXPECT_EQ(std::u16string(path), u"Temp\\1.vcf");
+    char luid[260] = {};
+    EXPECT_EQ(getLuid(1, luid), DRV_OK);
+    EXPECT_STREQ(luid, "L5");
+    int index = 1;
+    int change = 0;
+    EXPECT_EQ(getUpdate(&index, path, luid, &change), DRV_OK);
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(change, 3); // replaced
+    index = 0;
+    EXPECT_EQ(getUpdate(&index, path, luid, &change), DRV_EMPTY);
+    EXPECT_TRUE(FreeLibrary(module));
 }

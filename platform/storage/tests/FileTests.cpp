@@ -209,6 +209,31 @@ TEST_F(FileTest, FreeSpaceIsExactAndAWriteThatDoesNotFitWritesNothing)
     CloseHandle(file);
 }
 
+TEST_F(FileTest, TemporaryFileNamesComeFromTheDevicesCounterAndTheFirstFreeOneIsCreated)
+{
+    WCHAR name[MAX_PATH] = {};
+    // Numbered from 1, skipping a name already taken; the prefix keeps three characters.
+    ASSERT_EQ(write_file(u"\\Temp\\zol2.tmp", "taken"), 0u);
+    EXPECT_EQ(GetTempFileName(u"\\Temp", u"zol", 0, name), 1u);
+    EXPECT_EQ(std::u16string(name), u"\\Temp\\zol1.tmp");
+    EXPECT_EQ(read_file(name), "");
+    EXPECT_EQ(GetTempFileName(u"\\Temp\\", u"zolsync", 0, name), 3u);
+    EXPECT_EQ(std::u16string(name), u"\\Temp\\zol3.tmp");
+    EXPECT_EQ(read_file(u"\\Temp\\zol2.tmp"), "taken");
+    EXPECT_EQ(device->component<FileSystem>().open_file_count(), 0u);
+
+    // A given number only makes the name, in hexadecimal.
+    EXPECT_EQ(GetTempFileName(u"\\Temp", u"ab", 0x2BC, name), 0x2BCu);
+    EXPECT_EQ(std::u16string(name), u"\\Temp\\ab2BC.tmp");
+    EXPECT_EQ(attributes(name), INVALID_FILE_ATTRIBUTES);
+
+    // A folder that cannot take the file gives 0 and its error.
+    EXPECT_EQ(GetTempFileName(u"\\NoSuchFolder", u"zol", 0, name), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(GetTempFileName(u"", u"zol", 0, name), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
 TEST_F(FileTest, PlannedReadWriteAndCloseFailuresHitTheirFileOnlyAndWatchedSizesAreRecorded)
 {
     auto& faults = device->component<FileSystem>().file_faults();

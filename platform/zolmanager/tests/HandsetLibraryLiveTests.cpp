@@ -260,6 +260,9 @@ TEST_F(BeamlibLiveTest, ConnectsWithTheSyncmlTargetAndKeepsTheIdAndPacketSizeThe
 {
     constexpr PhoneAddress samsung = 0x0012FB000077ull;
     add_phone(samsung, u"SGH-G608");
+    // Beamlib is driven here alone: without Orbsync's image the manager binds no plug-in at the
+    // connection and the link stays with AT.
+    DeleteFile(u"\\NAND\\App\\BT\\Orbsync.dll");
     struct State {
         BYTE connectionId[4];
         int32_t maxPacket;

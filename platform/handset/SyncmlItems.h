@@ -1,0 +1,35 @@
+#pragma once
+
+#include "PhoneData.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kivo {
+
+// The items of the phone's SyncML stores as they travel: contacts as vCard 2.1, events and to-dos
+// as vCalendar 1.0 (one VEVENT or VTODO in a VCALENDAR), messages as IrMC vMessages (the
+// originator's or recipient's number in an embedded VCARD, the text between BEGIN:VBODY and
+// END:VBODY). They are read with libvformat and written from the phone's data model; what the
+// model keeps reads back the same. Texts go as UTF-8, quoted-printable where they are not plain
+// ASCII. A reader gives none for text that is not an item of its kind.
+class SyncmlItems {
+public:
+    // The kind of an item by its first BEGIN line; none for any other text.
+    static std::optional<SyncmlKind> kind_of(std::string_view text);
+    // The MIME type of a kind's items.
+    static const char* type_of(SyncmlKind);
+
+    static std::optional<PhoneContact> read_contact(std::string_view);
+    static std::optional<PhoneEvent> read_event(std::string_view);
+    static std::optional<PhoneTodo> read_todo(std::string_view);
+    static std::optional<PhoneSms> read_sms(std::string_view);
+
+    static std::string write_contact(const PhoneContact&);
+    static std::string write_event(const PhoneEvent&);
+    static std::string write_todo(const PhoneTodo&);
+    static std::string write_sms(const PhoneSms&);
+};
+
+} // namespace kivo

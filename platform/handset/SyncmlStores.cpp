@@ -1,0 +1,321 @@
+#include "SyncmlStores.h"
+
+#include "SyncmlItems.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace kivo {
+
+namespace {
+
+constexpr SyncmlKind all_kinds[] { SyncmlKind::Contact, SyncmlKind::Event, SyncmlKind::Todo, SyncmlKind::Sms };
+
+bool same_name(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); });
+}
+
+std::string_view relative(std::string_view name)
+{
+    while (name.starts_with("./"))
+        name.remove_prefix(2);
+    return name;
+}
+
+std::optional<int> number_of(std::string_view text)
+{
+    int value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc {} || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::vector<std::string> SyncmlStores::names() const
+{
+    std::vector<std::string> names;
+    for (auto kind : all_kinds) {
+        auto& name = m_phone.syncml.stores.of(kind);
+        if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    }
+    return names;
+}
+
+std::vector<SyncmlKind> SyncmlStores::kinds_of(std::string_view store) const
+{
+    std::vector<SyncmlKind> kinds;
+    for (auto kind : all_kinds) {
+        if (!store.empty() && m_phone.syncml.stores.of(kind) == store)
+            kinds.push_back(kind);
+    }
+    return kinds;
+}
+
+std::optional<std::string> SyncmlStores::by_name(std::string_view name) const
+{
+    for (auto& store : names()) {
+        if (same_name(relative(name), store))
+            return store;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> SyncmlStores::by_type(std::string_view type) const
+{
+    for (auto kind : all_kinds) {
+        auto& store = m_phone.syncml.stores.of(kind);
+        if (!store.empty() && same_name(type, SyncmlItems::type_of(kind)))
+            return store;
+    }
+    return std::nullopt;
+}
+
+uint32_t SyncmlStores::tick()
+{
+    m_changed = true;
+    return ++m_phone.syncml.clock;
+}
+
+SyncmlItemStamp& SyncmlStores::stamp_of(SyncmlKind kind, std::string_view luid)
+{
+    auto& stamps = m_phone.syncml.stamps;
+    auto found = std::find_if(stamps.begin(), stamps.end(), [&](const SyncmlItemStamp& stamp) { return stamp.kind == kind && stamp.luid == luid; });
+    if (found != stamps.end())
+        return *found;
+    return stamps.emplace_back(SyncmlItemStamp { kind, std::string(luid), 0, 0 });
+}
+
+std::string SyncmlStores::next_luid(SyncmlKind kind) const
+{
+    if (kind == SyncmlKind::Sms)
+        return std::to_string(m_phone.next_sms_location());
+    int highest = 0;
+    if (kind == SyncmlKind::Contact) {
+        for (auto& contact : m_phone.contacts)
+            highest = std::max(highest, number_of(contact.location).value_or(0));
+    } else {
+        // Events and to-dos share the handset's object ids.
+        for (auto& event : m_phone.events)
+            highest = std::max(highest, number_of(event.id).value_or(0));
+        for (auto& todo : m_phone.todos)
+            highest = std::max(highest, number_of(todo.id).value_or(0));
+    }
+    return std::to_string(highest + 1);
+}
+
+void SyncmlStores::assign_luids()
+{
+    for (auto& contact : m_phone.contacts) {
+        if (contact.location.empty()) {
+            contact.location = next_luid(SyncmlKind::Contact);
+            m_changed = true;
+        }
+    }
+    for (auto& event : m_phone.events) {
+        if (event.id.empty()) {
+            event.id = next_luid(SyncmlKind::Event);
+            m_changed = true;
+        }
+    }
+    for (auto& todo : m_phone.todos) {
+        if (todo.id.empty()) {
+            todo.id = next_luid(SyncmlKind::Todo);
+            m_changed = true;
+        }
+    }
+}
+
+std::vector<SyncmlStores::Item> SyncmlStores::items(std::string_view store) const
+{
+    std::vector<Item> items;
+    auto stamp = [&](SyncmlKind kind, const std::string& luid, std::string text) {
+        Item item { kind, luid, std::move(text) };
+        auto& stamps = m_phone.syncml.stamps;
+        auto found = std::find_if(stamps.begin(), stamps.end(), [&](const SyncmlItemStamp& s) { return s.kind == kind && s.luid == luid; });
+        if (found != stamps.end()) {
+            item.created = found->created;
+            item.changed = found->changed;
+        }
+        items.push_back(std::move(item));
+    };
+    for (auto kind : kinds_of(store)) {
+        switch (kind) {
+        case SyncmlKind::Contact:
+            for (auto& contact : m_phone.contacts) {
+                if (!contact.location.empty())
+                    stamp(kind, contact.location, SyncmlItems::write_contact(contact));
+            }
+            break;
+        case SyncmlKind::Event:
+            for (auto& event : m_phone.events) {
+                if (!event.id.empty())
+                    stamp(kind, event.id, SyncmlItems::write_event(event));
+            }
+            break;
+        case SyncmlKind::Todo:
+            for (auto& todo : m_phone.todos) {
+                if (!todo.id.empty())
+                    stamp(kind, todo.id, SyncmlItems::write_todo(todo));
+            }
+            break;
+        case SyncmlKind::Sms:
+            for (auto& sms : m_phone.messages)
+                stamp(kind, std::to_string(sms.location), SyncmlItems::write_sms(sms));
+            break;
+        }
+    }
+    return items;
+}
+
+size_t SyncmlStores::count(std::string_view store) const
+{
+    size_t count = 0;
+    for (auto kind : kinds_of(store)) {
+        if (kind == SyncmlKind::Contact)
+            count += m_phone.contacts.size();
+        else if (kind == SyncmlKind::Event)
+            count += m_phone.events.size();
+        else if (kind == SyncmlKind::Todo)
+            count += m_phone.todos.size();
+        else
+            count += m_phone.messages.size();
+    }
+    return count;
+}
+
+std::vector<SyncmlStores::Change> SyncmlStores::changes_since(std::string_view store, uint32_t mark) const
+{
+    std::vector<Change> changes;
+    for (auto& item : items(store)) {
+        if (item.changed > mark)
+            changes.push_back({ item.created > mark ? Operation::Add : Operation::Replace, item.kind, item.luid, std::move(item.text) });
+    }
+    auto kinds = kinds_of(store);
+    for (auto& deletion : m_phone.syncml.deletions) {
+        if (deletion.stamp > mark && std::find(kinds.begin(), kinds.end(), deletion.kind) != kinds.end())
+            changes.push_back({ Operation::Delete, deletion.kind, deletion.luid, {} });
+    }
+    return changes;
+}
+
+bool SyncmlStores::put(SyncmlKind kind, std::string_view luid, std::string_view text)
+{
+    switch (kind) {
+    case SyncmlKind::Contact: {
+        auto contact = SyncmlItems::read_contact(text);
+        if (!contact)
+            return false;
+        contact->location = luid;
+        auto kept = std::find_if(m_phone.contacts.begin(), m_phone.contacts.end(), [&](const PhoneContact& c) { return c.location == luid; });
+        if (kept != m_phone.contacts.end())
+            *kept = std::move(*contact);
+        else
+            m_phone.contacts.push_back(std::move(*contact));
+        return true;
+    }
+    case SyncmlKind::Event: {
+        auto event = SyncmlItems::read_event(text);
+        if (!event)
+            return false;
+        event->id = luid;
+        auto kept = std::find_if(m_phone.events.begin(), m_phone.events.end(), [&](const PhoneEvent& e) { return e.id == luid; });
+        if (kept != m_phone.events.end())
+            *kept = std::move(*event);
+        else
+            m_phone.events.push_back(std::move(*event));
+        return true;
+    }
+    case SyncmlKind::Todo: {
+        auto todo = SyncmlItems::read_todo(text);
+        if (!todo)
+            return false;
+        todo->id = luid;
+        auto kept = std::find_if(m_phone.todos.begin(), m_phone.todos.end(), [&](const PhoneTodo& t) { return t.id == luid; });
+        if (kept != m_phone.todos.end())
+            *kept = std::move(*todo);
+        else
+            m_phone.todos.push_back(std::move(*todo));
+        return true;
+    }
+    case SyncmlKind::Sms:
+        break;
+    }
+    auto sms = SyncmlItems::read_sms(text);
+    auto location = number_of(luid);
+    if (!sms || !location)
+        return false;
+    sms->location = *location;
+    if (sms->time == PhoneTime {})
+        sms->time = m_now;
+    auto kept = std::find_if(m_phone.messages.begin(), m_phone.messages.end(), [&](const PhoneSms& s) { return s.location == *location; });
+    if (kept != m_phone.messages.end())
+        *kept = std::move(*sms);
+    else
+        m_phone.messages.push_back(std::move(*sms));
+    return true;
+}
+
+SyncmlStores::Outcome SyncmlStores::add(std::string_view store, std::string_view text, std::string* luid)
+{
+    auto kind = SyncmlItems::kind_of(text);
+    auto kinds = kinds_of(store);
+    if (!kind || std::find(kinds.begin(), kinds.end(), *kind) == kinds.end())
+        return Outcome::Unsupported;
+    if (count(store) >= m_phone.syncml.settings.capacity)
+        return Outcome::Full;
+    auto new_luid = next_luid(*kind);
+    if (!put(*kind, new_luid, text))
+        return Outcome::Unsupported;
+    auto stamp = tick();
+    auto& kept = stamp_of(*kind, new_luid);
+    kept.created = stamp;
+    kept.changed = stamp;
+    if (luid)
+        *luid = new_luid;
+    return Outcome::Added;
+}
+
+SyncmlStores::Outcome SyncmlStores::replace(std::string_view store, std::string_view luid, std::string_view text, std::string* new_luid)
+{
+    auto kind = SyncmlItems::kind_of(text);
+    auto kinds = kinds_of(store);
+    if (!kind || std::find(kinds.begin(), kinds.end(), *kind) == kinds.end())
+        return Outcome::Unsupported;
+    auto present = items(store);
+    auto known = std::any_of(present.begin(), present.end(), [&](const Item& item) { return item.kind == *kind && item.luid == luid; });
+    if (!known)
+        return add(store, text, new_luid);
+    if (!put(*kind, luid, text))
+        return Outcome::Unsupported;
+    stamp_of(*kind, luid).changed = tick();
+    if (new_luid)
+        *new_luid = luid;
+    return Outcome::Replaced;
+}
+
+SyncmlStores::Outcome SyncmlStores::remove(std::string_view store, std::string_view luid)
+{
+    for (auto kind : kinds_of(store)) {
+        bool removed = false;
+        if (kind == SyncmlKind::Contact)
+            removed = std::erase_if(m_phone.contacts, [&](const PhoneContact& c) { return c.location == luid; });
+        else if (kind == SyncmlKind::Event)
+            removed = std::erase_if(m_phone.events, [&](const PhoneEvent& e) { return e.id == luid; });
+        else if (kind == SyncmlKind::Todo)
+            removed = std::erase_if(m_phone.todos, [&](const PhoneTodo& t) { return t.id == luid; });
+        else if (auto location = number_of(luid))
+            removed = std::erase_if(m_phone.messages, [&](const PhoneSms& s) { return s.location == *location; });
+        if (!removed)
+            continue;
+        std::erase_if(m_phone.syncml.stamps, [&](const SyncmlItemStamp& s) { return s.kind == kind && s.luid == luid; });
+        m_phone.syncml.deletions.push_back({ kind, std::string(luid), tick() });
+        return Outcome::Deleted;
+    }
+    return Outcome::NotFound;
+}
+
+} // namespace kivo

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "PhoneData.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kivo {
+
+// The phone's SyncML stores over its one data model: contacts, events, to-dos and messages by the
+// store names of its SyncML data, each item known by its LUID and stamped by the phone's change
+// counter whenever it comes, changes or goes, so that a session can send what changed since the
+// anchor it agreed on with a server. Changes made here mark the data for storing.
+class SyncmlStores {
+public:
+    // `now` is the phone's clock, the time of a message that comes without one.
+    SyncmlStores(PhoneData& phone, const PhoneTime& now)
+        : m_phone(phone)
+        , m_now(now)
+    {
+    }
+
+    struct Item {
+        SyncmlKind kind = SyncmlKind::Contact;
+        std::string luid;
+        // The item as it travels.
+        std::string text;
+        uint32_t created = 0;
+        uint32_t changed = 0;
+    };
+    enum class Operation {
+        Add,
+        Replace,
+        Delete,
+    };
+    struct Change {
+        Operation operation = Operation::Add;
+        SyncmlKind kind = SyncmlKind::Contact;
+        std::string luid;
+        std::string text;
+    };
+    enum class Outcome {
+        Added,
+        Replaced,
+        Deleted,
+        NotFound,
+        Full,
+        // Not an item of a kind the store holds.
+        Unsupported,
+    };
+
+    // The store names, each once, in the order contacts, events, to-dos, messages.
+    std::vector<std::string> names() const;
+    std::vector<SyncmlKind> kinds_of(std::string_view store) const;
+    // The store by its own name (any case, a leading "./" ignored), or the first that holds items
+    // of the MIME type.
+    std::optional<std::string> by_name(std::string_view name) const;
+    std::optional<std::string> by_type(std::string_view type) const;
+
+    // Gives every item without a LUID one.
+    void assign_luids();
+    std::vector<Item> items(std::string_view store) const;
+    // The store's items changed since the counter mark, and its items deleted since.
+    std::vector<Change> changes_since(std::string_view store, uint32_t mark) const;
+    size_t count(std::string_view store) const;
+
+    // The LUID is the new item's (Added) or the replaced one's.
+    Outcome add(std::string_view store, std::string_view text, std::string* luid);
+    Outcome replace(std::string_view store, std::string_view luid, std::string_view text, std::string* new_luid);
+    Outcome remove(std::string_view store, std::string_view luid);
+
+    bool changed() const { return m_changed; }
+
+private:
+    uint32_t tick();
+    SyncmlItemStamp& stamp_of(SyncmlKind, std::string_view luid);
+    std::string next_luid(SyncmlKind) const;
+    // Puts the item into the data under the LUID, replacing one of that LUID; false when the text
+    // is not an item of that kind.
+    bool put(SyncmlKind, std::string_view luid, std::string_view text);
+
+    PhoneData& m_phone;
+    PhoneTime m_now;
+    bool m_changed = false;
+};
+
+} // namespace kivo

@@ -1,0 +1,27 @@
+#pragma once
+
+// One kind of item as the store keeps it: its map, update list, next-item counter, file extension
+// and index file.
+
+#include "SyncRecords.h"
+
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+
+class CSyncEngineApp;
+
+// An item map: the item number as UTF-16 decimal text to its value.
+using ItemMap = std::map<std::u16string, std::unique_ptr<ItemMapValue>>;
+
+struct SyncItemKind {
+    ItemMap& map;
+    std::list<UpdateEntry>& updates;
+    int& nextNumber;
+    const WCHAR* extension;
+    const WCHAR* indexPath;
+};
+
+// The store of a kind (SYNC_KIND_*); the SMS kind only where the build keeps SMS.
+SyncItemKind ItemKindOf(CSyncEngineApp& app, int kind);

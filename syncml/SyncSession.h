@@ -1,0 +1,64 @@
+#pragma once
+
+// The session layer: the exchanges that answer the phone's package, put the answer and fetch the
+// phone's next package, and the starts that open a session. The phone's packages come in as XML
+// records (converted from WBXML), the answers are fetched as WBXML into the record given; every
+// routine returns a DriverResult.
+
+#include "CSyncEngineApp.h"
+#include "SyncResponseBuilder.h"
+
+#include <string_view>
+
+// The most packages a finish answers while the phone keeps sending without Final.
+inline constexpr int kMaxFinishPackages = 1000;
+
+// The exchanges. `answer` (may be null: nothing is fetched) is given empty and holds the phone's
+// next package on success. A phone package without SessionID or with a MaxMsgSize that is missing,
+// not a number or no more than 100 gives 17 with nothing sent.
+DriverResult SendReplyPackage(CSyncEngineApp&, const MessageRecord& phoneXml, MessageRecord* answer, bool final);
+DriverResult SendReplyWithDevInfo(CSyncEngineApp&, const MessageRecord& phoneXml, MessageRecord* answer, bool final);
+DriverResult SendSlowSyncAlert(CSyncEngineApp&, const MessageRecord& phoneXml, MessageRecord* answer, int kind);
+DriverResult SendStoreAlert(CSyncEngineApp&, const MessageRecord& phoneXml, MessageRecord* answer, int alertCode, const char* last,
+    const char* next, int kind);
+// Orbsync: the "SGH-G608"'s Alert and Get after the answer; Pluvo: an Alert for each of the stores.
+DriverResult SendGetDataReply(CSyncEngineApp&, const MessageRecord& phoneXml, MessageRecord* answer, int stores, const SyncAlertAnchors&);
+// A Sync of the kind's store with one Add per item from the position on, as many as fit the
+// phone's message size: 22 when the list is done, 1 when items remain (the position names the
+// next), 26 when the position's item does not fit even an otherwise empty package (that package
+// is still put and answered; the position stays at the item).
+DriverResult SendAddCmd(CSyncEngineApp&, const MessageRecord& phoneXml, MessageRecord* answer, const SentItemList* list,
+    SentItemNode** position, int kind);
+
+// The session starts.
+DriverResult StartSession(CSyncEngineApp&, MessageRecord* answer, int stores);
+DriverResult StartSessionZ(CSyncEngineApp&, MessageRecord* answer, int stores);
+DriverResult InitSyncSessionPhoneCalendar(CSyncEngineApp&, MessageRecord* answer, int stores);
+
+// What a start takes from the phone's first package: the MaxIDs of the stores its device
+// information names; the standard starts also its Source LocURI (the Target of every later
+// package) and, from a "SGH-G608", the free ids its Alerts carry as the MaxIDs. Outs may be null.
+void TakeStartAnswer(CSyncEngineApp&, std::string_view package, bool standard, int* contactsMaxId, int* calendarMaxId, int* todoMaxId);
+
+// The phone's answer (WBXML) converted into the XML record; false when it cannot be.
+bool ConvertPackage(const MessageRecord& wbxml, MessageRecord& xml);
+
+// Answers the phone's packages until one with Final has come, then that one when `answerFinal`.
+// The package record holds the latest package the phone sent (the caller releases it). 16 after
+// kMaxFinishPackages packages without Final.
+DriverResult FinishSync(CSyncEngineApp&, MessageRecord* package, bool answerFinal);
+
+// The session exports of both builds. The MaxID outs may be null.
+DriverResult InitSyncPIM(CSyncEngineApp&, const StoreInfoRecord* contacts, const StoreInfoRecord* calendar, const StoreInfoRecord* todo,
+    int* contactsMaxId, int* calendarMaxId);
+DriverResult ContinueSyncPIM(CSyncEngineApp&, const StoreInfoRecord* contacts, const StoreInfoRecord* calendar,
+    const StoreInfoRecord* todo, int* contactsMaxId, int* calendarMaxId);
+DriverResult InitSyncPIMZ(CSyncEngineApp&, const StoreInfoRecord* contacts, const StoreInfoRecord* calendar, const StoreInfoRecord* todo,
+    int* contactsMaxId, int* calendarMaxId, int* todoMaxId, bool answerAtOnce);
+DriverResult InitSyncPhoneCalendar(CSyncEngineApp&, const StoreInfoRecord* contacts, const StoreInfoRecord* calendar,
+    const StoreInfoRecord* todo);
+DriverResult PluvoInitSyncPIM(CSyncEngineApp&, const StoreInfoRecord* contacts, const StoreInfoRecord* calendar,
+    const StoreInfoRecord* todo);
+DriverResult TerminateSession(CSyncEngineApp&);
+// Lets the phone send all it has and commit its anchors before the session ends; always 1.
+DriverResult TerminateSessionS40(CSyncEngineApp&);

@@ -1,0 +1,751 @@
+// The sync sessions as the manager runs them: the plug-in bound at connect, its session exports
+// called through the manager's 'handset' operations and directly on the manager's thread, against
+// a simulated handset whose SyncML service answers; the packages read back as the phone received
+// them from the frames the manager wrote.
+
+#include "ManagerFixture.h"
+
+#include "COrbsyncApp.h"
+#include "CPluvoApp.h"
+#include "HandsetSessions.h"
+#include "ObexTransport.h"
+#include "SyncAnchors.h"
+#include "SyncReplyHandlers.h"
+#include "SyncSession.h"
+#include "SyncmlWbxml.h"
+#include "Volumes.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace kivo;
+using namespace kivo::test;
+
+namespace {
+
+constexpr PhoneAddress samsung = 0x0012FB000077ull;
+constexpr PhoneAddress nokia = 0x0012FB000088ull;
+
+class SyncSessionTest : public ManagerTest {
+protected:
+    // Adds, pairs and connects a phone of the model; the manager binds its plug-in.
+    void connect_phone(const std::u16string& model, PhoneAddress address, const std::function<void(Manager&)>& body)
+    {
+        ASSERT_EQ(phones().add_phone({ u"Sync", address, model, {}, u"353000000000009" }), PhoneError::None);
+        ASSERT_EQ(phones().pair(address), PhoneError::None);
+        m_phone = address;
+        run([&](Manager& manager) {
+            manager.SetBTPower(1);
+            ASSERT_EQ(manager.ActivateMobile(static_cast<int>(address & 0xFFFF'FFFF), static_cast<int>(address >> 32)), MANAGER_OK);
+            ASSERT_EQ(manager.ConnectMobile(), MANAGER_OK);
+            body(manager);
+        });
+    }
+
+    std::shared_ptr<HandsetSession> session() { return device->component<HandsetSessions>().holder(); }
+
+    std::optional<int> operation(std::string_view name, std::vector<std::string> arguments = {})
+    {
+        auto held = session();
+        return held ? held->operation(name, arguments) : std::nullopt;
+    }
+
+    // The packages the phone received whole since the mark, decoded.
+    std::vector<WbxmlDocument> packages_put(size_t from = 0)
+    {
+        std::vector<WbxmlDocument> packages;
+        for (auto& bytes : raw_packages_put(from)) {
+            auto document = SyncmlWbxml::decode(bytes);
+            EXPECT_TRUE(document) << "a package the phone could not read";
+            if (document)
+                packages.push_back(*document);
+        }
+        return packages;
+    }
+
+    // The bodies of each PUT sequence since the mark.
+    std::vector<std::vector<uint8_t>> raw_packages_put(size_t from = 0)
+    {
+        std::vector<std::vector<uint8_t>> packages;
+        std::vector<uint8_t> body;
+        auto frames = record().frames();
+        for (size_t i = from; i < frames.size(); ++i) {
+            auto& frame = frames[i];
+            if (frame.flag != FRAME_FLAG_OBEX || (frame.type != FRAME_PUT && frame.type != FRAME_PUT_FINAL))
+                continue;
+            const auto& bytes = frame.sent;
+            for (size_t at = 3; at < bytes.size();) {
+                uint8_t id = bytes[at];
+                size_t length = (id >> 6) == 2 ? 2 : (id >> 6) == 3 ? 5
+                                                                    : (at + 2 < bytes.size() ? (bytes[at + 1] << 8 | bytes[at + 2]) : 0);
+                if (length < 2 || at + length > bytes.size())
+                    break;
+                if (id == 0x48 || id == 0x49)
+                    body.insert(body.end(), bytes.begin() + static_cast<ptrdiff_t>(at + 3), bytes.begin() + static_cast<ptrdiff_t>(at + length));
+                at += length;
+            }
+            if (frame.type == FRAME_PUT_FINAL) {
+                packages.push_back(body);
+                body.clear();
+            }
+        }
+        return packages;
+    }
+
+    size_t mark() { return record().frames().size(); }
+
+    std::vector<std::string> lines_with(std::string_view text)
+    {
+        std::vector<std::string> found;
+        for (auto& line : debug_lines(*device)) {
+            if (line.find(text) != std::string::npos)
+                found.push_back(line);
+        }
+        return found;
+    }
+
+    // Runs the work on the manager's thread with an engine of the build of its own, its transport
+    // initialised on the connection as the plug-in's is, for a "SGH-G608".
+    void with_engine(bool pluvo, const std::function<void(CSyncEngineApp&)>& work)
+    {
+        PhoneInfoRecord phone {};
+        WriteRecordText(phone.model, u"SGH-G608");
+        auto held = session();
+        ASSERT_TRUE(held);
+        held->run([&](SendFrameFn send, int log) {
+            std::unique_ptr<CSyncEngineApp> app;
+            if (pluvo)
+                app = std::make_unique<CPluvoApp>();
+            else
+                app = std::make_unique<COrbsyncApp>();
+            EXPECT_EQ(TransportInitialise(*app, "IMEI:353000000000009", "PC Suite", send, log, &phone), DRV_OK);
+            work(*app);
+            ReleasePackage(&app->m_phoneXml);
+            return DRV_OK;
+        });
+    }
+
+    std::vector<std::u16string> temp_files()
+    {
+        std::vector<std::u16string> names;
+        WIN32_FIND_DATA found {};
+        HANDLE search = FindFirstFile(u"\\Temp\\zol*.tmp", &found);
+        if (search == INVALID_HANDLE_VALUE)
+            return names;
+        do
+            names.emplace_back(found.cFileName);
+        while (FindNextFile(search, &found));
+        FindClose(search);
+        return names;
+    }
+
+    PhoneAddress m_phone = 0;
+};
+
+// A contact's vCard in an item file of the temp folder; answers its path.
+std::u16string vcard_file(int number, size_t note_bytes = 0)
+{
+    std::u16string path = u"\\Temp\\item" + to_utf16(std::to_string(number)) + u".vcf";
+    std::string text = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Person" + std::to_string(number) + ";Added\r\nTEL;CELL:+4912345" + std::to_string(number)
+        + "\r\n" + (note_bytes ? "NOTE:" + std::string(note_bytes, 'x') + "\r\n" : "") + "END:VCARD\r\n";
+    FILE* file = _wfopen(path.c_str(), u"wb");
+    EXPECT_NE(file, nullptr);
+    if (file) {
+        EXPECT_EQ(fwrite(text.data(), 1, text.size(), file), text.size());
+        EXPECT_EQ(fclose(file), 0);
+    }
+    return path;
+}
+
+size_t adds_in(const WbxmlDocument& package)
+{
+    const WbxmlElement* sync = package.root.find("SyncBody/Sync");
+    if (!sync)
+        return 0;
+    return static_cast<size_t>(std::count_if(sync->children.begin(), sync->children.end(), [](auto& child) { return child.name == "Add"; }));
+}
+
+} // namespace
+
+TEST_F(SyncSessionTest, OrbsyncOpensWithMsgIdZeroSessionOneAndTheCredOnlyForTheG608)
+{
+    struct Case {
+        const char* what;
+        std::u16string model;
+        bool cred;
+    };
+    const Case cases[] = { { "SGH-G608", u"SGH-G608", true }, { "another model on Orbsync", u"5500", false } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        device.reset();
+        device = make_test_device();
+        SetUp();
+        ASSERT_EQ(phones().add_phone({ u"Sync", samsung, c.model, {}, u"353000000000009" }), PhoneError::None);
+        ASSERT_EQ(phones().set_module(samsung, u"Orbsync.dll", false), PhoneError::None);
+        ASSERT_EQ(phones().pair(samsung), PhoneError::None);
+        run([&](Manager& manager) {
+            manager.SetBTPower(1);
+            ASSERT_EQ(manager.ActivateMobile(static_cast<int>(samsung & 0xFFFF'FFFF), static_cast<int>(samsung >> 32)), MANAGER_OK);
+            ASSERT_EQ(manager.ConnectMobile(), MANAGER_OK);
+            size_t from = mark();
+            EXPECT_EQ(operation("sync-start", { "contacts" }), DRV_OK);
+            // The Cred in place of the SyncHdr's end, its texts inline strings.
+            std::string cred_text = std::string("\x4E\x5A\x00\x01\x47\x03", 6) + "b64" + std::string("\x00\x01\x53\x03", 4) + "syncml:auth-basic"
+                + std::string("\x00\x01\x01\x00\x00\x4F\x03", 7) + "a2l2bzpzeW5j" + std::string("\x00\x01\x01\x01\x6B", 5);
+            std::vector<uint8_t> cred(cred_text.begin(), cred_text.end());
+            auto raw = raw_packages_put(from);
+            ASSERT_GE(raw.size(), 1u);
+            EXPECT_EQ(std::search(raw[0].begin(), raw[0].end(), cred.begin(), cred.end()) != raw[0].end(), c.cred);
+            auto packages = packages_put(from);
+            ASSERT_GE(packages.size(), 1u);
+            const WbxmlElement& root = packages[0].root;
+            EXPECT_EQ(root.text_at("SyncHdr/MsgID"), "0");
+            EXPECT_EQ(root.text_at("SyncHdr/SessionID"), "1");
+            EXPECT_EQ(root.text_at("SyncHdr/Target/LocURI"), "IMEI:353000000000009");
+            EXPECT_EQ(root.text_at("SyncHdr/Source/LocURI"), "PC Suite");
+            EXPECT_EQ(root.find("SyncHdr/Cred") != nullptr, c.cred);
+            if (c.cred) {
+                EXPECT_EQ(root.text_at("SyncHdr/Cred/Meta/Type"), "syncml:auth-basic");
+                EXPECT_EQ(root.text_at("SyncHdr/Cred/Data"), "a2l2bzpzeW5j");
+            }
+            // Without free ids the MaxIDs are those of the phone's device information, for every store
+            // it names by the engine's store names.
+            if (!c.cred) {
+                std::string capacity = std::to_string(phones().phone(samsung)->syncml.settings.capacity);
+                auto started = lines_with("handset: Orbsync_InitSyncPIM");
+                ASSERT_EQ(started.size(), 1u);
+                EXPECT_EQ(started[0], "handset: Orbsync_InitSyncPIM = 1 maxid " + capacity + " " + capacity);
+            }
+            // The session ends with one package answering the phone's, with Final; nothing is fetched.
+            size_t before_end = mark();
+            EXPECT_EQ(operation("sync-end"), DRV_OK);
+            auto ending = packages_put(before_end);
+            ASSERT_EQ(ending.size(), 1u);
+            EXPECT_EQ(ending[0].root.text_at("SyncHdr/MsgID"), "1");
+            EXPECT_NE(ending[0].root.find("SyncBody/Final"), nullptr);
+            auto frames = record().frames();
+            EXPECT_TRUE(std::none_of(frames.begin() + static_cast<ptrdiff_t>(before_end), frames.end(),
+                [](auto& frame) { return frame.type == FRAME_GET || frame.type == FRAME_GET_FINAL; }));
+        });
+    }
+}
+
+TEST_F(SyncSessionTest, TheG608sStartTakesItsFreeIdsAsMaxIds)
+{
+    connect_phone(u"SGH-G608", samsung, [&](Manager&) {
+        EXPECT_EQ(operation("sync-start"), DRV_OK);
+        EXPECT_EQ(operation("sync-end"), DRV_OK);
+    });
+    auto phone = phones().phone(samsung);
+    ASSERT_TRUE(phone);
+    int capacity = static_cast<int>(phone->syncml.settings.capacity);
+    int contacts = static_cast<int>(phone->contacts.size());
+    // The phone's free ids in its Alerts stand for the stores' MaxIDs.
+    auto lines = lines_with("handset: Orbsync_InitSyncPIM = 1 maxid ");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("handset: Orbsync_InitSyncPIM = 1 maxid " + std::to_string(capacity - contacts) + " ", 0), 0u) << lines[0];
+}
+
+TEST_F(SyncSessionTest, PluvoStartsWithMsgIdOneImeiTargetsAnAlertPerStoreAndTheDevInfGet)
+{
+    connect_phone(u"5500", nokia, [&](Manager&) {
+        size_t from = mark();
+        EXPECT_EQ(operation("sync-start"), DRV_OK);
+        auto packages = packages_put(from);
+        ASSERT_GE(packages.size(), 1u);
+        const WbxmlElement& root = packages[0].root;
+        EXPECT_EQ(root.text_at("SyncHdr/MsgID"), "1");
+        EXPECT_EQ(root.text_at("SyncHdr/Target/LocURI"), "IMEI:353000000000009");
+        EXPECT_EQ(root.find("SyncHdr/Cred"), nullptr);
+        std::vector<std::string> commands;
+        for (auto& child : root.find("SyncBody")->children)
+            commands.push_back(child.name + " " + child.text_at("Item/Source/LocURI") + child.text_at("Item/Target/LocURI"));
+        EXPECT_EQ(commands, (std::vector<std::string> { "Alert Contacts", "Alert Calendar", "Get ./devinf11", "Final " }));
+        EXPECT_EQ(operation("sync-end"), DRV_OK);
+    });
+    EXPECT_EQ(lines_with("handset: PLUVO_InitSyncPIM = 1").size(), 1u);
+    EXPECT_EQ(lines_with("handset: PLUVO_TerminateSession = 1").size(), 1u);
+}
+
+TEST_F(SyncSessionTest, TerminateWithoutASessionSendsNothingAndGivesOne)
+{
+    connect_phone(u"SGH-G608", samsung, [&](Manager&) {
+        size_t from = mark();
+        EXPECT_EQ(operation("sync-end"), DRV_OK);
+        EXPECT_EQ(mark(), from);
+    });
+}
+
+TEST_F(SyncSessionTest, AReplyToAPackageWithoutMaxMsgSizeIs17WithNothingSentAndTheMsgIdKept)
+{
+    connect_phone(u"SGH-G608", samsung, [&](Manager&) {
+        with_engine(false, [&](CSyncEngineApp& app) {
+            std::string text = "<SyncML>\n<SyncHdr>\n<SessionID>\n1\n</SessionID>\n<MsgID>\n1\n</MsgID>\n</SyncHdr>\n</SyncML>\n";
+            MessageRecord xml {};
+            xml.file.length = static_cast<int32_t>(text.size());
+            xml.file.data = issue_block_token(text.data(), text.size());
+            size_t from = mark();
+            int msgId = app.m_msgId;
+            MessageRecord answer {};
+            EXPECT_EQ(SendReplyPackage(app, xml, &answer, true), DRV_BAD_PACKAGE);
+            EXPECT_EQ(SendSlowSyncAlert(app, xml, &answer, SYNC_KIND_CONTACTS), DRV_BAD_PACKAGE);
+            EXPECT_EQ(app.m_msgId, msgId);
+            EXPECT_EQ(mark(), from);
+            EXPECT_TRUE(temp_files().empty());
+            revoke_block_token(xml.file.data);
+        });
+    });
+}
+
+TEST_F(SyncSessionTest, TheAddSenderSplitsAtTheMessageSizeResumesAtTheDroppedItemAndEndsWith22)
+{
+    ASSERT_EQ(phones().add_phone({ u"Sync", samsung, u"SGH-G608", {}, u"353000000000009" }), PhoneError::None);
+    ASSERT_EQ(phones().set_syncml(samsung, "max-msg-size", "1000"), PhoneError::None);
+    size_t contacts_before = phones().phone(samsung)->contacts.size();
+    ASSERT_EQ(phones().pair(samsung), PhoneError::None);
+    run([&](Manager& manager) {
+        manager.SetBTPower(1);
+        ASSERT_EQ(manager.ActivateMobile(static_cast<int>(samsung & 0xFFFF'FFFF), static_cast<int>(samsung >> 32)), MANAGER_OK);
+        ASSERT_EQ(manager.ConnectMobile(), MANAGER_OK);
+        with_engine(false, [&](CSyncEngineApp& app) {
+            StoreInfoRecord contacts {};
+            ASSERT_EQ(InitSyncPIM(app, &contacts, nullptr, nullptr, nullptr, nullptr), DRV_OK);
+            // Three items of about 350 bytes: two fit a message of 1,000 with the answer, the third not.
+            SentItem items[3] {};
+            SentItemNode nodes[3] {};
+            for (int i = 0; i < 3; ++i) {
+                std::u16string path = vcard_file(i + 1, 150);
+                std::copy(path.begin(), path.end(), items[i].path);
+                items[i].number = i + 1;
+                nodes[i].data = &items[i];
+                nodes[i].next = i < 2 ? &nodes[i + 1] : nullptr;
+            }
+            SentItemList list { &nodes[0] };
+            SentItemNode* position = nullptr;
+            std::vector<int> results;
+            std::vector<size_t> adds;
+            for (int call = 0; call < 4; ++call) {
+                size_t from = mark();
+                MessageRecord answer {};
+                int result = SendAddCmd(app, app.m_phoneXml, &answer, &list, &position, SYNC_KIND_CONTACTS);
+                results.push_back(result);
+                auto put = packages_put(from);
+                EXPECT_EQ(put.size(), 1u);
+                adds.push_back(put.empty() ? 0 : adds_in(put[0]));
+                ReleasePackage(&app.m_phoneXml);
+                EXPECT_TRUE(ConvertPackage(answer, app.m_phoneXml));
+                ReleasePackage(&answer);
+                if (result != DRV_OK)
+                    break;
+                EXPECT_EQ(position, &nodes[2]);
+            }
+            EXPECT_EQ(results, (std::vector<int> { DRV_OK, DRV_EMPTY }));
+            EXPECT_EQ(adds, (std::vector<size_t> { 2, 1 }));
+            EXPECT_EQ(position, nullptr);
+            EXPECT_EQ(TerminateSession(app), DRV_OK);
+            EXPECT_TRUE(temp_files().empty());
+        });
+    });
+    EXPECT_EQ(phones().phone(samsung)->contacts.size(), contacts_before + 3);
+}
+
+TEST_F(SyncSessionTest, TheAddSenderWithAnEmptyListOrAnItemThatNeverFits)
+{
+    ASSERT_EQ(phones().add_phone({ u"Sync", samsung, u"SGH-G608", {}, u"353000000000009" }), PhoneError::None);
+    ASSERT_EQ(phones().set_syncml(samsung, "max-msg-size", "1000"), PhoneError::None);
+    ASSERT_EQ(phones().pair(samsung), PhoneError::None);
+    run([&](Manager& manager) {
+        manager.SetBTPower(1);
+        ASSERT_EQ(manager.ActivateMobile(static_cast<int>(samsung & 0xFFFF'FFFF), static_cast<int>(samsung >> 32)), MANAGER_OK);
+        ASSERT_EQ(manager.ConnectMobile(), MANAGER_OK);
+        with_engine(false, [&](CSyncEngineApp& app) {
+            StoreInfoRecord contacts {};
+            ASSERT_EQ(InitSyncPIM(app, &contacts, nullptr, nullptr, nullptr, nullptr), DRV_OK);
+            auto send = [&](const SentItemList& list, SentItemNode*& position) {
+                size_t from = mark();
+                MessageRecord answer {};
+                int result = SendAddCmd(app, app.m_phoneXml, &answer, &list, &position, SYNC_KIND_CONTACTS);
+                auto put = packages_put(from);
+                EXPECT_EQ(put.size(), 1u);
+                ReleasePackage(&app.m_phoneXml);
+                EXPECT_TRUE(ConvertPackage(answer, app.m_phoneXml));
+                ReleasePackage(&answer);
+                return std::make_pair(result, put.empty() ? WbxmlDocument {} : put[0]);
+            };
+            // An empty list: a Sync with NumberOfChanges 0, answered, then 22.
+            SentItemList empty { nullptr };
+            SentItemNode* position = nullptr;
+            auto [result, package] = send(empty, position);
+            EXPECT_EQ(result, DRV_EMPTY);
+            EXPECT_EQ(package.root.text_at("SyncBody/Sync/NumberOfChanges"), "0");
+            // An item larger than any message: the owed answer still goes, and 26 ends the call.
+            SentItem big {};
+            std::u16string path = vcard_file(9, 2000);
+            std::copy(path.begin(), path.end(), big.path);
+            big.number = 9;
+            SentItemNode node { nullptr, &big };
+            SentItemList list { &node };
+            position = nullptr;
+            auto [full, oversize] = send(list, position);
+            EXPECT_EQ(full, DRV_FULL);
+            EXPECT_EQ(position, &node);
+            EXPECT_EQ(adds_in(oversize), 0u);
+            EXPECT_EQ(oversize.root.find("SyncBody/Sync/NumberOfChanges"), nullptr);
+            EXPECT_EQ(TerminateSession(app), DRV_OK);
+        });
+    });
+}
+
+TEST_F(SyncSessionTest, FinishSendsNothingForAFinalPackageWithoutAnswerFinalAndOnePackageWithIt)
+{
+    connect_phone(u"SGH-G608", samsung, [&](Manager&) {
+        with_engine(false, [&](CSyncEngineApp& app) {
+            StoreInfoRecord contacts {};
+            ASSERT_EQ(InitSyncPIM(app, &contacts, nullptr, nullptr, nullptr, nullptr), DRV_OK);
+            // The phone's first answer carries Final.
+            MessageRecord copy {};
+            ASSERT_GT(app.m_phoneXml.file.length, 0);
+            std::string text(PackageText(app.m_phoneXml));
+            ASSERT_NE(text.find("<Final>"), std::string::npos);
+            copy.file.length = static_cast<int32_t>(text.size());
+            copy.file.data = issue_block_token(text.data(), text.size());
+            size_t from = mark();
+            EXPECT_EQ(FinishSync(app, &copy, false), DRV_OK);
+            EXPECT_EQ(mark(), from);
+            revoke_block_token(copy.file.data);
+            EXPECT_EQ(FinishSync(app, &app.m_phoneXml, true), DRV_OK);
+            EXPECT_EQ(packages_put(from).size(), 1u);
+            auto frames = record().frames();
+            EXPECT_TRUE(std::none_of(frames.begin() + static_cast<ptrdiff_t>(from), frames.end(),
+                [](auto& frame) { return frame.type == FRAME_GET || frame.type == FRAME_GET_FINAL; }));
+        });
+    });
+}
+
+TEST_F(SyncSessionTest, APhoneThatNeverSendsFinalEndsTheFinishWith16)
+{
+    ASSERT_EQ(phones().add_phone({ u"Sync", samsung, u"SGH-G608", {}, u"353000000000009" }), PhoneError::None);
+    ASSERT_EQ(phones().set_syncml(samsung, "never-final", "yes"), PhoneError::None);
+    ASSERT_EQ(phones().pair(samsung), PhoneError::None);
+    run([&](Manager& manager) {
+        manager.SetBTPower(1);
+        ASSERT_EQ(manager.ActivateMobile(static_cast<int>(samsung & 0xFFFF'FFFF), static_cast<int>(samsung >> 32)), MANAGER_OK);
+        ASSERT_EQ(manager.ConnectMobile(), MANAGER_OK);
+        with_engine(false, [&](CSyncEngineApp& app) {
+            StoreInfoRecord contacts {};
+            ASSERT_EQ(InitSyncPIM(app, &contacts, nullptr, nullptr, nullptr, nullptr), DRV_OK);
+            // The phone's answer to the start has Final; its changes then come without.
+            MessageRecord answer {};
+            ASSERT_EQ(SendReplyPackage(app, app.m_phoneXml, &answer, true), DRV_OK);
+            ReleasePackage(&app.m_phoneXml);
+            ASSERT_TRUE(ConvertPackage(answer, app.m_phoneXml));
+            ReleasePackage(&answer);
+            int msgId = app.m_msgId;
+            EXPECT_EQ(FinishSync(app, &app.m_phoneXml, true), DRV_UNKNOWN_RESPONSE);
+            EXPECT_EQ(app.m_msgId - msgId, kMaxFinishPackages);
+            EXPECT_TRUE(temp_files().empty());
+        });
+    });
+}
+
+TEST_F(SyncSessionTest, PluvosS40TerminateLetsThePhoneCommitItsAnchorsThePlainOneDoesNot)
+{
+    for (bool s40 : { false, true }) {
+        SCOPED_TRACE(s40 ? "s40" : "plain");
+        device.reset();
+        device = make_test_device();
+        SetUp();
+        connect_phone(u"5500", nokia, [&](Manager&) {
+            EXPECT_EQ(operation("sync-start", { "contacts" }), DRV_OK);
+            EXPECT_EQ(operation("sync-end", s40 ? std::vector<std::string> { "s40" } : std::vector<std::string> {}), DRV_OK);
+        });
+        auto phone = phones().phone(nokia);
+        ASSERT_TRUE(phone);
+        EXPECT_EQ(!phone->syncml.anchors.empty(), s40);
+    }
+    // A phone that stops answering: the S40 end still reports 1, and the phone commits nothing.
+    device.reset();
+    device = make_test_device();
+    SetUp();
+    connect_phone(u"5500", nokia, [&](Manager&) {
+        EXPECT_EQ(operation("sync-start", { "contacts" }), DRV_OK);
+        ASSERT_EQ(phones().set_silent(nokia, 1000), PhoneError::None);
+        EXPECT_EQ(operation("sync-end", { "s40" }), DRV_OK);
+    });
+    EXPECT_TRUE(phones().phone(nokia)->syncml.anchors.empty());
+    EXPECT_EQ(lines_with("handset: PLUVO_TerminateSessionS40 = 1").size(), 1u);
+}
+
+TEST_F(SyncSessionTest, TheStartTakesThePhonesLocUriAndTheMaxIdsOfItsDeviceInformation)
+{
+    connect_phone(u"SGH-G608", samsung, [&](Manager&) {
+        with_engine(false, [&](CSyncEngineApp& app) {
+            std::strcpy(app.m_targetLocUri, "353000000000009");
+            StoreInfoRecord contacts {};
+            StoreInfoRecord calendar {};
+            StoreInfoRecord todo {};
+            int contacts_max = -1;
+            int calendar_max = -1;
+            ASSERT_EQ(InitSyncPIM(app, &contacts, &calendar, &todo, &contacts_max, &calendar_max), DRV_OK);
+            EXPECT_STREQ(app.m_targetLocUri, "IMEI:353000000000009");
+            EXPECT_EQ(app.m_sessionStores, SYNC_STORE_CONTACTS | SYNC_STORE_CALENDAR);
+            EXPECT_EQ(app.m_currentStore, SYNC_KIND_CONTACTS);
+            EXPECT_STREQ(app.m_contactsRemoteStore, "CONTACTS");
+            EXPECT_STREQ(app.m_todoLocalStore, "TASKS");
+            auto phone = phones().phone(samsung);
+            ASSERT_TRUE(phone);
+            int capacity = static_cast<int>(phone->syncml.settings.capacity);
+            // The G608's free ids stand for the MaxIDs of the stores its Alerts name.
+            EXPECT_EQ(contacts_max, capacity - static_cast<int>(phone->contacts.size()));
+            EXPECT_EQ(calendar_max, capacity - static_cast<int>(phone->events.size()));
+            EXPECT_EQ(TerminateSession(app), DRV_OK);
+        });
+    });
+}
+
+TEST_F(SyncSessionTest, TooLittleFreeSpaceForThePackageGives26AndLeavesNoTempFile)
+{
+    connect_phone(u"SGH-G608", samsung, [&](Manager&) {
+        with_engine(false, [&](CSyncEngineApp& app) {
+            StoreInfoRecord contacts {};
+            ASSERT_EQ(InitSyncPIM(app, &contacts, nullptr, nullptr, nullptr, nullptr), DRV_OK);
+            for (uint64_t free : { 20u, 120u }) {
+                SCOPED_TRACE(free);
+                device->component<Volumes>().set_free_bytes(VolumeId::Temp, free);
+                size_t from = mark();
+                int msgId = app.m_msgId;
+                MessageRecord answer {};
+                EXPECT_EQ(SendReplyPackage(app, app.m_phoneXml, &answer, true), DRV_FULL);
+                EXPECT_EQ(mark(), from);
+                EXPECT_EQ(app.m_msgId, msgId);
+                EXPECT_EQ(answer.file.length, 0);
+                EXPECT_TRUE(temp_files().empty());
+            }
+            device->component<Volumes>().set_free_bytes(VolumeId::Temp, 1u << 20);
+            EXPECT_EQ(TerminateSession(app), DRV_OK);
+        });
+    });
+}
+
+TEST_F(SyncSessionTest, TheOrbsyncZStartsCarryTheirStringTablesAndTheLiteralAttributeCred)
+{
+    using Bytes = std::vector<uint8_t>;
+    auto text = [](std::string_view characters) { return Bytes(characters.begin(), characters.end()); };
+    auto join = [](std::initializer_list<Bytes> parts) {
+        Bytes out;
+        for (auto& part : parts)
+            out.insert(out.end(), part.begin(), part.end());
+        return out;
+    };
+    const Bytes cred = join({ { 0x4E, 0x5A, 0x00, 0x01, 0xC7, 0x04, 30, 0x04, 36, 0x01, 0xC3, 3 }, text("b64"),
+        { 0x01, 0xD3, 0x04, 50, 0x04, 56, 0x01, 0xC3, 17 }, text("syncml:auth-basic"), { 0x01, 0x01, 0x00, 0x00, 0x4F, 0xC3, 12 },
+        text("a2l2bzpzeW5j"), { 0x01, 0x01, 0x01 } });
+    ASSERT_EQ(phones().add_phone({ u"Sync", samsung, u"SGH-G608", {}, u"353000000000009" }), PhoneError::None);
+    ASSERT_EQ(phones().set_module(samsung, u"Orbsync.dll", true), PhoneError::None);
+    ASSERT_EQ(phones().pair(samsung), PhoneError::None);
+    run([&](Manager& manager) {
+        manager.SetBTPower(1);
+        ASSERT_EQ(manager.ActivateMobile(static_cast<int>(samsung & 0xFFFF'FFFF), static_cast<int>(samsung >> 32)), MANAGER_OK);
+        ASSERT_EQ(manager.ConnectMobile(), MANAGER_OK);
+        size_t from = mark();
+        EXPECT_EQ(operation("sync-start", { "calendar" }), DRV_OK);
+        auto raw = raw_packages_put(from);
+        ASSERT_GE(raw.size(), 1u);
+        // Version, public id in the table, charset, table length 90 (three xmlns pairs).
+        EXPECT_EQ(Bytes(raw[0].begin(), raw[0].begin() + 5), (Bytes { 0x02, 0x00, 0x00, 0x6A, 90 }));
+        EXPECT_NE(std::search(raw[0].begin(), raw[0].end(), cred.begin(), cred.end()), raw[0].end());
+        auto package = SyncmlWbxml::decode(raw[0]);
+        ASSERT_TRUE(package);
+        EXPECT_EQ(package->root.text_at("SyncHdr/SessionID"), "0");
+        EXPECT_EQ(package->root.text_at("SyncHdr/Source/LocURI"), "Teleca Desktop Synchronisation Server");
+        EXPECT_EQ(operation("sync-end"), DRV_OK);
+
+        // The phone-calendar start: no Cred, two pairs, one more for "zolsoft" in the contacts next
+        // anchor and two more for it in the calendar's.
+        struct Case {
+            const char* contacts_next;
+            const char* calendar_next;
+            // The table's length as a multi-byte integer.
+            Bytes table;
+        };
+        for (const Case& c : { Case { "1", "2", { 70 } }, Case { "zolsoft1", "zolsoft2", { 0x81, 0x02 } } }) {
+            SCOPED_TRACE(c.contacts_next);
+            with_engine(false, [&](CSyncEngineApp& app) {
+                StoreInfoRecord contacts {};
+                StoreInfoRecord calendar {};
+                std::strcpy(contacts.nextAnchor, c.contacts_next);
+                std::strcpy(calendar.nextAnchor, c.calendar_next);
+                size_t before = mark();
+                InitSyncPhoneCalendar(app, &contacts, &calendar, nullptr);
+                auto started = raw_packages_put(before);
+                ASSERT_GE(started.size(), 1u);
+                EXPECT_EQ(Bytes(started[0].begin(), started[0].begin() + 4 + static_cast<ptrdiff_t>(c.table.size())),
+                    join({ { 0x02, 0x00, 0x00, 0x6A }, c.table }));
+                EXPECT_EQ(std::search(started[0].begin(), started[0].end(), cred.begin(), cred.begin() + 2), started[0].end());
+                auto decoded = SyncmlWbxml::decode(started[0]);
+                ASSERT_TRUE(decoded);
+                EXPECT_EQ(decoded->root.text_at("SyncBody/Alert/Data"), "206");
+                TerminateSession(app);
+            });
+        }
+    });
+}
+
+TEST_F(SyncSessionTest, TheManagersAnchorsMoveOnOnlyWithASessionThatEndedWellAndOutlastTheManager)
+{
+    constexpr const char16_t* anchors_file = u"\\NAND\\App\\BT\\sync_anchors.txt";
+    connect_phone(u"SGH-G608", samsung, [&](Manager&) {
+        EXPECT_EQ(operation("sync-start", { "contacts" }), DRV_OK);
+        EXPECT_EQ(operation("sync-end"), DRV_OK);
+        // A start whose session never ends leaves the last anchor where it was.
+        EXPECT_EQ(operation("sync-start", { "contacts" }), DRV_OK);
+    });
+    SyncAnchors anchors(anchors_file);
+    SyncAnchors::Anchor contacts = anchors.begin("353000000000009", "contacts");
+    EXPECT_EQ(contacts.last, "1");
+    EXPECT_EQ(contacts.next, "2");
+    // A store never synchronised gives the phone no last anchor.
+    SyncAnchors::Anchor calendar = anchors.begin("353000000000009", "calendar");
+    EXPECT_EQ(calendar.last, "");
+    EXPECT_EQ(calendar.next, "1");
+    EXPECT_TRUE(anchors.commit("353000000000009"));
+    EXPECT_EQ(SyncAnchors(anchors_file).begin("353000000000009", "calendar").last, "1");
+    EXPECT_EQ(GetFileAttributes(u"\\NAND\\App\\BT\\sync_anchors.txt.tmp"), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(SyncSessionTest, EachExchangeWritesItsOwnCommandsAfterTheAnswerWithCommandIdsRunningOn)
+{
+    struct Case {
+        const char* what;
+        bool pluvo;
+        std::function<int(CSyncEngineApp&, MessageRecord*)> exchange;
+        // The commands after the Statuses: name, alert code (Alerts) or Target (Get).
+        std::vector<std::string> commands;
+        bool final;
+    };
+    BYTE slow = 1;
+    BYTE kept = 0;
+    const Case cases[] = {
+        { "reply without Final", false, [](CSyncEngineApp& app, MessageRecord* answer) { return SendReplyPackage(app, app.m_phoneXml, answer, false); },
+            {}, false },
+        { "reply with the device information", false,
+            [](CSyncEngineApp& app, MessageRecord* answer) { return SendReplyWithDevInfo(app, app.m_phoneXml, answer, true); },
+            { "Alert 200", "Get ./devinf11" }, true },
+        { "slow-sync Alert", false,
+            [](CSyncEngineApp& app, MessageRecord* answer) { return SendSlowSyncAlert(app, app.m_phoneXml, answer, SYNC_KIND_CONTACTS); },
+            { "Alert 201", "Alert 201", "Get ./devinf11" }, true },
+        { "store Alert", false,
+            [](CSyncEngineApp& app, MessageRecord* answer) { return SendStoreAlert(app, app.m_phoneXml, answer, 206, "1", "2", SYNC_KIND_CALENDAR); },
+            { "Alert 206", "Alert 206" }, true },
+        { "the G608's get-data reply", false,
+            [](CSyncEngineApp& app, MessageRecord* answer) { return SendGetDataReply(app, app.m_phoneXml, answer, 0, {}); },
+            { "Alert 201", "Get ./devinf11" }, true },
+        { "Pluvo's get-data reply", true,
+            [&](CSyncEngineApp& app, MessageRecord* answer) {
+                SyncAlertAnchors anchors;
+                anchors.contactsFlag = &slow;
+                anchors.calendarFlag = &kept;
+                return SendGetDataReply(app, app.m_phoneXml, answer, SYNC_STORE_CONTACTS | SYNC_STORE_CALENDAR, anchors);
+            },
+            // The builder sets each flag and clears it where the anchors matched: here neither did.
+            { "Alert 201", "Alert 201" }, true },
+        { "Pluvo's store Alert", true,
+            [](CSyncEngineApp& app, MessageRecord* answer) { return SendStoreAlert(app, app.m_phoneXml, answer, 201, nullptr, "2", SYNC_KIND_SMS); },
+            { "Alert 201" }, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        device.reset();
+        device = make_test_device();
+        SetUp();
+        connect_phone(c.pluvo ? u"5500" : u"SGH-G608", c.pluvo ? nokia : samsung, [&](Manager&) {
+            with_engine(c.pluvo, [&](CSyncEngineApp& app) {
+                StoreInfoRecord contacts {};
+                StoreInfoRecord calendar {};
+                if (c.pluvo)
+                    ASSERT_EQ(PluvoInitSyncPIM(app, &contacts, &calendar, nullptr), DRV_OK);
+                else
+                    ASSERT_EQ(InitSyncPIM(app, &contacts, &calendar, &calendar, nullptr, nullptr), DRV_OK);
+                size_t from = mark();
+                MessageRecord answer {};
+                EXPECT_EQ(c.exchange(app, &answer), DRV_OK);
+                EXPECT_GT(answer.file.length, 0);
+                ReleasePackage(&answer);
+                auto put = packages_put(from);
+                ASSERT_EQ(put.size(), 1u);
+                const WbxmlElement* body = put[0].root.find("SyncBody");
+                ASSERT_NE(body, nullptr);
+                std::vector<std::string> commands;
+                bool final = false;
+                int expected_id = 1;
+                std::string previous;
+                for (auto& command : body->children) {
+                    if (command.name == "Final") {
+                        final = true;
+                        continue;
+                    }
+                    // Orbsync's store Alert is followed by the to-do store's under the same id.
+                    bool todo_alert = command.name == "Alert" && previous == "Alert" && command.text_at("CmdID") == std::to_string(expected_id - 1);
+                    if (!todo_alert) {
+                        EXPECT_EQ(command.text_at("CmdID"), std::to_string(expected_id++)) << command.name;
+                    }
+                    previous = command.name;
+                    if (command.name == "Alert")
+                        commands.push_back("Alert " + command.text_at("Data"));
+                    else if (command.name == "Get")
+                        commands.push_back("Get " + command.text_at("Item/Target/LocURI"));
+                }
+                EXPECT_EQ(commands, c.commands);
+                EXPECT_EQ(final, c.final);
+                EXPECT_TRUE(temp_files().empty());
+                TerminateSession(app);
+            });
+        });
+    }
+}
+
+TEST_F(SyncSessionTest, ThePlugInsExportTheirSessionSetsAndNotTheOthers)
+{
+    const std::vector<const char*> orbsync_names { "Orbsync_InitSyncPIM", "Orbsync_ContinueSyncPIM", "Orbsync_FinishSync",
+        "Orbsync_TerminateSession", "Orbsync_SendAddCmd", "OrbsyncZ_InitSyncPIM", "OrbsyncZ_ContinueSyncPIM", "OrbsyncZ_InitSyncPhoneCalendar",
+        "OrbsyncZ_InitSyncSessionPhoneCalendar" };
+    const std::vector<const char*> pluvo_names { "PLUVO_InitSyncPIM", "PLUVO_TerminateSession", "PLUVO_TerminateSessionS40" };
+    ASSERT_TRUE(run_program(program, [&] {
+        HMODULE orbsync = LoadLibrary(u"\\NAND\\App\\BT\\Orbsync.dll");
+        HMODULE pluvo = LoadLibrary(u"\\NAND\\App\\BT\\Pluvo.dll");
+        ASSERT_TRUE(orbsync && pluvo);
+        for (const char* name : orbsync_names) {
+            EXPECT_TRUE(GetProcAddress(orbsync, name)) << name;
+            EXPECT_FALSE(GetProcAddress(pluvo, name)) << name;
+        }
+        for (const char* name : pluvo_names) {
+            EXPECT_TRUE(GetProcAddress(pluvo, name)) << name;
+            EXPECT_FALSE(GetProcAddress(orbsync, name)) << name;
+        }
+        // Without a session the terminates answer 1 and send nothing.
+        EXPECT_EQ(reinterpret_cast<int (*)()>(GetProcAddress(orbsync, "Orbsync_TerminateSession"))(), DRV_OK);
+        EXPECT_EQ(reinterpret_cast<int (*)()>(GetProcAddress(pluvo, "PLUVO_TerminateSessionS40"))(), DRV_OK);
+        FreeLibrary(pluvo);
+        FreeLibrary(orbsync);
+    }));
+    EXPECT_TRUE(record().frames().empty());
+}
+
+TEST_F(SyncSessionTest, ContinueAnswersThePhonesFirstPackageAtOnceTheG608sWithTheDeviceInformation)
+{
+    connect_phone(u"SGH-G608", samsung, [&](Manager&) {
+        size_t from = mark();
+        EXPECT_EQ(operation("sync-continue", { "contacts" }), DRV_OK);
+        auto packages = packages_put(from);
+        ASSERT_EQ(packages.size(), 2u);
+        std::vector<std::string> own;
+        for (auto& command : packages[1].root.find("SyncBody")->children) {
+            if (command.name != "Status" && command.name != "Results")
+                own.push_back(command.name);
+        }
+        EXPECT_EQ(own, (std::vector<std::string> { "Alert", "Get", "Final" }));
+        EXPECT_EQ(packages[1].root.text_at("SyncHdr/MsgID"), "1");
+        EXPECT_EQ(operation("sync-end"), DRV_OK);
+    });
+    EXPECT_EQ(lines_with("handset: Orbsync_ContinueSyncPIM = 1 maxid").size(), 1u);
+}
