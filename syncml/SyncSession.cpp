@@ -382,6 +382,34 @@ void TakeAnchors(const StoreInfoRecord& record, char (&last)[260], char (&next)[
     CopyText(next, record.nextAnchor);
 }
 
+// The stores of a start that alerts the contacts and the calendar, from the manager's records:
+// names (the build's own where a record has none; Pluvo leaves the phone's names empty) and
+// anchors. The to-do list stands in for a missing calendar; Orbsync also keeps the to-do store's
+// names and anchors beside the calendar's.
+void TakeContactsAndCalendar(CSyncEngineApp& app, const StoreInfoRecord* contacts, const StoreInfoRecord* calendar, const StoreInfoRecord* todo)
+{
+    const SyncBuildPolicy& policy = app.m_policy;
+    auto localDefault = [&](const char* remote) { return policy.pluvo ? "" : remote; };
+    app.m_sessionStores = 0;
+    if (contacts) {
+        TakeNames(*contacts, app.m_contactsLocalStore, app.m_contactsRemoteStore, localDefault(policy.contactsRemoteStore), policy.contactsRemoteStore);
+        TakeAnchors(*contacts, app.m_contactsLastAnchor, app.m_contactsNextAnchor);
+        app.m_sessionStores |= SYNC_STORE_CONTACTS;
+    }
+    if (!calendar)
+        calendar = todo;
+    if (calendar) {
+        TakeNames(*calendar, app.m_calendarLocalStore, app.m_calendarRemoteStore, localDefault(policy.calendarRemoteStore), policy.calendarRemoteStore);
+        TakeAnchors(*calendar, app.m_calendarLastAnchor, app.m_calendarNextAnchor);
+        if (todo && policy.todoRemoteStore) {
+            TakeNames(*todo, app.m_todoLocalStore, app.m_todoRemoteStore, policy.todoRemoteStore, policy.todoRemoteStore);
+            TakeAnchors(*todo, app.m_todoLastAnchor, app.m_todoNextAnchor);
+        }
+        app.m_sessionStores |= SYNC_STORE_CALENDAR;
+    }
+    app.m_currentStore = contacts ? SYNC_KIND_CONTACTS : SYNC_KIND_CALENDAR;
+}
+
 // After a start's exchange: the session is open and the phone's answer is the current package.
 // The local record is released on every path.
 DriverResult OpenWith(CSyncEngineApp& app, MessageRecord& local)
@@ -875,24 +903,7 @@ DriverResult InitSyncPhoneCalendar(CSyncEngineApp& app, const StoreInfoRecord* c
     app.m_indexWritable = 0;
     MessageRecord local {};
     FinishOpenSession(app);
-    app.m_sessionStores = 0;
-    if (contacts) {
-        TakeNames(*contacts, app.m_contactsLocalStore, app.m_contactsRemoteStore, "CONTACTS", "CONTACTS");
-        TakeAnchors(*contacts, app.m_contactsLastAnchor, app.m_contactsNextAnchor);
-        app.m_sessionStores |= SYNC_STORE_CONTACTS;
-    }
-    if (!calendar)
-        calendar = todo;
-    if (calendar) {
-        TakeNames(*calendar, app.m_calendarLocalStore, app.m_calendarRemoteStore, "AGENDA", "AGENDA");
-        TakeAnchors(*calendar, app.m_calendarLastAnchor, app.m_calendarNextAnchor);
-        if (todo) {
-            TakeNames(*todo, app.m_todoLocalStore, app.m_todoRemoteStore, "TASKS", "TASKS");
-            TakeAnchors(*todo, app.m_todoLastAnchor, app.m_todoNextAnchor);
-        }
-        app.m_sessionStores |= SYNC_STORE_CALENDAR;
-    }
-    app.m_currentStore = contacts ? SYNC_KIND_CONTACTS : SYNC_KIND_CALENDAR;
+    TakeContactsAndCalendar(app, contacts, calendar, todo);
     int result = InitSyncSessionPhoneCalendar(app, &local, app.m_sessionStores);
     if (result != DRV_OK) {
         ReleasePackage(&local);
@@ -907,20 +918,7 @@ DriverResult PluvoInitSyncPIM(CSyncEngineApp& app, const StoreInfoRecord* contac
     app.m_indexWritable = 0;
     MessageRecord local {};
     FinishOpenSession(app);
-    app.m_sessionStores = 0;
-    if (contacts) {
-        TakeNames(*contacts, app.m_contactsLocalStore, app.m_contactsRemoteStore, "", "Contacts");
-        TakeAnchors(*contacts, app.m_contactsLastAnchor, app.m_contactsNextAnchor);
-        app.m_sessionStores |= SYNC_STORE_CONTACTS;
-    }
-    if (!calendar)
-        calendar = todo;
-    if (calendar) {
-        TakeNames(*calendar, app.m_calendarLocalStore, app.m_calendarRemoteStore, "", "Calendar");
-        TakeAnchors(*calendar, app.m_calendarLastAnchor, app.m_calendarNextAnchor);
-        app.m_sessionStores |= SYNC_STORE_CALENDAR;
-    }
-    app.m_currentStore = contacts ? SYNC_KIND_CONTACTS : SYNC_KIND_CALENDAR;
+    TakeContactsAndCalendar(app, contacts, calendar, todo);
     int result = StartSession(app, &local, app.m_sessionStores);
     if (result != DRV_OK) {
         ReleasePackage(&local);
