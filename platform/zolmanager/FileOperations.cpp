@@ -1,6 +1,7 @@
 #include "FileOperations.h"
 
 #include "Device.h"
+#include "DeviceFiles.h"
 #include "HandsetModule.h"
 #include "ModuleFiles.h"
 #include "WideText.h"
@@ -63,21 +64,6 @@ std::string item_of(const FileEntry& entry)
         std::snprintf(modified, sizeof(modified), "%04d%02d%02dT%02d%02d%02d", m.year, m.month, m.day, m.hour, m.minute, m.second);
     }
     return text_of(entry) + " | " + std::to_string(entry.size) + " | " + modified + " | " + to_utf8(ReadRecordText(entry.id));
-}
-
-std::optional<std::vector<BYTE>> read_device_file(const std::u16string& path)
-{
-    HANDLE file = CreateFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return std::nullopt;
-    DWORD size = GetFileSize(file, nullptr);
-    std::vector<BYTE> bytes(size == INVALID_FILE_SIZE ? 0 : size);
-    DWORD read = 0;
-    bool ok = size != INVALID_FILE_SIZE && (bytes.empty() || (ReadFile(file, bytes.data(), size, &read, nullptr) && read == size));
-    CloseHandle(file);
-    if (!ok)
-        return std::nullopt;
-    return bytes;
 }
 
 int files(const HandsetModule& module, const std::vector<std::string>& arguments, std::vector<std::string>& items)

@@ -1,6 +1,7 @@
 #include "JexaOperations.h"
 
 #include "Device.h"
+#include "DeviceFiles.h"
 #include "HandsetModule.h"
 #include "Jexa.h"
 #include "JexaLink.h"
@@ -53,37 +54,6 @@ std::optional<FileEntry> listed_file(const OperationTarget& target, const std::s
     }
     result = DRV_NOT_FOUND;
     return std::nullopt;
-}
-
-// A device file written in one step: beside it first, each write and the close checked.
-bool write_device_file(const std::u16string& path, const std::vector<uint8_t>& bytes)
-{
-    std::u16string temporary = path + u".part";
-    HANDLE file = CreateFile(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    bool done = bytes.empty() || (WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size());
-    done = CloseHandle(file) && done;
-    if (done) {
-        bool existed = GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-        done = existed ? DeleteAndRenameFile(path.c_str(), temporary.c_str()) : MoveFile(temporary.c_str(), path.c_str());
-    }
-    if (!done)
-        DeleteFile(temporary.c_str());
-    return done;
-}
-
-std::optional<std::vector<uint8_t>> read_device_file(const std::u16string& path)
-{
-    HANDLE file = CreateFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return std::nullopt;
-    std::vector<uint8_t> bytes(GetFileSize(file, nullptr));
-    DWORD read = 0;
-    bool done = bytes.empty() || (ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) && read == bytes.size());
-    CloseHandle(file);
-    return done ? std::optional(std::move(bytes)) : std::nullopt;
 }
 
 int words(const OperationTarget& target, std::vector<std::string>& items)

@@ -1,5 +1,6 @@
 #include "MobileSettings.h"
 
+#include "DeviceFiles.h"
 #include "platform.h"
 
 #include "WideText.h"
@@ -117,31 +118,15 @@ std::string merge_mobile_settings(const std::string& old_text, const PhoneIdenti
 bool write_mobile_settings(const std::u16string& path, const PhoneIdentity& phone)
 {
     std::string old_text;
-    HANDLE old_file = CreateFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    bool existed = old_file != INVALID_HANDLE_VALUE;
-    if (existed) {
-        DWORD size = GetFileSize(old_file, nullptr);
-        old_text.resize(size == INVALID_FILE_SIZE ? 0 : size);
-        DWORD read = 0;
-        bool whole = ReadFile(old_file, old_text.data(), static_cast<DWORD>(old_text.size()), &read, nullptr) && read == old_text.size();
-        CloseHandle(old_file);
+    if (GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        auto old_bytes = read_device_file(path);
         // A file that cannot be read whole is not replaced: its other keys would be lost.
-        if (!whole)
+        if (!old_bytes)
             return false;
+        old_text.assign(old_bytes->begin(), old_bytes->end());
     }
     std::string text = merge_mobile_settings(old_text, phone);
-    std::u16string temporary = path + u".tmp";
-    DeleteFile(temporary.c_str());
-    HANDLE file = CreateFile(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    bool complete = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && written == text.size();
-    complete = CloseHandle(file) && complete;
-    bool placed = complete && (existed ? DeleteAndRenameFile(path.c_str(), temporary.c_str()) : MoveFile(temporary.c_str(), path.c_str()));
-    if (!placed)
-        DeleteFile(temporary.c_str());
-    return placed;
+    return write_device_file(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 } // namespace kivo

@@ -1,5 +1,6 @@
 #include "ModuleFiles.h"
 
+#include "DeviceFiles.h"
 #include "HandsetModule.h"
 #include "Kitbase.h"
 #include "ModuleRecords.h"
@@ -57,26 +58,6 @@ bool is_root(const FileEntry& folder)
     return std::all_of(bytes, bytes + sizeof(folder), [](uint8_t byte) { return byte == 0; });
 }
 
-// Writes the bytes to the target through a file beside it, put in place in one step.
-bool write_file(const std::u16string& target, std::span<const BYTE> bytes)
-{
-    std::u16string temporary = target + u".part";
-    DeleteFile(temporary.c_str());
-    HANDLE file = CreateFile(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    bool ok = bytes.empty() || (WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size());
-    ok = CloseHandle(file) && ok;
-    if (ok) {
-        bool existed = GetFileAttributes(target.c_str()) != INVALID_FILE_ATTRIBUTES;
-        ok = existed ? DeleteAndRenameFile(target.c_str(), temporary.c_str()) : MoveFile(temporary.c_str(), target.c_str());
-    }
-    if (!ok)
-        DeleteFile(temporary.c_str());
-    return ok;
-}
-
 } // namespace
 
 std::optional<int> ModuleFiles::list(const HandsetModule& module, const FileEntry& folder, std::vector<FileEntry>& entries)
@@ -129,7 +110,7 @@ std::optional<int> ModuleFiles::get(const HandsetModule& module, const FileEntry
     HANDLE mapping = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(record.mapping));
     if (result == DRV_OK) {
         size_t size = std::min(block.size(), static_cast<size_t>(std::max(record.file.length, 0)));
-        if (!write_file(target, block.first(size)))
+        if (!write_device_file(target, block.first(size)))
             result = DRV_CANT_OPEN_FILE;
     }
     if (!block.empty())

@@ -1,5 +1,6 @@
 #include "SyncAnchors.h"
 
+#include "DeviceFiles.h"
 #include "platform.h"
 
 #include <cstdlib>
@@ -49,19 +50,7 @@ bool SyncAnchors::write(const Table& table) const
     std::string text;
     for (auto& [key, anchor] : table)
         text += key.first + " " + key.second + " " + anchor.last + " " + anchor.next + "\n";
-    std::u16string temporary = m_path + u".tmp";
-    DeleteFile(temporary.c_str());
-    HANDLE file = CreateFile(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    bool complete = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && written == text.size();
-    complete = CloseHandle(file) && complete;
-    bool existed = GetFileAttributes(m_path.c_str()) != INVALID_FILE_ATTRIBUTES;
-    bool placed = complete && (existed ? DeleteAndRenameFile(m_path.c_str(), temporary.c_str()) : MoveFile(temporary.c_str(), m_path.c_str()));
-    if (!placed)
-        DeleteFile(temporary.c_str());
-    return placed;
+    return write_device_file(m_path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 SyncAnchors::Anchor SyncAnchors::begin(const std::string& imei, const std::string& store)

@@ -610,7 +610,7 @@ TEST_F(SyncSessionTest, TheManagersAnchorsMoveOnOnlyWithASessionThatEndedWellAnd
     EXPECT_EQ(calendar.next, "1");
     EXPECT_TRUE(anchors.commit("353000000000009"));
     EXPECT_EQ(SyncAnchors(anchors_file).begin("353000000000009", "calendar").last, "1");
-    EXPECT_EQ(GetFileAttributes(u"\\NAND\\App\\BT\\sync_anchors.txt.tmp"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributes(u"\\NAND\\App\\BT\\sync_anchors.txt.part"), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(SyncSessionTest, EachExchangeWritesItsOwnCommandsAfterTheAnswerWithCommandIdsRunningOn)

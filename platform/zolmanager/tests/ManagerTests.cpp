@@ -461,7 +461,7 @@ TEST_F(ManagerTest, PairingAndActivationWriteTheSettingsFileKeepingItsOtherKeys)
 
     // A write that fails keeps the old file whole.
     std::string kept = device_file(*device, "NAND/App/BT/mobile_setting.ini");
-    device->component<FileSystem>().file_faults().fail_write(u"\\NAND\\App\\BT\\mobile_setting.ini.tmp", 1, ERROR_DISK_FULL);
+    device->component<FileSystem>().file_faults().fail_write(u"\\NAND\\App\\BT\\mobile_setting.ini.part", 1, ERROR_DISK_FULL);
     run([&](Manager& manager) { EXPECT_EQ(manager.ActivateMobile(dana_low, dana_high), ZOL_SETTINGS_NOT_WRITTEN); });
     EXPECT_EQ(device_file(*device, "NAND/App/BT/mobile_setting.ini"), kept);
 }
