@@ -15,18 +15,6 @@ namespace {
 constexpr std::u16string_view credential_model = u"SGH-G608";
 constexpr const char* devinf_type = "application/vnd.syncml-devinf+wbxml";
 
-bool same_name(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); });
-}
-
-std::string_view relative(std::string_view name)
-{
-    while (name.starts_with("./"))
-        name.remove_prefix(2);
-    return name;
-}
-
 std::string lower(std::string_view text)
 {
     std::string folded(text);
@@ -128,10 +116,10 @@ std::optional<std::string> SyncmlSession::store_named(std::string_view name, std
     if (!name.empty()) {
         if (auto own = stores.by_name(name))
             return own;
-        if (auto alias = m_aliases.find(lower(relative(name))); alias != m_aliases.end())
+        if (auto alias = m_aliases.find(lower(syncml_relative(name))); alias != m_aliases.end())
             return alias->second;
         for (auto& store : m_stores) {
-            if (same_name(relative(name), relative(store.server_name)))
+            if (syncml_same_name(syncml_relative(name), syncml_relative(store.server_name)))
                 return store.own;
         }
     }
@@ -168,8 +156,8 @@ void SyncmlSession::answer_alert(const WbxmlElement& alert, Reply& reply, const 
             if (!own)
                 continue;
             found_any = true;
-            if (!item_target.empty() && !same_name(relative(item_target), *own))
-                m_aliases[lower(relative(item_target))] = *own;
+            if (!item_target.empty() && !syncml_same_name(syncml_relative(item_target), *own))
+                m_aliases[lower(syncml_relative(item_target))] = *own;
             auto* store = joined(*own);
             if (opening && !store) {
                 auto server_name = each.text_at("Source/LocURI");
@@ -210,8 +198,8 @@ void SyncmlSession::answer_sync(const WbxmlElement& sync, Reply& reply, SyncmlSt
     auto own = store_named(target, type, stores);
     if (!own && !source.empty())
         own = store_named(source, type, stores);
-    if (own && !target.empty() && !same_name(relative(target), *own))
-        m_aliases[lower(relative(target))] = *own;
+    if (own && !target.empty() && !syncml_same_name(syncml_relative(target), *own))
+        m_aliases[lower(syncml_relative(target))] = *own;
     auto cmd_id = sync.text_at("CmdID");
     reply.status(cmd_id, "Sync", target, source, own ? "200" : "404");
     for (auto& command : sync.children) {
@@ -487,7 +475,7 @@ std::optional<SyncmlSession::Answer> SyncmlSession::answer(std::span<const uint8
             }
         } else if (command.name == "Get") {
             auto target = command.text_at("Item/Target/LocURI");
-            bool devinf = same_name(relative(target), "devinf11") || same_name(relative(target), "devinf12");
+            bool devinf = syncml_same_name(syncml_relative(target), "devinf11") || syncml_same_name(syncml_relative(target), "devinf12");
             reply.status(cmd_id, "Get", target, {}, devinf ? "200" : "404");
             if (devinf) {
                 auto& results = reply.command("Results");

@@ -7,21 +7,21 @@
 
 namespace kivo {
 
-namespace {
-
-constexpr SyncmlKind all_kinds[] { SyncmlKind::Contact, SyncmlKind::Event, SyncmlKind::Todo, SyncmlKind::Sms };
-
-bool same_name(std::string_view a, std::string_view b)
+bool syncml_same_name(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); });
 }
 
-std::string_view relative(std::string_view name)
+std::string_view syncml_relative(std::string_view name)
 {
     while (name.starts_with("./"))
         name.remove_prefix(2);
     return name;
 }
+
+namespace {
+
+constexpr SyncmlKind all_kinds[] { SyncmlKind::Contact, SyncmlKind::Event, SyncmlKind::Todo, SyncmlKind::Sms };
 
 std::optional<int> number_of(std::string_view text)
 {
@@ -58,7 +58,7 @@ std::vector<SyncmlKind> SyncmlStores::kinds_of(std::string_view store) const
 std::optional<std::string> SyncmlStores::by_name(std::string_view name) const
 {
     for (auto& store : names()) {
-        if (same_name(relative(name), store))
+        if (syncml_same_name(syncml_relative(name), store))
             return store;
     }
     return std::nullopt;
@@ -68,7 +68,7 @@ std::optional<std::string> SyncmlStores::by_type(std::string_view type) const
 {
     for (auto kind : all_kinds) {
         auto& store = m_phone.syncml.stores.of(kind);
-        if (!store.empty() && same_name(type, SyncmlItems::type_of(kind)))
+        if (!store.empty() && syncml_same_name(type, SyncmlItems::type_of(kind)))
             return store;
     }
     return std::nullopt;

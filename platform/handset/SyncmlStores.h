@@ -9,6 +9,10 @@
 
 namespace kivo {
 
+// Store names and URIs compare without regard to case; "./" in front names the same store.
+bool syncml_same_name(std::string_view a, std::string_view b);
+std::string_view syncml_relative(std::string_view name);
+
 // The phone's SyncML stores over its one data model: contacts, events, to-dos and messages by the
 // store names of its SyncML data, each item known by its LUID and stamped by the phone's change
 // counter whenever it comes, changes or goes, so that a session can send what changed since the
