@@ -426,26 +426,17 @@ int ToInt(const std::string& text)
     return static_cast<int>(strtol(text.c_str(), nullptr, 10));
 }
 
-// The MaxIDs of the device information the phone sent, by the store its SourceRef names.
-void ReadMaxIds(CSyncEngineApp& app, std::string_view package, int* contactsMaxId, int* calendarMaxId, int* todoMaxId)
+// Each section of that name in the package, in turn.
+template<typename Visit>
+void ForEachSection(const CSyncEngineApp& app, std::string_view package, const char* name, Visit visit)
 {
     const char* text = package.data();
     int length = static_cast<int>(package.size());
     const char* start = nullptr;
     int sectionLength = 0;
     int offset = 0;
-    while (length > 0 && SyncGetSpecialSection(text, length, "DataStore", &start, &sectionLength, &offset, app.m_policy.sectionStopsAtSyncmlEnd)) {
-        std::string_view section(start, static_cast<size_t>(sectionLength));
-        std::string sourceRef = KeyValue(section, "SourceRef");
-        std::string maxId = KeyValue(section, "MaxID");
-        if (!sourceRef.empty() && !maxId.empty()) {
-            if (contactsMaxId && strcasecmp(sourceRef.c_str(), app.m_contactsRemoteStore) == 0)
-                *contactsMaxId = ToInt(maxId);
-            else if (calendarMaxId && strcasecmp(sourceRef.c_str(), app.m_calendarRemoteStore) == 0)
-                *calendarMaxId = ToInt(maxId);
-            else if (todoMaxId && strcasecmp(sourceRef.c_str(), app.m_todoRemoteStore) == 0)
-                *todoMaxId = ToInt(maxId);
-        }
+    while (length > 0 && SyncGetSpecialSection(text, length, name, &start, &sectionLength, &offset, app.m_policy.sectionStopsAtSyncmlEnd)) {
+        visit(std::string_view(start, static_cast<size_t>(sectionLength)));
         int consumed = static_cast<int>(start - text) + sectionLength;
         if (consumed <= 0)
             break;
@@ -454,30 +445,36 @@ void ReadMaxIds(CSyncEngineApp& app, std::string_view package, int* contactsMaxI
     }
 }
 
+// The MaxIDs of the device information the phone sent, by the store its SourceRef names.
+void ReadMaxIds(CSyncEngineApp& app, std::string_view package, int* contactsMaxId, int* calendarMaxId, int* todoMaxId)
+{
+    ForEachSection(app, package, "DataStore", [&](std::string_view section) {
+        std::string sourceRef = KeyValue(section, "SourceRef");
+        std::string maxId = KeyValue(section, "MaxID");
+        if (sourceRef.empty() || maxId.empty())
+            return;
+        if (contactsMaxId && strcasecmp(sourceRef.c_str(), app.m_contactsRemoteStore) == 0)
+            *contactsMaxId = ToInt(maxId);
+        else if (calendarMaxId && strcasecmp(sourceRef.c_str(), app.m_calendarRemoteStore) == 0)
+            *calendarMaxId = ToInt(maxId);
+        else if (todoMaxId && strcasecmp(sourceRef.c_str(), app.m_todoRemoteStore) == 0)
+            *todoMaxId = ToInt(maxId);
+    });
+}
+
 // "SGH-G608": the free item count its Alerts carry stands for the MaxID of the store they name.
 void ReadFreeIds(CSyncEngineApp& app, std::string_view package, int* contactsMaxId, int* calendarMaxId)
 {
-    const char* text = package.data();
-    int length = static_cast<int>(package.size());
-    const char* start = nullptr;
-    int sectionLength = 0;
-    int offset = 0;
-    while (length > 0 && SyncGetSpecialSection(text, length, "Alert", &start, &sectionLength, &offset, app.m_policy.sectionStopsAtSyncmlEnd)) {
-        std::string_view section(start, static_cast<size_t>(sectionLength));
+    ForEachSection(app, package, "Alert", [&](std::string_view section) {
         std::string locUri = KeyValue(section, "LocURI");
         std::string freeId = KeyValue(section, "FreeID");
-        if (!locUri.empty() && !freeId.empty()) {
-            if (contactsMaxId && strcasecmp(locUri.c_str(), app.m_contactsRemoteStore) == 0)
-                *contactsMaxId = ToInt(freeId);
-            else if (calendarMaxId && strcasecmp(locUri.c_str(), app.m_calendarRemoteStore) == 0)
-                *calendarMaxId = ToInt(freeId);
-        }
-        int consumed = static_cast<int>(start - text) + sectionLength;
-        if (consumed <= 0)
-            break;
-        text += consumed;
-        length -= consumed;
-    }
+        if (locUri.empty() || freeId.empty())
+            return;
+        if (contactsMaxId && strcasecmp(locUri.c_str(), app.m_contactsRemoteStore) == 0)
+            *contactsMaxId = ToInt(freeId);
+        else if (calendarMaxId && strcasecmp(locUri.c_str(), app.m_calendarRemoteStore) == 0)
+            *calendarMaxId = ToInt(freeId);
+    });
 }
 
 // Steps 1 to 10 of the standard sync start, the answer to the phone's package left to the caller.
