@@ -26,6 +26,7 @@ public:
     kivo::PhoneData& data() override { return m_data; }
     kivo::PhoneWorldState& world() override { return m_world; }
     kivo::PutObjects& put_objects() override { return m_objects; }
+    const kivo::ObexServices& obex_services() override { return m_services; }
     kivo::PhoneTime now() const override { return { 2026, 12, 13, 10, 30, 0 }; }
     int zone_quarters() const override { return 32; }
     void set_clock(const kivo::PhoneTime&, int) override { }
@@ -44,6 +45,7 @@ private:
     kivo::PhoneData m_data;
     kivo::PhoneWorldState m_world;
     kivo::PutObjects m_objects;
+    kivo::ObexServices m_services; // none: the link's own object store answers
 };
 
 void write(kivo::PhoneLink& link, FuzzHost& host, std::string_view text)

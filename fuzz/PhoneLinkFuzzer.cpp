@@ -25,6 +25,7 @@ public:
     kivo::PhoneData& data() override { return m_data; }
     kivo::PhoneWorldState& world() override { return m_world; }
     kivo::PutObjects& put_objects() override { return m_objects; }
+    const kivo::ObexServices& obex_services() override { return m_services; }
     kivo::PhoneTime now() const override { return { 2026, 12, 31, 23, 59, 30 }; }
     int zone_quarters() const override { return m_world.zone_quarters.value_or(32); }
     void set_clock(const kivo::PhoneTime&, int zone) override { m_world.zone_quarters = zone; }
@@ -54,6 +55,7 @@ private:
     kivo::PhoneData m_data;
     kivo::PhoneWorldState m_world;
     kivo::PutObjects m_objects;
+    kivo::ObexServices m_services; // none: the link's own object store answers
 };
 
 } // namespace

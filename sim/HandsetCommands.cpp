@@ -15,7 +15,7 @@ constexpr const char* usage = "usage: handset OPERATION [ARGS] (handset at TEXT,
                               " handset contact add \"NAME\" NUMBER [...], handset contact delete LOCATION, handset calendar,"
                               " handset event add START END \"TEXT\" [\"PLACE\"], handset event delete ID, handset files [FOLDER],"
                               " handset get PHONEPATH FILE [base64], handset put FILE FOLDER [base64] [newname], handset delete PHONEPATH,"
-                              " handset sync-start|sync-continue [contacts] [calendar], handset sync-finish, handset sync-end [s40];"
+                              " handset sync-start|sync-continue [contacts] [calendar], handset sync-end [s40];"
                               " an LG phone's handset words, charset [force], free)";
 
 std::optional<std::string> handset_command(Simulator& simulator, const std::vector<std::string>& words)

@@ -15,7 +15,6 @@ extern "C" {
 using InitSyncPIM_t = int (*)(StoreInfoRecord*, StoreInfoRecord*, StoreInfoRecord*, int, int, int*, int*);
 using InitSyncPIMZ_t = int (*)(StoreInfoRecord*, StoreInfoRecord*, StoreInfoRecord*, int, int, int*, int*, int*);
 using PLUVO_InitSyncPIM_t = int (*)(StoreInfoRecord*, StoreInfoRecord*, StoreInfoRecord*);
-using FinishSync_t = int (*)(FileEntryEx*, BYTE);
 using TerminateSession_t = int (*)();
 }
 
@@ -117,19 +116,6 @@ int start(const std::vector<std::string>& arguments, const OperationTarget& targ
     return result;
 }
 
-int finish(const OperationTarget& target)
-{
-    auto function = reinterpret_cast<FinishSync_t>(sync_export(target, "Orbsync_FinishSync"));
-    if (!function)
-        return DRV_NOT_SUPPORTED;
-    // FIXME: the manager holds a package of the phone only once the item operations hand it one;
-    // until then the finish has none to answer.
-    FileEntryEx package {};
-    int result = function(&package, 1);
-    line(target, "Orbsync_FinishSync = " + std::to_string(result));
-    return result;
-}
-
 int end(const std::vector<std::string>& arguments, const OperationTarget& target)
 {
     bool s40 = arguments.size() == 1 && arguments[0] == "s40";
@@ -156,8 +142,6 @@ std::optional<int> SyncOperations::run(std::string_view name, const std::vector<
         return start(arguments, target, false);
     if (name == "sync-continue")
         return start(arguments, target, true);
-    if (name == "sync-finish")
-        return finish(target);
     if (name == "sync-end")
         return end(arguments, target);
     return std::nullopt;

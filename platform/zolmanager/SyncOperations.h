@@ -12,9 +12,10 @@ namespace kivo {
 //   takes the OrbsyncZ starts, else Orbsync_InitSyncPIM or PLUVO_InitSyncPIM;
 // - sync-continue [contacts] [calendar]: Orbsync_ContinueSyncPIM (OrbsyncZ_ContinueSyncPIM), which
 //   also answers the phone's first package;
-// - sync-finish: Orbsync_FinishSync on the package the manager holds of the phone;
 // - sync-end [s40]: Orbsync_TerminateSession, PLUVO_TerminateSession or, with s40,
 //   PLUVO_TerminateSessionS40; on 1 the session's next anchors become the last ones.
+// The manager never finishes a session itself: the next start or the end does (the plug-in keeps
+// the phone's package for them).
 class SyncOperations {
 public:
     // The result, or none when the name is not one of these.
