@@ -1,8 +1,9 @@
 // The simulated phone's item reader over any text: it gives an item or none and never reads past
 // the text; a contact, event or to-do it reads is written by the phone in a form that reads back
-// to the same item, and a message it reads writes and reads again.
+// to the same item, and a message it reads writes and reads again, in UTF-16LE as well.
 
 #include "SyncmlItems.h"
+#include "WideText.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -49,8 +50,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     }
     if (auto sms = SyncmlItems::read_sms(text)) {
-        if (!SyncmlItems::read_sms(SyncmlItems::write_sms(*sms)))
+        auto written = SyncmlItems::write_sms(*sms);
+        auto again = SyncmlItems::read_sms(written);
+        if (!again || SyncmlItems::as_utf8(SyncmlItems::as_utf16(written)) != written)
+            std::abort();
+        auto wide = SyncmlItems::read_sms(SyncmlItems::as_utf8(SyncmlItems::as_utf16(written)));
+        if (!wide || !(*wide == *again))
             std::abort();
     }
+    // Any bytes taken as an item's text: UTF-8 comes out of a UTF-16 text, the rest as it came.
+    auto utf8 = SyncmlItems::as_utf8(text);
+    bool wide = size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] != 0 && data[0] < 0x80 && data[1] == 0));
+    if (wide ? !is_utf8(utf8) : utf8 != text)
+        std::abort();
     return 0;
 }

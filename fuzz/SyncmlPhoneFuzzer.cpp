@@ -1,7 +1,8 @@
 // The simulated phone's SyncML service over any run of PUT bodies: each is put whole and its
 // answer fetched. A body the phone refuses changes nothing; an answer always decodes; and what
 // the sessions leave in the phone's data is written and read back by its text form unchanged.
-// The first byte picks the model and the phone's message size; "\n#PUT#\n" separates the bodies.
+// The first byte picks the model, the phone's message size, its capacity and the form of its
+// messages; "\n#PUT#\n" separates the bodies.
 
 #include "HandsetModels.h"
 #include "ObexFrame.h"
@@ -42,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto phone = *HandsetModels::phone_of({ u"Fuzz", 0x001A2B3C4D5E, data[0] & 1 ? u"SGH-G608" : u"5500", {}, u"356000000000001" });
     phone.syncml.settings.max_msg_size = data[0] & 2 ? 600 : syncml_default_max_msg_size;
     phone.syncml.settings.capacity = data[0] & 4 ? 4 : syncml_default_capacity;
+    phone.syncml.settings.sms_utf16 = data[0] & 8;
     SyncmlService service(phone.syncml.settings.max_packet);
     service.connected(400);
     std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);

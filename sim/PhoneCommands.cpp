@@ -20,7 +20,8 @@ const char* const phone_usage = "usage: phone add NAME ADDRESS MODEL [MAKER] | p
                                 " | phone ring NUMBER [CALLER] | phone answer | phone hangup | phone dial NUMBER | phone sms NUMBER TEXT"
                                 " | phone range out|in [NAME] | phone signal|battery N [NAME] | phone lacks FUNCTION [NAME]"
                                 " | phone link-log on|off | phone reply TEXT | phone obex-reply CODE [DESCRIPTION] | phone silent [N] | phone speak"
-                                " | phone truncate N | phone module NAME Orbsync.dll|Pluvo.dll [z] | phone syncml NAME SETTING VALUE";
+                                " | phone truncate N | phone module NAME Orbsync.dll|Pluvo.dll [z] | phone syncml NAME SETTING VALUE"
+                                " | phone edit contact|event|todo add|change|remove NAME [VALUE]";
 const char* const function_names = "sms, files, phonebook, dialup, handsfree, smslist or calllog";
 
 std::string join(const std::vector<std::string>& words, size_t from)
@@ -136,8 +137,9 @@ std::optional<std::string> make_default(Simulator& simulator, PhoneAddress addre
 }
 
 // Whether the current phone holds a contact (a field of it), an event (its description or
-// location) or a file (its path) with the text in it.
-std::optional<std::string> expect_data(const SimulatedPhones& phones, const std::string& what, const std::u16string& text)
+// location), a to-do (its text), a file (its path) or a message (its text; in the inbox or among
+// the sent ones) with the text in it, or (`wanted` "absent") none.
+std::optional<std::string> expect_data(const SimulatedPhones& phones, const std::string& what, const std::u16string& text, const std::string& wanted)
 {
     Target target;
     if (auto error = find_current(phones, target))
@@ -147,17 +149,51 @@ std::optional<std::string> expect_data(const SimulatedPhones& phones, const std:
         return "no phone named \"" + target.name + "\" any more";
     auto holds = [&](std::u16string_view candidate) { return candidate.find(text) != std::u16string_view::npos; };
     bool found = false;
+    // Messages holding the text elsewhere, for the message.
+    std::string elsewhere;
     if (what == "contact") {
         for (auto& contact : phone->contacts)
             found = found || std::any_of(contact.fields.begin(), contact.fields.end(), [&](const ContactField& field) { return holds(field.text); });
     } else if (what == "event") {
         found = std::any_of(phone->events.begin(), phone->events.end(), [&](const PhoneEvent& event) { return holds(event.description) || holds(event.location); });
+    } else if (what == "todo") {
+        found = std::any_of(phone->todos.begin(), phone->todos.end(), [&](const PhoneTodo& todo) { return holds(todo.description); });
+    } else if (what == "sms") {
+        for (auto& sms : phone->messages) {
+            if (!holds(sms.text))
+                continue;
+            std::string box = sms.received ? "inbox" : "sent";
+            if (wanted == "absent" || wanted == box)
+                found = true;
+            else if (elsewhere.find(box) == std::string::npos)
+                elsewhere += (elsewhere.empty() ? "" : " and ") + box;
+        }
     } else {
         found = std::any_of(phone->files.begin(), phone->files.end(), [&](const PhoneFileItem& item) { return holds(item.path); });
     }
-    if (!found)
-        return "expected " + target.name + " to hold a " + what + " with \"" + to_utf8(text) + "\", found none";
+    std::string article = what == "event" ? "an " : "a ";
+    std::string kind = what == "sms" ? "message" : what == "todo" ? "to-do" : what;
+    if (wanted == "absent") {
+        if (found)
+            return "expected " + target.name + " to hold no " + kind + " with \"" + to_utf8(text) + "\", found one";
+        return std::nullopt;
+    }
+    if (!found) {
+        std::string where = what == "sms" ? " in the " + std::string(wanted == "inbox" ? "inbox" : "sent messages") : "";
+        return "expected " + target.name + " to hold " + (what == "sms" ? std::string("a ") : article) + kind + " with \"" + to_utf8(text) + "\"" + where
+            + ", found " + (elsewhere.empty() ? "none" : "one in " + elsewhere);
+    }
     return std::nullopt;
+}
+
+// Whether the phone holds a contact, event or to-do by the name an edit gives it.
+bool holds_named(const PhoneData& phone, SyncmlKind kind, std::u16string_view name)
+{
+    if (kind == SyncmlKind::Contact)
+        return std::any_of(phone.contacts.begin(), phone.contacts.end(), [&](const PhoneContact& c) { return equals_ignoring_case(c.display_name(), name); });
+    if (kind == SyncmlKind::Event)
+        return std::any_of(phone.events.begin(), phone.events.end(), [&](const PhoneEvent& e) { return equals_ignoring_case(e.description, name); });
+    return std::any_of(phone.todos.begin(), phone.todos.end(), [&](const PhoneTodo& t) { return equals_ignoring_case(t.description, name); });
 }
 
 std::string describe_call(const PhoneCall& call)
@@ -219,7 +255,7 @@ std::optional<std::string> PhoneCommands::run(const std::vector<std::string>& wo
         bool known = what == "remove" || what == "pair" || what == "ring" || what == "answer" || what == "hangup"
             || what == "dial" || what == "sms" || what == "range" || what == "signal" || what == "battery" || what == "lacks"
             || what == "data" || what == "default" || what == "reply" || what == "obex-reply" || what == "silent" || what == "speak"
-            || what == "truncate" || what == "module" || what == "syncml";
+            || what == "truncate" || what == "module" || what == "syncml" || what == "edit";
         if (!known)
             return "unknown phone command '" + what + "' (" + phone_usage + ")";
         if (auto error = m_simulator.device_for_commands())
@@ -243,7 +279,7 @@ std::optional<std::string> PhoneCommands::run(const std::vector<std::string>& wo
         }
         if (what == "syncml") {
             const std::string usage = "usage: phone syncml NAME SETTING VALUE (max-msg-size, max-packet, session-id, capacity, forget-anchors yes|no,"
-                                      " never-final yes|no, credential, orbsync-z yes|no)";
+                                      " never-final yes|no, credential, orbsync-z yes|no, sms-utf16 yes|no)";
             if (words.size() != 5)
                 return usage;
             if (auto error = find_target(phones, { words.begin(), words.begin() + 3 }, 2, target))
@@ -252,6 +288,33 @@ std::optional<std::string> PhoneCommands::run(const std::vector<std::string>& wo
             if (error == PhoneError::BadValue)
                 return "not a SyncML setting of " + target.name + ": " + words[3] + " " + words[4] + " (" + usage.substr(7) + ")";
             return refused(error, "set the SyncML setting of", target);
+        }
+        if (what == "edit") {
+            const std::string usage = "usage: phone edit contact|event|todo add|change|remove NAME [VALUE] (a NAME with blanks in double quotes;"
+                                      " VALUE a contact's mobile number, an event's place, a to-do's done|open; change needs one)";
+            static const std::map<std::string, SyncmlKind> kinds { { "contact", SyncmlKind::Contact }, { "event", SyncmlKind::Event }, { "todo", SyncmlKind::Todo } };
+            static const std::map<std::string, SyncmlStores::Operation> operations {
+                { "add", SyncmlStores::Operation::Add }, { "change", SyncmlStores::Operation::Replace }, { "remove", SyncmlStores::Operation::Delete }
+            };
+            if (words.size() < 5 || !kinds.count(words[2]) || !operations.count(words[3]) || (words[3] == "remove" && words.size() != 5)
+                || (words[3] == "change" && words.size() < 6))
+                return usage;
+            if (auto error = find_current(phones, target))
+                return error;
+            auto kind = kinds.at(words[2]);
+            auto operation = operations.at(words[3]);
+            auto name = to_utf16(words[4]);
+            auto value = to_utf16(join(words, 5));
+            SyncmlStores::Outcome outcome {};
+            if (phones.edit_item(target.address, kind, operation, name, value, &outcome) == PhoneError::None)
+                return std::nullopt;
+            std::string what_item = (words[2] == "todo" ? std::string("to-do") : words[2]) + " \"" + words[4] + "\"";
+            if (outcome == SyncmlStores::Outcome::NotFound)
+                return target.name + " holds no " + what_item;
+            auto phone = phones.phone(target.address);
+            if (operation == SyncmlStores::Operation::Add && phone && holds_named(*phone, kind, name))
+                return target.name + " holds the " + what_item + " already";
+            return "cannot " + words[3] + " the " + what_item + " on " + target.name + ": a name or value out of bounds (" + usage.substr(7) + ")";
         }
         if (what == "remove" || what == "pair" || what == "default") {
             if (words.size() < 3)
@@ -376,7 +439,8 @@ std::optional<std::string> PhoneCommands::expect(const std::vector<std::string>&
 {
     if (words.size() < 3)
         return std::string("usage: expect phone connected|disconnected|idle|ringing|outgoing|active [NAME] | expect phone dtmf DIGITS [NAME]"
-                           " | expect phone mode at|obex | expect phone transfer|echo on|off | expect phone contact|event|file TEXT | expect bt on|off");
+                           " | expect phone mode at|obex | expect phone transfer|echo on|off | expect phone contact|event|todo TEXT [absent]"
+                           " | expect phone file TEXT | expect phone sms TEXT inbox|sent|absent | expect bt on|off");
     auto& phones = this->phones();
     if (words[1] == "bt") {
         if (words.size() != 3 || (words[2] != "on" && words[2] != "off"))
@@ -408,10 +472,19 @@ std::optional<std::string> PhoneCommands::expect(const std::vector<std::string>&
             return "expected " + what + words[3] + ", found it " + (*found ? "on" : "off");
         return std::nullopt;
     }
-    if (state == "contact" || state == "event" || state == "file") {
+    if (state == "contact" || state == "event" || state == "todo" || state == "file") {
+        // "absent" at the end: the phone holds none (not for files).
+        bool absent = state != "file" && words.size() >= 5 && words.back() == "absent";
         if (words.size() < 4)
-            return "usage: expect phone " + state + " TEXT";
-        return expect_data(phones, state, to_utf16(join(words, 3)));
+            return "usage: expect phone " + state + (state == "file" ? " TEXT" : " TEXT [absent]");
+        std::vector<std::string> text_words(words.begin(), words.end() - (absent ? 1 : 0));
+        return expect_data(phones, state, to_utf16(join(text_words, 3)), absent ? "absent" : "");
+    }
+    if (state == "sms") {
+        const std::string& box = words.back();
+        if (words.size() < 5 || (box != "inbox" && box != "sent" && box != "absent"))
+            return std::string("usage: expect phone sms TEXT inbox|sent|absent");
+        return expect_data(phones, state, to_utf16(join({ words.begin(), words.end() - 1 }, 3)), box);
     }
     if (state == "connected" || state == "disconnected") {
         auto linked = phones.connected_phone();

@@ -158,6 +158,17 @@ CODE may also be a notify code's name such as APP_CLOSE):
   phone signal N [NAME] / phone battery N [NAME]    the phone's bars, 0 to 5
   phone lacks FUNCTION [NAME]   the phone stops offering sms, files, phonebook, dialup, handsfree,
                                 smslist or calllog
+  phone module NAME Orbsync.dll|Pluvo.dll [z]
+                                the phone needs that SyncML plug-in and offers its stores (z: the
+                                manager reaches it through the OrbsyncZ starts)
+  phone syncml NAME SETTING VALUE       a setting of its SyncML service: max-msg-size, max-packet,
+                                session-id, capacity, forget-anchors, never-final, credential,
+                                orbsync-z, sms-utf16 (its messages as UTF-16LE; yes|no)
+  phone edit contact|event|todo add|change|remove NAME [VALUE]
+                                on the current phone, as its user would: a contact (its full name;
+                                VALUE its mobile number), an event (its description; VALUE its
+                                place) or a to-do (its text; VALUE done or open); the next SyncML
+                                sync delivers the change
                                 (without NAME a phone command acts on the current phone: the
                                 connected one, else the first with a call, else the first paired;
                                 a NAME at the end of a line needs no quotes)
@@ -215,8 +226,12 @@ CODE may also be a notify code's name such as APP_CLOSE):
   expect phone mode at|obex     the link to the connected phone is in that mode
   expect phone transfer|echo on|off     the connected phone is in its file-transfer mode (LG) /
                                 echoes command lines
-  expect phone contact|event|file TEXT  the current phone holds a contact (a field), an event
-                                (description or location) or a file (its path) with TEXT
+  expect phone contact|event|todo|file TEXT  the current phone holds a contact (a field), an
+                                event (description or location), a to-do (its text) or a file (its
+                                path) with TEXT
+  expect phone contact|event|todo TEXT absent   it holds none
+  expect phone sms TEXT inbox|sent|absent       it holds a message with TEXT in its inbox / among
+                                its sent messages / none
   expect bt on|off              the device's Bluetooth radio
   handset OPERATION [ARGS]      the manager holding the connection (the phone link's, else the
                                 system process's, which connects the default phone) runs one

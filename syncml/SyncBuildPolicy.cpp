@@ -22,6 +22,14 @@ const SyncBuildPolicy& SyncBuildPolicy::Orbsync()
         .firstGetTimeout = 8,
         .abortRepeatsConnectionId = false,
         .firstGetAppends = false,
+        .todoUsesCalendarStore = false,
+        .contactNumberStep = 2,
+        .addFullOn420 = true,
+        .perItemChangesForG608 = true,
+        .itemRetries = 0,
+        .retryPauseMs = 0,
+        .sentSmsPauseModel = nullptr,
+        .sentSmsPauseMs = 0,
     };
     return policy;
 }
@@ -49,6 +57,16 @@ const SyncBuildPolicy& SyncBuildPolicy::Pluvo()
         .firstGetTimeout = 14,
         .abortRepeatsConnectionId = true,
         .firstGetAppends = true,
+        .todoUsesCalendarStore = true,
+        .contactNumberStep = 1,
+        .addFullOn420 = false,
+        .perItemChangesForG608 = false,
+        // The handsets this build was tuned on take a moment before they take an item again, and
+        // the "5500" needs time to send a message before it answers the next package.
+        .itemRetries = 5,
+        .retryPauseMs = 1000,
+        .sentSmsPauseModel = u"5500",
+        .sentSmsPauseMs = 30000,
     };
     return policy;
 }

@@ -42,6 +42,23 @@ struct SyncBuildPolicy {
     bool abortRepeatsConnectionId;
     // OBEX: the first-part GET handler appends to what the record holds.
     bool firstGetAppends;
+    // The to-do kind has no store names or anchors of its own: it uses the calendar's.
+    bool todoUsesCalendarStore;
+    // What an added contact's number moves the contacts counter on by.
+    int contactNumberStep;
+    // An add the phone did not map gives 26 when the phone answered its Add with 420 (store full);
+    // else every unmapped add gives 37.
+    bool addFullOn420;
+    // The phone's changes come several items to a command from the "SGH-G608", and are read so.
+    bool perItemChangesForG608;
+    // Runs of a contact add, a contact delete by number and the SMS operations after the first that
+    // did not give 1, each after a pause on the device's clock.
+    int itemRetries;
+    DWORD retryPauseMs;
+    // After an SMS added as sent to a phone of this model (any case), a pause on the device's clock;
+    // null where the build never pauses.
+    const char16_t* sentSmsPauseModel;
+    DWORD sentSmsPauseMs;
 
     static const SyncBuildPolicy& Orbsync();
     static const SyncBuildPolicy& Pluvo();

@@ -2,6 +2,7 @@
 
 #include "CSyncEngineApp.h"
 #include "SyncItemFiles.h"
+#include "SyncPackageText.h"
 #include "SyncmlReaders.h"
 
 #include <algorithm>
@@ -134,48 +135,11 @@ std::optional<int> ClassifyByFirstBegin(std::string_view text, bool& utf16)
     return kind;
 }
 
-// The value of the element `name` in the section: the line after its start tag, empty when the
-// element is absent or empty (the line is then its end tag).
-std::string KeyValue(std::string_view text, const char* name)
-{
-    char value[260] = {};
-    if (!SyncGetKeyValue(text.data(), static_cast<int>(text.size()), name, value))
-        return {};
-    std::string found(value);
-    if (found.rfind("</", 0) == 0)
-        return {};
-    return found;
-}
-
-std::optional<std::string_view> Section(const CSyncEngineApp& app, std::string_view text, const char* name)
-{
-    const char* start = nullptr;
-    int length = 0;
-    if (text.empty()
-        || !SyncGetSpecialSection(text.data(), static_cast<int>(text.size()), name, &start, &length, nullptr,
-            app.m_policy.sectionStopsAtSyncmlEnd))
-        return std::nullopt;
-    return std::string_view(start, static_cast<size_t>(length));
-}
-
-// Calls `each` for every section `name` in the text, one after the other, until it answers false.
-template<typename Each>
-bool ForEachSection(const CSyncEngineApp& app, std::string_view text, const char* name, Each each)
-{
-    size_t step = strlen(name) + 2;
-    while (auto section = Section(app, text, name)) {
-        if (!each(*section))
-            return false;
-        text.remove_prefix(static_cast<size_t>(section->data() - text.data()) + step);
-    }
-    return true;
-}
-
 // The LocURI of the first Source in the text.
 std::string SourceLocUri(const CSyncEngineApp& app, std::string_view text)
 {
-    auto source = Section(app, text, "Source");
-    return source ? KeyValue(*source, "LocURI") : std::string();
+    auto source = PackageSection(app, text, "Source");
+    return source ? PackageValue(*source, "LocURI") : std::string();
 }
 
 bool SameName(std::string_view text, const char* name)
@@ -192,8 +156,8 @@ int DeletionKind(const CSyncEngineApp& app, std::string_view sync, int previous)
         commands = std::min(commands, sync.find(command));
     std::string_view head = sync.substr(0, commands);
     std::string source = SourceLocUri(app, head);
-    auto targetSection = Section(app, head, "Target");
-    std::string target = targetSection ? KeyValue(*targetSection, "LocURI") : std::string();
+    auto targetSection = PackageSection(app, head, "Target");
+    std::string target = targetSection ? PackageValue(*targetSection, "LocURI") : std::string();
     if (SameName(source, app.m_contactsLocalStore) || SameName(target, app.m_contactsRemoteStore))
         return SYNC_KIND_CONTACTS;
     if (SameName(source, app.m_calendarLocalStore) || SameName(target, app.m_calendarRemoteStore))
@@ -222,12 +186,12 @@ void RecordDeletion(CSyncEngineApp& app, int kind, const std::string& luid)
 int StoreCommandItems(CSyncEngineApp& app, std::string_view sync, const char* name, bool addToUpdates, bool isNew)
 {
     int result = DRV_OK;
-    ForEachSection(app, sync, name, [&](std::string_view command) {
-        if (KeyValue(command, "CmdID").empty())
+    ForEachPackageSection(app, sync, name, [&](std::string_view command) {
+        if (PackageValue(command, "CmdID").empty())
             return true;
-        return ForEachSection(app, command, "Item", [&](std::string_view item) {
+        return ForEachPackageSection(app, command, "Item", [&](std::string_view item) {
             std::string luid = SourceLocUri(app, item);
-            auto data = Section(app, item, "Data");
+            auto data = PackageSection(app, item, "Data");
             if (luid.empty() || !data)
                 return true;
             result = StoreItem(app, data->data(), static_cast<int>(data->size()), luid.c_str(), addToUpdates, isNew);
@@ -241,17 +205,17 @@ int StoreChanges(CSyncEngineApp& app, std::string_view package, bool replaceIsNe
 {
     int kind = app.m_currentStore == SYNC_KIND_TODO ? SYNC_KIND_CALENDAR : app.m_currentStore;
     int result = DRV_OK;
-    ForEachSection(app, package, "Sync", [&](std::string_view sync) {
+    ForEachPackageSection(app, package, "Sync", [&](std::string_view sync) {
         kind = DeletionKind(app, sync, kind);
         result = StoreCommandItems(app, sync, "Add", true, true);
         if (result == DRV_OK)
             result = StoreCommandItems(app, sync, "Replace", true, replaceIsNew);
         if (result != DRV_OK)
             return false;
-        ForEachSection(app, sync, "Delete", [&](std::string_view command) {
-            if (KeyValue(command, "CmdID").empty())
+        ForEachPackageSection(app, sync, "Delete", [&](std::string_view command) {
+            if (PackageValue(command, "CmdID").empty())
                 return true;
-            return ForEachSection(app, command, "Item", [&](std::string_view item) {
+            return ForEachPackageSection(app, command, "Item", [&](std::string_view item) {
                 std::string luid = SourceLocUri(app, item);
                 if (!luid.empty())
                     RecordDeletion(app, kind, luid);
@@ -324,7 +288,7 @@ int StoreItem(CSyncEngineApp& app, const char* section, int sectionLength, const
 int StoreReadItems(CSyncEngineApp& app, std::string_view package)
 {
     int result = DRV_OK;
-    ForEachSection(app, package, "Sync", [&](std::string_view sync) {
+    ForEachPackageSection(app, package, "Sync", [&](std::string_view sync) {
         result = StoreCommandItems(app, sync, "Add", false, true);
         return result == DRV_OK;
     });

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -74,32 +75,6 @@ void CopyText(char (&field)[260], const char* text)
     if (length)
         memcpy(field, text, length);
     field[length] = 0;
-}
-
-// The kind's item type and its store names: the phone's (local) and the engine's own (remote).
-struct StoreOfKind {
-    const char* type;
-    const char* local;
-    const char* remote;
-};
-
-StoreOfKind StoreFor(const CSyncEngineApp& app, int kind)
-{
-    switch (kind) {
-    case SYNC_KIND_CONTACTS:
-        return { "text/x-vcard", app.m_contactsLocalStore, app.m_contactsRemoteStore };
-    case SYNC_KIND_TODO:
-        if (!app.m_policy.pluvo)
-            return { "text/x-vcalendar", app.m_todoLocalStore, app.m_todoRemoteStore };
-        break;
-    case SYNC_KIND_SMS:
-        if (app.m_policy.pluvo)
-            return { "text/x-vMessage", app.m_smsLocalStore, app.m_smsRemoteStore };
-        break;
-    default:
-        break;
-    }
-    return { "text/x-vcalendar", app.m_calendarLocalStore, app.m_calendarRemoteStore };
 }
 
 // The session's own anchors as the response builder compares them with the phone's.
@@ -359,16 +334,6 @@ void StartHeader(CSyncEngineApp& app, SyncmlEncoder& encoder, int sessionId, boo
         encoder.Truncate(encoder.Size() - 1);
 }
 
-// Finishes a session still open before another opens: its result does not matter.
-void FinishOpenSession(CSyncEngineApp& app)
-{
-    if (app.m_noSession || app.m_phoneXml.file.length <= 0)
-        return;
-    FinishSync(app, &app.m_phoneXml, true);
-    ReleasePackage(&app.m_phoneXml);
-    app.m_noSession = 1;
-}
-
 // The store's names from its record, the default where the record leaves one empty.
 void TakeNames(const StoreInfoRecord& record, char (&local)[260], char (&remote)[260], const char* localDefault, const char* remoteDefault)
 {
@@ -530,6 +495,34 @@ DriverResult AnswerAtOnce(CSyncEngineApp& app, bool withDevInfo)
 
 } // namespace
 
+SyncStoreOfKind SyncStoreFor(CSyncEngineApp& app, int kind)
+{
+    switch (kind) {
+    case SYNC_KIND_CONTACTS:
+        return { "text/x-vcard", app.m_contactsLocalStore, app.m_contactsRemoteStore };
+    case SYNC_KIND_TODO:
+        if (!app.m_policy.todoUsesCalendarStore)
+            return { "text/x-vcalendar", app.m_todoLocalStore, app.m_todoRemoteStore };
+        break;
+    case SYNC_KIND_SMS:
+        if (app.m_policy.smsRemoteStore)
+            return { "text/x-vMessage", app.m_smsLocalStore, app.m_smsRemoteStore };
+        break;
+    default:
+        break;
+    }
+    return { "text/x-vcalendar", app.m_calendarLocalStore, app.m_calendarRemoteStore };
+}
+
+void FinishOpenSession(CSyncEngineApp& app)
+{
+    if (app.m_noSession || app.m_phoneXml.file.length <= 0)
+        return;
+    FinishSync(app, &app.m_phoneXml, true);
+    ReleasePackage(&app.m_phoneXml);
+    app.m_noSession = 1;
+}
+
 void TakeStartAnswer(CSyncEngineApp& app, std::string_view package, bool standard, int* contactsMaxId, int* calendarMaxId, int* todoMaxId)
 {
     if (standard) {
@@ -578,7 +571,7 @@ DriverResult SendReplyWithDevInfo(CSyncEngineApp& app, const MessageRecord& phon
 DriverResult SendStoreAlert(CSyncEngineApp& app, const MessageRecord& phoneXml, MessageRecord* answer, int alertCode, const char* last,
     const char* next, int kind)
 {
-    StoreOfKind store = StoreFor(app, kind);
+    SyncStoreOfKind store = SyncStoreFor(app, kind);
     return FileExchange(app, phoneXml, answer, true, [&](SyncmlEncoder& encoder, int& cmdId) {
         if (app.m_policy.pluvo)
             encoder.Alert(cmdId++, alertCode, store.remote, store.local, store.type, next, last);
@@ -599,7 +592,7 @@ DriverResult SendSlowSyncAlert(CSyncEngineApp& app, const MessageRecord& phoneXm
     GSM_GetCurrentDateTime(&now);
     char next[32];
     snprintf(next, sizeof(next), "%04d%02d%02dT%02d%02d%02dZ", now.year, now.month, now.day, now.hour, now.minute, now.second);
-    StoreOfKind store = StoreFor(app, kind);
+    SyncStoreOfKind store = SyncStoreFor(app, kind);
     if (app.m_policy.pluvo) {
         encoder.Alert(cmdId++, kSlowSyncAlert, store.remote, store.local, nullptr, next, nullptr);
         encoder.Get(cmdId++, kDevInfWbxmlType, kDevInfTarget);
@@ -650,11 +643,25 @@ DriverResult SendGetDataReply(CSyncEngineApp& app, const MessageRecord& phoneXml
     return PutMemoryAndFetch(app, encoder, answer, kMemoryLastPartTimeout);
 }
 
-DriverResult SendAddCmd(CSyncEngineApp& app, const MessageRecord& phoneXml, MessageRecord* answer, const SentItemList* list,
-    SentItemNode** position, int kind)
+namespace {
+
+// The entries a Sync of commands is made from, walked from the position the caller keeps, which
+// names the entry the next package starts with.
+class SyncCommandEntries {
+public:
+    virtual ~SyncCommandEntries() = default;
+    virtual bool AtEnd() const = 0;
+    // Writes the entry's command under the id; false when the entry has none to send.
+    virtual bool Encode(SyncmlEncoder&, int cmdId, const SyncStoreOfKind&) = 0;
+    virtual void Next() = 0;
+};
+
+// A Sync of the kind's store with one command per entry from the position on, as many as fit the
+// phone's message size less its reserve, without Final: 22 when the entries are done, 1 when some
+// remain, 26 when the position's command does not fit even an otherwise empty package (that
+// package is still put and answered, so that the session goes on; the position stays there).
+DriverResult SendSyncCommands(CSyncEngineApp& app, const MessageRecord& phoneXml, MessageRecord* answer, int kind, SyncCommandEntries& entries)
 {
-    if (!position)
-        return DRV_BAD_ARGUMENT;
     PackageFile file;
     SyncmlEncoder encoder(app);
     SyncReplyHead head;
@@ -662,7 +669,7 @@ DriverResult SendAddCmd(CSyncEngineApp& app, const MessageRecord& phoneXml, Mess
     int result = BeginReply(app, PackageText(phoneXml), &file, encoder, cmdId, SessionLastAnchors(app), head);
     if (result != DRV_OK)
         return result;
-    StoreOfKind store = StoreFor(app, kind);
+    SyncStoreOfKind store = SyncStoreFor(app, kind);
     encoder.Token(kSyncToken);
     encoder.EncodeInt(SML_CMDID, cmdId++);
     encoder.Token(SML_TARGET);
@@ -676,19 +683,13 @@ DriverResult SendAddCmd(CSyncEngineApp& app, const MessageRecord& phoneXml, Mess
         return result;
 
     const size_t budget = static_cast<size_t>(head.maxMsgSize - kMessageReserve);
-    SentItemNode* node = *position ? *position : (list ? list->head : nullptr);
     int attempted = 0;
     int added = 0;
     bool oversize = false;
-    for (; node; node = node->next) {
-        *position = node;
-        const SentItem* item = node->data;
-        if (!item || !item->path[0])
+    for (; !entries.AtEnd(); entries.Next()) {
+        if (!entries.Encode(encoder, cmdId, store))
             continue;
-        char number[16];
-        snprintf(number, sizeof(number), "%d", item->number);
         ++attempted;
-        encoder.AddCmd(cmdId, store.type, item->path, number, number, 1);
         if (file.Written() + encoder.Size() >= budget) {
             // Left for the next package; alone in one it would never fit.
             encoder.Truncate(0);
@@ -701,8 +702,6 @@ DriverResult SendAddCmd(CSyncEngineApp& app, const MessageRecord& phoneXml, Mess
             return result;
         ++added;
     }
-    if (!node)
-        *position = nullptr;
     if (attempted == 0)
         encoder.EncodeInt(kNumberOfChangesToken, 0);
     encoder.End();
@@ -715,7 +714,89 @@ DriverResult SendAddCmd(CSyncEngineApp& app, const MessageRecord& phoneXml, Mess
         return result;
     if (oversize)
         return DRV_FULL;
-    return *position ? DRV_OK : DRV_EMPTY;
+    return entries.AtEnd() ? DRV_EMPTY : DRV_OK;
+}
+
+// The manager's list of items to add: the position is its node.
+class AddEntries final : public SyncCommandEntries {
+public:
+    AddEntries(const SentItemList* list, SentItemNode** position)
+        : m_position(position)
+    {
+        *m_position = *position ? *position : (list ? list->head : nullptr);
+    }
+    bool AtEnd() const override { return !*m_position; }
+    bool Encode(SyncmlEncoder& encoder, int cmdId, const SyncStoreOfKind& store) override
+    {
+        const SentItem* item = (*m_position)->data;
+        if (!item || !item->path[0])
+            return false;
+        char number[16];
+        snprintf(number, sizeof(number), "%d", item->number);
+        encoder.AddCmd(cmdId, store.type, item->path, number, number, 1);
+        return true;
+    }
+    void Next() override { *m_position = (*m_position)->next; }
+
+private:
+    SentItemNode** m_position;
+};
+
+// The items to delete, by the phone's identifier or by the item number the kind's map knows.
+class DeleteEntries final : public SyncCommandEntries {
+public:
+    DeleteEntries(CSyncEngineApp& app, int kind, const std::vector<std::u16string>& texts, size_t* position, bool textsAreLuids)
+        : m_map(ItemKindOf(app, kind).map)
+        , m_texts(texts)
+        , m_position(position)
+        , m_luids(textsAreLuids)
+    {
+    }
+    bool AtEnd() const override { return *m_position >= m_texts.size(); }
+    bool Encode(SyncmlEncoder& encoder, int cmdId, const SyncStoreOfKind& store) override
+    {
+        const std::u16string& text = m_texts[*m_position];
+        std::string luid;
+        if (m_luids) {
+            // A character to a byte, as the identifiers were widened.
+            for (char16_t c : text)
+                luid += static_cast<char>(c);
+        } else {
+            auto found = m_map.find(text);
+            if (text.empty() || found == m_map.end() || !found->second)
+                return false;
+            luid.assign(found->second->luid, strnlen(found->second->luid, sizeof(found->second->luid)));
+        }
+        encoder.DeleteCmd(cmdId, store.type, luid.c_str());
+        return true;
+    }
+    void Next() override { ++*m_position; }
+
+private:
+    const ItemMap& m_map;
+    const std::vector<std::u16string>& m_texts;
+    size_t* m_position;
+    bool m_luids;
+};
+
+} // namespace
+
+DriverResult SendAddCmd(CSyncEngineApp& app, const MessageRecord& phoneXml, MessageRecord* answer, const SentItemList* list,
+    SentItemNode** position, int kind)
+{
+    if (!position)
+        return DRV_BAD_ARGUMENT;
+    AddEntries entries(list, position);
+    return SendSyncCommands(app, phoneXml, answer, kind, entries);
+}
+
+DriverResult SendDeleteCmd(CSyncEngineApp& app, const MessageRecord& phoneXml, MessageRecord* answer, const std::vector<std::u16string>& texts,
+    size_t* position, int kind, bool textsAreLuids)
+{
+    if (!position)
+        return DRV_BAD_ARGUMENT;
+    DeleteEntries entries(app, kind, texts, position, textsAreLuids);
+    return SendSyncCommands(app, phoneXml, answer, kind, entries);
 }
 
 DriverResult StartSession(CSyncEngineApp& app, MessageRecord* answer, int stores)

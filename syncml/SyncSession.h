@@ -8,7 +8,9 @@
 #include "CSyncEngineApp.h"
 #include "SyncResponseBuilder.h"
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 // The most packages a finish answers while the phone keeps sending without Final.
 inline constexpr int kMaxFinishPackages = 1000;
@@ -29,6 +31,22 @@ DriverResult SendGetDataReply(CSyncEngineApp&, const MessageRecord& phoneXml, Me
 // is still put and answered; the position stays at the item).
 DriverResult SendAddCmd(CSyncEngineApp&, const MessageRecord& phoneXml, MessageRecord* answer, const SentItemList* list,
     SentItemNode** position, int kind);
+// Its twin for Deletes: from the position (an index into the texts) on, one Delete per text that
+// names an item, the text itself as the phone's identifier or an item number looked up in the
+// kind's map (an empty text or a number without entry is passed over). Results as the Add
+// sender's; a Sync that carries no command says so with NumberOfChanges 0.
+DriverResult SendDeleteCmd(CSyncEngineApp&, const MessageRecord& phoneXml, MessageRecord* answer, const std::vector<std::u16string>& texts,
+    size_t* position, int kind, bool textsAreLuids);
+
+// The kind's item type and its store names: the phone's (local, the Target of the Syncs) and the
+// engine's own (remote, their Source). The to-do kind of a build without to-do names, and a kind
+// the build does not keep, use the calendar's.
+struct SyncStoreOfKind {
+    const char* type;
+    char* local;
+    char* remote;
+};
+SyncStoreOfKind SyncStoreFor(CSyncEngineApp&, int kind);
 
 // The session starts.
 DriverResult StartSession(CSyncEngineApp&, MessageRecord* answer, int stores);
@@ -42,6 +60,10 @@ void TakeStartAnswer(CSyncEngineApp&, std::string_view package, bool standard, i
 
 // The phone's answer (WBXML) converted into the XML record; false when it cannot be.
 bool ConvertPackage(const MessageRecord& wbxml, MessageRecord& xml);
+
+// Finishes a session still open (one whose phone package is kept) before another opens; its
+// result does not matter. No session is open afterwards.
+void FinishOpenSession(CSyncEngineApp&);
 
 // Answers the phone's packages until one with Final has come, then that one when `answerFinal`.
 // The package record holds the latest package the phone sent (the caller releases it). 16 after

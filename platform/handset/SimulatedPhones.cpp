@@ -1200,6 +1200,28 @@ PhoneError SimulatedPhones::set_syncml(PhoneAddress address, std::string_view se
     return PhoneError::None;
 }
 
+PhoneError SimulatedPhones::edit_item(PhoneAddress address, SyncmlKind kind, SyncmlStores::Operation operation, std::u16string_view name,
+    std::u16string_view value, SyncmlStores::Outcome* outcome)
+{
+    Outbox outbox;
+    SyncmlStores::Outcome done = SyncmlStores::Outcome::NotFound;
+    {
+        std::lock_guard guard(m_lock);
+        auto* phone = find(address);
+        if (!phone)
+            return PhoneError::UnknownPhone;
+        SyncmlStores stores(phone->data, phone_now(*phone));
+        done = stores.edit(kind, operation, name, value);
+        if (stores.changed())
+            store(*phone, outbox);
+    }
+    deliver(outbox);
+    if (outcome)
+        *outcome = done;
+    bool edited = done == SyncmlStores::Outcome::Added || done == SyncmlStores::Outcome::Replaced || done == SyncmlStores::Outcome::Deleted;
+    return edited ? PhoneError::None : PhoneError::BadValue;
+}
+
 PhoneError SimulatedPhones::speak(PhoneAddress address)
 {
     std::lock_guard guard(m_lock);

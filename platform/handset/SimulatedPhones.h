@@ -7,6 +7,7 @@
 #include "PhoneLink.h"
 #include "PhoneObserver.h"
 #include "PhoneWorld.h"
+#include "SyncmlStores.h"
 
 #include <filesystem>
 #include <map>
@@ -119,6 +120,11 @@ public:
     PhoneError set_module(PhoneAddress, std::u16string_view module, bool orbsync_z);
     // One setting of the phone's SyncML service by its name and text (see SyncmlDataText::set).
     PhoneError set_syncml(PhoneAddress, std::string_view setting, std::string_view value);
+    // A contact, event or to-do added, changed or removed on the handset, as a person would
+    // (SyncmlStores::edit); the phone's next sync delivers the change. BadValue when the edit is
+    // refused, with the reason in `outcome`.
+    PhoneError edit_item(PhoneAddress, SyncmlKind, SyncmlStores::Operation, std::u16string_view name, std::u16string_view value,
+        SyncmlStores::Outcome* outcome = nullptr);
 
     // The device's side.
     void set_radio_power(bool on);

@@ -66,6 +66,8 @@ struct SyncmlSettings {
     std::string credential;
     // The manager reaches this phone through the OrbsyncZ starts.
     bool orbsync_z = false;
+    // Its messages travel as UTF-16LE vMessages (no byte order mark), else as 8-bit text.
+    bool sms_utf16 = false;
     bool operator==(const SyncmlSettings&) const = default;
 };
 

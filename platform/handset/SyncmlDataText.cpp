@@ -121,6 +121,7 @@ bool SyncmlDataText::set(SyncmlSettings& settings, std::string_view name, std::s
         bool* target = name == "forget-anchors" ? &settings.forget_anchors
             : name == "never-final"             ? &settings.never_final
             : name == "orbsync-z"               ? &settings.orbsync_z
+            : name == "sms-utf16"               ? &settings.sms_utf16
                                                 : nullptr;
         if (!flag || !target)
             return false;
@@ -212,6 +213,8 @@ std::string SyncmlDataText::write(const PhoneSyncml& data)
         setting("credential", escape(settings.credential));
     if (settings.orbsync_z)
         setting("orbsync-z", yes_no(true));
+    if (settings.sms_utf16)
+        setting("sms-utf16", yes_no(true));
     if (data.clock)
         text += std::string(clock_record) + '\t' + std::to_string(data.clock) + '\n';
     for (auto& stamp : data.stamps)

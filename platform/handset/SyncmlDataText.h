@@ -22,7 +22,7 @@ public:
     // The lines of the data; settings only where they differ from a new phone's.
     static std::string write(const PhoneSyncml&);
     // Sets a setting by its name ("max-msg-size", "max-packet", "session-id", "capacity",
-    // "forget-anchors", "never-final", "credential", "orbsync-z") from its text; false for an
+    // "forget-anchors", "never-final", "credential", "orbsync-z", "sms-utf16") from its text; false for an
     // unknown name or a value out of its range, which changes nothing.
     static bool set(SyncmlSettings&, std::string_view name, std::string_view value);
     static const char* kind_word(SyncmlKind);

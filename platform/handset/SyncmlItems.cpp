@@ -289,6 +289,15 @@ std::optional<PhoneTime> read_time(std::string_view text)
     return time;
 }
 
+// A contact's date field holds a day: a time of day given with it is not kept.
+std::optional<PhoneTime> read_date(std::string_view text)
+{
+    auto time = read_time(text);
+    if (time)
+        time->hour = time->minute = time->second = 0;
+    return time;
+}
+
 std::string write_time(const PhoneTime& time, bool with_clock = true)
 {
     char text[32];
@@ -440,7 +449,7 @@ std::optional<PhoneContact> SyncmlItems::read_contact(std::string_view text)
         } else if (same_word(name, "NOTE")) {
             add_text(field_note, property.value());
         } else if (same_word(name, "BDAY")) {
-            if (auto date = read_time(property.value())) {
+            if (auto date = read_date(property.value())) {
                 ContactField field { field_birthday, {} };
                 field.date = date;
                 add(std::move(field));
@@ -464,7 +473,7 @@ std::optional<PhoneContact> SyncmlItems::read_contact(std::string_view text)
                 if (value >= 0 && !property.value().empty() && property.value().size() < 10)
                     add({ type, {}, value });
             } else if (form == 'D') {
-                if (auto date = read_time(property.value())) {
+                if (auto date = read_date(property.value())) {
                     ContactField field { type, {} };
                     field.date = date;
                     add(std::move(field));
@@ -625,10 +634,31 @@ std::optional<PhoneSms> SyncmlItems::read_sms(std::string_view text)
 {
     if (kind_of(text) != SyncmlKind::Sms)
         return std::nullopt;
+    // The body's own lines, not a value that happens to hold their words; it ends at the first
+    // line that is "END:VBODY" and nothing more.
+    auto begin = text.find("\nBEGIN:VBODY");
+    auto end = begin;
+    while (end != std::string_view::npos) {
+        end = text.find("\nEND:VBODY", end + 1);
+        auto after = end == std::string_view::npos ? end : end + 10;
+        if (after == std::string_view::npos || after == text.size() || text[after] == '\r' || text[after] == '\n')
+            break;
+    }
+    if (end == std::string_view::npos)
+        return std::nullopt;
+    ++begin;
+    ++end;
+    auto body = text.substr(begin, end - begin);
+    auto first = body.find('\n');
+    body = first == std::string_view::npos ? std::string_view {} : body.substr(first + 1);
     PhoneSms sms;
     {
+        // The body is free text: lines of it that look like the envelope's ("END:VENV") are the
+        // message's, so the envelope is read without them.
+        std::string envelope(text.substr(0, end - body.size()));
+        envelope += text.substr(end);
         std::lock_guard guard(library_lock());
-        auto object = parse(text);
+        auto object = parse(envelope);
         if (!object || !find_object(object.get(), "VMSG"))
             return std::nullopt;
         for (auto& property : properties_of(object.get())) {
@@ -649,16 +679,6 @@ std::optional<PhoneSms> SyncmlItems::read_sms(std::string_view text)
     }
     if (!sms.received)
         sms.unread = false;
-    // The body's own lines, not a value that happens to hold their words.
-    auto begin = text.find("\nBEGIN:VBODY");
-    auto end = begin == std::string_view::npos ? begin : text.find("\nEND:VBODY", begin + 1);
-    if (end == std::string_view::npos)
-        return std::nullopt;
-    ++begin;
-    ++end;
-    auto body = text.substr(begin, end - begin);
-    auto first = body.find('\n');
-    body = first == std::string_view::npos ? std::string_view {} : body.substr(first + 1);
     if (body.size() >= 5 && same_word(body.substr(0, 5), "Date:")) {
         auto next = body.find('\n');
         auto date = body.substr(5, next == std::string_view::npos ? std::string_view::npos : next - 5);
@@ -687,8 +707,49 @@ std::string SyncmlItems::write_sms(const PhoneSms& sms)
     // A message without a time (none came with it) has no Date line.
     if (sms.time != PhoneTime {})
         text += "Date:" + write_time(sms.time) + "\r\n";
-    text += to_utf8(sms.text) + "\r\nEND:VBODY\r\nEND:VENV\r\nEND:VMSG\r\n";
+    // A line of the message that would read as the body's end keeps a blank in front, so that
+    // the message reads back whole.
+    auto body = to_utf8(sms.text);
+    for (size_t start = 0; start <= body.size();) {
+        auto end = body.find('\n', start);
+        auto line = std::string_view(body).substr(start, end == std::string::npos ? std::string::npos : end - start);
+        while (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line == "END:VBODY")
+            text += ' ';
+        text += body.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start);
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    text += "\r\nEND:VBODY\r\nEND:VENV\r\nEND:VMSG\r\n";
     return text;
+}
+
+std::string SyncmlItems::as_utf8(std::string_view bytes)
+{
+    bool marked = bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE';
+    bool plain_first = bytes.size() >= 2 && bytes[0] != '\0' && static_cast<unsigned char>(bytes[0]) < 0x80 && bytes[1] == '\0';
+    if (!marked && !plain_first)
+        return std::string(bytes);
+    if (marked)
+        bytes.remove_prefix(2);
+    std::u16string wide;
+    wide.reserve(bytes.size() / 2);
+    // A last odd byte is no character.
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+        wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8));
+    return to_utf8(wide);
+}
+
+std::string SyncmlItems::as_utf16(std::string_view utf8)
+{
+    std::string bytes;
+    for (char16_t unit : to_utf16(utf8)) {
+        bytes.push_back(static_cast<char>(unit & 0xFF));
+        bytes.push_back(static_cast<char>(unit >> 8));
+    }
+    return bytes;
 }
 
 } // namespace kivo

@@ -30,6 +30,14 @@ public:
     static std::string write_event(const PhoneEvent&);
     static std::string write_todo(const PhoneTodo&);
     static std::string write_sms(const PhoneSms&);
+
+    // An item's text as the readers take it: UTF-16LE (behind the byte order mark FF FE, or
+    // without one when its first character is plain ASCII, as "BEGIN:VMSG" is) becomes UTF-8;
+    // anything else stays as it came.
+    static std::string as_utf8(std::string_view bytes);
+    // The item as UTF-16LE without a byte order mark, as a phone that sends its messages so
+    // writes them.
+    static std::string as_utf16(std::string_view utf8);
 };
 
 } // namespace kivo

@@ -152,7 +152,11 @@ void SyncmlSession::answer_alert(const WbxmlElement& alert, Reply& reply, const 
             auto item_type = each.text_at("Meta/Type");
             if (item_type.empty())
                 item_type = alert.text_at("Meta/Type");
-            auto own = store_named(item_target, item_type, stores);
+            // Without a Target the server's own name of the store (its Source) may still be the
+            // phone's ("TASKS" beside "AGENDA"), before the type, which two stores may share.
+            auto own = store_named(item_target, item_target.empty() ? std::string_view {} : item_type, stores);
+            if (!own && item_target.empty())
+                own = store_named(each.text_at("Source/LocURI"), item_type, stores);
             if (!own)
                 continue;
             found_any = true;
@@ -200,6 +204,10 @@ void SyncmlSession::answer_sync(const WbxmlElement& sync, Reply& reply, SyncmlSt
         own = store_named(source, type, stores);
     if (own && !target.empty() && !syncml_same_name(syncml_relative(target), *own))
         m_aliases[lower(syncml_relative(target))] = *own;
+    // A store the session's Alerts did not open takes nothing in it: an add reusing a session of
+    // another store is refused, and maps nothing.
+    if (own && !joined(*own))
+        own.reset();
     auto cmd_id = sync.text_at("CmdID");
     reply.status(cmd_id, "Sync", target, source, own ? "200" : "404");
     for (auto& command : sync.children) {
@@ -233,10 +241,40 @@ void SyncmlSession::answer_sync(const WbxmlElement& sync, Reply& reply, SyncmlSt
                                                                  : "415";
                 if (outcome == SyncmlStores::Outcome::Added && !item_source.empty())
                     reply.map_items.emplace_back(item_source, luid);
+                if (outcome == SyncmlStores::Outcome::Added && add)
+                    file_message(command, item, luid, stores);
             }
             reply.status(command_id, command.name, item_target, item_source, code);
         }
     }
+}
+
+void SyncmlSession::file_message(const WbxmlElement& command, const WbxmlElement& item, const std::string& luid, SyncmlStores& stores)
+{
+    if (SyncmlItems::kind_of(SyncmlItems::as_utf8(item.text_at("Data"))) != SyncmlKind::Sms)
+        return;
+    // The folder: the item's TargetParent, or what stands before the number in a "./" Target.
+    auto folder = item.text_at("TargetParent/LocURI");
+    auto target = item.text_at("Target/LocURI");
+    if (folder.empty() && target.find("./") != std::string::npos)
+        folder = target.substr(0, target.rfind('/') + 1);
+    auto mark = item.text_at("Meta/Mark");
+    if (mark.empty())
+        mark = command.text_at("Meta/Mark");
+    std::string_view box = folder;
+    while (!box.empty() && box.back() == '/')
+        box.remove_suffix(1);
+    if (auto slash = box.rfind('/'); slash != std::string_view::npos)
+        box.remove_prefix(slash + 1);
+    std::optional<bool> received;
+    if (syncml_same_name(box, "inbox"))
+        received = true;
+    else if (syncml_same_name(box, "sent") || syncml_same_name(box, "sentbox") || syncml_same_name(box, "sendbox") || syncml_same_name(box, "outbox"))
+        received = false;
+    else if (syncml_same_name(mark, "send"))
+        received = false;
+    bool read = syncml_same_name(mark, "read") || syncml_same_name(mark, "send");
+    stores.file_message(luid, received, read);
 }
 
 WbxmlElement SyncmlSession::device_information(const PhoneData& phone, const SyncmlStores& stores) const
@@ -281,14 +319,13 @@ void SyncmlSession::add_own_alerts(Reply& reply, const PhoneData& phone, const S
         add_uri(item, "Target", store.server_name);
         add_uri(item, "Source", store.own);
         auto* anchor = anchor_of(phone, store.own);
-        if (store.slow && !with_memory)
-            continue;
         auto& meta = item.add(WbxmlPage::SyncML, "Meta");
-        if (!store.slow) {
-            auto& anchors = meta.add(WbxmlPage::MetInf, "Anchor");
+        // A slow sync has no Last to agree on, but its Next is what the session commits, and what
+        // the server keeps for the next session.
+        auto& anchors = meta.add(WbxmlPage::MetInf, "Anchor");
+        if (!store.slow)
             anchors.add_text(WbxmlPage::MetInf, "Last", anchor ? anchor->last : std::string {});
-            anchors.add_text(WbxmlPage::MetInf, "Next", store.next_anchor);
-        }
+        anchors.add_text(WbxmlPage::MetInf, "Next", store.next_anchor);
         if (with_memory) {
             auto used = static_cast<uint32_t>(std::min<size_t>(stores.count(store.own), phone.syncml.settings.capacity));
             auto free_ids = phone.syncml.settings.capacity - used;

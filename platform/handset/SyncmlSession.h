@@ -21,7 +21,9 @@ namespace kivo {
 // information. Once the server's package with Final has come, the phone sends each store's changes
 // since the committed anchor (every item as Add in a slow sync: after a 508 for its Alert, an
 // Alert 201 of the server, or without anchors), split at its MaxMsgSize with Final in the last
-// message only. The server's Adds get 201 and a Map, Deletes 200 (211 unknown), a full store 420.
+// message only. The server's Adds get 201 and a Map, Deletes 200 (211 unknown), a full store 420,
+// an Add of no item or of another kind's 415 (no Map); a Sync for a store the session's Alerts did
+// not open gets 404 and changes nothing. A message added lands in the box its folder names.
 // The Next anchors are committed once all changes are sent and a server package with Final came.
 class SyncmlSession {
 public:
@@ -56,6 +58,9 @@ private:
     const SyncmlAnchor* anchor_of(const PhoneData&, std::string_view own) const;
     void answer_alert(const WbxmlElement&, Reply&, const PhoneData&, const SyncmlStores&, bool opening);
     void answer_sync(const WbxmlElement&, Reply&, SyncmlStores&);
+    // A message the server added goes into the box its folder's last name gives ("inbox",
+    // "sent" …; a "send" Mark without one: the sent messages), read when marked "read" or "send".
+    void file_message(const WbxmlElement& command, const WbxmlElement& item, const std::string& luid, SyncmlStores&);
     void add_own_alerts(Reply&, const PhoneData&, const SyncmlStores&, const PhoneTime& now);
     void prepare_changes(const PhoneData&, const SyncmlStores&);
     void add_changes(Reply&, const PhoneData&);

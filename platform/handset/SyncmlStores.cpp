@@ -1,6 +1,7 @@
 #include "SyncmlStores.h"
 
 #include "SyncmlItems.h"
+#include "WideText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -22,6 +23,7 @@ std::string_view syncml_relative(std::string_view name)
 namespace {
 
 constexpr SyncmlKind all_kinds[] { SyncmlKind::Contact, SyncmlKind::Event, SyncmlKind::Todo, SyncmlKind::Sms };
+constexpr int field_mobile = 2;
 
 std::optional<int> number_of(std::string_view text)
 {
@@ -87,6 +89,20 @@ SyncmlItemStamp& SyncmlStores::stamp_of(SyncmlKind kind, std::string_view luid)
     if (found != stamps.end())
         return *found;
     return stamps.emplace_back(SyncmlItemStamp { kind, std::string(luid), 0, 0 });
+}
+
+void SyncmlStores::note_added(SyncmlKind kind, std::string_view luid)
+{
+    auto stamp = tick();
+    auto& kept = stamp_of(kind, luid);
+    kept.created = stamp;
+    kept.changed = stamp;
+}
+
+void SyncmlStores::note_removed(SyncmlKind kind, std::string_view luid)
+{
+    std::erase_if(m_phone.syncml.stamps, [&](const SyncmlItemStamp& s) { return s.kind == kind && s.luid == luid; });
+    m_phone.syncml.deletions.push_back({ kind, std::string(luid), tick() });
 }
 
 std::string SyncmlStores::next_luid(SyncmlKind kind) const
@@ -163,8 +179,10 @@ std::vector<SyncmlStores::Item> SyncmlStores::items(std::string_view store) cons
             }
             break;
         case SyncmlKind::Sms:
-            for (auto& sms : m_phone.messages)
-                stamp(kind, std::to_string(sms.location), SyncmlItems::write_sms(sms));
+            for (auto& sms : m_phone.messages) {
+                auto text = SyncmlItems::write_sms(sms);
+                stamp(kind, std::to_string(sms.location), m_phone.syncml.settings.sms_utf16 ? SyncmlItems::as_utf16(text) : text);
+            }
             break;
         }
     }
@@ -259,8 +277,9 @@ bool SyncmlStores::put(SyncmlKind kind, std::string_view luid, std::string_view 
     return true;
 }
 
-SyncmlStores::Outcome SyncmlStores::add(std::string_view store, std::string_view text, std::string* luid)
+SyncmlStores::Outcome SyncmlStores::add(std::string_view store, std::string_view given, std::string* luid)
 {
+    auto text = SyncmlItems::as_utf8(given);
     auto kind = SyncmlItems::kind_of(text);
     auto kinds = kinds_of(store);
     if (!kind || std::find(kinds.begin(), kinds.end(), *kind) == kinds.end())
@@ -270,17 +289,15 @@ SyncmlStores::Outcome SyncmlStores::add(std::string_view store, std::string_view
     auto new_luid = next_luid(*kind);
     if (!put(*kind, new_luid, text))
         return Outcome::Unsupported;
-    auto stamp = tick();
-    auto& kept = stamp_of(*kind, new_luid);
-    kept.created = stamp;
-    kept.changed = stamp;
+    note_added(*kind, new_luid);
     if (luid)
         *luid = new_luid;
     return Outcome::Added;
 }
 
-SyncmlStores::Outcome SyncmlStores::replace(std::string_view store, std::string_view luid, std::string_view text, std::string* new_luid)
+SyncmlStores::Outcome SyncmlStores::replace(std::string_view store, std::string_view luid, std::string_view given, std::string* new_luid)
 {
+    auto text = SyncmlItems::as_utf8(given);
     auto kind = SyncmlItems::kind_of(text);
     auto kinds = kinds_of(store);
     if (!kind || std::find(kinds.begin(), kinds.end(), *kind) == kinds.end())
@@ -311,11 +328,137 @@ SyncmlStores::Outcome SyncmlStores::remove(std::string_view store, std::string_v
             removed = std::erase_if(m_phone.messages, [&](const PhoneSms& s) { return s.location == *location; });
         if (!removed)
             continue;
-        std::erase_if(m_phone.syncml.stamps, [&](const SyncmlItemStamp& s) { return s.kind == kind && s.luid == luid; });
-        m_phone.syncml.deletions.push_back({ kind, std::string(luid), tick() });
+        note_removed(kind, luid);
         return Outcome::Deleted;
     }
     return Outcome::NotFound;
+}
+
+void SyncmlStores::file_message(std::string_view luid, std::optional<bool> received, bool read)
+{
+    auto location = number_of(luid);
+    for (auto& sms : m_phone.messages) {
+        if (!location || sms.location != *location)
+            continue;
+        if (received)
+            sms.received = *received;
+        // Only a received message waits to be read.
+        if (read || !sms.received)
+            sms.unread = false;
+        m_changed = true;
+    }
+}
+
+SyncmlStores::Outcome SyncmlStores::edit(SyncmlKind kind, Operation operation, std::u16string_view name, std::u16string_view value)
+{
+    if (name.empty() || (operation == Operation::Replace && value.empty()))
+        return Outcome::Unsupported;
+    auto named = [&](std::u16string_view candidate) { return equals_ignoring_case(candidate, name); };
+    // Stamps the change; an item that never had a LUID was never sent, so its removal is no
+    // change a server needs to hear of.
+    auto changed = [&](std::string& luid) {
+        if (operation == Operation::Delete) {
+            if (!luid.empty())
+                note_removed(kind, luid);
+            else
+                m_changed = true;
+            return Outcome::Deleted;
+        }
+        if (luid.empty())
+            luid = next_luid(kind);
+        stamp_of(kind, luid).changed = tick();
+        return Outcome::Replaced;
+    };
+    switch (kind) {
+    case SyncmlKind::Contact: {
+        if (name.size() > phone_max_field_chars || value.size() > phone_max_number_chars)
+            return Outcome::Unsupported;
+        auto& contacts = m_phone.contacts;
+        auto found = std::find_if(contacts.begin(), contacts.end(), [&](const PhoneContact& c) { return named(c.display_name()); });
+        if (operation == Operation::Add) {
+            if (found != contacts.end())
+                return Outcome::Unsupported;
+            PhoneContact contact;
+            contact.memory_type = 1;
+            contact.location = next_luid(kind);
+            contact.fields.push_back({ phone_field_other_name, std::u16string(name) });
+            if (!value.empty())
+                contact.fields.push_back({ field_mobile, std::u16string(value) });
+            contacts.push_back(std::move(contact));
+            note_added(kind, contacts.back().location);
+            return Outcome::Added;
+        }
+        if (found == contacts.end())
+            return Outcome::NotFound;
+        if (operation == Operation::Delete) {
+            auto luid = found->location;
+            contacts.erase(found);
+            return changed(luid);
+        }
+        // The first number is the one changed; a contact without one gets a mobile number.
+        auto number = std::find_if(found->fields.begin(), found->fields.end(), [](const ContactField& f) { return is_phone_number_field(f.type); });
+        if (number != found->fields.end())
+            number->text = value;
+        else if (found->fields.size() < phone_max_contact_fields)
+            found->fields.push_back({ field_mobile, std::u16string(value) });
+        else
+            return Outcome::Unsupported;
+        return changed(found->location);
+    }
+    case SyncmlKind::Event: {
+        if (name.size() > phone_max_calendar_chars || value.size() > phone_max_calendar_chars)
+            return Outcome::Unsupported;
+        auto& events = m_phone.events;
+        auto found = std::find_if(events.begin(), events.end(), [&](const PhoneEvent& e) { return named(e.description); });
+        if (operation == Operation::Add) {
+            if (found != events.end())
+                return Outcome::Unsupported;
+            // An hour from the phone's time on, within its day.
+            PhoneEvent event { next_luid(kind), m_now, m_now, std::nullopt, std::u16string(value), std::u16string(name) };
+            if (event.end.hour < 23)
+                ++event.end.hour;
+            else
+                event.end.minute = event.end.second = 59;
+            events.push_back(std::move(event));
+            note_added(kind, events.back().id);
+            return Outcome::Added;
+        }
+        if (found == events.end())
+            return Outcome::NotFound;
+        if (operation == Operation::Delete) {
+            auto luid = found->id;
+            events.erase(found);
+            return changed(luid);
+        }
+        found->location = value;
+        return changed(found->id);
+    }
+    case SyncmlKind::Todo: {
+        if (name.size() > phone_max_calendar_chars || (!value.empty() && value != u"done" && value != u"open"))
+            return Outcome::Unsupported;
+        auto& todos = m_phone.todos;
+        auto found = std::find_if(todos.begin(), todos.end(), [&](const PhoneTodo& t) { return named(t.description); });
+        if (operation == Operation::Add) {
+            if (found != todos.end())
+                return Outcome::Unsupported;
+            todos.push_back({ next_luid(kind), std::nullopt, 0, value == u"done", std::u16string(name) });
+            note_added(kind, todos.back().id);
+            return Outcome::Added;
+        }
+        if (found == todos.end())
+            return Outcome::NotFound;
+        if (operation == Operation::Delete) {
+            auto luid = found->id;
+            todos.erase(found);
+            return changed(luid);
+        }
+        found->done = value == u"done";
+        return changed(found->id);
+    }
+    case SyncmlKind::Sms:
+        break;
+    }
+    return Outcome::Unsupported;
 }
 
 } // namespace kivo

@@ -70,16 +70,30 @@ public:
     std::vector<Change> changes_since(std::string_view store, uint32_t mark) const;
     size_t count(std::string_view store) const;
 
-    // The LUID is the new item's (Added) or the replaced one's.
+    // The LUID is the new item's (Added) or the replaced one's. A message may come as UTF-16LE.
     Outcome add(std::string_view store, std::string_view text, std::string* luid);
     Outcome replace(std::string_view store, std::string_view luid, std::string_view text, std::string* new_luid);
     Outcome remove(std::string_view store, std::string_view luid);
+
+    // Where a message the server added goes: into the inbox (`received`) or the sent messages
+    // (none: as its own X-IRMC-BOX says), and read when the server marked it read or sent.
+    void file_message(std::string_view luid, std::optional<bool> received, bool read);
+
+    // What a person does on the handset, which the next sync delivers as any change: a contact
+    // named NAME (its full name; the value its mobile number), an event (its description; the
+    // value its place) or a to-do (its text; the value "done" or "open") added, changed or
+    // removed. Added, Replaced, Deleted; NotFound for a name the phone lacks (or, on an add,
+    // Unsupported for one it holds already); Unsupported for an empty or overlong name or value,
+    // a change without a value, or a kind it cannot edit.
+    Outcome edit(SyncmlKind kind, Operation operation, std::u16string_view name, std::u16string_view value);
 
     bool changed() const { return m_changed; }
 
 private:
     uint32_t tick();
     SyncmlItemStamp& stamp_of(SyncmlKind, std::string_view luid);
+    void note_added(SyncmlKind, std::string_view luid);
+    void note_removed(SyncmlKind, std::string_view luid);
     std::string next_luid(SyncmlKind) const;
     // Puts the item into the data under the LUID, replacing one of that LUID; false when the text
     // is not an item of that kind.

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -434,4 +435,66 @@ TEST_F(PhoneCommandTest, APhonesModuleAndSyncmlSettingsAreSetByName)
         ASSERT_TRUE(error.has_value()) << line;
         EXPECT_NE(error->find(message), std::string::npos) << line << "\n  " << *error;
     }
+}
+
+TEST_F(PhoneCommandTest, EditsOnTheHandsetChangeItsDataAndAreStampedForTheNextSync)
+{
+    ASSERT_TRUE(run("boot\n"
+                    "phone edit contact add \"Zoe Park\" 5550123\n"
+                    "expect phone contact Zoe Park\n"
+                    "phone edit contact change \"bao chen\" 13900000000\n"
+                    "expect phone contact 13900000000\n"
+                    "expect phone contact 13912345678 absent\n"
+                    "phone edit contact remove \"Carlos Ruiz\"\n"
+                    "expect phone contact Carlos absent\n"
+                    "phone edit event add \"Team lunch\" Roof terrace\n"
+                    "expect phone event Roof terrace\n"
+                    "phone edit todo add \"Buy stamps\"\n"
+                    "phone edit todo change \"Buy stamps\" done\n"
+                    "expect phone todo Buy stamps\n"
+                    "expect phone sms Friday works sent\n"
+                    "expect phone sms balance inbox\n"
+                    "expect phone sms Zoe absent\n"))
+        << errors.str();
+    auto data = *phones().phone(dana);
+    auto stamp_of = [&](std::string luid) {
+        auto& stamps = data.syncml.stamps;
+        auto found = std::find_if(stamps.begin(), stamps.end(), [&](const SyncmlItemStamp& s) { return s.kind == SyncmlKind::Contact && s.luid == luid; });
+        return found == stamps.end() ? SyncmlItemStamp {} : *found;
+    };
+    auto added = std::find_if(data.contacts.begin(), data.contacts.end(), [](const PhoneContact& c) { return c.display_name() == u"Zoe Park"; });
+    ASSERT_NE(added, data.contacts.end());
+    EXPECT_TRUE(added->has_number(u"5550123"));
+    // New since any sync (created), changed, and gone: what a change read tells apart.
+    EXPECT_GT(stamp_of(added->location).created, 0u);
+    EXPECT_EQ(stamp_of("SM2").created, 0u);
+    EXPECT_GT(stamp_of("SM2").changed, 0u);
+    ASSERT_EQ(data.syncml.deletions.size(), 1u);
+    EXPECT_EQ(data.syncml.deletions[0].luid, "SM3");
+    ASSERT_EQ(data.todos.size(), 1u);
+    EXPECT_TRUE(data.todos[0].done);
+    ASSERT_EQ(data.events.size(), 1u);
+    EXPECT_EQ(data.events[0].location, u"Roof terrace");
+
+    const std::pair<const char*, const char*> cases[] {
+        { "phone edit contact", "usage: phone edit contact|event|todo add|change|remove NAME [VALUE]" },
+        { "phone edit song add Tune", "usage: phone edit" },
+        { "phone edit contact rename \"Zoe Park\" Zed", "usage: phone edit" },
+        { "phone edit contact change \"Zoe Park\"", "usage: phone edit" },
+        { "phone edit contact remove \"Zoe Park\" now", "usage: phone edit" },
+        { "phone edit contact remove Nobody", "Dana's Lumo holds no contact \"Nobody\"" },
+        { "phone edit contact add \"zoe park\"", "Dana's Lumo holds the contact \"zoe park\" already" },
+        { "phone edit todo change \"Buy stamps\" soon", "cannot change the to-do \"Buy stamps\" on Dana's Lumo: a name or value out of bounds" },
+        { "expect phone contact Zoe Park absent", "expected Dana's Lumo to hold no contact with \"Zoe Park\", found one" },
+        { "expect phone todo Buy milk", "expected Dana's Lumo to hold a to-do with \"Buy milk\", found none" },
+        { "expect phone sms Friday works inbox", "expected Dana's Lumo to hold a message with \"Friday works\" in the inbox, found one in sent" },
+        { "expect phone sms balance sent", "in the sent messages, found one in inbox" },
+        { "expect phone sms balance", "usage: expect phone sms TEXT inbox|sent|absent" },
+    };
+    for (auto& [line, message] : cases) {
+        auto error = runner.run_line(line);
+        ASSERT_TRUE(error.has_value()) << line;
+        EXPECT_NE(error->find(message), std::string::npos) << line << "\n  " << *error;
+    }
+    EXPECT_EQ(*phones().phone(dana), data);
 }

@@ -61,3 +61,19 @@ ORBSYNC_API int Orbsync_GetUpdateMemory(int* index, WCHAR* path, char* luid, int
 ORBSYNC_API int Orbsync_GetUpdateCalendar(int* index, WCHAR* path, char* luid, int* change);
 ORBSYNC_API int Orbsync_GetUpdateToDo(int index, char* number, WCHAR* path, char* luid, int* change);
 ORBSYNC_API int Orbsync_AddNeworReplaceServerDataToDB(const char* section, int length, const char* luid, BYTE addToUpdates, BYTE isNew);
+
+// The item operations: a store read whole, the phone's changes in a sync session, one item added or
+// deleted (the delete records are read only for their location text; phase 3 sends nothing).
+ORBSYNC_API int Orbsync_InitPhonebookGet(int* count);
+ORBSYNC_API int Orbsync_InitCalendarGet(int* calendarCount, int* todoCount);
+ORBSYNC_API int Orbsync_InitSyncGetData(StoreInfoRecord* contacts, StoreInfoRecord* calendar, StoreInfoRecord* todo, int unused1, int unused2,
+    ProgressCallbackFn progress);
+ORBSYNC_API int Orbsync_SetMemory(const WCHAR* file, int* number, int phase);
+ORBSYNC_API int Orbsync_AddCalendar(const WCHAR* file, int* number, int phase);
+ORBSYNC_API int Orbsync_AddToDo(const WCHAR* file, int* number, int phase);
+ORBSYNC_API int Orbsync_DeleteMemory(PhonebookEntry* entry, int phase);
+ORBSYNC_API int Orbsync_DelCalendar(CalendarEntry* entry, int phase);
+ORBSYNC_API int Orbsync_DelToDo(ToDoEntry* entry, int phase);
+ORBSYNC_API int Orbsync_DeleteMemoryEx(int unused, int phase, const char* luid);
+ORBSYNC_API int Orbsync_DelCalendarEx(int unused, int phase, const char* luid);
+ORBSYNC_API int Orbsync_DelToDoEx(int unused, int phase, const char* luid);

@@ -42,3 +42,25 @@ PLUVO_API int PLUVO_GetToDoOriIndex(const char* number, char* luid);
 PLUVO_API int PLUVO_GetUpdateMemory(int* index, WCHAR* path, char* luid, int* change);
 PLUVO_API int PLUVO_GetUpdateCalendar(int* index, WCHAR* path, char* luid, int* change);
 PLUVO_API int PLUVO_GetUpdateToDo(int index, char* number, WCHAR* path, char* luid, int* change);
+
+// The item operations: a store read whole, the phone's changes in a sync session, one item added or
+// deleted (the delete records are read only for their location text; phase 3 sends nothing).
+PLUVO_API int PLUVO_InitPhonebookGet(int* count);
+PLUVO_API int PLUVO_InitCalendarGet(int* calendarCount, int* todoCount);
+PLUVO_API int PLUVO_InitSyncGetData(StoreInfoRecord* contacts, StoreInfoRecord* calendar, StoreInfoRecord* todo, int unused1, int unused2,
+    ProgressCallbackFn progress);
+PLUVO_API int PLUVO_SetMemory(const WCHAR* file, int* number, int phase);
+PLUVO_API int PLUVO_AddCalendar(const WCHAR* file, int* number, int phase);
+PLUVO_API int PLUVO_AddToDo(const WCHAR* file, int* number, int phase);
+PLUVO_API int PLUVO_DeleteMemory(PhonebookEntry* entry, int phase);
+PLUVO_API int PLUVO_DelCalendar(CalendarEntry* entry, int phase);
+PLUVO_API int PLUVO_DelToDo(ToDoEntry* entry, int phase);
+PLUVO_API int PLUVO_DeleteMemoryEx(int unused, int phase, const char* luid);
+PLUVO_API int PLUVO_DelCalendarEx(int unused, int phase, const char* luid);
+PLUVO_API int PLUVO_DelToDoEx(int unused, int phase, const char* luid);
+
+// The SMS store: all messages read as files, one message added with its folder and sent mark, one
+// deleted by the item number the manager's record holds.
+PLUVO_API int PLUVO_InitSMSGet(int* count);
+PLUVO_API int PLUVO_AddSMS(const WCHAR* file, int* number, const char* folder, int sent);
+PLUVO_API int PLUVO_DeleteSMS(SmsRecord* message);

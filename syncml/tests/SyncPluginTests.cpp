@@ -7,24 +7,38 @@
 
 #include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
+#include <elf.h>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <strings.h>
 #include <string>
 #include <vector>
 
 namespace {
 
+// The export tables: every name the manager may look up, and no other with the plug-ins' prefixes.
 const std::vector<const char*> orbsync_exports = {
+    "Orbsync_Initialise",
     "Orbsync_GetMobileInfo",
-    "Orbsync_EncodeSyncHdr",
-    "Orbsync_EncodeAlert",
-    "Orbsync_EncodeAlert_2",
-    "Orbsync_EncodeStatus",
-    "Orbsync_EncodeResultCmd",
-    "Orbsync_EncodeAddCmd",
-    "Orbsync_EncodeDeleteCmd",
-    "OrbsyncZ_EncodeMultiSyncAlert",
-    "Orbsync_EncodeSyncResponse",
-    "Orbsync_GetKeyValue",
-    "Orbsync_GetSpecialSection",
+    "Orbsync_InitSyncPIM",
+    "Orbsync_ContinueSyncPIM",
+    "Orbsync_FinishSync",
+    "Orbsync_TerminateSession",
+    "Orbsync_SendAddCmd",
+    "Orbsync_InitSyncGetData",
+    "Orbsync_InitPhonebookGet",
+    "Orbsync_InitCalendarGet",
+    "Orbsync_SetMemory",
+    "Orbsync_AddCalendar",
+    "Orbsync_AddToDo",
+    "Orbsync_DeleteMemory",
+    "Orbsync_DelCalendar",
+    "Orbsync_DelToDo",
+    "Orbsync_DeleteMemoryEx",
+    "Orbsync_DelCalendarEx",
+    "Orbsync_DelToDoEx",
     "Orbsync_GetMemory",
     "Orbsync_GetCalendar",
     "Orbsync_GetToDo",
@@ -35,32 +49,107 @@ const std::vector<const char*> orbsync_exports = {
     "Orbsync_GetUpdateCalendar",
     "Orbsync_GetUpdateToDo",
     "Orbsync_AddNeworReplaceServerDataToDB",
+    "Orbsync_EncodeSyncResponse",
+    "Orbsync_EncodeSyncHdr",
+    "Orbsync_EncodeAlert",
+    "Orbsync_EncodeAlert_2",
+    "Orbsync_EncodeStatus",
+    "Orbsync_EncodeResultCmd",
+    "Orbsync_EncodeAddCmd",
+    "Orbsync_EncodeDeleteCmd",
+    "OrbsyncZ_EncodeMultiSyncAlert",
+    "Orbsync_GetKeyValue",
+    "Orbsync_GetSpecialSection",
+    "Orbsync_GetFilePart",
+    "OrbsyncZ_AddFilePart",
+    "OrbsyncZ_InitSyncPIM",
+    "OrbsyncZ_ContinueSyncPIM",
+    "OrbsyncZ_InitSyncPhoneCalendar",
+    "OrbsyncZ_InitSyncSessionPhoneCalendar",
 };
 
 const std::vector<const char*> pluvo_exports = {
+    "PLUVO_Initialise",
     "PLUVO_InitialiseEx",
     "PLUVO_SetHostName",
-    "PLUVO_EncodeStatus",
-    "PLUVO_EncodeResultCmd",
-    "PLUVO_EncodeAddCmd",
-    "PLUVO_EncodeDeleteCmd",
-    "PLUVO_EncodeGet",
-    "PLUVO_EncodeChar",
-    "PLUVO_EncodeInt",
-    "PLUVO_EncodeSyncResponse",
-    "PLUVO_GetKeyValue",
-    "PLUVO_GetSpecialSection",
+    "PLUVO_InitSyncPIM",
+    "PLUVO_TerminateSession",
+    "PLUVO_TerminateSessionS40",
+    "PLUVO_InitSyncGetData",
+    "PLUVO_InitPhonebookGet",
+    "PLUVO_InitCalendarGet",
+    "PLUVO_SetMemory",
+    "PLUVO_AddCalendar",
+    "PLUVO_AddToDo",
+    "PLUVO_DeleteMemory",
+    "PLUVO_DelCalendar",
+    "PLUVO_DelToDo",
+    "PLUVO_DeleteMemoryEx",
+    "PLUVO_DelCalendarEx",
+    "PLUVO_DelToDoEx",
+    "PLUVO_InitSMSGet",
+    "PLUVO_AddSMS",
+    "PLUVO_DeleteSMS",
+    "PLUVO_GetSMS",
     "PLUVO_GetMemory",
     "PLUVO_GetCalendar",
     "PLUVO_GetToDo",
-    "PLUVO_GetSMS",
     "PLUVO_GetMemoryOriIndex",
     "PLUVO_GetCalendarOriIndex",
     "PLUVO_GetToDoOriIndex",
     "PLUVO_GetUpdateMemory",
     "PLUVO_GetUpdateCalendar",
     "PLUVO_GetUpdateToDo",
+    "PLUVO_EncodeSyncResponse",
+    "PLUVO_EncodeStatus",
+    "PLUVO_EncodeResultCmd",
+    "PLUVO_EncodeAddCmd",
+    "PLUVO_EncodeDeleteCmd",
+    "PLUVO_GetKeyValue",
+    "PLUVO_GetSpecialSection",
+    "PLUVO_EncodeGet",
+    "PLUVO_EncodeChar",
+    "PLUVO_EncodeInt",
 };
+
+// The names a host library defines in its dynamic symbol table that begin with one of the prefixes
+// (without regard to case).
+std::set<std::string> defined_names(const std::string& library, const std::vector<std::string>& prefixes)
+{
+    std::set<std::string> names;
+    std::ifstream file(library, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (bytes.size() < sizeof(Elf64_Ehdr))
+        return names;
+    Elf64_Ehdr header;
+    std::memcpy(&header, bytes.data(), sizeof(header));
+    auto section = [&](size_t index) {
+        Elf64_Shdr found {};
+        size_t at = header.e_shoff + index * header.e_shentsize;
+        if (at + sizeof(found) <= bytes.size())
+            std::memcpy(&found, bytes.data() + at, sizeof(found));
+        return found;
+    };
+    for (size_t i = 0; i < header.e_shnum; ++i) {
+        Elf64_Shdr symbols = section(i);
+        if (symbols.sh_type != SHT_DYNSYM || symbols.sh_entsize != sizeof(Elf64_Sym))
+            continue;
+        Elf64_Shdr strings = section(symbols.sh_link);
+        for (size_t at = symbols.sh_offset; at + sizeof(Elf64_Sym) <= symbols.sh_offset + symbols.sh_size && at + sizeof(Elf64_Sym) <= bytes.size();
+             at += sizeof(Elf64_Sym)) {
+            Elf64_Sym symbol;
+            std::memcpy(&symbol, bytes.data() + at, sizeof(symbol));
+            if (symbol.st_shndx == SHN_UNDEF || strings.sh_offset + symbol.st_name >= bytes.size())
+                continue;
+            std::string name(bytes.data() + strings.sh_offset + symbol.st_name);
+            for (auto& prefix : prefixes) {
+                if (name.size() >= prefix.size() && strncasecmp(name.c_str(), prefix.c_str(), prefix.size()) == 0)
+                    names.insert(name);
+            }
+        }
+    }
+    return names;
+}
 
 // What neither build shows: the engine's own routines stay inside each plug-in.
 const std::vector<const char*> engine_insides = { "SyncEncodeStatus", "SyncGetKeyValue", "ClearContactMap", "DeleteIndexedItemFiles" };
@@ -98,7 +187,7 @@ protected:
 
 } // namespace
 
-TEST_F(SyncPlugins, EachBuildLoadsByItsDeviceNameAndExportsOnlyItsOwnNames)
+TEST_F(SyncPlugins, EachBuildLoadsByItsDeviceNameAndExportsExactlyItsTable)
 {
     struct Build {
         const char16_t* image;
@@ -116,6 +205,12 @@ TEST_F(SyncPlugins, EachBuildLoadsByItsDeviceNameAndExportsOnlyItsOwnNames)
             EXPECT_EQ(GetProcAddress(module, name), nullptr) << name;
         for (const char* name : engine_insides)
             EXPECT_EQ(GetProcAddress(module, name), nullptr) << name;
+        // The library the device's image stands for on the host defines the table's names, and
+        // none other with either plug-in's prefix.
+        Dl_info info {};
+        ASSERT_NE(dladdr(reinterpret_cast<void*>(GetProcAddress(module, build.own.front())), &info), 0);
+        ASSERT_NE(info.dli_fname, nullptr);
+        EXPECT_EQ(defined_names(info.dli_fname, { "Orbsync", "PLUVO" }), std::set<std::string>(build.own.begin(), build.own.end()));
         EXPECT_TRUE(FreeLibrary(module));
     }
 }

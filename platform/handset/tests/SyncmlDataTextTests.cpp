@@ -9,7 +9,7 @@ TEST(SyncmlDataText, TheSyncmlRecordsReadBackAndAPhoneWithoutThemKeepsItsDefault
 {
     auto phone = *HandsetModels::phone_of({ u"Sync phone", 0x001A2B3C4D5E, u"SGH-G608", {}, {} });
     auto& syncml = phone.syncml;
-    syncml.settings = { 1500, 512, "0001", 40, true, true, "a2l2bzpzeW5j", true };
+    syncml.settings = { 1500, 512, "0001", 40, true, true, "a2l2bzpzeW5j", true, true };
     syncml.clock = 17;
     syncml.stamps = { { SyncmlKind::Contact, "1", 3, 9 }, { SyncmlKind::Todo, "tab\there", 0, 17 } };
     syncml.deletions = { { SyncmlKind::Sms, "4", 12 } };

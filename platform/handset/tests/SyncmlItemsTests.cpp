@@ -61,11 +61,13 @@ TEST(SyncmlItems, ThePhonesOwnItemsReadBackThroughLibvformat)
 TEST(SyncmlItems, ReadsItemsWrittenElsewhere)
 {
     auto contact = SyncmlItems::read_contact("BEGIN:VCARD\r\nVERSION:2.1\r\nN:Doe;Jane\r\nTEL;TYPE=CELL:+1 555 0100\r\n"
-                                             "NOTE;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:Caf=C3=A9\r\nEND:VCARD\r\n");
+                                             "NOTE;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:Caf=C3=A9\r\nBDAY:19880417T093000\r\nEND:VCARD\r\n");
     ASSERT_TRUE(contact);
     EXPECT_EQ(contact->display_name(), u"Jane Doe");
     EXPECT_TRUE(contact->has_number(u"+1 555 0100"));
-    EXPECT_EQ(contact->fields.back().text, u"Café");
+    EXPECT_EQ(contact->fields[contact->fields.size() - 2].text, u"Café");
+    // A birthday is a day: a time given with it is not kept, as the phone writes none.
+    EXPECT_EQ(contact->fields.back().date, (PhoneTime { 1988, 4, 17, 0, 0, 0 }));
 
     // An IrMC vMessage: the originator's card first, the text between BEGIN:VBODY and END:VBODY.
     auto sms = SyncmlItems::read_sms("BEGIN:VMSG\r\nVERSION:1.1\r\nX-IRMC-STATUS:UNREAD\r\nX-IRMC-BOX:INBOX\r\n"
@@ -76,6 +78,18 @@ TEST(SyncmlItems, ReadsItemsWrittenElsewhere)
     EXPECT_EQ(sms->text, u"See you at 10.\r\nBring the plans.");
     EXPECT_TRUE(sms->received);
     EXPECT_TRUE(sms->unread);
+
+    // A message's text is free: lines in it that look like the envelope's stay its own.
+    PhoneSms odd { false, 7, { 2026, 12, 1, 8, 0, 0 }, u"10086", u"end:vbody\r\nEND:VENV\r\nEND:VBODY and more\r\nEND:VMSG\r\nBEGIN:VCARD\r\nTEL:555" };
+    auto again = SyncmlItems::read_sms(SyncmlItems::write_sms(odd));
+    ASSERT_TRUE(again);
+    again->location = odd.location;
+    EXPECT_EQ(*again, odd);
+    // Only a line that would end the body changes: it keeps a blank in front.
+    odd.text = u"Quoted:\r\nEND:VBODY\r\nas it was";
+    again = SyncmlItems::read_sms(SyncmlItems::write_sms(odd));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->text, u"Quoted:\r\n END:VBODY\r\nas it was");
 
     auto event = SyncmlItems::read_event("BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nSUMMARY:Dentist\r\nDTSTART:20270105T083000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
     ASSERT_TRUE(event);

@@ -1,12 +1,15 @@
 #include "HandsetModels.h"
+#include "SyncmlItems.h"
 #include "SyncmlSession.h"
 #include "SyncmlStores.h"
 #include "SyncmlWbxml.h"
+#include "WideText.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <tuple>
 
 using namespace kivo;
 
@@ -198,13 +201,14 @@ TEST_F(SyncmlSessionTest, TheSessionStartGetsAnAlertPerStoreAndTheDeviceInformat
     EXPECT_EQ(reply.text_at("SyncHdr/Source/LocURI"), "IMEI:356000000000001");
     EXPECT_FALSE(reply.text_at("SyncHdr/Meta/MaxMsgSize").empty());
 
-    // Never synced with this server: slow (201) and no anchors; Target the server's name.
+    // Never synced with this server: slow (201), its Next anchor alone; Target the server's name.
     auto alerts = commands("Alert");
     ASSERT_EQ(alerts.size(), 2u);
     EXPECT_EQ(alerts[0]->text_at("Data"), "201");
     EXPECT_EQ(alerts[0]->text_at("Item/Target/LocURI"), "Contacts");
     EXPECT_EQ(alerts[1]->text_at("Item/Source/LocURI"), "Calendar");
-    EXPECT_EQ(alerts[0]->find("Item/Meta/Anchor"), nullptr);
+    EXPECT_EQ(alerts[0]->find("Item/Meta/Anchor/Last"), nullptr);
+    EXPECT_EQ(alerts[0]->text_at("Item/Meta/Anchor/Next"), "20261213T100000Z");
 
     ASSERT_EQ(commands("Put").size(), 1u);
     auto* info = commands("Put")[0]->find("Item/Data/DevInf");
@@ -429,3 +433,178 @@ TEST_F(SyncmlSessionTest, TheOrbsyncZCredentialWithLiteralValuesIsTaken)
 }
 
 } // namespace
+
+namespace {
+
+const std::string vmessage_out = "BEGIN:VMSG\r\nVERSION:1.1\r\nX-IRMC-STATUS:UNREAD\r\nX-IRMC-BOX:INBOX\r\nBEGIN:VCARD\r\nVERSION:2.1\r\nTEL:10086\r\n"
+                                 "END:VCARD\r\nBEGIN:VENV\r\nBEGIN:VBODY\r\nDate:20261212T080000\r\nMeet at the gate.\r\nEND:VBODY\r\nEND:VENV\r\nEND:VMSG\r\n";
+
+// Pluvo's message Add: Target the number (behind the folder when it has "./"), Source the number,
+// then TargetParent or a Meta with the Mark.
+WbxmlElement message_add(std::string cmd_id, std::string number, std::string folder, std::string mark, std::string data)
+{
+    auto item = node("Item", { uri("Target", folder.find("./") != std::string::npos ? folder + number : number), uri("Source", number) });
+    if (!folder.empty() && folder.find("./") == std::string::npos)
+        item.children.push_back(uri("TargetParent", folder));
+    if (!mark.empty())
+        item.children.push_back(node("Meta", { text("Mark", mark, WbxmlPage::MetInf) }));
+    item.children.push_back(text("Data", std::move(data)));
+    return node("Add", { text("CmdID", cmd_id), meta_type("text/x-vMessage"), item });
+}
+
+std::vector<std::string> codes_of(const std::vector<Entry>& entries)
+{
+    std::vector<std::string> codes;
+    for (auto& entry : entries)
+        codes.push_back(entry.cmd + " " + entry.code);
+    return codes;
+}
+
+} // namespace
+
+TEST_F(SyncmlSessionTest, ThePhonesMessagesTravelAsEightBitOrBehindTheSwitchAsUtf16)
+{
+    for (bool utf16 : { false, true }) {
+        SCOPED_TRACE(utf16 ? "UTF-16" : "8-bit");
+        use_model(u"5500");
+        session = {};
+        phone.syncml.settings.sms_utf16 = utf16;
+        send({ alert("1", "201", "sms", "sms", "text/x-vMessage") });
+        accept_alerts();
+        ASSERT_EQ(commands("Sync").size(), 1u);
+        std::vector<std::string> items;
+        for (auto& command : commands("Sync")[0]->children) {
+            if (command.name == "Add")
+                items.push_back(command.text_at("Item/Data"));
+        }
+        ASSERT_EQ(items.size(), phone.messages.size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            auto expected = SyncmlItems::write_sms(phone.messages[i]);
+            // UTF-16LE without a byte order mark: its first ten characters are "BEGIN:VMSG".
+            EXPECT_EQ(items[i], utf16 ? SyncmlItems::as_utf16(expected) : expected);
+            EXPECT_EQ(SyncmlItems::as_utf8(items[i]), expected);
+        }
+        if (utf16) {
+            EXPECT_EQ(items[0].substr(0, 6), std::string("B\0E\0G\0", 6));
+        }
+    }
+}
+
+struct Filing {
+    const char* name;
+    std::string folder;
+    std::string mark;
+    std::string data;
+    bool received;
+    bool unread;
+};
+
+TEST_F(SyncmlSessionTest, AMessageTheServerAddsGoesIntoTheBoxItsFolderNames)
+{
+    const Filing cases[] {
+        { "a ./ folder of sent messages with the send Mark", "./sent/", "send", vmessage_out, false, false },
+        { "a ./ inbox with the read Mark", "./Inbox/", "read", vmessage_out, true, false },
+        { "a TargetParent inbox: unread as the message says", "inbox", "", vmessage_out, true, true },
+        { "a longer TargetParent path to the sent box", "telecom/msg/sent", "", vmessage_out, false, false },
+        { "an unknown folder: the message's own box", "Drafts", "", vmessage_out, true, true },
+        { "the send Mark without a box name: sent", "./", "send", vmessage_out, false, false },
+        { "a UTF-16 message behind its byte order mark", "inbox", "", "\xFF\xFE" + SyncmlItems::as_utf16(vmessage_out), true, true },
+    };
+    for (auto& filing : cases) {
+        SCOPED_TRACE(filing.name);
+        use_model(u"5500");
+        session = {};
+        send({ alert("1", "206", "sms", "sms", "text/x-vMessage") });
+        accept_alerts();
+        auto before = phone.messages.size();
+        send({ sync("3", "sms", { message_add("4", "12", filing.folder, filing.mark, filing.data) }) }, false);
+        EXPECT_EQ(codes_of(statuses()), (std::vector<std::string> { "SyncHdr 200", "Sync 200", "Add 201" }));
+        ASSERT_EQ(commands("Map").size(), 1u);
+        EXPECT_EQ(commands("Map")[0]->text_at("MapItem/Target/LocURI"), "12");
+        ASSERT_EQ(phone.messages.size(), before + 1);
+        auto& filed = phone.messages.back();
+        EXPECT_EQ(std::to_string(filed.location), commands("Map")[0]->text_at("MapItem/Source/LocURI"));
+        EXPECT_EQ(filed.text, u"Meet at the gate.");
+        EXPECT_EQ(filed.number, u"10086");
+        EXPECT_EQ(filed.received, filing.received);
+        EXPECT_EQ(filed.unread, filing.unread);
+    }
+}
+
+TEST_F(SyncmlSessionTest, AddsTheStoreCannotTakeGetNoMapAndChangeNothing)
+{
+    use_model(u"5500");
+    send({ alert("1", "206", "sms", "sms", "text/x-vMessage"), alert("2", "206", "Contacts", "Contacts", "text/x-vcard") });
+    accept_alerts();
+    auto held = phone;
+    // The manager gave a missing file (empty Data) or a wrong one (a vCard as a message, a message
+    // as a contact).
+    send({ sync("3", "sms", { message_add("4", "12", "./sent/", "send", ""), message_add("5", "13", "inbox", "", vcard_ann) }),
+             sync("6", "Contacts", { add("7", "text/x-vcard", "14", vmessage_out) }) },
+        false);
+    EXPECT_EQ(codes_of(statuses()), (std::vector<std::string> { "SyncHdr 200", "Sync 200", "Add 415", "Add 415", "Sync 200", "Add 415" }));
+    EXPECT_TRUE(commands("Map").empty());
+    EXPECT_EQ(phone.messages, held.messages);
+    EXPECT_EQ(phone.contacts, held.contacts);
+
+    // A Sync without commands is taken as it is.
+    send({ node("Sync", { text("CmdID", "8"), uri("Target", "sms"), uri("Source", "sms"), text("NumberOfChanges", "0") }) }, false);
+    EXPECT_EQ(codes_of(statuses()), (std::vector<std::string> { "SyncHdr 200", "Sync 200" }));
+    EXPECT_EQ(phone, held);
+}
+
+TEST_F(SyncmlSessionTest, AStoreTheSessionDidNotOpenTakesNothing)
+{
+    // A contact added in a calendar session: the phone knows the store but the session's Alerts
+    // did not open it.
+    use_model(u"5500");
+    send({ alert("1", "206", "Calendar", "Calendar", "text/x-vcalendar") });
+    accept_alerts();
+    auto held = phone.contacts;
+    send({ sync("3", "Contacts", { add("4", "text/x-vcard", "1001", vcard_ann), remove("5", "1") }) }, false);
+    EXPECT_EQ(codes_of(statuses()), (std::vector<std::string> { "SyncHdr 200", "Sync 404", "Add 404", "Delete 404" }));
+    EXPECT_TRUE(commands("Map").empty());
+    EXPECT_EQ(phone.contacts, held);
+}
+
+TEST_F(SyncmlSessionTest, WhatAPersonEditsOnTheHandsetTheNextSyncDelivers)
+{
+    use_model(u"SGH-G608");
+    send({ alert("1", "206", "CONTACTS", "CONTACTS", "text/x-vcard"), alert("2", "206", "TASKS", "TASKS", "text/x-vcalendar") }, true,
+        { node("Cred", { text("Data", "a2l2bzpzeW5j") }) });
+    accept_alerts("508");
+    send({ status("1", "1", "Sync", "Contacts", "200") });
+    ASSERT_EQ(phone.syncml.anchors.size(), 2u);
+
+    using Op = SyncmlStores::Operation;
+    using Outcome = SyncmlStores::Outcome;
+    SyncmlStores stores(phone, now);
+    EXPECT_EQ(stores.edit(SyncmlKind::Contact, Op::Add, u"Zoe Park", u"5550123"), Outcome::Added);
+    EXPECT_EQ(stores.edit(SyncmlKind::Contact, Op::Replace, u"mei lin wu", u"13911112222"), Outcome::Replaced);
+    EXPECT_EQ(stores.edit(SyncmlKind::Contact, Op::Delete, u"Tomás Ortega", {}), Outcome::Deleted);
+    EXPECT_EQ(stores.edit(SyncmlKind::Todo, Op::Replace, u"Renew the car insurance", u"done"), Outcome::Replaced);
+    // Refused, changing nothing.
+    auto held = phone;
+    const std::tuple<SyncmlKind, Op, std::u16string, std::u16string, Outcome> refused[] {
+        { SyncmlKind::Contact, Op::Delete, u"Nobody", u"", Outcome::NotFound },
+        { SyncmlKind::Contact, Op::Add, u"Zoe Park", u"", Outcome::Unsupported },
+        { SyncmlKind::Contact, Op::Replace, u"Zoe Park", u"", Outcome::Unsupported },
+        { SyncmlKind::Contact, Op::Add, u"", u"5550123", Outcome::Unsupported },
+        { SyncmlKind::Todo, Op::Replace, u"Call the plumber", u"soon", Outcome::Unsupported },
+        { SyncmlKind::Event, Op::Replace, u"No such event", u"Hall", Outcome::NotFound },
+        { SyncmlKind::Sms, Op::Add, u"Hello", u"", Outcome::Unsupported },
+    };
+    for (auto& [kind, operation, name, value, outcome] : refused)
+        EXPECT_EQ(stores.edit(kind, operation, name, value), outcome) << to_utf8(name);
+    EXPECT_EQ(phone, held);
+
+    now.hour = 11;
+    send({ alert("1", "206", "CONTACTS", "CONTACTS", "text/x-vcard"), alert("2", "206", "TASKS", "TASKS", "text/x-vcalendar") }, true,
+        { node("Cred", { text("Data", "a2l2bzpzeW5j") }) });
+    accept_alerts();
+    // Changes 1 (added), 3 (changed) and 2 (removed), then the to-do changed.
+    EXPECT_EQ(changes(), (std::vector<std::string> { "Replace 1", "Add 4", "Delete 2", "Replace 21" }));
+    auto* replaced = commands("Sync")[0]->find("Replace/Item/Data");
+    ASSERT_NE(replaced, nullptr);
+    EXPECT_NE(replaced->text.find("13911112222"), std::string::npos);
+}

@@ -1,0 +1,868 @@
+// The item operations against the simulated handset's SyncML service: an engine of either build
+// run on the manager's thread reads whole stores and the phone's changes, adds and deletes single
+// items and SMS; the packages the phone received are read back from the manager's frames, the
+// item files from the device's temp folder, the phone's data from the simulated phones, and the
+// pauses from the device's clock.
+
+#include "SyncSessionFixture.h"
+
+#include "SyncItemKind.h"
+#include "SyncItemOperations.h"
+#include "SyncItemQueries.h"
+#include "SyncmlItems.h"
+
+#include <map>
+#include <set>
+
+using namespace kivo;
+using namespace kivo::test;
+
+namespace {
+
+std::optional<std::string> read_file(const std::u16string& path)
+{
+    FILE* file = _wfopen(path.c_str(), u"rb");
+    if (!file)
+        return std::nullopt;
+    std::string bytes;
+    char part[4096];
+    size_t got = 0;
+    while ((got = fread(part, 1, sizeof(part), file)) > 0)
+        bytes.append(part, got);
+    fclose(file);
+    return bytes;
+}
+
+bool exists(const std::u16string& path)
+{
+    return GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::u16string write_temp(const std::u16string& name, const std::string& bytes)
+{
+    std::u16string path = u"\\Temp\\" + name;
+    FILE* file = _wfopen(path.c_str(), u"wb");
+    EXPECT_NE(file, nullptr);
+    if (file) {
+        EXPECT_EQ(fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+        EXPECT_EQ(fclose(file), 0);
+    }
+    return path;
+}
+
+std::string contact_text(const std::string& name, const std::string& number)
+{
+    return "BEGIN:VCARD\r\nVERSION:2.1\r\nN:" + name + ";\r\nTEL;CELL:" + number + "\r\nEND:VCARD\r\n";
+}
+
+std::string event_text(const std::string& summary)
+{
+    return "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nDTSTART:20240105T090000\r\nDTEND:20240105T100000\r\nSUMMARY:" + summary
+        + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+std::string sms_text(const std::string& number, const std::string& text)
+{
+    PhoneSms sms;
+    sms.received = false;
+    sms.number = to_utf16(number);
+    sms.text = to_utf16(text);
+    return SyncmlItems::write_sms(sms);
+}
+
+std::u16string item_path(int number, const char16_t* extension)
+{
+    return u"\\Temp\\" + to_utf16(std::to_string(number)) + extension;
+}
+
+// The manager's send with a budget: after `limit` frames every frame times out.
+SendFrameFn g_real_send = nullptr;
+int g_frames = 0;
+int g_frame_limit = -1;
+int limited_send(const BYTE* data, int length, int type, int timeout, int flag, int reserved, const ReplyTable* table, ReplyHandlerFn handler)
+{
+    if (g_frame_limit >= 0 && g_frames >= g_frame_limit)
+        return DRV_TIMEOUT;
+    ++g_frames;
+    return g_real_send(data, length, type, timeout, flag, reserved, table, handler);
+}
+
+class ItemOperationTest : public SyncSessionTest {
+protected:
+    // The phone of the model (its module decides the build) connected, then the work on an engine.
+    void on_phone(const std::u16string& model, bool pluvo, const std::function<void(CSyncEngineApp&)>& work,
+        const std::function<void()>& prepare = {})
+    {
+        PhoneAddress address = pluvo ? nokia : samsung;
+        ASSERT_EQ(phones().add_phone({ u"Sync", address, model, {}, u"353000000000009" }), PhoneError::None);
+        if (prepare)
+            prepare();
+        ASSERT_EQ(phones().pair(address), PhoneError::None);
+        m_phone = address;
+        run([&](Manager& manager) {
+            manager.SetBTPower(1);
+            ASSERT_EQ(manager.ActivateMobile(static_cast<int>(address & 0xFFFF'FFFF), static_cast<int>(address >> 32)), MANAGER_OK);
+            ASSERT_EQ(manager.ConnectMobile(), MANAGER_OK);
+            with_engine(pluvo, work, model);
+        });
+    }
+
+    void fresh_device()
+    {
+        device.reset();
+        device = make_test_device();
+        SetUp();
+    }
+
+    PhoneData phone_data() { return *phones().phone(m_phone); }
+
+    // The Syncs' commands of the packages the phone received since the mark, "Add", "Delete" or
+    // "NumberOfChanges 0".
+    std::vector<std::string> sync_commands(size_t from)
+    {
+        std::vector<std::string> commands;
+        for (auto& package : packages_put(from)) {
+            const WbxmlElement* sync = package.root.find("SyncBody/Sync");
+            if (!sync)
+                continue;
+            for (auto& child : sync->children) {
+                if (child.name == "Add" || child.name == "Delete")
+                    commands.push_back(child.name);
+                else if (child.name == "NumberOfChanges")
+                    commands.push_back("NumberOfChanges " + child.text);
+            }
+        }
+        return commands;
+    }
+};
+
+const std::vector<std::pair<const char*, bool>> both_builds { { "Orbsync", false }, { "Pluvo", true } };
+
+std::u16string model_of(bool pluvo)
+{
+    return pluvo ? u"5500" : u"SGH-G608";
+}
+
+} // namespace
+
+TEST_F(ItemOperationTest, AContactsReadKeepsThePhonesVCardsAsNumberedFilesListsThemAndLeavesTheSessionOpen)
+{
+    on_phone(u"SGH-G608", false, [&](CSyncEngineApp& app) {
+        std::multiset<std::string> vcards;
+        for (auto& contact : phone_data().contacts)
+            vcards.insert(SyncmlItems::write_contact(contact));
+        ASSERT_GE(vcards.size(), 2u);
+        int count = -1;
+        ASSERT_EQ(ReadWholeStore(app, SYNC_KIND_CONTACTS, &count, nullptr), DRV_OK);
+        ASSERT_EQ(count, static_cast<int>(vcards.size()));
+        std::multiset<std::string> files;
+        for (int n = 1; n <= count; ++n)
+            files.insert(read_file(item_path(n, u".vcf")).value_or("missing"));
+        EXPECT_EQ(files, vcards);
+        auto index = read_file(u"\\Temp\\zolsyncmlPhk.db");
+        ASSERT_TRUE(index);
+        EXPECT_EQ(index->size(), 24u + 4u * static_cast<size_t>(count));
+        EXPECT_EQ(app.m_noSession, 0);
+
+        // The next read finishes the open session first (its one package with Final, nothing
+        // fetched), numbers from 1 again, and deletes what the last read's index lists beyond.
+        std::string removed = to_utf8(phone_data().contacts.back().display_name());
+        ASSERT_EQ(phones().edit_item(m_phone, SyncmlKind::Contact, SyncmlStores::Operation::Delete, to_utf16(removed), u""), PhoneError::None);
+        size_t from = mark();
+        int again = -1;
+        ASSERT_EQ(ReadWholeStore(app, SYNC_KIND_CONTACTS, &again, nullptr), DRV_OK);
+        EXPECT_EQ(again, count - 1);
+        auto put = packages_put(from);
+        ASSERT_GE(put.size(), 2u);
+        EXPECT_NE(put[0].root.find("SyncBody/Final"), nullptr);
+        EXPECT_NE(put[1].root.find("SyncBody/Alert"), nullptr);
+        EXPECT_TRUE(ItemKindOf(app, SYNC_KIND_CONTACTS).map.count(u"1"));
+        EXPECT_FALSE(exists(item_path(count, u".vcf")));
+        EXPECT_EQ(app.m_nextContactNumber, count);
+        EXPECT_EQ(TerminateSession(app), DRV_OK);
+    });
+}
+
+TEST_F(ItemOperationTest, ACalendarReadFillsTheCalendarAndToDoMapsFromOneOrTwoSyncsOverSeveralMessages)
+{
+    for (auto [build, pluvo] : both_builds) {
+        SCOPED_TRACE(build);
+        fresh_device();
+        // Orbsync's phone keeps events and to-dos in two stores, Pluvo's in one.
+        on_phone(
+            model_of(pluvo), pluvo,
+            [&](CSyncEngineApp& app) {
+                PhoneData data = phone_data();
+                ASSERT_FALSE(data.events.empty());
+                ASSERT_FALSE(data.todos.empty());
+                size_t from = mark();
+                int events = -1;
+                int todos = -1;
+                ASSERT_EQ(ReadWholeStore(app, SYNC_KIND_CALENDAR, &events, &todos), DRV_OK);
+                EXPECT_EQ(events, static_cast<int>(data.events.size()));
+                EXPECT_EQ(todos, static_cast<int>(data.todos.size()));
+                EXPECT_GE(packages_put(from).size(), 3u) << "the phone's items came in one message";
+                EXPECT_TRUE(exists(item_path(1, u".vcs")));
+                EXPECT_TRUE(exists(item_path(1, u".vtodo")));
+                EXPECT_TRUE(exists(u"\\Temp\\zolsyncmlcal.db"));
+                EXPECT_TRUE(exists(u"\\Temp\\zolsyncmltodo.db"));
+                EXPECT_EQ(TerminateSession(app), DRV_OK);
+            },
+            [&] { ASSERT_EQ(phones().set_syncml(pluvo ? nokia : samsung, "max-msg-size", "1000"), PhoneError::None); });
+    }
+}
+
+TEST_F(ItemOperationTest, AReadWhoseStartFailsLeavesTheCountsZeroAndOneWithoutFinalEndsAfterAThousandPackages)
+{
+    on_phone(u"SGH-G608", false, [&](CSyncEngineApp& app) {
+        ASSERT_EQ(phones().set_silent(m_phone, 1000), PhoneError::None);
+        int events = -1;
+        int todos = -1;
+        EXPECT_EQ(ReadWholeStore(app, SYNC_KIND_CALENDAR, &events, &todos), DRV_TIMEOUT);
+        EXPECT_EQ(events, 0);
+        EXPECT_EQ(todos, 0);
+        ASSERT_EQ(phones().speak(m_phone), PhoneError::None);
+        ASSERT_EQ(phones().set_syncml(m_phone, "never-final", "yes"), PhoneError::None);
+        int msgId = app.m_msgId;
+        int count = -1;
+        EXPECT_EQ(ReadWholeStore(app, SYNC_KIND_CONTACTS, &count, nullptr), DRV_UNKNOWN_RESPONSE);
+        // The start, the slow-sync Alert, then the answers of the read's loop.
+        EXPECT_EQ(app.m_msgId - msgId, 2 + kMaxReadPackages);
+        EXPECT_EQ(count, static_cast<int>(phone_data().contacts.size()));
+        EXPECT_TRUE(temp_files().empty());
+    });
+}
+
+TEST_F(ItemOperationTest, PluvosSmsReadKeepsEightBitAndUtf16VMessagesTheLatterBehindItsByteOrderMark)
+{
+    for (bool utf16 : { false, true }) {
+        SCOPED_TRACE(utf16 ? "UTF-16" : "8-bit");
+        fresh_device();
+        on_phone(
+            u"5500", true,
+            [&](CSyncEngineApp& app) {
+                PhoneData data = phone_data();
+                ASSERT_FALSE(data.messages.empty());
+                int count = -1;
+                ASSERT_EQ(ReadWholeStore(app, SYNC_KIND_SMS, &count, nullptr), DRV_OK);
+                EXPECT_EQ(count, static_cast<int>(data.messages.size()));
+                EXPECT_TRUE(exists(u"\\Temp\\zolsyncmlSMS.db"));
+                WCHAR path[MAX_PATH] = {};
+                ASSERT_EQ(SyncGetItemPath(app, SYNC_KIND_SMS, 0, path), DRV_OK);
+                EXPECT_EQ(std::u16string(path), u"Temp\\1.vSMS");
+                auto bytes = read_file(item_path(1, u".vSMS"));
+                ASSERT_TRUE(bytes);
+                if (utf16) {
+                    EXPECT_EQ(bytes->substr(0, 22), std::string("\xFF\xFE"
+                                                                 "B\0E\0G\0I\0N\0:\0V\0M\0S\0G\0",
+                                                        22));
+                } else {
+                    EXPECT_EQ(bytes->rfind("BEGIN:VMSG", 0), 0u);
+                }
+                EXPECT_EQ(TerminateSession(app), DRV_OK);
+            },
+            [&] {
+                if (utf16) {
+                    ASSERT_EQ(phones().set_syncml(nokia, "sms-utf16", "yes"), PhoneError::None);
+                }
+            });
+    }
+}
+
+TEST_F(ItemOperationTest, TheChangeReadNeedsASessionAndStopsWhereTheProgressAnswers0)
+{
+    static int calls = 0;
+    static int answers_until_cancel = 0;
+    ProgressCallbackFn progress = [](int done, int total) {
+        EXPECT_EQ(done, -1);
+        EXPECT_EQ(total, -1);
+        return ++calls > answers_until_cancel ? 0 : 1;
+    };
+    on_phone(
+        u"SGH-G608", false,
+        [&](CSyncEngineApp& app) {
+            StoreInfoRecord contacts {};
+            EXPECT_EQ(ReadSyncChanges(app, &contacts, nullptr, nullptr, progress), DRV_BAD_PACKAGE);
+            EXPECT_EQ(calls, 0);
+            ASSERT_EQ(InitSyncPIM(app, &contacts, nullptr, nullptr, nullptr, nullptr), DRV_OK);
+            // At once: nothing sent.
+            size_t from = mark();
+            EXPECT_EQ(ReadSyncChanges(app, &contacts, nullptr, nullptr, progress), DRV_CANCELED);
+            EXPECT_EQ(mark(), from);
+            // The phone's first package of changes lacks Final: asked again before the loop.
+            calls = 0;
+            answers_until_cancel = 1;
+            EXPECT_EQ(ReadSyncChanges(app, &contacts, nullptr, nullptr, progress), DRV_CANCELED);
+            EXPECT_EQ(calls, 2);
+            EXPECT_EQ(packages_put(from).size(), 1u);
+            EXPECT_FALSE(app.m_contactUpdates.empty());
+        },
+        [&] { ASSERT_EQ(phones().set_syncml(samsung, "max-msg-size", "800"), PhoneError::None); });
+}
+
+TEST_F(ItemOperationTest, TheChangeReadListsWhatThePhonesUserAddedChangedAndRemovedWithTheStoresAnchors)
+{
+    for (auto [build, pluvo] : both_builds) {
+        SCOPED_TRACE(build);
+        fresh_device();
+        // Orbsync's for a model other than the "SGH-G608", whose change read always asks for a
+        // slow sync.
+        auto orbsync_module = [&] { ASSERT_EQ(phones().set_module(samsung, u"Orbsync.dll", false), PhoneError::None); };
+        on_phone(u"5500", pluvo, [&](CSyncEngineApp& app) {
+            auto start = [&](StoreInfoRecord& contacts) {
+                return pluvo ? PluvoInitSyncPIM(app, &contacts, nullptr, nullptr) : InitSyncPIM(app, &contacts, nullptr, nullptr, nullptr, nullptr);
+            };
+            // The first sync with this server is slow: every contact comes as new, flag 1.
+            StoreInfoRecord contacts {};
+            ASSERT_EQ(start(contacts), DRV_OK);
+            ASSERT_EQ(ReadSyncChanges(app, &contacts, nullptr, nullptr, nullptr), DRV_OK);
+            size_t held = phone_data().contacts.size();
+            EXPECT_EQ(contacts.flag, 1);
+            EXPECT_EQ(contacts.count, static_cast<int>(held));
+            EXPECT_EQ(app.m_contactMap.size(), held);
+            EXPECT_STREQ(contacts.remoteStore, pluvo ? "Contacts" : "CONTACTS");
+            ASSERT_EQ(TerminateSession(app), DRV_OK);
+            // The anchor-out is the phone's Next, which the phone keeps as its Last once the
+            // session ended well.
+            std::string committed;
+            for (auto& anchor : phone_data().syncml.anchors) {
+                if (anchor.store == "Contacts")
+                    committed = anchor.last;
+            }
+            ASSERT_FALSE(committed.empty());
+            EXPECT_EQ(contacts.anchorOut, committed);
+
+            // On the handset: one added, one changed, one removed.
+            auto names = phone_data().contacts;
+            std::u16string changed = names[0].display_name();
+            std::u16string removed = names[1].display_name();
+            ASSERT_EQ(phones().edit_item(m_phone, SyncmlKind::Contact, SyncmlStores::Operation::Add, u"Nora Added", u"+4911122233"), PhoneError::None);
+            ASSERT_EQ(phones().edit_item(m_phone, SyncmlKind::Contact, SyncmlStores::Operation::Replace, changed, u"+4999988877"), PhoneError::None);
+            ASSERT_EQ(phones().edit_item(m_phone, SyncmlKind::Contact, SyncmlStores::Operation::Delete, removed, u""), PhoneError::None);
+
+            // The next sync gives the anchor the phone sent last: the phone's Last matches, flag 0.
+            StoreInfoRecord next {};
+            std::strcpy(next.anchorOut, committed.c_str());
+            ASSERT_EQ(start(next), DRV_OK);
+            ASSERT_EQ(ReadSyncChanges(app, &next, nullptr, nullptr, nullptr), DRV_OK);
+            EXPECT_EQ(next.flag, 0);
+            EXPECT_STREQ(next.anchorOut, app.m_contactsPhoneNext);
+            EXPECT_NE(next.anchorOut[0], 0);
+            EXPECT_EQ(next.count, 3);
+            std::multiset<int> changes;
+            for (int index = 1; index <= next.count; ++index) {
+                int number = index;
+                WCHAR path[MAX_PATH] = {};
+                char luid[260] = {};
+                int change = 0;
+                ASSERT_EQ(SyncGetUpdate(app, SYNC_KIND_CONTACTS, &number, path, luid, &change), DRV_OK);
+                changes.insert(change);
+                EXPECT_NE(luid[0], 0);
+                if (change == UPDATE_DELETED) {
+                    EXPECT_EQ(path[0], 0);
+                    continue;
+                }
+                std::u16string file(path);
+                EXPECT_EQ(file.find(u"UPDATE_") != std::u16string::npos, pluvo) << to_utf8(file);
+                auto text = read_file(file);
+                ASSERT_TRUE(text);
+                EXPECT_NE(text->find(change == UPDATE_NEW ? "Nora" : "+4999988877"), std::string::npos);
+            }
+            EXPECT_EQ(changes, (std::multiset<int> { UPDATE_NEW, UPDATE_DELETED, UPDATE_REPLACED }));
+            ASSERT_EQ(TerminateSession(app), DRV_OK);
+
+            // A phone that forgot its anchors syncs slowly again: every item, flag 1.
+            ASSERT_EQ(phones().set_syncml(m_phone, "forget-anchors", "yes"), PhoneError::None);
+            StoreInfoRecord slow {};
+            std::strcpy(slow.anchorOut, next.anchorOut);
+            ASSERT_EQ(start(slow), DRV_OK);
+            ASSERT_EQ(ReadSyncChanges(app, &slow, nullptr, nullptr, nullptr), DRV_OK);
+            EXPECT_EQ(slow.flag, 1);
+            EXPECT_EQ(slow.count, static_cast<int>(phone_data().contacts.size()));
+            EXPECT_EQ(TerminateSession(app), DRV_OK);
+        }, pluvo ? std::function<void()> {} : orbsync_module);
+    }
+}
+
+TEST_F(ItemOperationTest, TheG608sSeveralItemsToOneAddAreAllKept)
+{
+    on_phone(u"SGH-G608", false, [&](CSyncEngineApp& app) {
+        size_t held = phone_data().contacts.size();
+        ASSERT_GE(held, 2u);
+        StoreInfoRecord contacts {};
+        ASSERT_EQ(InitSyncPIM(app, &contacts, nullptr, nullptr, nullptr, nullptr), DRV_OK);
+        ASSERT_EQ(ReadSyncChanges(app, &contacts, nullptr, nullptr, nullptr), DRV_OK);
+        EXPECT_EQ(contacts.count, static_cast<int>(held));
+        EXPECT_EQ(app.m_contactMap.size(), held);
+        EXPECT_EQ(TerminateSession(app), DRV_OK);
+    });
+}
+
+TEST_F(ItemOperationTest, AChangeReadWithOnlyAToDoRecordFillsOnlyThatRecord)
+{
+    on_phone(u"SGH-G608", false, [&](CSyncEngineApp& app) {
+        StoreInfoRecord calendar {};
+        StoreInfoRecord todo {};
+        ASSERT_EQ(InitSyncPIM(app, nullptr, &calendar, &todo, nullptr, nullptr), DRV_OK);
+        StoreInfoRecord untouched {};
+        std::memset(&untouched, 0x5A, sizeof(untouched));
+        StoreInfoRecord calendar_copy = untouched;
+        todo.count = -1;
+        ASSERT_EQ(ReadSyncChanges(app, nullptr, nullptr, &todo, nullptr), DRV_OK);
+        EXPECT_EQ(todo.count, static_cast<int>(phone_data().todos.size()));
+        EXPECT_STREQ(todo.remoteStore, "TASKS");
+        EXPECT_STREQ(todo.anchorOut, app.m_todoPhoneNext);
+        EXPECT_EQ(std::memcmp(&calendar_copy, &untouched, sizeof(untouched)), 0);
+        EXPECT_EQ(TerminateSession(app), DRV_OK);
+    });
+}
+
+TEST_F(ItemOperationTest, AddsNumberTheirItemsAndThePhonesMapMovesTheFileIntoTheItemFolder)
+{
+    for (auto [build, pluvo] : both_builds) {
+        SCOPED_TRACE(build);
+        fresh_device();
+        on_phone(model_of(pluvo), pluvo, [&](CSyncEngineApp& app) {
+            size_t held = phone_data().contacts.size();
+            std::vector<int> numbers;
+            for (int i = 0; i < 2; ++i) {
+                std::string text = contact_text("Added" + std::to_string(i), "+4970000" + std::to_string(i));
+                std::u16string given = write_temp(u"given.vcf", text);
+                // A contact's number is the counter's, whatever was given.
+                int number = 9;
+                ASSERT_EQ(AddItem(app, SYNC_KIND_CONTACTS, given.c_str(), &number, BATCH_FIRST), DRV_OK);
+                numbers.push_back(number);
+                EXPECT_FALSE(exists(given));
+                EXPECT_EQ(read_file(item_path(number, u".vcf")), text);
+                char luid[260] = {};
+                EXPECT_EQ(SyncGetItemLuid(app, SYNC_KIND_CONTACTS, number, luid), DRV_OK);
+            }
+            // Orbsync's contacts counter moves on by two.
+            EXPECT_EQ(numbers[1] - numbers[0], pluvo ? 1 : 2);
+            auto contacts = phone_data().contacts;
+            EXPECT_EQ(contacts.size(), held + 2);
+            EXPECT_TRUE(std::any_of(contacts.begin(), contacts.end(), [](auto& c) { return c.has_number(u"+49700001"); }));
+
+            // A calendar entry keeps a number given, and takes the counter for 0 (in a calendar
+            // session: the contacts session took no calendar entry).
+            ASSERT_EQ(TerminateSession(app), DRV_OK);
+            int counter = app.m_nextCalendarNumber;
+            int five = 5;
+            ASSERT_EQ(AddItem(app, SYNC_KIND_CALENDAR, write_temp(u"e.vcs", event_text("Five")).c_str(), &five, BATCH_NEXT), DRV_OK);
+            EXPECT_EQ(five, 5);
+            EXPECT_EQ(app.m_nextCalendarNumber, counter);
+            EXPECT_TRUE(exists(item_path(5, u".vcs")));
+            int zero = 0;
+            ASSERT_EQ(AddItem(app, SYNC_KIND_CALENDAR, write_temp(u"e.vcs", event_text("Zero")).c_str(), &zero, BATCH_NEXT), DRV_OK);
+            EXPECT_EQ(zero, counter);
+            EXPECT_EQ(app.m_nextCalendarNumber, counter + 1);
+            EXPECT_EQ(TerminateSession(app), DRV_OK);
+        });
+    }
+}
+
+TEST_F(ItemOperationTest, AnAddThePhoneDidNotMapGives37And26OnlyForAnAddRefusedAsFull)
+{
+    struct Case {
+        const char* what;
+        int kind;
+        std::string text;
+        int number;
+        bool full;
+        int result;
+    };
+    const Case cases[] = {
+        { "a full store (420)", SYNC_KIND_CONTACTS, contact_text("Full", "+491"), 0, true, DRV_FULL },
+        // Its Status names the item 420 in its references: no store full for that.
+        { "420 only as the item's number", SYNC_KIND_CALENDAR, "not an item", 420, false, DRV_BAD_ARGUMENT },
+        { "an item the phone refuses (415)", SYNC_KIND_CONTACTS, "BEGIN:VCARD\r\nEND:VCARD\r\n", 0, false, DRV_BAD_ARGUMENT },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_device();
+        on_phone(
+            u"SGH-G608", false,
+            [&](CSyncEngineApp& app) {
+                std::u16string given = write_temp(u"given.item", c.text);
+                int number = c.number;
+                EXPECT_EQ(AddItem(app, c.kind, given.c_str(), &number, BATCH_FIRST), c.result);
+                EXPECT_TRUE(ItemKindOf(app, c.kind).map.empty());
+                // Once the session is open the given file goes, taken or not.
+                EXPECT_FALSE(exists(given));
+                EXPECT_EQ(TerminateSession(app), DRV_OK);
+            },
+            [&] {
+                if (c.full) {
+                    ASSERT_EQ(phones().set_syncml(samsung, "capacity", std::to_string(phones().phone(samsung)->contacts.size())), PhoneError::None);
+                }
+            });
+    }
+}
+
+TEST_F(ItemOperationTest, AnAddOfTheItemsOwnFileInTheItemFolderKeepsIt)
+{
+    on_phone(u"SGH-G608", false, [&](CSyncEngineApp& app) {
+        // The counter gives 1: the manager hands the file that is already item 1's.
+        std::string text = contact_text("Own", "+4955");
+        write_temp(u"1.vcf", text);
+        int number = 0;
+        ASSERT_EQ(AddItem(app, SYNC_KIND_CONTACTS, u"Temp\\1.vcf", &number, BATCH_FIRST), DRV_OK);
+        EXPECT_EQ(number, 1);
+        EXPECT_EQ(read_file(item_path(1, u".vcf")), text);
+        EXPECT_EQ(TerminateSession(app), DRV_OK);
+    });
+}
+
+TEST_F(ItemOperationTest, AnAddKeepsTheFileWhenTheSessionCannotOpenAndReturnsTheStoreAlertsFailure)
+{
+    on_phone(u"SGH-G608", false, [&](CSyncEngineApp& app) {
+        std::u16string given = write_temp(u"given.vcf", contact_text("Kept", "+4966"));
+        ASSERT_EQ(phones().set_silent(m_phone, 1000), PhoneError::None);
+        int number = 0;
+        EXPECT_EQ(AddItem(app, SYNC_KIND_CONTACTS, given.c_str(), &number, BATCH_FIRST), DRV_TIMEOUT);
+        EXPECT_TRUE(exists(given));
+        ASSERT_EQ(phones().speak(m_phone), PhoneError::None);
+
+        // The start goes through, the store Alert's exchange times out: 14, not a bad package.
+        g_real_send = app.m_send;
+        app.m_send = limited_send;
+        g_frames = 0;
+        g_frame_limit = -1;
+        MessageRecord answer {};
+        ASSERT_EQ(StartSession(app, &answer, SYNC_STORE_CONTACTS), DRV_OK);
+        ReleasePackage(&answer);
+        g_frame_limit = g_frames;
+        g_frames = 0;
+        EXPECT_EQ(OpenItemSession(app, SYNC_KIND_CONTACTS), DRV_TIMEOUT);
+        PhonebookEntry entry {};
+        std::strcpy(entry.location, "1");
+        g_frames = 0;
+        EXPECT_EQ(DeleteItem(app, SYNC_KIND_CONTACTS, entry.location, nullptr, BATCH_FIRST), DRV_TIMEOUT);
+        EXPECT_EQ(app.m_noSession, 1);
+        g_frame_limit = -1;
+        app.m_send = g_real_send;
+    });
+}
+
+TEST_F(ItemOperationTest, AContactAddedInACalendarOnlySessionGoesToAStoreTheSessionLacksAndGives37)
+{
+    on_phone(u"SGH-G608", false, [&](CSyncEngineApp& app) {
+        size_t held = phone_data().contacts.size();
+        StoreInfoRecord calendar {};
+        StoreInfoRecord todo {};
+        ASSERT_EQ(InitSyncPIM(app, nullptr, &calendar, &todo, nullptr, nullptr), DRV_OK);
+        int number = 0;
+        EXPECT_EQ(AddItem(app, SYNC_KIND_CONTACTS, write_temp(u"c.vcf", contact_text("Lost", "+4977")).c_str(), &number, BATCH_FIRST),
+            DRV_BAD_ARGUMENT);
+        EXPECT_EQ(phone_data().contacts.size(), held);
+        EXPECT_EQ(TerminateSession(app), DRV_OK);
+    });
+}
+
+TEST_F(ItemOperationTest, DeletesByNumberAndByLuidAreConfirmedBy200And211)
+{
+    for (auto [build, pluvo] : both_builds) {
+        SCOPED_TRACE(build);
+        fresh_device();
+        on_phone(model_of(pluvo), pluvo, [&](CSyncEngineApp& app) {
+            int count = 0;
+            ASSERT_EQ(ReadWholeStore(app, SYNC_KIND_CONTACTS, &count, nullptr), DRV_OK);
+            ASSERT_GE(count, 2);
+            char first[260] = {};
+            char second[260] = {};
+            ASSERT_EQ(SyncGetItemLuid(app, SYNC_KIND_CONTACTS, 1, first), DRV_OK);
+            ASSERT_EQ(SyncGetItemLuid(app, SYNC_KIND_CONTACTS, 2, second), DRV_OK);
+            auto held = [&](const char* luid) {
+                auto contacts = phone_data().contacts;
+                return std::any_of(contacts.begin(), contacts.end(), [&](auto& contact) { return contact.location == luid; });
+            };
+
+            PhonebookEntry entry {};
+            std::strcpy(entry.location, "1");
+            EXPECT_EQ(DeleteItem(app, SYNC_KIND_CONTACTS, entry.location, nullptr, BATCH_FIRST), DRV_OK);
+            EXPECT_FALSE(held(first));
+            EXPECT_FALSE(app.m_contactMap.count(u"1"));
+            EXPECT_FALSE(exists(item_path(1, u".vcf")));
+
+            EXPECT_EQ(DeleteItem(app, SYNC_KIND_CONTACTS, nullptr, second, BATCH_NEXT), DRV_OK);
+            EXPECT_FALSE(held(second));
+            EXPECT_FALSE(app.m_contactMap.count(u"2"));
+            // An identifier the phone does not know: 211, a confirmed delete all the same.
+            EXPECT_EQ(DeleteItem(app, SYNC_KIND_CONTACTS, nullptr, "no-such-item", BATCH_NEXT), DRV_OK);
+
+            // A number the map lacks: a Sync without commands, and 1.
+            size_t from = mark();
+            std::strcpy(entry.location, "99");
+            EXPECT_EQ(DeleteItem(app, SYNC_KIND_CONTACTS, entry.location, nullptr, BATCH_NEXT), DRV_OK);
+            EXPECT_EQ(sync_commands(from), (std::vector<std::string> { "NumberOfChanges 0" }));
+            EXPECT_EQ(TerminateSession(app), DRV_OK);
+        });
+    }
+}
+
+TEST_F(ItemOperationTest, ALocationFillingItsHundredBytesIsReadWithinThem)
+{
+    on_phone(u"SGH-G608", false, [&](CSyncEngineApp& app) {
+        struct Case {
+            const char* what;
+            int kind;
+            char* location;
+        };
+        PhonebookEntry contact;
+        CalendarEntry event;
+        ToDoEntry todo;
+        // Every byte after the location is a digit too.
+        std::memset(&contact, '7', sizeof(contact));
+        std::memset(&event, '7', sizeof(event));
+        std::memset(&todo, '7', sizeof(todo));
+        for (const Case& c : { Case { "contact", SYNC_KIND_CONTACTS, contact.location }, Case { "event", SYNC_KIND_CALENDAR, event.location },
+                 Case { "to-do", SYNC_KIND_TODO, todo.location } }) {
+            SCOPED_TRACE(c.what);
+            // An item numbered by the hundred sevens: its Delete goes out by its identifier.
+            auto value = std::make_unique<ItemMapValue>();
+            std::strcpy(value->luid, "L7");
+            ItemKindOf(app, c.kind).map[std::u16string(100, u'7')] = std::move(value);
+            size_t from = mark();
+            DeleteItem(app, c.kind, c.location, nullptr, BATCH_FIRST);
+            std::vector<std::string> targets;
+            for (auto& package : packages_put(from)) {
+                if (auto* sync = package.root.find("SyncBody/Sync")) {
+                    for (auto& command : sync->children) {
+                        if (command.name == "Delete")
+                            targets.push_back(command.text_at("Item/Target/LocURI"));
+                    }
+                }
+            }
+            EXPECT_EQ(targets, (std::vector<std::string> { "L7" }));
+        }
+        EXPECT_EQ(TerminateSession(app), DRV_OK);
+    });
+}
+
+TEST_F(ItemOperationTest, ADeleteThatFitsNoPackageEndsWith26)
+{
+    on_phone(
+        u"SGH-G608", false,
+        [&](CSyncEngineApp& app) {
+            std::string luid(259, 'L');
+            EXPECT_EQ(DeleteItem(app, SYNC_KIND_CONTACTS, nullptr, luid.c_str(), BATCH_FIRST), DRV_FULL);
+            // The package with the owed answer went, and the session goes on.
+            EXPECT_EQ(app.m_noSession, 0);
+            EXPECT_GT(app.m_phoneXml.file.length, 0);
+            EXPECT_EQ(TerminateSession(app), DRV_OK);
+        },
+        [&] { ASSERT_EQ(phones().set_syncml(samsung, "max-msg-size", "400"), PhoneError::None); });
+}
+
+TEST_F(ItemOperationTest, PluvoRetriesAFailedContactAddFiveTimesASecondApartWithAFreshNumberEachRun)
+{
+    on_phone(u"5500", true, [&](CSyncEngineApp& app) {
+        std::u16string given = write_temp(u"given.vcf", "not a contact");
+        int number = 0;
+        DWORD before = GetTickCount();
+        EXPECT_EQ(AddItem(app, SYNC_KIND_CONTACTS, given.c_str(), &number, BATCH_FIRST), DRV_BAD_ARGUMENT);
+        DWORD elapsed = GetTickCount() - before;
+        EXPECT_GE(elapsed, 5000u);
+        EXPECT_LT(elapsed, 6000u);
+        EXPECT_EQ(number, 6);
+        EXPECT_EQ(app.m_nextContactNumber, 7);
+        EXPECT_FALSE(exists(given));
+        // Argument errors come back at once, and leave the file.
+        std::u16string kept = write_temp(u"kept.vcf", "x");
+        EXPECT_EQ(AddItem(app, SYNC_KIND_CONTACTS, kept.c_str(), nullptr, BATCH_FIRST), DRV_BAD_ARGUMENT);
+        EXPECT_TRUE(exists(kept));
+        EXPECT_EQ(TerminateSession(app), DRV_OK);
+    });
+}
+
+TEST_F(ItemOperationTest, PluvoRetriesTheContactDeleteByNumberAndNotItsSisters)
+{
+    on_phone(u"5500", true, [&](CSyncEngineApp& app) {
+        StoreInfoRecord calendar {};
+        ASSERT_EQ(PluvoInitSyncPIM(app, nullptr, &calendar, nullptr), DRV_OK);
+        auto value = [] {
+            auto made = std::make_unique<ItemMapValue>();
+            std::strcpy(made->luid, "L1");
+            std::strcpy(made->number, "1");
+            return made;
+        };
+        app.m_contactMap[u"1"] = value();
+        app.m_calendarMap[u"1"] = value();
+        struct Case {
+            const char* what;
+            int kind;
+            const char* location;
+            const char* luid;
+            size_t deletes;
+        };
+        for (const Case& c : { Case { "DeleteMemory", SYNC_KIND_CONTACTS, "1", nullptr, 6 }, Case { "DeleteMemoryEx", SYNC_KIND_CONTACTS, nullptr, "L1", 1 },
+                 Case { "DelCalendar", SYNC_KIND_CALENDAR, "1", nullptr, 1 } }) {
+            SCOPED_TRACE(c.what);
+            // Stores the phone does not know (the phone's Alerts name its own only once): it
+            // answers every Delete 404, so the item stays.
+            for (char* name : { app.m_contactsLocalStore, app.m_contactsRemoteStore, app.m_calendarLocalStore, app.m_calendarRemoteStore })
+                std::strcpy(name, "Nowhere");
+            size_t from = mark();
+            DWORD before = GetTickCount();
+            EXPECT_EQ(DeleteItem(app, c.kind, c.location, c.luid, BATCH_FIRST), DRV_BAD_ARGUMENT);
+            DWORD elapsed = GetTickCount() - before;
+            EXPECT_EQ(sync_commands(from), std::vector<std::string>(c.deletes, "Delete"));
+            EXPECT_GE(elapsed, (c.deletes - 1) * 1000);
+            EXPECT_LT(elapsed, (c.deletes - 1) * 1000 + 1000);
+        }
+        EXPECT_EQ(TerminateSession(app), DRV_OK);
+    });
+}
+
+TEST_F(ItemOperationTest, PluvoAddsAnSmsWithItsFolderAndMarkAndThePhoneFilesItInThatBox)
+{
+    struct Case {
+        const char* folder;
+        int sent;
+        // What the Add's item carries.
+        std::string target_prefix;
+        std::string mark;
+        std::string target_parent;
+        bool received;
+    };
+    const Case cases[] = {
+        { "./sent/", 1, "./sent/", "send", "", false },
+        { "inbox", 0, "", "", "inbox", true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        fresh_device();
+        on_phone(u"5500", true, [&](CSyncEngineApp& app) {
+            size_t held = phone_data().messages.size();
+            std::u16string given = write_temp(u"given.vSMS", sms_text("+4912340", std::string("Box ") + c.folder));
+            int number = 0;
+            size_t from = mark();
+            ASSERT_EQ(AddSms(app, given.c_str(), &number, c.folder, c.sent), DRV_OK);
+            EXPECT_FALSE(exists(given));
+            EXPECT_TRUE(exists(item_path(number, u".vSMS")));
+            size_t adds = 0;
+            for (auto& package : packages_put(from)) {
+                if (package.root.find("SyncBody/Sync/Add")) {
+                    ++adds;
+                    const WbxmlElement& found = *package.root.find("SyncBody/Sync/Add");
+                    EXPECT_EQ(found.text_at("Meta/Type"), "text/x-vMessage");
+                    EXPECT_EQ(found.text_at("Item/Target/LocURI"), c.target_prefix + std::to_string(number));
+                    EXPECT_EQ(found.text_at("Item/Meta/Mark"), c.mark);
+                    EXPECT_EQ(found.text_at("Item/TargetParent/LocURI"), c.target_parent);
+                }
+            }
+            EXPECT_EQ(adds, 1u);
+            auto messages = phone_data().messages;
+            ASSERT_EQ(messages.size(), held + 1);
+            auto added = std::find_if(messages.begin(), messages.end(), [&](auto& m) { return m.text == to_utf16(std::string("Box ") + c.folder); });
+            ASSERT_NE(added, messages.end());
+            EXPECT_EQ(added->received, c.received);
+            EXPECT_EQ(TerminateSession(app), DRV_OK);
+        });
+    }
+}
+
+TEST_F(ItemOperationTest, ASentSmsPausesThirtySecondsOnAFiveThousandFiveHundredOnly)
+{
+    struct Case {
+        std::u16string model;
+        int sent;
+        DWORD pause;
+    };
+    const Case cases[] = { { u"5500", 1, 30000 }, { u"5500", 0, 0 }, { u"5500 sport", 1, 0 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(to_utf8(c.model) + (c.sent ? " sent" : " read"));
+        fresh_device();
+        on_phone(u"5500", true, [&](CSyncEngineApp& app) {
+            // The manager's record of the phone, as PLUVO_InitialiseEx keeps it.
+            PhoneInfoRecord record {};
+            WriteRecordText(record.model, c.model);
+            app.m_phoneInfo = &record;
+            // A session already open: the add's own exchanges only.
+            int count = 0;
+            ASSERT_EQ(ReadWholeStore(app, SYNC_KIND_SMS, &count, nullptr), DRV_OK);
+            std::u16string given = write_temp(u"given.vSMS", sms_text("+4912341", "Pause"));
+            int number = 0;
+            DWORD before = GetTickCount();
+            ASSERT_EQ(AddSms(app, given.c_str(), &number, "./sent/", c.sent), DRV_OK);
+            DWORD elapsed = GetTickCount() - before;
+            EXPECT_GE(elapsed, c.pause);
+            EXPECT_LT(elapsed, c.pause + 1000);
+            EXPECT_EQ(TerminateSession(app), DRV_OK);
+            app.m_phoneInfo = nullptr;
+        });
+    }
+}
+
+TEST_F(ItemOperationTest, PluvoDeletesTheSmsWhoseNumberTheRecordHoldsAtByte560)
+{
+    on_phone(u"5500", true, [&](CSyncEngineApp& app) {
+        int count = 0;
+        ASSERT_EQ(ReadWholeStore(app, SYNC_KIND_SMS, &count, nullptr), DRV_OK);
+        ASSERT_GE(count, 1);
+        size_t held = phone_data().messages.size();
+        auto record_for = [](int32_t number) {
+            auto record = std::make_unique<SmsRecord>();
+            std::memset(record.get(), 0, sizeof(SmsRecord));
+            std::memcpy(reinterpret_cast<BYTE*>(record.get()) + 560, &number, sizeof(number));
+            return record;
+        };
+        EXPECT_EQ(DeleteSms(app, record_for(1).get()), DRV_OK);
+        EXPECT_EQ(phone_data().messages.size(), held - 1);
+        EXPECT_FALSE(app.m_smsMap.count(u"1"));
+        // An unknown number: a Sync without commands gives 1, so no run again.
+        size_t from = mark();
+        DWORD before = GetTickCount();
+        EXPECT_EQ(DeleteSms(app, record_for(99).get()), DRV_OK);
+        EXPECT_LT(GetTickCount() - before, 1000u);
+        EXPECT_EQ(sync_commands(from), (std::vector<std::string> { "NumberOfChanges 0" }));
+        EXPECT_EQ(DeleteSms(app, nullptr), DRV_BAD_ARGUMENT);
+        EXPECT_EQ(TerminateSession(app), DRV_OK);
+    });
+}
+
+// The exports in the plug-ins: null records and identifiers give 37 before anything is sent,
+// phase 3 gives 1.
+TEST_F(ItemOperationTest, TheItemExportsRefuseNullArgumentsAndSendNothing)
+{
+    ASSERT_TRUE(run_program(program, [&] {
+        HMODULE orbsync = LoadLibrary(u"\\NAND\\App\\BT\\Orbsync.dll");
+        HMODULE pluvo = LoadLibrary(u"\\NAND\\App\\BT\\Pluvo.dll");
+        ASSERT_TRUE(orbsync && pluvo);
+        for (auto [module, prefix] : { std::pair { orbsync, std::string("Orbsync_") }, std::pair { pluvo, std::string("PLUVO_") } }) {
+            SCOPED_TRACE(prefix);
+            auto find = [&](const char* name) {
+                FARPROC found = GetProcAddress(module, (prefix + name).c_str());
+                EXPECT_TRUE(found) << name;
+                return found;
+            };
+            for (const char* name : { "DeleteMemory", "DelCalendar", "DelToDo" }) {
+                auto remove = reinterpret_cast<int (*)(void*, int)>(find(name));
+                EXPECT_EQ(remove(nullptr, BATCH_FIRST), DRV_BAD_ARGUMENT) << name;
+                EXPECT_EQ(remove(nullptr, BATCH_NEXT), DRV_BAD_ARGUMENT) << name;
+                EXPECT_EQ(remove(nullptr, BATCH_END), DRV_OK) << name;
+            }
+            for (const char* name : { "DeleteMemoryEx", "DelCalendarEx", "DelToDoEx" }) {
+                auto remove = reinterpret_cast<int (*)(int, int, const char*)>(find(name));
+                EXPECT_EQ(remove(0, BATCH_FIRST, nullptr), DRV_BAD_ARGUMENT) << name;
+                EXPECT_EQ(remove(0, BATCH_NEXT, ""), DRV_BAD_ARGUMENT) << name;
+            }
+            for (const char* name : { "SetMemory", "AddCalendar", "AddToDo" }) {
+                auto add = reinterpret_cast<int (*)(const WCHAR*, int*, int)>(find(name));
+                int number = 0;
+                EXPECT_EQ(add(nullptr, &number, BATCH_END), DRV_OK) << name;
+                EXPECT_EQ(add(nullptr, &number, BATCH_FIRST), DRV_BAD_ARGUMENT) << name;
+                EXPECT_EQ(add(u"\\Temp\\x.vcf", nullptr, BATCH_FIRST), DRV_BAD_ARGUMENT) << name;
+            }
+        }
+        int number = 0;
+        EXPECT_EQ(reinterpret_cast<int (*)(SmsRecord*)>(GetProcAddress(pluvo, "PLUVO_DeleteSMS"))(nullptr), DRV_BAD_ARGUMENT);
+        auto add_sms = reinterpret_cast<int (*)(const WCHAR*, int*, const char*, int)>(GetProcAddress(pluvo, "PLUVO_AddSMS"));
+        EXPECT_EQ(add_sms(u"\\Temp\\x.vSMS", nullptr, "inbox", 0), DRV_BAD_ARGUMENT);
+        number = -1;
+        EXPECT_EQ(add_sms(u"\\Temp\\x.vSMS", &number, "inbox", 0), DRV_BAD_ARGUMENT);
+        FreeLibrary(pluvo);
+        FreeLibrary(orbsync);
+    }));
+    EXPECT_TRUE(record().frames().empty());
+}
