@@ -29,6 +29,8 @@ function(kivo_add_tests target)
     endif()
     add_executable(${target} ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} kivo_layer GTest::gtest GTest::gmock GTest::gtest_main)
+    # By label, so that a build can make the tests of some folders only (threaded_tests).
+    set_property(GLOBAL APPEND PROPERTY KIVO_TEST_TARGETS_${ARG_LABEL} ${target})
     # FIXTURES names the ctest fixtures (FIXTURES_SETUP tests) every test of the target needs.
     set(fixtures "")
     if(ARG_FIXTURES)
