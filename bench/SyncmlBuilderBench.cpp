@@ -63,7 +63,11 @@ void answer_all(benchmark::State& state, int packages, int addsPerPackage)
         for (const std::string& package : texts) {
             SyncmlEncoder out(app);
             int nextCmdId = 1;
-            benchmark::DoNotOptimize(AnswerPackage(app, out, nextCmdId, package, {}));
+            // A package the builder refused would be timed for nothing.
+            if (AnswerPackage(app, out, nextCmdId, package, {}) != DRV_OK) {
+                state.SkipWithError("the builder refused the package");
+                return;
+            }
             benchmark::DoNotOptimize(out.Bytes().data());
         }
     }

@@ -1019,7 +1019,14 @@ DriverResult TerminateSessionS40(CSyncEngineApp& app)
 {
     if (app.m_noSession || app.m_phoneXml.file.length <= 0)
         return DRV_OK;
-    if (AnswerAtOnce(app, false) == DRV_OK) {
+    // The phone's package is let go only once it was answered, so that a later end can still
+    // answer it when this one could not.
+    MessageRecord local {};
+    if (SendReplyPackage(app, app.m_phoneXml, &local, true) != DRV_OK) {
+        ReleasePackage(&local);
+        return DRV_OK;
+    }
+    if (OpenWith(app, local) == DRV_OK) {
         FinishSync(app, &app.m_phoneXml, true);
         ReleasePackage(&app.m_phoneXml);
         app.m_noSession = 1;

@@ -75,4 +75,14 @@ bool SyncAnchors::commit(const std::string& imei)
     return write(table);
 }
 
+bool SyncAnchors::abandon(const std::string& imei)
+{
+    Table table = read();
+    for (auto& [key, anchor] : table) {
+        if (key.first == imei)
+            anchor.next = anchor.last;
+    }
+    return write(table);
+}
+
 } // namespace kivo

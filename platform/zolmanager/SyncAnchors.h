@@ -23,6 +23,9 @@ public:
     Anchor begin(const std::string& imei, const std::string& store);
     // The session ended well: the next anchor of each of the phone's stores becomes its last.
     bool commit(const std::string& imei);
+    // No session came of the start: the phone's next anchors fall back to the last ones, so a later
+    // end with nothing synchronised moves nothing on.
+    bool abandon(const std::string& imei);
 
 private:
     using Table = std::map<std::pair<std::string, std::string>, Anchor>;

@@ -80,7 +80,7 @@ std::optional<StartRecords> start_records(const std::vector<std::string>& argume
     return records;
 }
 
-int start(const std::vector<std::string>& arguments, const OperationTarget& target, bool answer_at_once)
+int start_session(const std::vector<std::string>& arguments, const OperationTarget& target, bool answer_at_once)
 {
     auto records = start_records(arguments, target);
     if (!records)
@@ -113,6 +113,16 @@ int start(const std::vector<std::string>& arguments, const OperationTarget& targ
         return DRV_NOT_SUPPORTED;
     int result = function(contacts, calendar, todo, 0, 0, &contacts_max, &calendar_max);
     line(target, std::string(name) + " = " + std::to_string(result) + " maxid " + std::to_string(contacts_max) + " " + std::to_string(calendar_max));
+    return result;
+}
+
+// A start that opened no session leaves the anchors where they were: the end that may follow
+// (terminate answers 1 without a session) must not move them past what the phone holds.
+int start(const std::vector<std::string>& arguments, const OperationTarget& target, bool answer_at_once)
+{
+    int result = start_session(arguments, target, answer_at_once);
+    if (result != DRV_OK)
+        SyncAnchors(target.anchors_file).abandon(to_utf8(target.imei));
     return result;
 }
 

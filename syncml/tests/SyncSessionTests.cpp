@@ -5,6 +5,8 @@
 
 #include "SyncSessionFixture.h"
 
+#include "FileMappings.h"
+
 using namespace kivo;
 using namespace kivo::test;
 
@@ -140,54 +142,73 @@ TEST_F(SyncSessionTest, AReplyToAPackageWithoutMaxMsgSizeIs17WithNothingSentAndT
 
 TEST_F(SyncSessionTest, TheAddSenderSplitsAtTheMessageSizeResumesAtTheDroppedItemAndEndsWith22)
 {
-    ASSERT_EQ(phones().add_phone({ u"Sync", samsung, u"SGH-G608", {}, u"353000000000009" }), PhoneError::None);
-    ASSERT_EQ(phones().set_syncml(samsung, "max-msg-size", "1000"), PhoneError::None);
-    size_t contacts_before = phones().phone(samsung)->contacts.size();
-    ASSERT_EQ(phones().pair(samsung), PhoneError::None);
-    run([&](Manager& manager) {
-        manager.SetBTPower(1);
-        ASSERT_EQ(manager.ActivateMobile(static_cast<int>(samsung & 0xFFFF'FFFF), static_cast<int>(samsung >> 32)), MANAGER_OK);
-        ASSERT_EQ(manager.ConnectMobile(), MANAGER_OK);
-        with_engine(false, [&](CSyncEngineApp& app) {
-            StoreInfoRecord contacts {};
-            ASSERT_EQ(InitSyncPIM(app, &contacts, nullptr, nullptr, nullptr, nullptr), DRV_OK);
-            // Three items of about 350 bytes: two fit a message of 1,000 with the answer, the third not.
-            SentItem items[3] {};
-            SentItemNode nodes[3] {};
-            for (int i = 0; i < 3; ++i) {
-                std::u16string path = vcard_file(i + 1, 150);
-                std::copy(path.begin(), path.end(), items[i].path);
-                items[i].number = i + 1;
-                nodes[i].data = &items[i];
-                nodes[i].next = i < 2 ? &nodes[i + 1] : nullptr;
-            }
-            SentItemList list { &nodes[0] };
-            SentItemNode* position = nullptr;
-            std::vector<int> results;
-            std::vector<size_t> adds;
-            for (int call = 0; call < 4; ++call) {
-                size_t from = mark();
-                MessageRecord answer {};
-                int result = SendAddCmd(app, app.m_phoneXml, &answer, &list, &position, SYNC_KIND_CONTACTS);
-                results.push_back(result);
-                auto put = packages_put(from);
-                EXPECT_EQ(put.size(), 1u);
-                adds.push_back(put.empty() ? 0 : adds_in(put[0]));
-                ReleasePackage(&app.m_phoneXml);
-                EXPECT_TRUE(ConvertPackage(answer, app.m_phoneXml));
-                ReleasePackage(&answer);
-                if (result != DRV_OK)
-                    break;
-                EXPECT_EQ(position, &nodes[2]);
-            }
-            EXPECT_EQ(results, (std::vector<int> { DRV_OK, DRV_EMPTY }));
-            EXPECT_EQ(adds, (std::vector<size_t> { 2, 1 }));
-            EXPECT_EQ(position, nullptr);
-            EXPECT_EQ(TerminateSession(app), DRV_OK);
-            EXPECT_TRUE(temp_files().empty());
+    // Three items of 281 bytes as Adds: before the third, the package holds 863 bytes, so the three
+    // reach 1,144. The budget is the message size less 100, and reaching it counts as too much.
+    struct Case {
+        const char* max_msg_size;
+        std::vector<int> results;
+        std::vector<size_t> adds;
+    };
+    const Case cases[] = {
+        { "1000", { DRV_OK, DRV_EMPTY }, { 2, 1 } },
+        { "1244", { DRV_OK, DRV_EMPTY }, { 2, 1 } },
+        { "1245", { DRV_EMPTY }, { 3 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.max_msg_size);
+        device.reset();
+        device = make_test_device();
+        SetUp();
+        ASSERT_EQ(phones().add_phone({ u"Sync", samsung, u"SGH-G608", {}, u"353000000000009" }), PhoneError::None);
+        ASSERT_EQ(phones().set_syncml(samsung, "max-msg-size", c.max_msg_size), PhoneError::None);
+        size_t contacts_before = phones().phone(samsung)->contacts.size();
+        ASSERT_EQ(phones().pair(samsung), PhoneError::None);
+        run([&](Manager& manager) {
+            manager.SetBTPower(1);
+            ASSERT_EQ(manager.ActivateMobile(static_cast<int>(samsung & 0xFFFF'FFFF), static_cast<int>(samsung >> 32)), MANAGER_OK);
+            ASSERT_EQ(manager.ConnectMobile(), MANAGER_OK);
+            with_engine(false, [&](CSyncEngineApp& app) {
+                StoreInfoRecord contacts {};
+                ASSERT_EQ(InitSyncPIM(app, &contacts, nullptr, nullptr, nullptr, nullptr), DRV_OK);
+                SentItem items[3] {};
+                SentItemNode nodes[3] {};
+                for (int i = 0; i < 3; ++i) {
+                    std::u16string path = vcard_file(i + 1, 150);
+                    std::copy(path.begin(), path.end(), items[i].path);
+                    items[i].number = i + 1;
+                    nodes[i].data = &items[i];
+                    nodes[i].next = i < 2 ? &nodes[i + 1] : nullptr;
+                }
+                SentItemList list { &nodes[0] };
+                SentItemNode* position = nullptr;
+                std::vector<int> results;
+                std::vector<size_t> adds;
+                for (int call = 0; call < 4; ++call) {
+                    size_t from = mark();
+                    MessageRecord answer {};
+                    int result = SendAddCmd(app, app.m_phoneXml, &answer, &list, &position, SYNC_KIND_CONTACTS);
+                    results.push_back(result);
+                    auto put = packages_put(from);
+                    EXPECT_EQ(put.size(), 1u);
+                    adds.push_back(put.empty() ? 0 : adds_in(put[0]));
+                    ReleasePackage(&app.m_phoneXml);
+                    EXPECT_TRUE(ConvertPackage(answer, app.m_phoneXml));
+                    ReleasePackage(&answer);
+                    if (result != DRV_OK)
+                        break;
+                    // Resumed at the item left out.
+                    EXPECT_EQ(position, &nodes[2]);
+                }
+                EXPECT_EQ(results, c.results);
+                EXPECT_EQ(adds, c.adds);
+                EXPECT_EQ(position, nullptr);
+                EXPECT_EQ(TerminateSession(app), DRV_OK);
+                EXPECT_TRUE(temp_files().empty());
+                EXPECT_EQ(device->component<FileMappings>().view_count(), 0u);
+            });
         });
-    });
-    EXPECT_EQ(phones().phone(samsung)->contacts.size(), contacts_before + 3);
+        EXPECT_EQ(phones().phone(samsung)->contacts.size(), contacts_before + 3);
+    }
 }
 
 TEST_F(SyncSessionTest, TheAddSenderWithAnEmptyListOrAnItemThatNeverFits)
@@ -259,6 +280,9 @@ TEST_F(SyncSessionTest, FinishSendsNothingForAFinalPackageWithoutAnswerFinalAndO
             auto frames = record().frames();
             EXPECT_TRUE(std::none_of(frames.begin() + static_cast<ptrdiff_t>(from), frames.end(),
                 [](auto& frame) { return frame.type == FRAME_GET || frame.type == FRAME_GET_FINAL; }));
+            // The package is its caller's to let go (the export does); no answer outlives the finish.
+            ReleasePackage(&app.m_phoneXml);
+            EXPECT_EQ(device->component<FileMappings>().view_count(), 0u);
         });
     });
 }
@@ -310,10 +334,14 @@ TEST_F(SyncSessionTest, PluvosS40TerminateLetsThePhoneCommitItsAnchorsThePlainOn
     SetUp();
     connect_phone(u"5500", nokia, [&](Manager&) {
         EXPECT_EQ(operation("sync-start", { "contacts" }), DRV_OK);
-        ASSERT_EQ(phones().set_silent(nokia, 1000), PhoneError::None);
+        ASSERT_EQ(phones().set_silent(nokia, 1), PhoneError::None);
         EXPECT_EQ(operation("sync-end", { "s40" }), DRV_OK);
+        EXPECT_TRUE(phones().phone(nokia)->syncml.anchors.empty());
+        // The package it could not answer is kept: the plain end answers it once the phone is back.
+        size_t from = mark();
+        EXPECT_EQ(operation("sync-end"), DRV_OK);
+        EXPECT_EQ(packages_put(from).size(), 1u);
     });
-    EXPECT_TRUE(phones().phone(nokia)->syncml.anchors.empty());
     EXPECT_EQ(lines_with("handset: PLUVO_TerminateSessionS40 = 1").size(), 1u);
 }
 
@@ -440,6 +468,10 @@ TEST_F(SyncSessionTest, TheManagersAnchorsMoveOnOnlyWithASessionThatEndedWellAnd
         EXPECT_EQ(operation("sync-end"), DRV_OK);
         // A start whose session never ends leaves the last anchor where it was.
         EXPECT_EQ(operation("sync-start", { "contacts" }), DRV_OK);
+        // So does a start the phone never answered, though the end after it answers 1.
+        ASSERT_EQ(phones().set_silent(samsung, 1000), PhoneError::None);
+        EXPECT_NE(operation("sync-start", { "contacts" }), DRV_OK);
+        EXPECT_EQ(operation("sync-end"), DRV_OK);
     });
     SyncAnchors anchors(anchors_file);
     SyncAnchors::Anchor contacts = anchors.begin("353000000000009", "contacts");
@@ -566,6 +598,11 @@ TEST_F(SyncSessionTest, ThePlugInsExportTheirSessionSetsAndNotTheOthers)
         // Without a session the terminates answer 1 and send nothing.
         EXPECT_EQ(reinterpret_cast<int (*)()>(GetProcAddress(orbsync, "Orbsync_TerminateSession"))(), DRV_OK);
         EXPECT_EQ(reinterpret_cast<int (*)()>(GetProcAddress(pluvo, "PLUVO_TerminateSessionS40"))(), DRV_OK);
+        // The exported finish wants a record; an empty one is no package of the phone's.
+        auto finish = reinterpret_cast<int (*)(FileEntryEx*, BYTE)>(GetProcAddress(orbsync, "Orbsync_FinishSync"));
+        EXPECT_EQ(finish(nullptr, 1), DRV_BAD_ARGUMENT);
+        FileEntryEx empty {};
+        EXPECT_EQ(finish(&empty, 1), DRV_BAD_PACKAGE);
         FreeLibrary(pluvo);
         FreeLibrary(orbsync);
     }));
