@@ -142,17 +142,18 @@ TEST_F(SyncSessionTest, AReplyToAPackageWithoutMaxMsgSizeIs17WithNothingSentAndT
 
 TEST_F(SyncSessionTest, TheAddSenderSplitsAtTheMessageSizeResumesAtTheDroppedItemAndEndsWith22)
 {
-    // Three items of 281 bytes as Adds: before the third, the package holds 863 bytes, so the three
-    // reach 1,144. The budget is the message size less 100, and reaching it counts as too much.
+    // Three items of 281 bytes as Adds after the answer to the phone's first package: before the
+    // second the package holds 631 bytes, before the third 912, so the three reach 1,193. The budget
+    // is the message size less 100, and reaching it counts as too much.
     struct Case {
         const char* max_msg_size;
         std::vector<int> results;
         std::vector<size_t> adds;
     };
     const Case cases[] = {
-        { "1000", { DRV_OK, DRV_EMPTY }, { 2, 1 } },
-        { "1244", { DRV_OK, DRV_EMPTY }, { 2, 1 } },
-        { "1245", { DRV_EMPTY }, { 3 } },
+        { "1000", { DRV_OK, DRV_EMPTY }, { 1, 2 } },
+        { "1293", { DRV_OK, DRV_EMPTY }, { 2, 1 } },
+        { "1294", { DRV_EMPTY }, { 3 } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.max_msg_size);
@@ -197,7 +198,7 @@ TEST_F(SyncSessionTest, TheAddSenderSplitsAtTheMessageSizeResumesAtTheDroppedIte
                     if (result != DRV_OK)
                         break;
                     // Resumed at the item left out.
-                    EXPECT_EQ(position, &nodes[2]);
+                    EXPECT_EQ(position, &nodes[c.adds[0]]);
                 }
                 EXPECT_EQ(results, c.results);
                 EXPECT_EQ(adds, c.adds);
