@@ -7,6 +7,7 @@
 #include "COrbsyncApp.h"
 #include "CPluvoApp.h"
 #include "FuzzDevice.h"
+#include "FuzzTempFolder.h"
 #include "SyncItemStore.h"
 #include "Volumes.h"
 
@@ -43,33 +44,12 @@ void check_kind(CSyncEngineApp& app, int kind)
     }
 }
 
-// Deletes every file of the temp folder; aborts on a half-written one.
-void empty_temp_folder()
-{
-    std::vector<std::u16string> names;
-    WIN32_FIND_DATA data;
-    HANDLE search = FindFirstFile(u"\\Temp\\*", &data);
-    if (search != INVALID_HANDLE_VALUE) {
-        do
-            names.push_back(data.cFileName);
-        while (FindNextFile(search, &data));
-        FindClose(search);
-    }
-    for (auto& name : names) {
-        if (name.size() >= 5 && name.substr(name.size() - 5) == u".part")
-            std::abort();
-        DeleteFile((u"\\Temp\\" + name).c_str());
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     auto& device = fuzz_device();
-    static bool made = CreateDirectory(u"\\Temp", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
-    if (!made)
-        std::abort();
+    make_temp_folder();
     if (size < 1 || size > 65536)
         return 0;
     BYTE selector = data[0];
