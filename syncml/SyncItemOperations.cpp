@@ -172,6 +172,31 @@ bool Answered(int sent, const MessageRecord& answer)
     return sent == DRV_OK || (sent == DRV_FULL && answer.file.length > 0);
 }
 
+// Sends an operation's commands package by package until the sender has sent them all (22). Each
+// answer of the phone becomes the current package and `decide` reads it for the operation's
+// result; a package that cannot be read leaves none, so the next pass fails in the sender. A failed
+// exchange is returned as it is.
+template<typename Send, typename Decide>
+DriverResult SendUntilAllSent(CSyncEngineApp& app, Send send, Decide decide)
+{
+    int sent = DRV_OK;
+    int decided = DRV_BAD_ARGUMENT;
+    for (bool done = false; sent == DRV_OK && !done;) {
+        MessageRecord answer {};
+        sent = send(answer);
+        if (sent == DRV_EMPTY) {
+            done = true;
+            sent = DRV_OK;
+        }
+        bool answered = Answered(sent, answer);
+        ReleasePackage(&app.m_phoneXml);
+        if (answered && ConvertPackage(answer, app.m_phoneXml))
+            decided = decide(PackageText(app.m_phoneXml));
+        ReleasePackage(&answer);
+    }
+    return sent != DRV_OK ? sent : decided;
+}
+
 // Copies an item file into the item folder under its number, then deletes the given file; false
 // (and the file kept) when the copy could not be made.
 bool MoveIntoItemFolder(const std::u16string& from, const std::u16string& to)
@@ -230,33 +255,19 @@ DriverResult AddOnce(CSyncEngineApp& app, int kind, const WCHAR* file, int* numb
     SentItemList list { &node };
     SentItemNode* position = nullptr;
     const std::u16string key = Widen(std::to_string(*number));
-    int sent = DRV_OK;
-    int decided = DRV_BAD_ARGUMENT;
-    for (bool done = false; sent == DRV_OK && !done;) {
-        MessageRecord answer {};
-        sent = SendAddCmd(app, app.m_phoneXml, &answer, &list, &position, kind);
-        if (sent == DRV_EMPTY) {
-            done = true;
-            sent = DRV_OK;
-        }
-        bool answered = Answered(sent, answer);
-        ReleasePackage(&app.m_phoneXml);
-        // A package that cannot be read leaves none: the next pass fails in the sender.
-        if (answered && ConvertPackage(answer, app.m_phoneXml)) {
-            std::string_view package = PackageText(app.m_phoneXml);
+    return SendUntilAllSent(
+        app, [&](MessageRecord& answer) { return SendAddCmd(app, app.m_phoneXml, &answer, &list, &position, kind); },
+        [&](std::string_view package) {
             ApplyStatusAndMap(app, package, &list, kind);
             auto mapped = items.map.find(key);
+            int decided = DRV_BAD_ARGUMENT;
             if (mapped != items.map.end() && mapped->second && mapped->second->luid[0])
                 decided = DRV_OK;
             else if (app.m_policy.addFullOn420 && AddRefusedAsFull(app, package))
                 decided = DRV_FULL;
-            else
-                decided = DRV_BAD_ARGUMENT;
             WriteIndexFile(app, kind);
-        }
-        ReleasePackage(&answer);
-    }
-    return sent != DRV_OK ? sent : decided;
+            return decided;
+        });
 }
 
 // Deletes the file the manager gave for an add, unless the add made it the item's own file.
@@ -282,27 +293,15 @@ DriverResult DeleteOnce(CSyncEngineApp& app, int kind, const std::u16string& tex
     SyncItemKind items = ItemKindOf(app, kind);
     const std::vector<std::u16string> texts { text };
     size_t position = 0;
-    int sent = DRV_OK;
-    int decided = DRV_BAD_ARGUMENT;
-    for (bool done = false; sent == DRV_OK && !done;) {
-        MessageRecord answer {};
-        sent = SendDeleteCmd(app, app.m_phoneXml, &answer, texts, &position, kind, byLuid);
-        if (sent == DRV_EMPTY) {
-            done = true;
-            sent = DRV_OK;
-        }
-        bool answered = Answered(sent, answer);
-        ReleasePackage(&app.m_phoneXml);
-        if (answered && ConvertPackage(answer, app.m_phoneXml)) {
-            ApplyStatusAndMap(app, PackageText(app.m_phoneXml), nullptr, kind);
+    return SendUntilAllSent(
+        app, [&](MessageRecord& answer) { return SendDeleteCmd(app, app.m_phoneXml, &answer, texts, &position, kind, byLuid); },
+        [&](std::string_view package) {
+            ApplyStatusAndMap(app, package, nullptr, kind);
             bool gone = byLuid ? std::find(app.m_confirmedDeletes.begin(), app.m_confirmedDeletes.end(), text) != app.m_confirmedDeletes.end()
                                : items.map.find(text) == items.map.end();
-            decided = gone ? DRV_OK : DRV_BAD_ARGUMENT;
             WriteIndexFile(app, kind);
-        }
-        ReleasePackage(&answer);
-    }
-    return sent != DRV_OK ? sent : decided;
+            return gone ? DRV_OK : DRV_BAD_ARGUMENT;
+        });
 }
 
 } // namespace
