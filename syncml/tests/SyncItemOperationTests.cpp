@@ -5,6 +5,7 @@
 // pauses from the device's clock.
 
 #include "SyncSessionFixture.h"
+#include "SyncTestFiles.h"
 
 #include "SyncItemKind.h"
 #include "SyncItemOperations.h"
@@ -19,34 +20,10 @@ using namespace kivo::test;
 
 namespace {
 
-std::optional<std::string> read_file(const std::u16string& path)
-{
-    FILE* file = _wfopen(path.c_str(), u"rb");
-    if (!file)
-        return std::nullopt;
-    std::string bytes;
-    char part[4096];
-    size_t got = 0;
-    while ((got = fread(part, 1, sizeof(part), file)) > 0)
-        bytes.append(part, got);
-    fclose(file);
-    return bytes;
-}
-
-bool exists(const std::u16string& path)
-{
-    return GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 std::u16string write_temp(const std::u16string& name, const std::string& bytes)
 {
     std::u16string path = u"\\Temp\\" + name;
-    FILE* file = _wfopen(path.c_str(), u"wb");
-    EXPECT_NE(file, nullptr);
-    if (file) {
-        EXPECT_EQ(fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
-        EXPECT_EQ(fclose(file), 0);
-    }
+    write_file(path, bytes);
     return path;
 }
 
@@ -177,7 +154,7 @@ TEST_F(ItemOperationTest, AContactsReadKeepsThePhonesVCardsAsNumberedFilesListsT
         EXPECT_NE(put[0].root.find("SyncBody/Final"), nullptr);
         EXPECT_NE(put[1].root.find("SyncBody/Alert"), nullptr);
         EXPECT_TRUE(ItemKindOf(app, SYNC_KIND_CONTACTS).map.count(u"1"));
-        EXPECT_FALSE(exists(item_path(count, u".vcf")));
+        EXPECT_FALSE(file_exists(item_path(count, u".vcf")));
         EXPECT_EQ(app.m_nextContactNumber, count);
         EXPECT_EQ(TerminateSession(app), DRV_OK);
     });
@@ -202,10 +179,10 @@ TEST_F(ItemOperationTest, ACalendarReadFillsTheCalendarAndToDoMapsFromOneOrTwoSy
                 EXPECT_EQ(events, static_cast<int>(data.events.size()));
                 EXPECT_EQ(todos, static_cast<int>(data.todos.size()));
                 EXPECT_GE(packages_put(from).size(), 3u) << "the phone's items came in one message";
-                EXPECT_TRUE(exists(item_path(1, u".vcs")));
-                EXPECT_TRUE(exists(item_path(1, u".vtodo")));
-                EXPECT_TRUE(exists(u"\\Temp\\zolsyncmlcal.db"));
-                EXPECT_TRUE(exists(u"\\Temp\\zolsyncmltodo.db"));
+                EXPECT_TRUE(file_exists(item_path(1, u".vcs")));
+                EXPECT_TRUE(file_exists(item_path(1, u".vtodo")));
+                EXPECT_TRUE(file_exists(u"\\Temp\\zolsyncmlcal.db"));
+                EXPECT_TRUE(file_exists(u"\\Temp\\zolsyncmltodo.db"));
                 EXPECT_EQ(TerminateSession(app), DRV_OK);
             },
             [&] { ASSERT_EQ(phones().set_syncml(pluvo ? nokia : samsung, "max-msg-size", "1000"), PhoneError::None); });
@@ -246,7 +223,7 @@ TEST_F(ItemOperationTest, PluvosSmsReadKeepsEightBitAndUtf16VMessagesTheLatterBe
                 int count = -1;
                 ASSERT_EQ(ReadWholeStore(app, SYNC_KIND_SMS, &count, nullptr), DRV_OK);
                 EXPECT_EQ(count, static_cast<int>(data.messages.size()));
-                EXPECT_TRUE(exists(u"\\Temp\\zolsyncmlSMS.db"));
+                EXPECT_TRUE(file_exists(u"\\Temp\\zolsyncmlSMS.db"));
                 WCHAR path[MAX_PATH] = {};
                 ASSERT_EQ(SyncGetItemPath(app, SYNC_KIND_SMS, 0, path), DRV_OK);
                 EXPECT_EQ(std::u16string(path), u"Temp\\1.vSMS");
@@ -432,7 +409,7 @@ TEST_F(ItemOperationTest, AddsNumberTheirItemsAndThePhonesMapMovesTheFileIntoThe
                 int number = 9;
                 ASSERT_EQ(AddItem(app, SYNC_KIND_CONTACTS, given.c_str(), &number, BATCH_FIRST), DRV_OK);
                 numbers.push_back(number);
-                EXPECT_FALSE(exists(given));
+                EXPECT_FALSE(file_exists(given));
                 EXPECT_EQ(read_file(item_path(number, u".vcf")), text);
                 char luid[260] = {};
                 EXPECT_EQ(SyncGetItemLuid(app, SYNC_KIND_CONTACTS, number, luid), DRV_OK);
@@ -451,7 +428,7 @@ TEST_F(ItemOperationTest, AddsNumberTheirItemsAndThePhonesMapMovesTheFileIntoThe
             ASSERT_EQ(AddItem(app, SYNC_KIND_CALENDAR, write_temp(u"e.vcs", event_text("Five")).c_str(), &five, BATCH_NEXT), DRV_OK);
             EXPECT_EQ(five, 5);
             EXPECT_EQ(app.m_nextCalendarNumber, counter);
-            EXPECT_TRUE(exists(item_path(5, u".vcs")));
+            EXPECT_TRUE(file_exists(item_path(5, u".vcs")));
             int zero = 0;
             ASSERT_EQ(AddItem(app, SYNC_KIND_CALENDAR, write_temp(u"e.vcs", event_text("Zero")).c_str(), &zero, BATCH_NEXT), DRV_OK);
             EXPECT_EQ(zero, counter);
@@ -488,7 +465,7 @@ TEST_F(ItemOperationTest, AnAddThePhoneDidNotMapGives37And26OnlyForAnAddRefusedA
                 EXPECT_EQ(AddItem(app, c.kind, given.c_str(), &number, BATCH_FIRST), c.result);
                 EXPECT_TRUE(ItemKindOf(app, c.kind).map.empty());
                 // Once the session is open the given file goes, taken or not.
-                EXPECT_FALSE(exists(given));
+                EXPECT_FALSE(file_exists(given));
                 EXPECT_EQ(TerminateSession(app), DRV_OK);
             },
             [&] {
@@ -520,7 +497,7 @@ TEST_F(ItemOperationTest, AnAddKeepsTheFileWhenTheSessionCannotOpenAndReturnsThe
         ASSERT_EQ(phones().set_silent(m_phone, 1000), PhoneError::None);
         int number = 0;
         EXPECT_EQ(AddItem(app, SYNC_KIND_CONTACTS, given.c_str(), &number, BATCH_FIRST), DRV_TIMEOUT);
-        EXPECT_TRUE(exists(given));
+        EXPECT_TRUE(file_exists(given));
         ASSERT_EQ(phones().speak(m_phone), PhoneError::None);
 
         // The start goes through, the store Alert's exchange times out: 14, not a bad package.
@@ -582,7 +559,7 @@ TEST_F(ItemOperationTest, DeletesByNumberAndByLuidAreConfirmedBy200And211)
             EXPECT_EQ(DeleteItem(app, SYNC_KIND_CONTACTS, entry.location, nullptr, BATCH_FIRST), DRV_OK);
             EXPECT_FALSE(held(first));
             EXPECT_FALSE(app.m_contactMap.count(u"1"));
-            EXPECT_FALSE(exists(item_path(1, u".vcf")));
+            EXPECT_FALSE(file_exists(item_path(1, u".vcf")));
 
             EXPECT_EQ(DeleteItem(app, SYNC_KIND_CONTACTS, nullptr, second, BATCH_NEXT), DRV_OK);
             EXPECT_FALSE(held(second));
@@ -666,11 +643,11 @@ TEST_F(ItemOperationTest, PluvoRetriesAFailedContactAddFiveTimesASecondApartWith
         EXPECT_LT(elapsed, 6000u);
         EXPECT_EQ(number, 6);
         EXPECT_EQ(app.m_nextContactNumber, 7);
-        EXPECT_FALSE(exists(given));
+        EXPECT_FALSE(file_exists(given));
         // Argument errors come back at once, and leave the file.
         std::u16string kept = write_temp(u"kept.vcf", "x");
         EXPECT_EQ(AddItem(app, SYNC_KIND_CONTACTS, kept.c_str(), nullptr, BATCH_FIRST), DRV_BAD_ARGUMENT);
-        EXPECT_TRUE(exists(kept));
+        EXPECT_TRUE(file_exists(kept));
         EXPECT_EQ(TerminateSession(app), DRV_OK);
     });
 }
@@ -738,8 +715,8 @@ TEST_F(ItemOperationTest, PluvoAddsAnSmsWithItsFolderAndMarkAndThePhoneFilesItIn
             int number = 0;
             size_t from = mark();
             ASSERT_EQ(AddSms(app, given.c_str(), &number, c.folder, c.sent), DRV_OK);
-            EXPECT_FALSE(exists(given));
-            EXPECT_TRUE(exists(item_path(number, u".vSMS")));
+            EXPECT_FALSE(file_exists(given));
+            EXPECT_TRUE(file_exists(item_path(number, u".vSMS")));
             size_t adds = 0;
             for (auto& package : packages_put(from)) {
                 if (package.root.find("SyncBody/Sync/Add")) {

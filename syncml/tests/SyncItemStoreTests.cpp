@@ -4,6 +4,7 @@
 #include "SyncItemStore.h"
 #include "TestDevice.h"
 #include "Volumes.h"
+#include "SyncTestFiles.h"
 
 #include "Device.h"
 #include "FileSystem.h"
@@ -17,34 +18,9 @@
 
 namespace {
 
+using namespace kivo::test;
+
 using namespace std::string_literals;
-
-bool file_exists(const std::u16string& path)
-{
-    return GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-void write_file(const std::u16string& path, const std::string& bytes)
-{
-    FILE* file = _wfopen(path.c_str(), u"wb");
-    ASSERT_NE(file, nullptr);
-    ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
-    ASSERT_EQ(fclose(file), 0);
-}
-
-std::optional<std::string> read_file(const std::u16string& path)
-{
-    FILE* file = _wfopen(path.c_str(), u"rb");
-    if (!file)
-        return std::nullopt;
-    std::string bytes;
-    char buffer[256];
-    size_t got = 0;
-    while ((got = fread(buffer, 1, sizeof(buffer), file)) > 0)
-        bytes.append(buffer, got);
-    fclose(file);
-    return bytes;
-}
 
 // The files of the temp folder, by name.
 std::vector<std::string> temp_files()

@@ -1,3 +1,4 @@
+#include "SyncTestFiles.h"
 #include "TestDevice.h"
 
 #include "Device.h"
@@ -17,6 +18,8 @@
 #include <vector>
 
 namespace {
+
+using namespace kivo::test;
 
 // The export tables: every name the manager may look up, and no other with the plug-ins' prefixes.
 const std::vector<const char*> orbsync_exports = {
@@ -157,14 +160,6 @@ const std::vector<const char*> engine_insides = { "SyncEncodeStatus", "SyncGetKe
 using SetHostNameFn = int (*)(const char*);
 using EncodeResultCmdFn = void (*)(BYTE*, int*, int, int, int, const char*, const char*);
 
-void write_file(const std::u16string& path, const std::string& bytes)
-{
-    FILE* file = _wfopen(path.c_str(), u"wb");
-    ASSERT_NE(file, nullptr);
-    ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
-    ASSERT_EQ(fclose(file), 0);
-}
-
 std::string index_file(std::vector<int32_t> numbers)
 {
     std::string bytes(20, 'x');
@@ -173,11 +168,6 @@ std::string index_file(std::vector<int32_t> numbers)
     for (int32_t n : numbers)
         bytes.append(reinterpret_cast<const char*>(&n), 4);
     return bytes;
-}
-
-bool exists(const char16_t* path)
-{
-    return GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES;
 }
 
 class SyncPlugins : public ::testing::Test {
@@ -266,14 +256,14 @@ TEST_F(SyncPlugins, UnloadingDeletesTheIndexedContactFilesAndLeavesCalendarItems
             write_file(path, "x");
         EXPECT_TRUE(FreeLibrary(module));
         device->advance(10);
-        EXPECT_FALSE(exists(u"\\Temp\\1.vcf"));
-        EXPECT_FALSE(exists(u"\\Temp\\2.vcf"));
-        EXPECT_FALSE(exists(u"\\Temp\\zolsyncmlPhk.db"));
-        EXPECT_EQ(exists(u"\\Temp\\3.vSMS"), !pluvo);
-        EXPECT_EQ(exists(u"\\Temp\\zolsyncmlSMS.db"), !pluvo);
-        EXPECT_TRUE(exists(u"\\Temp\\1.vcs"));
-        EXPECT_TRUE(exists(u"\\Temp\\1.vtodo"));
-        EXPECT_TRUE(exists(u"\\Temp\\zolsyncmlcal.db"));
+        EXPECT_FALSE(file_exists(u"\\Temp\\1.vcf"));
+        EXPECT_FALSE(file_exists(u"\\Temp\\2.vcf"));
+        EXPECT_FALSE(file_exists(u"\\Temp\\zolsyncmlPhk.db"));
+        EXPECT_EQ(file_exists(u"\\Temp\\3.vSMS"), !pluvo);
+        EXPECT_EQ(file_exists(u"\\Temp\\zolsyncmlSMS.db"), !pluvo);
+        EXPECT_TRUE(file_exists(u"\\Temp\\1.vcs"));
+        EXPECT_TRUE(file_exists(u"\\Temp\\1.vtodo"));
+        EXPECT_TRUE(file_exists(u"\\Temp\\zolsyncmlcal.db"));
     }
 }
 

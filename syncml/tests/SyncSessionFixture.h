@@ -5,6 +5,7 @@
 // either build run on the manager's thread with its transport initialised as the plug-in's is.
 
 #include "ManagerFixture.h"
+#include "SyncTestFiles.h"
 
 #include "COrbsyncApp.h"
 #include "CPluvoApp.h"
@@ -146,12 +147,7 @@ inline std::u16string vcard_file(int number, size_t note_bytes = 0)
     std::u16string path = u"\\Temp\\item" + to_utf16(std::to_string(number)) + u".vcf";
     std::string text = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Person" + std::to_string(number) + ";Added\r\nTEL;CELL:+4912345" + std::to_string(number)
         + "\r\n" + (note_bytes ? "NOTE:" + std::string(note_bytes, 'x') + "\r\n" : "") + "END:VCARD\r\n";
-    FILE* file = _wfopen(path.c_str(), u"wb");
-    EXPECT_NE(file, nullptr);
-    if (file) {
-        EXPECT_EQ(fwrite(text.data(), 1, text.size(), file), text.size());
-        EXPECT_EQ(fclose(file), 0);
-    }
+    write_file(path, text);
     return path;
 }
 

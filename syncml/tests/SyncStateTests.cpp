@@ -1,6 +1,7 @@
 #include "COrbsyncApp.h"
 #include "CPluvoApp.h"
 #include "TestDevice.h"
+#include "SyncTestFiles.h"
 
 #include "Device.h"
 
@@ -13,35 +14,11 @@
 
 namespace {
 
+using namespace kivo::test;
+
 std::u16string text_of(const WCHAR* text)
 {
     return text;
-}
-
-bool file_exists(const std::u16string& path)
-{
-    return GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-void write_file(const std::u16string& path, const std::string& bytes)
-{
-    FILE* file = _wfopen(path.c_str(), u"wb");
-    ASSERT_NE(file, nullptr);
-    ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
-    ASSERT_EQ(fclose(file), 0);
-}
-
-std::string read_file(const std::u16string& path)
-{
-    std::string bytes;
-    if (FILE* file = _wfopen(path.c_str(), u"rb")) {
-        char buffer[256];
-        size_t got = 0;
-        while ((got = fread(buffer, 1, sizeof(buffer), file)) > 0)
-            bytes.append(buffer, got);
-        fclose(file);
-    }
-    return bytes;
 }
 
 // An index file: the phone's identifier field, the count, then the numbers.
@@ -153,7 +130,7 @@ TEST_F(SyncState, TheItemFolderWithoutItsLeadingBackslashNamesTheFolderUnderTheR
     COrbsyncApp app;
     CreateDirectory(u"\\Temp", nullptr);
     write_file(text_of(app.m_itemFolder) + u"1.vcf", "BEGIN:VCARD");
-    EXPECT_EQ(read_file(u"\\Temp\\1.vcf"), "BEGIN:VCARD");
+    EXPECT_EQ(read_file(u"\\Temp\\1.vcf").value_or(""), "BEGIN:VCARD");
     EXPECT_TRUE(DeleteFile(u"\\TEMP\\1.VCF"));
     EXPECT_FALSE(file_exists(u"Temp\\1.vcf"));
 }
