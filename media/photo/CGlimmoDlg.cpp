@@ -231,7 +231,7 @@ void CGlimmoDlg::OnLButtonDown(UINT, CPoint point)
     int index = cell + m_CurPage * cells_per_page;
     if (index >= m_nCount)
         return;
-    DWORD now = GetTickCount();
+    DWORD now = tap_time();
     if (!is_double_tap(now)) {
         *g_dwLastTapTick = now;
         int old = m_nSel;

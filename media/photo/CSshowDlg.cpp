@@ -198,7 +198,7 @@ void CSshowDlg::OnTimer(UINT_PTR id)
 
 void CSshowDlg::OnLButtonDown(UINT flags, CPoint point)
 {
-    DWORD now = GetTickCount();
+    DWORD now = tap_time();
     bool double_tap = is_double_tap(now);
     // Every tap is remembered.
     *g_dwLastTapTick = now;

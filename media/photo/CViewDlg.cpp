@@ -364,7 +364,7 @@ void CViewDlg::OnLButtonDown(UINT flags, CPoint point)
 {
     m_ptDragStart = point;
     m_bDragging = FALSE;
-    DWORD now = GetTickCount();
+    DWORD now = tap_time();
     if (!is_double_tap(now))
         *g_dwLastTapTick = now;
     else if (m_pImage->IsReady()) {

@@ -9,6 +9,13 @@ constexpr DWORD double_tap_ms = 400;
 // The tick count of the last tap the program remembered: one for all its screens.
 extern kivo::ProcessLocal<DWORD> g_dwLastTapTick;
 
+// When the tap being handled was made: its message's time, so that a screen busy redrawing after
+// the first tap cannot hold the second past the double-tap time.
+inline DWORD tap_time()
+{
+    return static_cast<DWORD>(GetMessageTime());
+}
+
 // Whether a tap now comes within the double-tap time of the last remembered one.
 inline bool is_double_tap(DWORD now)
 {
