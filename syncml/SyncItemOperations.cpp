@@ -132,6 +132,18 @@ bool TakeAnswer(CSyncEngineApp& app, MessageRecord& answer)
     return converted;
 }
 
+// The end of an exchange within a session: its answer becomes the current package (17 when it
+// cannot be read); a failed exchange lets the current package and the answer go and is returned.
+DriverResult TakeExchange(CSyncEngineApp& app, int result, MessageRecord& answer)
+{
+    if (result != DRV_OK) {
+        ReleasePackage(&app.m_phoneXml);
+        ReleasePackage(&answer);
+        return result;
+    }
+    return TakeAnswer(app, answer) ? DRV_OK : DRV_BAD_PACKAGE;
+}
+
 // Answers the current package and reads the next until the phone's last message has come, storing
 // the items of each: 1 with Final seen, the exchange's failure, 17 for a package that cannot be
 // read, 16 after kMaxReadPackages packages without Final.
@@ -143,14 +155,9 @@ DriverResult ReadUntilFinal(CSyncEngineApp& app, bool& final, Store store)
         if (packages == kMaxReadPackages)
             return DRV_UNKNOWN_RESPONSE;
         MessageRecord answer {};
-        int result = SendReplyPackage(app, app.m_phoneXml, &answer, true);
-        if (result != DRV_OK) {
-            ReleasePackage(&app.m_phoneXml);
-            ReleasePackage(&answer);
+        int result = TakeExchange(app, SendReplyPackage(app, app.m_phoneXml, &answer, true), answer);
+        if (result != DRV_OK)
             return result;
-        }
-        if (!TakeAnswer(app, answer))
-            return DRV_BAD_PACKAGE;
         store();
         final = HasFinal(app);
     }
@@ -486,14 +493,9 @@ DriverResult OpenItemSession(CSyncEngineApp& app, int kind)
         return DRV_BAD_PACKAGE;
     std::string last(app.m_lastAlertAnchor, strnlen(app.m_lastAlertAnchor, sizeof(app.m_lastAlertAnchor)));
     std::string next = AnchorNow();
-    result = SendStoreAlert(app, app.m_phoneXml, &answer, kTwoWayAlert, last.empty() ? nullptr : last.c_str(), next.c_str(), kind);
-    if (result != DRV_OK) {
-        ReleasePackage(&app.m_phoneXml);
-        ReleasePackage(&answer);
+    result = TakeExchange(app, SendStoreAlert(app, app.m_phoneXml, &answer, kTwoWayAlert, last.empty() ? nullptr : last.c_str(), next.c_str(), kind), answer);
+    if (result != DRV_OK)
         return result;
-    }
-    if (!TakeAnswer(app, answer))
-        return DRV_BAD_PACKAGE;
     app.m_noSession = 0;
     return DRV_OK;
 }
