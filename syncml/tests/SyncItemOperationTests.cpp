@@ -70,18 +70,7 @@ protected:
     void on_phone(const std::u16string& model, bool pluvo, const std::function<void(CSyncEngineApp&)>& work,
         const std::function<void()>& prepare = {})
     {
-        PhoneAddress address = pluvo ? nokia : samsung;
-        ASSERT_EQ(phones().add_phone({ u"Sync", address, model, {}, u"353000000000009" }), PhoneError::None);
-        if (prepare)
-            prepare();
-        ASSERT_EQ(phones().pair(address), PhoneError::None);
-        m_phone = address;
-        run([&](Manager& manager) {
-            manager.SetBTPower(1);
-            ASSERT_EQ(manager.ActivateMobile(static_cast<int>(address & 0xFFFF'FFFF), static_cast<int>(address >> 32)), MANAGER_OK);
-            ASSERT_EQ(manager.ConnectMobile(), MANAGER_OK);
-            with_engine(pluvo, work, model);
-        });
+        connect_phone(model, pluvo ? nokia : samsung, [&](Manager&) { with_engine(pluvo, work, model); }, prepare);
     }
 
     void fresh_device()

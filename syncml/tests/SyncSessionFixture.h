@@ -27,10 +27,14 @@ inline constexpr PhoneAddress nokia = 0x0012FB000088ull;
 
 class SyncSessionTest : public ManagerTest {
 protected:
-    // Adds, pairs and connects a phone of the model; the manager binds its plug-in.
-    void connect_phone(const std::u16string& model, PhoneAddress address, const std::function<void(Manager&)>& body)
+    // Adds, pairs and connects a phone of the model; the manager binds its plug-in. `prepare` sets
+    // the phone up before it pairs.
+    void connect_phone(const std::u16string& model, PhoneAddress address, const std::function<void(Manager&)>& body,
+        const std::function<void()>& prepare = {})
     {
         ASSERT_EQ(phones().add_phone({ u"Sync", address, model, {}, u"353000000000009" }), PhoneError::None);
+        if (prepare)
+            prepare();
         ASSERT_EQ(phones().pair(address), PhoneError::None);
         m_phone = address;
         run([&](Manager& manager) {
