@@ -16,6 +16,11 @@ constexpr const char* usage = "usage: handset OPERATION [ARGS] (handset at TEXT,
                               " handset event add START END \"TEXT\" [\"PLACE\"], handset event delete ID, handset files [FOLDER],"
                               " handset get PHONEPATH FILE [base64], handset put FILE FOLDER [base64] [newname], handset delete PHONEPATH,"
                               " handset sync-start|sync-continue [contacts] [calendar], handset sync-end [s40];"
+                              " a SyncML phone's handset contacts, calendar, sms, changes [contacts] [calendar],"
+                              " handset item contact|event|todo|sms NUMBER, handset contact add \"NAME\" NUMBER [...],"
+                              " handset contact add-file PATH, handset event add START END \"TEXT\" [\"PLACE\"], handset todo add \"TEXT\","
+                              " handset sms add NUMBER \"TEXT\" FOLDER sent|read, handset contact|event|todo delete NUMBER|luid:LUID,"
+                              " handset sms delete NUMBER;"
                               " an LG phone's handset words, charset [force], free)";
 
 std::optional<std::string> handset_command(Simulator& simulator, const std::vector<std::string>& words)

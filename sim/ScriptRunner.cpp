@@ -23,6 +23,7 @@
 #include "ProgramTable.h"
 #include "RadioCommands.h"
 #include "Scheduler.h"
+#include "ScriptWords.h"
 #include "Screenshot.h"
 #include "Simulator.h"
 #include "SkinBoxes.h"
@@ -398,24 +399,26 @@ void ScriptRunner::add_commands()
         // place below PATH.
         std::vector<std::pair<std::u16string, std::filesystem::path>> files;
         std::error_code failure;
-        if (words.size() == 3 && std::filesystem::is_directory(words[2], failure)) {
+        // A relative host path is looked for in the current folder, then beside the script.
+        std::filesystem::path given = words.size() == 3 ? script_host_file(words[2], m_script_folder) : std::filesystem::path();
+        if (words.size() == 3 && std::filesystem::is_directory(given, failure)) {
             std::vector<std::filesystem::path> found;
-            for (auto it = std::filesystem::recursive_directory_iterator(words[2], failure);
+            for (auto it = std::filesystem::recursive_directory_iterator(given, failure);
                  !failure && it != std::filesystem::recursive_directory_iterator(); it.increment(failure)) {
                 if (it->is_regular_file(failure) && !AttributeStore::is_own_file(it->path()))
                     found.push_back(it->path());
             }
             if (failure)
-                return "cannot read the host folder " + words[2];
+                return "cannot read the host folder " + given.string();
             std::sort(found.begin(), found.end());
             for (auto& host : found) {
                 std::u16string path = to_utf16(words[1]);
-                for (auto& name : std::filesystem::relative(host, words[2]))
+                for (auto& name : std::filesystem::relative(host, given))
                     path += u"\\" + to_utf16(name.string());
                 files.emplace_back(path, host);
             }
         } else {
-            files.emplace_back(to_utf16(words[1]), words.size() == 3 ? std::filesystem::path(words[2]) : std::filesystem::path());
+            files.emplace_back(to_utf16(words[1]), given);
         }
         std::vector<std::string> contents;
         for (auto& [path, host] : files) {

@@ -91,7 +91,9 @@ CODE may also be a notify code's name such as APP_CLOSE):
   put PATH [HOSTFILE]           create a file on the device, empty or from a file of this machine,
                                 making the folders on its way
   put PATH HOSTFOLDER           put every file of a folder of this machine at the same place below
-                                PATH (an update's APP folder on the card: \SDMMC\APP)
+                                PATH (an update's APP folder on the card: \SDMMC\APP); a relative
+                                host path is looked for in the current folder, then beside the
+                                script
   delete PATH                   delete a file (or an empty folder) on the device
                                 (time, put and delete before 'boot' prepare what the boot starts from)
   answer BUTTON                 the button (OK, Cancel, Yes, No, Abort, Retry, Ignore) that answers
@@ -255,6 +257,18 @@ CODE may also be a notify code's name such as APP_CLOSE):
                                 "handset put FILE FOLDER [base64] [newname]", "handset delete
                                 PHONEPATH", "handset free" (PHONEPATH: folder number and name,
                                 1/sunset.jpg; FILE a device path)
+                                A SyncML phone's plug-in (Orbsync.dll, Pluvo.dll), each export
+                                call a line (handset: Orbsync_SetMemory = 1 number 4): "handset
+                                sync-start|sync-continue [contacts] [calendar]", "handset sync-end
+                                [s40]", the full reads "handset contacts", "handset calendar",
+                                "handset sms" (NUMBER PATH luid LUID per item), "handset changes
+                                [contacts] [calendar]" (after sync-start; an item per change),
+                                "handset item contact|event|todo|sms NUMBER", "handset contact add
+                                "NAME" NUMBER", "handset contact add-file PATH", "handset event add
+                                START END "TEXT" ["PLACE"]", "handset todo add "TEXT"", "handset
+                                sms add NUMBER "TEXT" FOLDER sent|read", "handset
+                                contact|event|todo delete NUMBER|luid:LUID", "handset sms delete
+                                NUMBER"
 A failed line prints the file, the line, what was expected and what was found, and so does a line
 during which a program crashed;
 the run then exits 1.

@@ -5,6 +5,7 @@
 #include "platform.h"
 
 #include "Device.h"
+#include "DeviceFiles.h"
 #include "HostMutex.h"
 #include "JexaLink.h"
 #include "ManagerCodes.h"
@@ -14,6 +15,7 @@
 #include "ModuleRecords.h"
 #include "Process.h"
 #include "SimulatedPhones.h"
+#include "SyncItemRecords.h"
 #include "WideText.h"
 #include "ZolRecord.h"
 
@@ -264,11 +266,6 @@ std::optional<int> module_messages(ManagerState& state, ManagerProgressFn progre
     return MANAGER_OK;
 }
 
-PhoneDateTime date_time_of(const PhoneTime& time)
-{
-    return { 0, time.second, time.minute, time.hour, time.day, time.month, time.year };
-}
-
 void append_packed(std::vector<uint8_t>& run, int memory_type, std::string_view location, const std::vector<PhonebookField>& fields)
 {
     PackedPhonebookEntry head {};
@@ -387,35 +384,143 @@ std::optional<int> read_contacts(const ContactSource& source, const std::vector<
     return MANAGER_OK;
 }
 
+// A store of a SyncML handset read through its plug-in: the full read, then each item's file by
+// the Get export of its number, then the session terminated.
+struct SyncRead {
+    const char* read;
+    const char* get;
+    const char* terminate;
+    // What the items are, for the debug line of one that is skipped.
+    const char* what;
+};
+constexpr SyncRead orbsync_contacts { "Orbsync_InitPhonebookGet", "Orbsync_GetMemory", "Orbsync_TerminateSession", "contact" };
+constexpr SyncRead pluvo_contacts { "PLUVO_InitPhonebookGet", "PLUVO_GetMemory", "PLUVO_TerminateSession", "contact" };
+constexpr SyncRead pluvo_messages { "PLUVO_InitSMSGet", "PLUVO_GetSMS", "PLUVO_TerminateSession", "message" };
+
+// Reads the store through the connected phone's plug-in, when it offers one of the reads: each
+// item's bytes go to `take` on the calling thread (false when they make no record: the item is
+// skipped, as its debug line says), with progress after each record. The session is terminated
+// at the end, also after a failure or a stop. None when the connection has no such plug-in.
+std::optional<int> sync_read(ManagerState& state, PhoneAddress phone, std::initializer_list<SyncRead> reads, int kind,
+    ManagerProgressFn progress, const std::function<bool(int number, std::string_view item, std::string& failure)>& take, int& delivered)
+{
+    using InitGet_t = int (*)(int*);
+    using GetItem_t = int (*)(int, WCHAR*);
+    using TerminateSession_t = int (*)();
+    const SyncRead* used = nullptr;
+    int total = 0;
+    auto read = state.module_work([&](const HandsetModule& module) -> std::optional<int> {
+        for (auto& each : reads) {
+            if (auto function = module.find(each.read)) {
+                used = &each;
+                return reinterpret_cast<InitGet_t>(function)(&total);
+            }
+        }
+        return std::nullopt;
+    });
+    if (!read)
+        return std::nullopt;
+    auto terminate = [&] {
+        state.module_call(used->terminate, [](FARPROC function) { return reinterpret_cast<TerminateSession_t>(function)(); });
+    };
+    delivered = 0;
+    // A link lost on the way takes the plug-in with it, or leaves it failing.
+    auto failed = [&](int result) {
+        int code = still_connected(state, phone) ? HandsetModule::manager_code(result) : MANAGER_NOT_CONNECTED;
+        if (code == MANAGER_OK)
+            code = ZOL_HANDSET_ERROR;
+        report_end(progress, kind, delivered, total, code);
+        return code;
+    };
+    if (*read != DRV_OK) {
+        if (still_connected(state, phone))
+            terminate();
+        return failed(*read);
+    }
+    total = std::max(total, 0);
+    // The full read numbers its items from 1.
+    for (int number = 1; number <= total; ++number) {
+        // The link lost: the plug-in goes with it, ending its session.
+        if (!still_connected(state, phone))
+            return failed(DRV_TIMEOUT);
+        WCHAR path[MAX_PATH] = {};
+        auto got = state.module_call(used->get, [&](FARPROC function) { return reinterpret_cast<GetItem_t>(function)(number, path); });
+        if (!got)
+            return failed(DRV_TIMEOUT);
+        std::optional<std::vector<uint8_t>> bytes;
+        std::string failure = "not in the plug-in's store";
+        if (*got == DRV_OK) {
+            path[MAX_PATH - 1] = 0;
+            bytes = read_device_file(path);
+            failure = "its file is not readable";
+        }
+        if (bytes && take(number, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), failure)) {
+            ++delivered;
+            // The program asked to stop: what came is the answer, without a last report.
+            if (!report_progress(progress, kind, delivered, total)) {
+                terminate();
+                return MANAGER_OK;
+            }
+            continue;
+        }
+        state.device().write_debug(to_utf16("zol: " + std::string(used->what) + " " + std::to_string(number) + " of the phone skipped: " + failure + "\r\n"));
+    }
+    terminate();
+    report_end(progress, kind, delivered, delivered, MANAGER_OK);
+    return MANAGER_OK;
+}
+
+// The phone's own memory, the one "MT" reads first.
+constexpr int phone_memory = 1;
+
+// The phone's contacts through its SyncML plug-in, as packed records: the item number is each
+// one's location, in the phone's memory.
+std::optional<int> sync_contacts(ManagerState& state, PhoneAddress phone, ManagerProgressFn progress, BYTE** entries, int* count)
+{
+    std::vector<uint8_t> run;
+    int delivered = 0;
+    auto result = sync_read(state, phone, { orbsync_contacts, pluvo_contacts }, ZOL_PROGRESS_CONTACTS, progress,
+        [&](int number, std::string_view item, std::string& failure) {
+            auto fields = SyncItemRecords::contact(item, failure);
+            if (fields)
+                append_packed(run, phone_memory, std::to_string(number), *fields);
+            return fields.has_value();
+        },
+        delivered);
+    if (result && *result == MANAGER_OK) {
+        *entries = static_cast<BYTE*>(hand_out("ZOL_GetContactsEx", run.data(), run.size()));
+        *count = delivered;
+    }
+    return result;
+}
+
+// The phone's messages through its SyncML plug-in (Pluvo's; Orbsync keeps none), the item number
+// in each record's location.
+std::optional<int> sync_messages(ManagerState& state, PhoneAddress phone, ManagerProgressFn progress, SmsRecord** records, int* count)
+{
+    std::vector<SmsRecord> delivered_records;
+    int delivered = 0;
+    auto result = sync_read(state, phone, { pluvo_messages }, ZOL_PROGRESS_SMS, progress,
+        [&](int number, std::string_view item, std::string& failure) {
+            auto record = SyncItemRecords::message(item, number, failure);
+            if (record)
+                delivered_records.push_back(*record);
+            return record.has_value();
+        },
+        delivered);
+    if (result && *result == MANAGER_OK) {
+        *records = static_cast<SmsRecord*>(hand_out("ZOL_GetSMSs", delivered_records.data(), delivered_records.size() * sizeof(SmsRecord)));
+        *count = static_cast<int>(delivered_records.size());
+    }
+    return result;
+}
+
 PhonebookField text_field(int type, std::u16string_view text)
 {
     PhonebookField field {};
     field.type = type;
     WriteRecordText(field.text, text);
     return field;
-}
-
-// A number field keeps its number after the text's room, a date field its date inside it.
-PhonebookField contact_field(const ContactField& field)
-{
-    PhonebookField out = text_field(field.type, field.text);
-    if (field.value) {
-        out = PhonebookField { field.type, {} };
-        SetFieldValue(out, *field.value);
-    } else if (field.date) {
-        out = PhonebookField { field.type, {} };
-        PhoneDateTime when = date_time_of(*field.date);
-        std::memcpy(reinterpret_cast<uint8_t*>(out.text) + PHONEBOOK_DATETIME_OFFSET, &when, sizeof(when));
-    }
-    return out;
-}
-
-std::vector<PhonebookField> contact_fields(const PhoneContact& contact)
-{
-    std::vector<PhonebookField> fields;
-    for (auto& field : contact.fields)
-        fields.push_back(contact_field(field));
-    return fields;
 }
 
 std::vector<PhonebookField> call_fields(const CallLogEntry& entry)
@@ -426,7 +531,7 @@ std::vector<PhonebookField> call_fields(const CallLogEntry& entry)
     fields.push_back(text_field(1, entry.number));
     PhonebookField date {};
     date.type = PHONEBOOK_FIELD_DATETIME;
-    PhoneDateTime when = date_time_of(entry.time);
+    PhoneDateTime when = phone_date_time(entry.time);
     std::memcpy(reinterpret_cast<uint8_t*>(date.text) + PHONEBOOK_DATETIME_OFFSET, &when, sizeof(when));
     fields.push_back(date);
     return fields;
@@ -466,7 +571,7 @@ FileEntry file_entry(const PhoneFileItem& item)
     // The phone's identifier of the object is its full path: a listing asked for a delivered
     // folder finds it again by it.
     WriteRecordText(entry.id, item.path);
-    entry.modified = date_time_of(item.modified);
+    entry.modified = phone_date_time(item.modified);
     entry.noTime = item.modified.year == 0 ? 1 : 0;
     entry.size = item.folder ? -1 : size;
     write_whole_name(entry.fullName, name);
@@ -845,6 +950,11 @@ int ZOL_GetContactsEx(const char* storage, BYTE** entries, int* count, ManagerPr
         PhoneData phone;
         if (int found = connected_phone(state, list ? PhoneFunction::CallLog : PhoneFunction::Phonebook, phone); found != MANAGER_OK)
             return found;
+        // A SyncML handset's phonebook comes through its plug-in; its call lists as the phone's own.
+        if (!list) {
+            if (auto read = sync_contacts(state, phone.identity.address, progress, entries, count))
+                return *read;
+        }
         // An LG phone's character set is settled first; its records then come through ATgen in it.
         auto lg = state.with_jexa([&](const HandsetModule& module, SendFrameFn send, const std::string& word) {
             return JexaLink::set_charset(state.device(), module, send, word);
@@ -919,6 +1029,8 @@ int ZOL_GetSMSs(SmsRecord** records, int* count, void* extra, ManagerProgressFn 
         PhoneData phone;
         if (int found = connected_phone(state, PhoneFunction::SmsList, phone); found != MANAGER_OK)
             return found;
+        if (auto read = sync_messages(state, phone.identity.address, progress, records, count))
+            return *read;
         if (auto read = module_messages(state, progress, records, count))
             return *read;
         int total = static_cast<int>(phone.messages.size());

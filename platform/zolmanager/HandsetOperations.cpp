@@ -117,12 +117,13 @@ std::optional<int> HandsetOperations::run(std::string_view name, const std::vect
         result = check(target);
     else if (auto jexa = JexaOperations::run(name, arguments, target, items))
         result = *jexa;
+    // A SyncML plug-in takes the phonebook and calendar operations before the other modules do.
+    else if (auto sync = SyncOperations::run(name, arguments, target, items))
+        result = *sync;
     else if (auto pim = PimOperations::run(name, arguments, target, items))
         result = *pim;
     else if (auto file = FileOperations::run(name, arguments, target, items))
         result = *file;
-    else if (auto sync = SyncOperations::run(name, arguments, target))
-        result = *sync;
     else
         return std::nullopt;
     report(target.device, name, joined(arguments), result, items);

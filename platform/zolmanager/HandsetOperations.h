@@ -36,7 +36,8 @@ struct OperationTarget {
 // - model: the handset module's GetModel; the model text is the item;
 // - check: the handset module's CheckConnectStatus, without items.
 // An LG phone's Jexa operations are JexaOperations'; the phonebook and calendar operations are
-// PimOperations', the other modules' file operations FileOperations', the sync sessions SyncOperations'.
+// PimOperations' (a SyncML plug-in's are SyncOperations'), the other modules' file operations
+// FileOperations', the sync sessions and the plug-ins' item operations SyncOperations'.
 // An operation its module does not offer answers the not-supported code.
 class HandsetOperations {
 public:

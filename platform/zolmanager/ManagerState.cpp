@@ -8,6 +8,7 @@
 #include "Process.h"
 #include "SimThread.h"
 #include "SimulatedPhones.h"
+#include "SyncItemRecords.h"
 #include "WideText.h"
 #include "ZolRecord.h"
 
@@ -78,18 +79,6 @@ PhonebookEntry call_party(const std::u16string& number, const std::u16string& na
         WriteRecordText(party.fields[party.fieldCount++].text, number);
     }
     return party;
-}
-
-SmsRecord sms_record(const PhoneSms& message)
-{
-    SmsRecord record {};
-    WriteRecordText(record.number, message.number);
-    WriteRecordText(record.date, to_utf16(time_text(message.time)));
-    WriteRecordText(record.text, message.text);
-    record.location = message.location;
-    record.received = message.received ? 1 : 0;
-    record.store = message.received ? 1 : 2; // inbox or sent
-    return record;
 }
 
 ManagerState::ManagerState(Device& device, Process& process, HMODULE module, HandsetCallbacks callbacks)

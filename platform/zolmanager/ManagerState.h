@@ -153,8 +153,7 @@ private:
     int m_check_failures = 0;
 };
 
-// The manager's record forms, as the phone link reads them.
+// The manager's record forms, as the phone link reads them (a message's: SyncItemRecords.h).
 PhonebookEntry call_party(const std::u16string& number, const std::u16string& name);
-SmsRecord sms_record(const PhoneSms&);
 
 } // namespace kivo

@@ -3,6 +3,7 @@
 #include "DeviceFiles.h"
 #include "platform.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -12,6 +13,19 @@ namespace {
 
 // An anchor file larger than this is not one of ours.
 constexpr DWORD largest_file = 1 << 20;
+// The longest anchor a store record carries, less its zero.
+constexpr size_t longest_anchor = 259;
+constexpr const char* no_anchor = "-";
+
+std::string word_or_none(const std::string& anchor)
+{
+    return anchor.empty() ? no_anchor : anchor;
+}
+
+std::string none_or_word(const std::string& word)
+{
+    return word == no_anchor ? std::string() : word;
+}
 
 } // namespace
 
@@ -39,8 +53,16 @@ SyncAnchors::Table SyncAnchors::read() const
         std::istringstream words(line);
         std::string imei, store;
         Anchor anchor;
-        if (words >> imei >> store >> anchor.last >> anchor.next)
-            table[{ imei, store }] = anchor;
+        if (!(words >> imei >> store >> anchor.last >> anchor.next))
+            continue;
+        imei = none_or_word(imei);
+        // A file of before the phone's anchors were kept has none.
+        std::string phone_last, phone_next;
+        if (words >> phone_last >> phone_next) {
+            anchor.phone_last = none_or_word(phone_last);
+            anchor.phone_next = none_or_word(phone_next);
+        }
+        table[{ imei, store }] = anchor;
     }
     return table;
 }
@@ -49,7 +71,9 @@ bool SyncAnchors::write(const Table& table) const
 {
     std::string text;
     for (auto& [key, anchor] : table)
-        text += key.first + " " + key.second + " " + anchor.last + " " + anchor.next + "\n";
+        // A phone that gave no IMEI still has its line.
+        text += word_or_none(key.first) + " " + key.second + " " + anchor.last + " " + anchor.next + " " + word_or_none(anchor.phone_last) + " "
+            + word_or_none(anchor.phone_next) + "\n";
     return write_device_file(m_path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
@@ -61,16 +85,21 @@ SyncAnchors::Anchor SyncAnchors::begin(const std::string& imei, const std::strin
     long long last = anchor.last.empty() ? 0 : std::strtoll(anchor.last.c_str(), nullptr, 10);
     anchor.last = std::to_string(last);
     anchor.next = std::to_string(last + 1);
+    // The phone names a new Next in every session and keeps it as its Last when the session ends
+    // well: until a change read of this session tells it, the phone's anchor is not known.
+    anchor.phone_next.clear();
     write(table);
-    return { last == 0 ? std::string() : anchor.last, anchor.next };
+    return { last == 0 ? std::string() : anchor.last, anchor.next, {}, {} };
 }
 
 bool SyncAnchors::commit(const std::string& imei)
 {
     Table table = read();
     for (auto& [key, anchor] : table) {
-        if (key.first == imei)
+        if (key.first == imei) {
             anchor.last = anchor.next;
+            anchor.phone_last = anchor.phone_next;
+        }
     }
     return write(table);
 }
@@ -79,9 +108,31 @@ bool SyncAnchors::abandon(const std::string& imei)
 {
     Table table = read();
     for (auto& [key, anchor] : table) {
-        if (key.first == imei)
+        if (key.first == imei) {
             anchor.next = anchor.last;
+            anchor.phone_next = anchor.phone_last;
+        }
     }
+    return write(table);
+}
+
+std::string SyncAnchors::phone_anchor(const std::string& imei, const std::string& store) const
+{
+    Table table = read();
+    auto found = table.find({ imei, store });
+    return found == table.end() ? std::string() : found->second.phone_last;
+}
+
+bool SyncAnchors::phone_next(const std::string& imei, const std::string& store, const std::string& anchor)
+{
+    bool one_word = !anchor.empty() && anchor.size() <= longest_anchor && anchor != no_anchor
+        && std::all_of(anchor.begin(), anchor.end(), [](unsigned char c) { return c > 0x20 && c != 0x7F; });
+    Table table = read();
+    auto found = table.find({ imei, store });
+    // A store the session did not begin has no line to keep it in.
+    if (found == table.end())
+        return false;
+    found->second.phone_next = one_word ? anchor : std::string();
     return write(table);
 }
 

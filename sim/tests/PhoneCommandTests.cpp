@@ -498,3 +498,47 @@ TEST_F(PhoneCommandTest, EditsOnTheHandsetChangeItsDataAndAreStampedForTheNextSy
     }
     EXPECT_EQ(*phones().phone(dana), data);
 }
+
+// The 5500's sent messages make Pluvo wait 30 s after the add, on the device's clock; the handset
+// operations a line gets wrong are refused by the manager before anything reaches the phone.
+TEST_F(PhoneCommandTest, ASyncmlPhonesItemOperationsTakeDeviceTimeAndRefuseBadArguments)
+{
+    ASSERT_TRUE(run("phone add \"Sport\" 00:12:FB:00:00:88 5500\n"
+                    "phone pair \"Sport\"\n"
+                    "phone default \"Sport\"\n"
+                    "boot\n"
+                    "wait 4000\n"
+                    "handset sms\n"
+                    "expect debug handset: PLUVO_InitSMSGet = 1 count 3\n"))
+        << errors.str();
+    auto took = [&](const std::string& line) {
+        uint64_t before = simulator.device().clock().now_ms();
+        EXPECT_TRUE(run(line + "\nexpect debug handset: PLUVO_AddSMS = 1\n")) << errors.str();
+        return simulator.device().clock().now_ms() - before;
+    };
+    uint64_t sent = took("handset sms add 10086 \"Sent one\" ./sent/ sent");
+    EXPECT_GE(sent, 30'000u);
+    // Neither a retry (a second apart) nor a second pause.
+    EXPECT_LT(sent, 31'000u);
+    EXPECT_LT(took("handset sms add 10086 \"Read one\" inbox read"), 1'000u);
+
+    const std::string refused[] = {
+        "handset sms add 10086 \"Text\" inbox unread",
+        "handset sms add 10086 \"Text\" inbox",
+        "handset sms delete first",
+        "handset event add 2026-12-24 20261224T200000 \"Carols\"",
+        "handset event add 20261224T180000 20261224T2000 \"Carols\"",
+        "handset todo add",
+        "handset item note 1",
+        "handset item sms 1x",
+        "handset contact add \"Zoe Park\"",
+        "handset changes todo",
+        // A location too long for the record's 100 bytes is not cut short into another number.
+        "handset contact delete " + std::string(100, '1'),
+    };
+    for (auto& line : refused) {
+        // No export was called since the last line that matched.
+        EXPECT_TRUE(run(line + "\nexpect no-debug PLUVO_\nexpect debug = 37 (2021)\n")) << line << ": " << errors.str();
+    }
+    EXPECT_TRUE(run("expect phone sms Text absent\n")) << errors.str();
+}
