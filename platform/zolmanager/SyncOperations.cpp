@@ -298,17 +298,19 @@ void list_items(const OperationTarget& target, const PlugIn& plug_in, const Item
     }
 }
 
-int read_contacts(const std::vector<std::string>& arguments, const OperationTarget& target, const PlugIn& plug_in, std::vector<std::string>& items)
+// A full read that counts one kind of item (the contacts, the messages), then each item listed.
+int read_counted(const std::vector<std::string>& arguments, const OperationTarget& target, const PlugIn& plug_in, const char* name,
+    const ItemKind& kind, std::vector<std::string>& items)
 {
     if (!arguments.empty())
         return DRV_BAD_ARGUMENT;
-    auto read = item_export<CountRead_t>(target, plug_in, "InitPhonebookGet");
+    auto read = item_export<CountRead_t>(target, plug_in, name);
     if (!read)
         return DRV_NOT_SUPPORTED;
     int count = 0;
     int result = read(&count);
-    export_line(target, plug_in, "InitPhonebookGet", result, "count " + std::to_string(count));
-    list_items(target, plug_in, contact_kind, count, items);
+    export_line(target, plug_in, name, result, "count " + std::to_string(count));
+    list_items(target, plug_in, kind, count, items);
     return result;
 }
 
@@ -325,20 +327,6 @@ int read_calendar(const std::vector<std::string>& arguments, const OperationTarg
     export_line(target, plug_in, "InitCalendarGet", result, "calendar " + std::to_string(events) + " todo " + std::to_string(todos));
     list_items(target, plug_in, event_kind, events, items, "event ");
     list_items(target, plug_in, todo_kind, todos, items, "todo ");
-    return result;
-}
-
-int read_messages(const std::vector<std::string>& arguments, const OperationTarget& target, const PlugIn& plug_in, std::vector<std::string>& items)
-{
-    if (!arguments.empty())
-        return DRV_BAD_ARGUMENT;
-    auto read = item_export<CountRead_t>(target, plug_in, "InitSMSGet");
-    if (!read)
-        return DRV_NOT_SUPPORTED;
-    int count = 0;
-    int result = read(&count);
-    export_line(target, plug_in, "InitSMSGet", result, "count " + std::to_string(count));
-    list_items(target, plug_in, sms_kind, count, items);
     return result;
 }
 
@@ -676,11 +664,11 @@ std::optional<int> SyncOperations::run(std::string_view name, const std::vector<
         return DRV_NOT_SUPPORTED;
     }
     if (name == "contacts")
-        return read_contacts(arguments, target, *plug_in, items);
+        return read_counted(arguments, target, *plug_in, "InitPhonebookGet", contact_kind, items);
     if (name == "calendar")
         return read_calendar(arguments, target, *plug_in, items);
     if (name == "sms" && arguments.empty())
-        return read_messages(arguments, target, *plug_in, items);
+        return read_counted(arguments, target, *plug_in, "InitSMSGet", sms_kind, items);
     if (name == "sms")
         return sms(arguments, target, *plug_in, items);
     if (name == "changes")
