@@ -32,7 +32,8 @@ private:
     SampleBuffers() = default;
     void give_back(std::vector<uint8_t>);
 
-    // Enough for the frames between a decoder and its renderer to come round without waiting.
+    // Shown frames come back one at a time and are taken again at once; a flush hands back many,
+    // of which a few are worth keeping.
     static constexpr size_t most_kept = 4;
 
     HostMutex m_lock { LockRank::SampleBuffers };
