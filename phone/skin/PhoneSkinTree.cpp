@@ -8,6 +8,8 @@
 #include "WideText.h"
 #include "platform.h"
 
+#include <set>
+
 namespace kivo {
 
 namespace {
@@ -28,8 +30,16 @@ public:
         DWORD attributes = 0;
         if (m_files.attributes_of(path, attributes) == ERROR_SUCCESS)
             return true;
-        for (size_t at = path.find(u'\\', 1); at != std::u16string::npos; at = path.find(u'\\', at + 1))
-            m_files.create_directory(path.substr(0, at)); // those there already answer an error that does not matter
+        for (size_t at = path.find(u'\\', 1); at != std::u16string::npos; at = path.find(u'\\', at + 1)) {
+            // A folder made or found earlier in this install is there still; those there already
+            // answer an error that does not matter.
+            std::u16string folder = path.substr(0, at);
+            if (m_folders.contains(folder))
+                continue;
+            DWORD made = m_files.create_directory(folder);
+            if (made == ERROR_SUCCESS || made == ERROR_ALREADY_EXISTS)
+                m_folders.insert(std::move(folder));
+        }
         std::u16string part = path + u".part";
         DWORD code = ERROR_SUCCESS;
         bool existed = false;
@@ -61,7 +71,26 @@ public:
 private:
     FileSystem& m_files;
     std::string* m_error;
+    std::set<std::u16string> m_folders;
 };
+
+// The skin's pictures as BMP files, in the order of the table, painted once for the process.
+// What they show depends on nothing of a device but its fonts, and every device's fonts are the
+// same installed faces, so the first device's painting serves them all.
+const std::vector<std::vector<uint8_t>>& painted_pictures(FontEngine& fonts)
+{
+    static const std::vector<std::vector<uint8_t>> files = [&fonts] {
+        std::vector<std::vector<uint8_t>> painted;
+        for (const auto& picture : phone_skin_pictures()) {
+            auto bitmap = Bitmap::create_compatible(picture.width, picture.height);
+            BitmapCanvas canvas(*bitmap, fonts);
+            picture.paint(canvas);
+            painted.push_back(encode_bmp(*bitmap));
+        }
+        return painted;
+    }();
+    return files;
+}
 
 } // namespace
 
@@ -82,13 +111,11 @@ bool install_phone_skin(Device& device, std::string* error)
         if (!writer.put(path, narrow->text))
             return false;
     }
-    auto& fonts = device.component<Gdi>().fonts();
-    for (const auto& picture : phone_skin_pictures()) {
-        auto bitmap = Bitmap::create_compatible(picture.width, picture.height);
-        BitmapCanvas canvas(*bitmap, fonts);
-        picture.paint(canvas);
-        auto bytes = encode_bmp(*bitmap);
-        if (!writer.put(std::u16string(phone_skin_folder) + picture.path,
+    const auto& pictures = phone_skin_pictures();
+    const auto& files = painted_pictures(device.component<Gdi>().fonts());
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const auto& bytes = files[i];
+        if (!writer.put(std::u16string(phone_skin_folder) + pictures[i].path,
                 std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
             return false;
     }

@@ -84,8 +84,7 @@ HRESULT DecoderFilter::deliver_frames()
         // A picture of another size than the connection's would be read wrongly downstream.
         if (picture && (frame.width != picture->width || frame.height != picture->height))
             continue;
-        auto sample = std::make_shared<MediaSample>();
-        sample->data = std::move(frame.data);
+        auto sample = sample_of(frame);
         sample->has_time = true;
         sample->start = frame.start;
         sample->stop = frame.start + frame.duration;

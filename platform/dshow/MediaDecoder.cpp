@@ -67,6 +67,15 @@ struct PacketStreamFormat {
 
 } // namespace
 
+SamplePtr sample_of(DecodedFrame& frame)
+{
+    if (frame.buffers)
+        return SampleBuffers::make_sample(frame.buffers, std::move(frame.data));
+    auto sample = std::make_shared<MediaSample>();
+    sample->data = std::move(frame.data);
+    return sample;
+}
+
 MediaType packet_stream_type(const MediaFile& file, int stream)
 {
     const AVStream& av_stream = *file.format_context()->streams[stream];
@@ -298,7 +307,9 @@ HRESULT MediaDecoder::take_picture(const AVFrame& frame, DecodedFrame& decoded)
     int chroma_height = (height + 1) / 2;
     size_t luma = size_t(width) * height;
     size_t chroma = size_t(chroma_width) * chroma_height;
-    decoded.data.resize(luma + 2 * chroma);
+    // Every byte is written below, whether copied or converted.
+    decoded.data = m_pictures->take(luma + 2 * chroma);
+    decoded.buffers = m_pictures;
     uint8_t* planes[3] = { decoded.data.data(), decoded.data.data() + luma, decoded.data.data() + luma + chroma };
     int strides[3] = { width, chroma_width, chroma_width };
 

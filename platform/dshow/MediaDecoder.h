@@ -2,6 +2,7 @@
 
 #include "MediaFile.h"
 #include "MediaType.h"
+#include "SampleBuffers.h"
 
 #include <memory>
 #include <optional>
@@ -31,6 +32,8 @@ struct DecodedFrame {
     // Video: the picture as I420 (Y, then U, then V, each plane's rows packed, chroma planes of
     // (width+1)/2 by (height+1)/2). Audio: interleaved signed 16-bit samples.
     std::vector<uint8_t> data;
+    // Where a picture's buffer goes back once the sample carrying it is released; none for sound.
+    std::shared_ptr<SampleBuffers> buffers;
 
     int width = 0;
     int height = 0;
@@ -41,6 +44,10 @@ struct DecodedFrame {
     int channels = 0; // 1 or 2
     int samples = 0; // per channel
 };
+
+// A sample carrying the frame's data, moved out of it; a picture's buffer goes back to its decoder
+// when the sample is released, for a later picture.
+SamplePtr sample_of(DecodedFrame&);
 
 // The type of a stream's packets as the file source delivers them: MEDIATYPE_Video or
 // MEDIATYPE_Audio, MEDIASUBTYPE_MediaPacket, and a FORMAT_MediaPacketStream block that tells a
@@ -95,6 +102,8 @@ private:
     MediaStream::Kind m_kind;
     AVFrame* m_frame;
     SwsContext* m_scaler = nullptr;
+    // The pictures' buffers, coming back from the samples that carried them.
+    std::shared_ptr<SampleBuffers> m_pictures = SampleBuffers::create();
     SwrContext* m_resampler = nullptr;
     // What m_resampler was made for: format, rate and channel count of the decoder's output.
     int m_resampler_format = -1;

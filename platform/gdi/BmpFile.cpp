@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 
 namespace kivo {
 
@@ -214,18 +215,20 @@ std::vector<uint8_t> encode_bmp(Bitmap& bitmap)
     const uint32_t height = static_cast<uint32_t>(surface.height());
     const uint32_t stride = (width * 2 + 3) / 4 * 4;
     const uint32_t pixels_offset = file_header_size + info_header_size + 12;
-    std::vector<uint8_t> file;
-    file.reserve(pixels_offset + stride * height);
+    // Sized once and zeroed, which is each row's padding; the headers and rows are then written
+    // into it in place.
+    std::vector<uint8_t> file(pixels_offset + size_t(stride) * height);
+    size_t at = 0;
     auto put16 = [&](uint32_t value) {
-        file.push_back(uint8_t(value));
-        file.push_back(uint8_t(value >> 8));
+        file[at++] = uint8_t(value);
+        file[at++] = uint8_t(value >> 8);
     };
     auto put32 = [&](uint32_t value) {
         put16(value & 0xFFFF);
         put16(value >> 16);
     };
-    file.push_back('B');
-    file.push_back('M');
+    file[at++] = 'B';
+    file[at++] = 'M';
     put32(pixels_offset + stride * height);
     put32(0);
     put32(pixels_offset);
@@ -243,10 +246,19 @@ std::vector<uint8_t> encode_bmp(Bitmap& bitmap)
     for (uint32_t mask : masks_565)
         put32(mask);
     for (int y = static_cast<int>(height) - 1; y >= 0; --y) {
-        for (uint32_t x = 0; x < width; ++x)
-            put16(surface.get(static_cast<int>(x), y));
-        for (uint32_t pad = width * 2; pad < stride; ++pad)
-            file.push_back(0);
+        uint8_t* out = file.data() + at;
+        at += stride;
+        // A 565 row in memory is already the file's row where the host stores words as the file
+        // does.
+        if (std::endian::native == std::endian::little && surface.is_565()) {
+            std::memcpy(out, surface.row_565(y), size_t(width) * 2);
+            continue;
+        }
+        for (uint32_t x = 0; x < width; ++x) {
+            uint16_t pixel = surface.get(static_cast<int>(x), y);
+            out[x * 2] = uint8_t(pixel);
+            out[x * 2 + 1] = uint8_t(pixel >> 8);
+        }
     }
     return file;
 }

@@ -6,6 +6,7 @@
 #include "Process.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace kivo {
@@ -52,19 +53,20 @@ bool VideoPlane::present(Owner owner, std::span<const uint16_t> picture, const R
         m_picture = Picture { owner, shown, {} };
     m_picture->owner = owner;
     m_picture->area = shown;
-    // Written row by row in one pass: the area from the picture, the rest black.
+    // Written row by row in one pass: the area from the picture, the rest black (zero bytes).
     auto& pixels = m_picture->pixels;
     pixels.resize(FrameBuffer::visible_pixels);
+    constexpr size_t pixel = sizeof(uint16_t);
     for (int y = 0; y < FrameBuffer::height; ++y) {
         uint16_t* row = pixels.data() + size_t(y) * FrameBuffer::width;
         const uint16_t* source = picture.data() + size_t(y) * FrameBuffer::width;
         if (y < shown.top || y >= shown.bottom) {
-            std::fill_n(row, FrameBuffer::width, uint16_t(0));
+            std::memset(row, 0, FrameBuffer::width * pixel);
             continue;
         }
-        std::fill(row, row + shown.left, uint16_t(0));
-        std::copy(source + shown.left, source + shown.right, row + shown.left);
-        std::fill(row + shown.right, row + FrameBuffer::width, uint16_t(0));
+        std::memset(row, 0, size_t(shown.left) * pixel);
+        std::memcpy(row + shown.left, source + shown.left, size_t(shown.right - shown.left) * pixel);
+        std::memset(row + shown.right, 0, size_t(FrameBuffer::width - shown.right) * pixel);
     }
     return true;
 }

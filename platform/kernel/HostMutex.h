@@ -82,6 +82,7 @@ enum class LockRank {
     NamedObjects,
     HandleTable,
     Modules,
+    SampleBuffers,
     DrawLog,
     DebugLog,
 };

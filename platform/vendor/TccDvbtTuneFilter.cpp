@@ -385,6 +385,8 @@ void TccDvbtTuneFilter::stream()
     uint64_t handed = 0;   // packets read since `since_ms`
     uint64_t numbered = 0; // packets read since the tune, for the loss
     bool discontinuity = true;
+    // What the air carried since the last delivery; its memory serves every delivery.
+    std::vector<uint8_t> air;
     std::unique_lock lock(m_lock);
     while (!m_stopping) {
         if (state() != State_Running || !m_tuning) {
@@ -424,7 +426,7 @@ void TccDvbtTuneFilter::stream()
             handed = 0;
             discontinuity = true;
         } else if (count) {
-            std::vector<uint8_t> air;
+            air.clear();
             uint64_t utc = clock.system_time();
             SYSTEMTIME utc_now {};
             filetime_to_system_time(utc, utc_now);

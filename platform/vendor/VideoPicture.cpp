@@ -5,6 +5,7 @@
 #include "MediaType.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 extern "C" {
@@ -48,6 +49,18 @@ SwsContext* scaling_context(SwsContext* context, int from_width, int from_height
     return made;
 }
 
+// An 8-bit channel rounded to the nearest of `levels` + 1 levels, for every value: a look-up
+// instead of a division for each channel of each pixel.
+constexpr std::array<uint8_t, 256> rounded_levels(int levels)
+{
+    std::array<uint8_t, 256> table {};
+    for (int value = 0; value < 256; ++value)
+        table[size_t(value)] = uint8_t((value * levels + 127) / 255);
+    return table;
+}
+constexpr std::array<uint8_t, 256> to_5_bits = rounded_levels(31);
+constexpr std::array<uint8_t, 256> to_6_bits = rounded_levels(63);
+
 } // namespace
 
 size_t VideoPicture::i420_size(int width, int height)
@@ -63,18 +76,38 @@ VideoPicture::VideoPicture(int width, int height, SampleAspect sample_aspect)
     m_width = width;
     m_height = height;
     m_sample_aspect = sample_aspect;
-    m_bytes.assign(size + read_padding, 128);
-    std::fill_n(m_bytes.begin(), size_t(width) * height, uint8_t(16));
+    // Each byte written once: the Y plane black, the chroma planes and the padding grey.
+    m_bytes.reserve(size + read_padding);
+    m_bytes.assign(size_t(width) * height, 16);
+    m_bytes.resize(size + read_padding, 128);
 }
 
 std::optional<VideoPicture> VideoPicture::from_i420(std::span<const uint8_t> i420, int width, int height, SampleAspect sample_aspect)
 {
+    VideoPicture picture;
+    if (!picture.assign_i420(i420, width, height, sample_aspect))
+        return std::nullopt;
+    return picture;
+}
+
+bool VideoPicture::assign_i420(std::span<const uint8_t> i420, int width, int height, SampleAspect sample_aspect)
+{
     size_t size = i420_size(width, height);
     if (size == 0 || i420.size() < size)
-        return std::nullopt;
-    VideoPicture picture(width, height, sample_aspect);
-    std::copy_n(i420.begin(), size, picture.m_bytes.begin());
-    return picture;
+        return false;
+    if (m_bytes.size() == size + read_padding) {
+        // The padding after the planes is where it was.
+        std::copy_n(i420.begin(), size, m_bytes.begin());
+    } else {
+        m_bytes.clear();
+        m_bytes.reserve(size + read_padding);
+        m_bytes.insert(m_bytes.end(), i420.begin(), i420.begin() + ptrdiff_t(size));
+        m_bytes.resize(size + read_padding, 128);
+    }
+    m_width = width;
+    m_height = height;
+    m_sample_aspect = sample_aspect;
+    return true;
 }
 
 RECT video_mode_rectangle(DWORD left, DWORD top, DWORD width, DWORD height)
@@ -148,7 +181,9 @@ VideoScaler::~VideoScaler()
 
 bool VideoScaler::draw(const VideoPicture& picture, const RECT& target, std::vector<uint16_t>& screen)
 {
-    screen.assign(FrameBuffer::visible_pixels, 0);
+    // Cleared as bytes: the memory is kept from frame to frame, and zero is black.
+    screen.resize(FrameBuffer::visible_pixels);
+    std::memset(screen.data(), 0, screen.size() * sizeof(uint16_t));
     const RECT on_screen { std::max<LONG>(target.left, 0), std::max<LONG>(target.top, 0), std::min<LONG>(target.right, FrameBuffer::width),
         std::min<LONG>(target.bottom, FrameBuffer::height) };
     const RECT fitted = fitted_rectangle(on_screen, picture.width(), picture.height(), picture.sample_aspect());
@@ -172,11 +207,13 @@ bool VideoScaler::draw(const VideoPicture& picture, const RECT& target, std::vec
     if (sws_scale(m_to_screen, source, source_strides, 0, picture.height(), destination, destination_strides) != fitted_height)
         return false;
 
+    const uint8_t* const five = to_5_bits.data();
+    const uint8_t* const six = to_6_bits.data();
     for (int y = 0; y < fitted_height; ++y) {
         const uint8_t* rgb = m_fitted.data() + size_t(y) * stride;
         uint16_t* row = screen.data() + size_t(fitted.top + y) * FrameBuffer::width + fitted.left;
         for (int x = 0; x < fitted_width; ++x, rgb += 3)
-            row[x] = uint16_t((rgb[0] * 31 + 127) / 255 << 11 | (rgb[1] * 63 + 127) / 255 << 5 | (rgb[2] * 31 + 127) / 255);
+            row[x] = uint16_t(five[rgb[0]] << 11 | six[rgb[1]] << 5 | five[rgb[2]]);
     }
     return true;
 }

@@ -38,6 +38,10 @@ public:
     VideoPicture(int width, int height, SampleAspect = {});
     // A copy of an I420 picture; none when the size is not a picture or `i420` is shorter than it.
     static std::optional<VideoPicture> from_i420(std::span<const uint8_t> i420, int width, int height, SampleAspect = {});
+    // Makes this picture a copy of an I420 picture in the memory it has, when that is large
+    // enough; false, the picture unchanged, when the size is not a picture or `i420` is shorter
+    // than it.
+    bool assign_i420(std::span<const uint8_t> i420, int width, int height, SampleAspect = {});
 
     bool empty() const { return m_width == 0; }
     int width() const { return m_width; }

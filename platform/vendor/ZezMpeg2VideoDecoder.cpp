@@ -106,10 +106,11 @@ HRESULT ZezMpeg2VideoDecoder::transform(const SamplePtr& sample)
         return decoded;
     HRESULT result = S_OK;
     for (DecodedFrame& frame : m_frames) {
-        auto out = std::make_shared<MediaSample>();
+        SamplePtr out;
         if (frame.width == output_width && frame.height == output_height) {
-            out->data = std::move(frame.data);
+            out = sample_of(frame);
         } else {
+            out = std::make_shared<MediaSample>();
             // Another size than the connection's: scaled to it, so the renderer reads it right.
             constexpr int flags = SWS_BICUBIC | SWS_ACCURATE_RND | SWS_BITEXACT;
             m_scaler = sws_getCachedContext(m_scaler, frame.width, frame.height, AV_PIX_FMT_YUV420P, output_width, output_height,

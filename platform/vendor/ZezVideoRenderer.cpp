@@ -142,12 +142,13 @@ void ZezVideoRenderer::present(const MediaSample& sample)
         std::lock_guard guard(m_picture_lock);
         format = m_format;
     }
-    auto picture = VideoPicture::from_i420(sample.data, format.width, format.height, { format.sample_aspect_num, format.sample_aspect_den });
-    if (!picture)
+    // Copied into the spare picture, then swapped with the frame shown: the two pictures' memory
+    // serves frame after frame.
+    if (!m_spare.assign_i420(sample.data, format.width, format.height, { format.sample_aspect_num, format.sample_aspect_den }))
         return; // a sample shorter than its format says: nothing to show
     {
         std::lock_guard guard(m_picture_lock);
-        m_frame = std::move(*picture);
+        std::swap(m_frame, m_spare);
         m_overlay = VideoPicture();
         show_locked();
     }

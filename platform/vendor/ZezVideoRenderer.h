@@ -135,6 +135,8 @@ private:
     VideoFrameFormat m_format;
     VideoPicture m_frame;   // the last frame received
     VideoPicture m_overlay; // a program's picture, shown until the next frame
+    // The frame before the last, whose memory takes the next one; the renderer's thread alone.
+    VideoPicture m_spare;
     VideoScaler m_screen_scaler;
     std::vector<uint16_t> m_screen;
 

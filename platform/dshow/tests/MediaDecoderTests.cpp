@@ -135,6 +135,49 @@ INSTANTIATE_TEST_SUITE_P(Clips, StreamDecoding,
         return to_utf8(path.substr(path.rfind(u'.') + 1)) + "_stream" + std::to_string(info.param.stream);
     });
 
+// A picture's buffer goes back to its decoder when the sample carrying it is released and takes a
+// later picture: the pictures are the same as when each has memory of its own, and a sample that
+// outlives its decoder is released safely.
+TEST_F(MediaTest, PicturesInBuffersHandedBackAreThoseInFreshOnes)
+{
+    make(u"\\SDMMC\\Video\\clip.mp4", Clip::Mp4MpegAac);
+    std::vector<SamplePtr> kept;              // every sample held: no buffer comes back
+    std::vector<std::vector<uint8_t>> copied; // each sample released once copied
+    SamplePtr outliving;
+    for (bool keep : { true, false }) {
+        std::unique_ptr<MediaFile> file;
+        ASSERT_EQ(MediaFile::open(u"\\SDMMC\\Video\\clip.mp4", file), S_OK);
+        auto decoder = decoder_for(*file, 0);
+        ASSERT_NE(decoder, nullptr);
+        std::vector<DecodedFrame> frames;
+        auto take = [&] {
+            for (DecodedFrame& frame : frames) {
+                SamplePtr sample = sample_of(frame);
+                if (keep)
+                    kept.push_back(sample);
+                else
+                    copied.push_back(sample->data);
+                outliving = sample;
+            }
+            frames.clear();
+        };
+        PacketPtr packet(av_packet_alloc());
+        while (file->read_packet(*packet) == 0) {
+            if (packet->stream_index == 0)
+                decoder->decode(packet.get(), frames);
+            av_packet_unref(packet.get());
+            take();
+        }
+        decoder->decode(nullptr, frames);
+        take();
+    }
+    outliving.reset();
+    ASSERT_GT(kept.size(), 2u);
+    ASSERT_EQ(copied.size(), kept.size());
+    for (size_t i = 0; i < kept.size(); ++i)
+        EXPECT_TRUE(copied[i] == kept[i]->data) << "picture " << i;
+}
+
 TEST_F(MediaTest, AStreamWithoutADecoderIsUnsupported)
 {
     make(u"\\SDMMC\\Video\\clip.mkv", Clip::MkvUndecodableVideo);
