@@ -1,11 +1,11 @@
 #pragma once
 
-#include "HostMutex.h"
 #include "MediaType.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace kivo {
@@ -36,7 +36,9 @@ private:
     // of which a few are worth keeping.
     static constexpr size_t most_kept = 4;
 
-    HostMutex m_lock { LockRank::SampleBuffers };
+    // Held only to move a buffer in or out of the list, never across any other call: the pool is a
+    // leaf below every lock of the layer.
+    std::mutex m_lock;
     std::vector<std::vector<uint8_t>> m_free;
 };
 

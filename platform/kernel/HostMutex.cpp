@@ -162,8 +162,6 @@ const char* to_string(LockRank rank)
         return "handle table";
     case LockRank::Modules:
         return "modules";
-    case LockRank::SampleBuffers:
-        return "sample buffers";
     case LockRank::DrawLog:
         return "draw log";
     case LockRank::DebugLog:

@@ -82,7 +82,6 @@ enum class LockRank {
     NamedObjects,
     HandleTable,
     Modules,
-    SampleBuffers,
     DrawLog,
     DebugLog,
 };
