@@ -16,7 +16,7 @@ namespace kivo {
 
 namespace {
 
-constexpr int field_voice = 1, field_mobile = 2, field_work = 3, field_fax = 4, field_home = 5, field_other = 7, field_note = 8;
+constexpr int field_voice = 1, field_mobile = SyncmlItems::mobile_field, field_work = 3, field_fax = 4, field_home = 5, field_other = 7, field_note = 8;
 constexpr int field_email = 10, field_birthday = 13, field_work_street = 22, field_work_country = 26;
 constexpr int field_home_email = 48, field_work_email = 49;
 

@@ -16,6 +16,9 @@ namespace kivo {
 // ASCII. A reader gives none for text that is not an item of its kind.
 class SyncmlItems {
 public:
+    // The type of a contact's field that travels as "TEL;CELL".
+    static constexpr int mobile_field = 2;
+
     // The kind of an item by its first BEGIN line; none for any other text.
     static std::optional<SyncmlKind> kind_of(std::string_view text);
     // The MIME type of a kind's items.

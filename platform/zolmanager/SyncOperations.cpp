@@ -4,11 +4,11 @@
 #include "DeviceFiles.h"
 #include "HandsetModule.h"
 #include "SyncAnchors.h"
+#include "SyncmlItems.h"
 #include "WideText.h"
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -429,82 +429,43 @@ int read_item(const std::vector<std::string>& arguments, const OperationTarget& 
     return list_item(target, plug_in, *kind, *number, items);
 }
 
-// One property line of a vCard, vCalendar or vMessage: plain ASCII as it is, any other text as
-// quoted-printable UTF-8; the parts go apart by ';'.
-std::string property(std::string_view name, std::initializer_list<std::string_view> parts)
-{
-    bool plain = true;
-    for (auto part : parts) {
-        plain = plain && std::all_of(part.begin(), part.end(), [](unsigned char c) { return c >= 0x20 && c < 0x7F && c != ';' && c != '='; })
-            && (part.empty() || (part.front() != ' ' && part.back() != ' '));
-    }
-    std::string text(name);
-    if (!plain)
-        text += ";CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE";
-    text += ':';
-    bool first = true;
-    for (auto part : parts) {
-        if (!first)
-            text += ';';
-        first = false;
-        for (unsigned char c : part) {
-            if (plain || (c > 0x20 && c < 0x7F && c != ';' && c != '=')) {
-                text += static_cast<char>(c);
-            } else {
-                char escaped[4];
-                std::snprintf(escaped, sizeof(escaped), "=%02X", c);
-                text += escaped;
-            }
-        }
-    }
-    return text + "\r\n";
-}
-
+// The items the manager adds, written as the phone's own items are (SyncmlItems): a contact with
+// its full name split into family and given names (the last word the family name) and a mobile
+// number; an event and a to-do with their text; a message, sent with its recipient or received
+// (read) with its originator.
 std::string contact_card(std::string_view name, std::string_view number)
 {
-    // The full name's last word is the family name, what stands before it the given names.
     auto blank = name.rfind(' ');
     std::string_view family = blank == std::string_view::npos ? name : name.substr(blank + 1);
-    std::string_view given = blank == std::string_view::npos ? std::string_view {} : name.substr(0, blank);
-    return "BEGIN:VCARD\r\nVERSION:2.1\r\n" + property("N", { family, given }) + property("FN", { name }) + property("TEL;CELL", { number })
-        + "END:VCARD\r\n";
+    PhoneContact contact;
+    contact.fields.push_back({ phone_field_last_name, to_utf16(family) });
+    if (blank != std::string_view::npos)
+        contact.fields.push_back({ phone_field_first_name, to_utf16(name.substr(0, blank)) });
+    contact.fields.push_back({ phone_field_other_name, to_utf16(name) });
+    contact.fields.push_back({ SyncmlItems::mobile_field, to_utf16(number) });
+    return SyncmlItems::write_contact(contact);
 }
 
-// "YYYYMMDDThhmmss".
-bool calendar_time(std::string_view text)
+// "YYYYMMDDThhmmss" as the time it names; none for any other text.
+std::optional<PhoneTime> calendar_time(std::string_view text)
 {
     if (text.size() != 15)
-        return false;
+        return std::nullopt;
     for (size_t i = 0; i < text.size(); ++i) {
         if (i == 8 ? text[i] != 'T' : text[i] < '0' || text[i] > '9')
-            return false;
+            return std::nullopt;
     }
-    return true;
+    auto number = [&](size_t at, size_t length) { return std::stoi(std::string(text.substr(at, length))); };
+    return PhoneTime { number(0, 4), number(4, 2), number(6, 2), number(9, 2), number(11, 2), number(13, 2) };
 }
 
-std::string event_calendar(std::string_view start, std::string_view end, std::string_view text, std::optional<std::string_view> place)
-{
-    std::string entry = "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\n" + property("SUMMARY", { text }) + "DTSTART:" + std::string(start)
-        + "\r\nDTEND:" + std::string(end) + "\r\n";
-    if (place)
-        entry += property("LOCATION", { *place });
-    return entry + "END:VEVENT\r\nEND:VCALENDAR\r\n";
-}
-
-std::string todo_calendar(std::string_view text)
-{
-    return "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VTODO\r\n" + property("SUMMARY", { text }) + "STATUS:NEEDS ACTION\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
-}
-
-// A message as an IrMC vMessage: a sent one with its recipient, a received one (read) with its
-// originator, the text as the body.
 std::string message(std::string_view number, std::string_view text, bool sent)
 {
-    // A text that would read as the body's end keeps a blank in front.
-    std::string body = text == "END:VBODY" ? " " + std::string(text) : std::string(text);
-    return std::string("BEGIN:VMSG\r\nVERSION:1.1\r\nX-IRMC-STATUS:READ\r\n") + (sent ? "X-IRMC-BOX:SENDBOX\r\n" : "X-IRMC-BOX:INBOX\r\n")
-        + "BEGIN:VCARD\r\nVERSION:2.1\r\n" + property("TEL", { number }) + "END:VCARD\r\nBEGIN:VENV\r\nBEGIN:VBODY\r\n" + body
-        + "\r\nEND:VBODY\r\nEND:VENV\r\nEND:VMSG\r\n";
+    PhoneSms sms;
+    sms.received = !sent;
+    sms.number = to_utf16(number);
+    sms.text = to_utf16(text);
+    return SyncmlItems::write_sms(sms);
 }
 
 // The item written to the temporary folder for the plug-in, beside its place first; none, with the
@@ -581,12 +542,19 @@ int event(const std::vector<std::string>& arguments, const OperationTarget& targ
 {
     if (arguments.size() == 2 && arguments[0] == "delete")
         return delete_item<CalendarEntry>(target, plug_in, "DelCalendar", arguments[1]);
-    if (arguments.size() < 4 || arguments.size() > 5 || arguments[0] != "add" || !calendar_time(arguments[1]) || !calendar_time(arguments[2]))
+    if (arguments.size() < 4 || arguments.size() > 5 || arguments[0] != "add")
         return DRV_BAD_ARGUMENT;
-    std::optional<std::string_view> place;
+    auto start = calendar_time(arguments[1]);
+    auto end = calendar_time(arguments[2]);
+    if (!start || !end)
+        return DRV_BAD_ARGUMENT;
+    PhoneEvent entry;
+    entry.start = *start;
+    entry.end = *end;
+    entry.description = to_utf16(arguments[3]);
     if (arguments.size() == 5)
-        place = arguments[4];
-    auto path = item_file(target, event_kind, event_calendar(arguments[1], arguments[2], arguments[3], place));
+        entry.location = to_utf16(arguments[4]);
+    auto path = item_file(target, event_kind, SyncmlItems::write_event(entry));
     if (!path)
         return DRV_CANT_OPEN_FILE;
     return add(target, plug_in, event_kind, *path, BATCH_FIRST, items);
@@ -598,7 +566,9 @@ int todo(const std::vector<std::string>& arguments, const OperationTarget& targe
         return delete_item<ToDoEntry>(target, plug_in, "DelToDo", arguments[1]);
     if (arguments.size() != 2 || arguments[0] != "add")
         return DRV_BAD_ARGUMENT;
-    auto path = item_file(target, todo_kind, todo_calendar(arguments[1]));
+    PhoneTodo entry;
+    entry.description = to_utf16(arguments[1]);
+    auto path = item_file(target, todo_kind, SyncmlItems::write_todo(entry));
     if (!path)
         return DRV_CANT_OPEN_FILE;
     return add(target, plug_in, todo_kind, *path, BATCH_FIRST, items);
