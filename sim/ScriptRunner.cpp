@@ -195,6 +195,21 @@ std::string rest_after(const std::string& line, size_t count)
     return position == std::string::npos ? std::string() : line.substr(position);
 }
 
+// The newest lines written since `from`, as the echo shows them: what a failed 'expect debug'
+// found instead, so that a failure on a loaded machine can be told from its log alone.
+std::string recent_debug_lines(const DebugLog& log, size_t from)
+{
+    constexpr size_t shown = 8;
+    auto lines = log.lines();
+    size_t first = from > log.first_sequence() ? std::min(from - log.first_sequence(), lines.size()) : 0;
+    if (lines.size() - first > shown)
+        first = lines.size() - shown;
+    std::string text;
+    for (size_t i = first; i < lines.size(); ++i)
+        text += "\n    " + DebugLog::echo_text(lines[i]);
+    return text.empty() ? std::string(" (no line since)") : "; the newest since:" + text;
+}
+
 } // namespace
 
 ScriptRunner::ScriptRunner(Simulator& simulator, std::ostream& errors)
@@ -745,7 +760,8 @@ std::optional<std::string> ScriptRunner::expect(const Words& words, const std::s
             return "usage: expect debug TEXT";
         size_t found_at = 0;
         if (!device.debug_log().contains(text, m_debug_cursor, &found_at))
-            return "expected a debug line containing \"" + text + "\" since the last 'expect debug', found none";
+            return "expected a debug line containing \"" + text + "\" since the last 'expect debug', found none"
+                + recent_debug_lines(device.debug_log(), m_debug_cursor);
         m_debug_cursor = found_at + 1;
         return std::nullopt;
     }

@@ -319,9 +319,11 @@ void ManagerState::heard(const SmsReport& report)
     });
 }
 
-bool ManagerState::call_on_thread(std::function<void()> job)
+bool ManagerState::call_on_thread(std::function<void()> job, const std::function<void()>& queued)
 {
     if (SimThread::current() == m_thread.get()) {
+        if (queued)
+            queued();
         job();
         return true;
     }
@@ -345,6 +347,8 @@ bool ManagerState::call_on_thread(std::function<void()> job)
         });
         m_wake.notify_one();
     }
+    if (queued)
+        queued();
     std::unique_lock guard(m_mutex);
     m_done.wait(guard, std::nullopt, [&] { return completion->done || completion->dropped; });
     std::erase(m_waiting, completion);
@@ -353,8 +357,10 @@ bool ManagerState::call_on_thread(std::function<void()> job)
 
 void ManagerState::connected(PhoneAddress address)
 {
-    if (call_on_thread([this, address] { bind(address); }))
-        m_device.component<HandsetSessions>().hold(shared_from_this());
+    // Held as soon as the binding is queued: an operation asked for meanwhile waits behind it on
+    // the manager's thread, rather than finding no holder and making a second manager bind a
+    // module to the same phone.
+    call_on_thread([this, address] { bind(address); }, [this] { m_device.component<HandsetSessions>().hold(shared_from_this()); });
 }
 
 void ManagerState::disconnected()

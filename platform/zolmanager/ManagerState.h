@@ -99,7 +99,8 @@ private:
     // Runs `call` on the manager's thread at the callback's delay from now, unless withheld then.
     void post(const char* callback, std::function<void()> call, uint64_t extra_delay_ms = 0);
     // Runs the job on the manager's thread and waits for it; false when the manager ended first.
-    bool call_on_thread(std::function<void()> job);
+    // `queued` runs once the job is in line, before the wait.
+    bool call_on_thread(std::function<void()> job, const std::function<void()>& queued = {});
     void bind(PhoneAddress);
     void unbind();
     // The liveness check of a bound module that offers CheckConnectStatus: every

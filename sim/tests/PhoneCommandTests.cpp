@@ -159,6 +159,28 @@ TEST_F(PhoneCommandTest, AKnownModelAnswersThroughTheManagerAsTheScriptSetsIt)
     EXPECT_TRUE(unknown->starts_with("unknown handset operation 'fly' (usage: handset OPERATION [ARGS] (handset at TEXT, handset model")) << *unknown;
 }
 
+// The phone program's manager holds the link from when its module starts binding: a 'handset'
+// operation asked for as the link comes up waits for that module, rather than binding a second
+// one in the system process, whose talk on the same link would break the first's transfers.
+TEST_F(PhoneCommandTest, AHandsetOperationAskedWhileTheProgramsModuleBindsWaitsForIt)
+{
+    ASSERT_TRUE(run("phone add \"Sharp 300\" 00:17:E3:00:03:00 GXT300\n"
+                    "phone pair \"Sharp 300\"\n"
+                    "phone default \"Sharp 300\"\n"
+                    "boot\n"))
+        << errors.str();
+    int steps = 0;
+    while (runner.run_line("expect phone connected Sharp 300") && ++steps < 500)
+        ASSERT_TRUE(run("wait 10\n")) << errors.str();
+    ASSERT_TRUE(run("handset model\nexpect debug handset: | GXT300\n")) << errors.str();
+    auto lines = simulator.device().debug_log().lines();
+    auto ready = std::count_if(lines.begin(), lines.end(), [](const DebugLog::Line& line) { return line.text.starts_with("Sharp: AT engine ready"); });
+    EXPECT_EQ(ready, 1);
+    auto model = std::find_if(lines.begin(), lines.end(), [](const DebugLog::Line& line) { return line.text.starts_with("handset: model"); });
+    ASSERT_NE(model, lines.end());
+    EXPECT_EQ(model->process_name, "Voxlane.exe");
+}
+
 TEST_F(PhoneCommandTest, CommandsChangeThePhonesAndTheirWorldWhichOutlivesABoot)
 {
     // Before the boot the commands set up the world the device starts in.

@@ -114,6 +114,11 @@ TEST_F(ScriptFixture, DebugExpectationsConsumeLinesInOrder)
     EXPECT_FALSE(run("time 2009-02-30 10:00:00\n"));
     EXPECT_TRUE(run("expect no-debug first\n")) << errors.str();
     EXPECT_FALSE(run("start \\talk.exe\nexpect no-debug second\n"));
+    // A line that never came: the failure shows the lines that did, to tell a fault from its log.
+    errors.str("");
+    EXPECT_FALSE(run("expect debug third\n"));
+    EXPECT_NE(errors.str().find("found none; the newest since:\n    [       2.500 talk.exe"), std::string::npos) << errors.str();
+    EXPECT_NE(errors.str().find("] second"), std::string::npos) << errors.str();
 }
 
 // The boot launcher starts the updater with its launch number and the home screen once it has
