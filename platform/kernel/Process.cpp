@@ -81,13 +81,22 @@ void Process::terminate(DWORD exit_code)
         return;
     m_terminating = true;
     m_exit_code = exit_code;
+    // The main thread's stack holds the program's application object, which the other threads
+    // use until they end (a library's thread calling the program back): the main thread unwinds
+    // only after them (the scheduler kills it as the last of them ends). On the device no thread
+    // outlives it either.
+    auto* self = SimThread::current();
+    auto main = main_thread();
+    bool main_waits = main && main.get() != self && std::any_of(m_threads.begin(), m_threads.end(), [&](auto& thread) {
+        return thread != main && thread->state() != SimThread::State::Finished;
+    });
     for (auto& thread : m_threads) {
-        if (thread->state() == SimThread::State::Finished || thread.get() == SimThread::current())
+        if (thread->state() == SimThread::State::Finished || thread.get() == self || (thread == main && main_waits))
             continue;
         thread->request_kill();
         m_device.scheduler().wake(*thread);
     }
-    if (auto* self = SimThread::current(); self && &self->process() == this)
+    if (self && &self->process() == this)
         self->request_kill();
 }
 

@@ -23,6 +23,22 @@ constexpr int polling_reads = 64;
 // How long the controller waits for the turn to come back before it says which thread keeps it.
 constexpr auto turn_report_after = std::chrono::seconds(30);
 
+// A terminated process's main thread is asked to end once its other threads have (see
+// Process::terminate); with the scheduler's lock held.
+void kill_main_thread_when_alone(Scheduler& scheduler, Process& process)
+{
+    auto main = process.main_thread();
+    if (!process.terminating() || !main || main->kill_requested() || main->state() == SimThread::State::Finished)
+        return;
+    bool alone = std::all_of(process.threads().begin(), process.threads().end(), [&](auto& thread) {
+        return thread == main || thread->state() == SimThread::State::Finished;
+    });
+    if (!alone)
+        return;
+    main->request_kill();
+    scheduler.wake(*main);
+}
+
 } // namespace
 
 Scheduler::Scheduler(Clock& clock)
@@ -327,6 +343,7 @@ void Scheduler::end_thread(SimThread& self, DWORD exit_code)
             process.terminate(exit_code);
         self.finish(exit_code);
         m_finished.push_back(&self);
+        kill_main_thread_when_alone(*this, process);
         // The system process lives as long as the device; its ended threads leave it at once.
         if (system)
             std::erase_if(process.threads(), [&](auto& thread) { return thread.get() == &self; });
@@ -591,6 +608,11 @@ void Scheduler::shut_down()
         thread->request_kill();
         wake(*thread);
     }
+    // Here every thread goes: a main thread whose end waited for its process's others unwinds
+    // first, since one of those may never give the turn back.
+    std::stable_partition(m_ready.begin(), m_ready.end(), [](SimThread* thread) {
+        return thread == thread->process().main_thread().get();
+    });
     auto give_up = std::chrono::steady_clock::now() + m_shut_down_limit;
     if (is_virtual()) {
         // Killed threads unwind on their turns; threads they start are killed at once.
@@ -600,12 +622,19 @@ void Scheduler::shut_down()
     auto threads = std::move(m_threads);
     m_threads.clear();
     m_finished.clear();
+    // The threads end side by side, each within the same limit: one stuck in host code does not
+    // use up the time of those it held back (a process's main thread ends after its others).
+    m_thread_ended.wait_until(guard, give_up, [&] {
+        return std::all_of(threads.begin(), threads.end(), [](auto& entry) {
+            return entry.second->left_behind() || entry.second->state() == SimThread::State::Finished;
+        });
+    });
     for (auto& entry : threads) {
         auto& thread = entry.second;
         if (thread->left_behind())
             continue;
-        bool ended = m_thread_ended.wait_until(guard, give_up, [&] { return thread->state() == SimThread::State::Finished; });
-        if (!ended && leave_behind(*thread, "did not come back to the layer while the device shut down"))
+        if (thread->state() != SimThread::State::Finished
+            && leave_behind(*thread, "did not come back to the layer while the device shut down"))
             continue;
         guard.unlock();
         thread->join();

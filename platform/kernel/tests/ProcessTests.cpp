@@ -14,6 +14,7 @@
 #include <cstring>
 #include <future>
 #include <latch>
+#include <mutex>
 #include <thread>
 
 #include <sys/mman.h>
@@ -130,6 +131,49 @@ TEST(Process, TerminatedWhileBlockedRunsNoMoreOfItsCode)
     EXPECT_EQ(WaitForSingleObject(info.hThread, 0), WAIT_OBJECT_0);
     EXPECT_FALSE(ran_past_wait);
     EXPECT_TRUE(destructor_ran);
+}
+
+// A library's thread calls the program back into its application object, which lives on the main
+// thread's stack: a terminated process unwinds its main thread only once the others have ended.
+TEST(Process, TerminatedMainThreadUnwindsAfterItsOtherThreads)
+{
+    auto device = make_test_device();
+    std::mutex lock;
+    std::vector<std::string> ended;
+    struct Ending {
+        std::mutex& lock;
+        std::vector<std::string>& ended;
+        std::string name;
+        ~Ending()
+        {
+            std::lock_guard guard(lock);
+            ended.push_back(name);
+        }
+    };
+    device->programs().add(u"\\callback.exe", [&](std::u16string_view) {
+        Ending app { lock, ended, "main" };
+        for (int i = 0; i < 2; ++i) {
+            CreateThread(
+                nullptr, 0,
+                [](void* context) -> DWORD {
+                    auto& app = *static_cast<Ending*>(context);
+                    Ending worker { app.lock, app.ended, "worker" };
+                    for (;;)
+                        Sleep(10);
+                },
+                &app, 0, nullptr);
+        }
+        Sleep(INFINITE);
+        return 0;
+    });
+    PROCESS_INFORMATION info;
+    ASSERT_EQ(start(*device, u"\\callback.exe", info), 0u);
+    device->advance(100);
+    TerminateProcess(info.hProcess, 3);
+    EXPECT_EQ(WaitForSingleObject(info.hProcess, 1000), WAIT_OBJECT_0);
+    EXPECT_EQ(ended, (std::vector<std::string> { "worker", "worker", "main" }));
+    CloseHandle(info.hProcess);
+    CloseHandle(info.hThread);
 }
 
 TEST(Process, MainReturnEndsTheProcessWithItsOtherThreadsAndItsExitCode)
