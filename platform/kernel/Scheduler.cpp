@@ -640,6 +640,13 @@ void Scheduler::shut_down()
         thread->join();
         guard.lock();
     }
+    // With the threads gone the real clock's timer thread stops too: the components go next, and
+    // it would run their timed callbacks (a window's timer) while they are destroyed.
+    m_stopping = true;
+    guard.unlock();
+    m_timer_wakeup.notify_all();
+    if (m_timer_thread.joinable())
+        m_timer_thread.join();
 }
 
 bool Scheduler::leave_behind(SimThread& thread, const char* why)
