@@ -160,11 +160,9 @@ cInformation::Operation::~Operation()
     m_Information.Leave();
 }
 
-#define HOLD_LOCK Operation hold_lock(*this)
-
 void cInformation::SetCallback()
 {
-    HOLD_LOCK;
+    Operation hold_lock(*this);
     m_Player.SetInformationReceiveCallback(&cInformation::ZEZInformationReceive, this);
     m_Player.SetTeletextReceiveCallback(&cInformation::ZEZTeletextReceive, this);
 }
@@ -381,7 +379,7 @@ void cInformation::ClearMappedPids()
 
 void cInformation::Clear()
 {
-    HOLD_LOCK;
+    Operation hold_lock(*this);
     ClearTree();
 }
 
@@ -399,7 +397,7 @@ void cInformation::ClearTree()
 
 int cInformation::Country(int code)
 {
-    HOLD_LOCK;
+    Operation hold_lock(*this);
     return SelectCountry(code);
 }
 
@@ -425,25 +423,25 @@ void cInformation::ConvertTime(const SYSTEMTIME& in, SYSTEMTIME& out, int minute
 
 void cInformation::ConvertTimeUTCToLocal(const SYSTEMTIME& in, SYSTEMTIME& out)
 {
-    HOLD_LOCK;
+    Operation hold_lock(*this);
     ConvertTime(in, out, m_nLocalOffset);
 }
 
 void cInformation::LocalTime(SYSTEMTIME& out)
 {
-    HOLD_LOCK;
+    Operation hold_lock(*this);
     ConvertTime(m_stBroadcastTime, out, m_nLocalOffset);
 }
 
 void cInformation::SetLocalTimeOffset(int minutes)
 {
-    HOLD_LOCK;
+    Operation hold_lock(*this);
     m_nLocalOffset = minutes;
 }
 
 int cInformation::IsScanned()
 {
-    HOLD_LOCK;
+    Operation hold_lock(*this);
     if (!m_pCurTransportStream)
         return 0;
     for (auto const& service : m_pCurTransportStream->m_Services)
@@ -454,7 +452,7 @@ int cInformation::IsScanned()
 
 int cInformation::IsAvailableService(cService* service)
 {
-    HOLD_LOCK;
+    Operation hold_lock(*this);
     if (!service || service->m_wServiceId == 0)
         return 0;
     if (service->m_bDescribed && service->m_byType != 1 && service->m_byType != 2)
@@ -470,7 +468,7 @@ int cInformation::IsAvailableService(cService* service)
 
 void cInformation::SortAvailableServices()
 {
-    HOLD_LOCK;
+    Operation hold_lock(*this);
     m_AvailableServices.sort([](const cService* a, const cService* b) { return a->m_wServiceId < b->m_wServiceId; });
     DWORD number = 0;
     WORD index = 0;
@@ -499,13 +497,13 @@ cService* cInformation::Neighbour(cService* from, bool forward)
 
 cService* cInformation::NextAvailableService(cService* from)
 {
-    HOLD_LOCK;
+    Operation hold_lock(*this);
     return Neighbour(from, true);
 }
 
 cService* cInformation::PrevAvailableService(cService* from)
 {
-    HOLD_LOCK;
+    Operation hold_lock(*this);
     return Neighbour(from, false);
 }
 
@@ -526,13 +524,13 @@ cService* cInformation::NeighbourByType(cService* from, unsigned char type, bool
 
 cService* cInformation::NextAvailableServiceByTpye(cService* from, unsigned char type)
 {
-    HOLD_LOCK;
+    Operation hold_lock(*this);
     return NeighbourByType(from, type, true);
 }
 
 cService* cInformation::PrevAvailableServiceByTpye(cService* from, unsigned char type)
 {
-    HOLD_LOCK;
+    Operation hold_lock(*this);
     return NeighbourByType(from, type, false);
 }
 
@@ -572,13 +570,13 @@ int cInformation::SelectService(cService* service)
 
 int cInformation::ChannelSelect(cService* service)
 {
-    HOLD_LOCK;
+    Operation hold_lock(*this);
     return SelectService(service);
 }
 
 int cInformation::ChannelSelect(int channel)
 {
-    HOLD_LOCK;
+    Operation hold_lock(*this);
     Unlocked([&] { return m_Player.Stop(); });
     m_Player.ClearPSIParser(0);
     m_dwTunerChannel = DWORD(channel);
@@ -593,7 +591,7 @@ int cInformation::ChannelSelect(int channel)
 
 int cInformation::ChannelSelect(const WCHAR* name)
 {
-    HOLD_LOCK;
+    Operation hold_lock(*this);
     Unlocked([&] { return m_Player.Stop(); });
     m_Player.ClearPSIParser(255);
     m_dwTunerChannel = 0;
@@ -607,21 +605,21 @@ int cInformation::ChannelSelect(const WCHAR* name)
 
 int cInformation::ChannelSelectNext()
 {
-    HOLD_LOCK;
+    Operation hold_lock(*this);
     cService* next = Neighbour(m_pCurService, true);
     return next ? SelectService(next) : 0;
 }
 
 int cInformation::ChannelSelectPrev()
 {
-    HOLD_LOCK;
+    Operation hold_lock(*this);
     cService* previous = Neighbour(m_pCurService, false);
     return previous ? SelectService(previous) : 0;
 }
 
 int cInformation::PlayServiceId(int number)
 {
-    HOLD_LOCK;
+    Operation hold_lock(*this);
     for (cService* service : m_AvailableServices)
         if (int(service->m_dwChannelNumber) == number) {
             SelectService(service);
@@ -632,19 +630,19 @@ int cInformation::PlayServiceId(int number)
 
 cService* cInformation::GetCurService()
 {
-    HOLD_LOCK;
+    Operation hold_lock(*this);
     return m_pCurService;
 }
 
 int cInformation::GetCurServiceId()
 {
-    HOLD_LOCK;
+    Operation hold_lock(*this);
     return m_pCurService ? int(m_pCurService->m_dwChannelNumber) : 0;
 }
 
 int cInformation::SelectAudio(int index)
 {
-    HOLD_LOCK;
+    Operation hold_lock(*this);
     if (!m_pCurService)
         return 0;
     int selected = m_pCurService->SelectAudio(index);
@@ -654,7 +652,7 @@ int cInformation::SelectAudio(int index)
 
 int cInformation::EnableVideo(int on)
 {
-    HOLD_LOCK;
+    Operation hold_lock(*this);
     return SwitchVideo(on);
 }
 
@@ -673,7 +671,7 @@ int cInformation::SwitchVideo(int on)
 
 int cInformation::EnableEPG(int on)
 {
-    HOLD_LOCK;
+    Operation hold_lock(*this);
     if (on)
         MapToPin(u"EPG", 18, MEDIA_ELEMENTARY_STREAM);
     else
@@ -683,7 +681,7 @@ int cInformation::EnableEPG(int on)
 
 int cInformation::Pause(int on)
 {
-    HOLD_LOCK;
+    Operation hold_lock(*this);
     if (!on && !m_pCurService)
         return 0;
     int result = m_Player.MapPIDToTuner(1, m_wMappedPids, on ? 0 : m_nMappedPids);
@@ -707,7 +705,7 @@ void RecordingName(const WCHAR* serviceName, WCHAR* out, int capacity)
 
 int cInformation::Record(int on)
 {
-    HOLD_LOCK;
+    Operation hold_lock(*this);
     if (!on) {
         m_Player.MapPIDToTuner(1, m_wMappedPids, m_nMappedPids);
         return m_Player.EnableRecord(0, nullptr, 0);

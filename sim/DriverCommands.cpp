@@ -52,7 +52,7 @@ std::string code_text(DWORD code)
 }
 
 // "0x01040008 "card"" for an input that is a text with its terminating zero, else its size.
-std::string describe_call(const DriverCall& call)
+std::string describe_driver_call(const DriverCall& call)
 {
     const auto& in = call.input;
     std::u16string text;
@@ -111,7 +111,7 @@ std::optional<std::string> expect_driver_call(Simulator& simulator, const std::v
     std::string seen;
     size_t first = calls.size() > calls_listed ? calls.size() - calls_listed : 0;
     for (size_t i = first; i < calls.size(); ++i)
-        seen += (seen.empty() ? "" : ", ") + describe_call(calls[i].second);
+        seen += (seen.empty() ? "" : ", ") + describe_driver_call(calls[i].second);
     if (first > 0)
         seen = "... " + seen;
     std::string wanted = code_text(static_cast<DWORD>(*code)) + (input ? " with the input \"" + words[4] + "\"" : "");

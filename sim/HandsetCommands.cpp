@@ -11,22 +11,22 @@ namespace kivo {
 
 namespace {
 
-constexpr const char* usage = "usage: handset OPERATION [ARGS] (handset at TEXT, handset model, handset check, handset contacts [ME|SM|DC|RC|MC],"
-                              " handset contact add \"NAME\" NUMBER [...], handset contact delete LOCATION, handset calendar,"
-                              " handset event add START END \"TEXT\" [\"PLACE\"], handset event delete ID, handset files [FOLDER],"
-                              " handset get PHONEPATH FILE [base64], handset put FILE FOLDER [base64] [newname], handset delete PHONEPATH,"
-                              " handset sync-start|sync-continue [contacts] [calendar], handset sync-end [s40];"
-                              " a SyncML phone's handset contacts, calendar, sms, changes [contacts] [calendar],"
-                              " handset item contact|event|todo|sms NUMBER, handset contact add \"NAME\" NUMBER [...],"
-                              " handset contact add-file PATH, handset event add START END \"TEXT\" [\"PLACE\"], handset todo add \"TEXT\","
-                              " handset sms add NUMBER \"TEXT\" FOLDER sent|read, handset contact|event|todo delete NUMBER|luid:LUID,"
-                              " handset sms delete NUMBER;"
-                              " an LG phone's handset words, charset [force], free)";
+constexpr const char* handset_usage = "usage: handset OPERATION [ARGS] (handset at TEXT, handset model, handset check, handset contacts [ME|SM|DC|RC|MC],"
+                                      " handset contact add \"NAME\" NUMBER [...], handset contact delete LOCATION, handset calendar,"
+                                      " handset event add START END \"TEXT\" [\"PLACE\"], handset event delete ID, handset files [FOLDER],"
+                                      " handset get PHONEPATH FILE [base64], handset put FILE FOLDER [base64] [newname], handset delete PHONEPATH,"
+                                      " handset sync-start|sync-continue [contacts] [calendar], handset sync-end [s40];"
+                                      " a SyncML phone's handset contacts, calendar, sms, changes [contacts] [calendar],"
+                                      " handset item contact|event|todo|sms NUMBER, handset contact add \"NAME\" NUMBER [...],"
+                                      " handset contact add-file PATH, handset event add START END \"TEXT\" [\"PLACE\"], handset todo add \"TEXT\","
+                                      " handset sms add NUMBER \"TEXT\" FOLDER sent|read, handset contact|event|todo delete NUMBER|luid:LUID,"
+                                      " handset sms delete NUMBER;"
+                                      " an LG phone's handset words, charset [force], free)";
 
 std::optional<std::string> handset_command(Simulator& simulator, const std::vector<std::string>& words)
 {
     if (words.size() < 2)
-        return std::string(usage);
+        return std::string(handset_usage);
     if (auto error = simulator.device_for_commands())
         return error;
     auto& device = simulator.device();
@@ -46,7 +46,7 @@ std::optional<std::string> handset_command(Simulator& simulator, const std::vect
     if (simulator.booted() && device.running())
         device.run_until_idle();
     if (!result)
-        return "unknown handset operation '" + words[1] + "' (" + usage + ")";
+        return "unknown handset operation '" + words[1] + "' (" + handset_usage + ")";
     return std::nullopt;
 }
 

@@ -13,7 +13,7 @@ namespace kivo {
 
 namespace {
 
-constexpr const char* usage = "usage: manager missing|present|lacks ENTRY|fail ENTRY CODE [N]|delay ENTRY MS|clear";
+constexpr const char* manager_usage = "usage: manager missing|present|lacks ENTRY|fail ENTRY CODE [N]|delay ENTRY MS|clear";
 
 bool is_entry(const std::string& name)
 {
@@ -23,11 +23,11 @@ bool is_entry(const std::string& name)
 std::optional<std::string> manager_command(Simulator& simulator, const std::vector<std::string>& words)
 {
     if (words.size() < 2)
-        return std::string(usage);
+        return std::string(manager_usage);
     const std::string& knob = words[1];
     bool names_entry = knob == "lacks" || knob == "fail" || knob == "delay";
     if (names_entry && (words.size() < 3 || !is_entry(words[2])))
-        return words.size() < 3 ? std::string(usage) : "not an entry of the manager: " + words[2];
+        return words.size() < 3 ? std::string(manager_usage) : "not an entry of the manager: " + words[2];
     // Knobs set before boot go into the device the next boot starts from.
     if (!simulator.prepared()) {
         std::string error;
@@ -63,7 +63,7 @@ std::optional<std::string> manager_command(Simulator& simulator, const std::vect
         record.delay(words[2], static_cast<uint64_t>(*ms));
         return std::nullopt;
     }
-    return std::string(usage);
+    return std::string(manager_usage);
 }
 
 } // namespace

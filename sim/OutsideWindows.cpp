@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char16_t* outside_class = u"KivoOutsideWindow";
 
-std::u16string title_of(HWND window)
+std::u16string wide_title_of(HWND window)
 {
     WCHAR title[256] = {};
     GetWindowText(window, title, 256);
@@ -30,7 +30,7 @@ void write_registered(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
     for (const char* name : registered_message_names()) {
         if (RegisterWindowMessage(to_utf16(name).c_str()) != message)
             continue;
-        std::string line = "outside " + to_utf8(title_of(window)) + ": " + name + " " + std::to_string(wparam) + " "
+        std::string line = "outside " + to_utf8(wide_title_of(window)) + ": " + name + " " + std::to_string(wparam) + " "
             + std::to_string(lparam) + "\r\n";
         OutputDebugString(to_utf16(line).c_str());
         return;
@@ -42,7 +42,7 @@ LRESULT CALLBACK outside_window(HWND window, UINT message, WPARAM wparam, LPARAM
     write_registered(window, message, wparam, lparam);
     // The window's own life (creation, painting, activation) is not what a script asks about.
     if (message >= WM_USER || message == WM_CLOSE || message == WM_QUIT || message == WM_COPYDATA || message == WM_COMMAND)
-        Device::current().component<OutsideWindows>().record({ title_of(window), message, wparam, lparam });
+        Device::current().component<OutsideWindows>().record({ wide_title_of(window), message, wparam, lparam });
     if (message == WM_DESTROY) {
         PostQuitMessage(0);
         return 0;

@@ -24,14 +24,6 @@ const char* const phone_usage = "usage: phone add NAME ADDRESS MODEL [MAKER] | p
                                 " | phone edit contact|event|todo add|change|remove NAME [VALUE]";
 const char* const function_names = "sms, files, phonebook, dialup, handsfree, smslist or calllog";
 
-std::string join(const std::vector<std::string>& words, size_t from)
-{
-    std::string text;
-    for (size_t i = from; i < words.size(); ++i)
-        text += (i > from ? " " : "") + words[i];
-    return text;
-}
-
 // Twelve hexadecimal digits, or six pairs between colons as addresses are often written.
 std::optional<PhoneAddress> script_address(const std::string& text)
 {
@@ -84,7 +76,7 @@ std::optional<std::string> find_current(const SimulatedPhones& phones, Target& t
 std::optional<std::string> find_target(const SimulatedPhones& phones, const std::vector<std::string>& words, size_t name_at, Target& target)
 {
     if (words.size() > name_at) {
-        std::string name = join(words, name_at);
+        std::string name = join_script_words(words, name_at);
         auto address = phones.find_by_name(to_utf16(name));
         if (!address)
             return "no phone named \"" + name + "\" (the phones: " + phone_names(phones) + ")";
@@ -196,7 +188,7 @@ bool holds_named(const PhoneData& phone, SyncmlKind kind, std::u16string_view na
     return std::any_of(phone.todos.begin(), phone.todos.end(), [&](const PhoneTodo& t) { return equals_ignoring_case(t.description, name); });
 }
 
-std::string describe_call(const PhoneCall& call)
+std::string describe_phone_call(const PhoneCall& call)
 {
     std::string text = to_string(call.state);
     if (call.state != CallState::Idle)
@@ -304,7 +296,7 @@ std::optional<std::string> PhoneCommands::run(const std::vector<std::string>& wo
             auto kind = kinds.at(words[2]);
             auto operation = operations.at(words[3]);
             auto name = to_utf16(words[4]);
-            auto value = to_utf16(join(words, 5));
+            auto value = to_utf16(join_script_words(words, 5));
             SyncmlStores::Outcome outcome {};
             if (phones.edit_item(target.address, kind, operation, name, value, &outcome) == PhoneError::None)
                 return std::nullopt;
@@ -356,15 +348,15 @@ std::optional<std::string> PhoneCommands::run(const std::vector<std::string>& wo
                     return std::string("usage: phone reply TEXT (its lines separated by \\n; \"> \" a prompt)");
                 // The script writes a reply as the phones' text form writes a field: "\n" between
                 // its lines, "\r", "\t" and "\\".
-                auto text = PhoneTextForm::unescape(join(words, 2));
+                auto text = PhoneTextForm::unescape(join_script_words(words, 2));
                 if (!text)
-                    return "not a reply text: " + join(words, 2) + " (\\n, \\r, \\t and \\\\ are the only escapes)";
+                    return "not a reply text: " + join_script_words(words, 2) + " (\\n, \\r, \\t and \\\\ are the only escapes)";
                 return refused(phones.set_scripted_reply(target.address, to_utf16(*text)), "set the reply of", target);
             }
             auto code = words.size() >= 3 ? script_number(words[2]) : std::nullopt;
             if (!code || *code < 0x10 || *code > 0xFF)
                 return std::string("usage: phone obex-reply CODE [DESCRIPTION] (CODE a response code with its final bit, as 0xC3)");
-            return refused(phones.set_scripted_obex_reply(target.address, { static_cast<uint8_t>(*code), to_utf16(join(words, 3)) }), "set the OBEX reply of", target);
+            return refused(phones.set_scripted_obex_reply(target.address, { static_cast<uint8_t>(*code), to_utf16(join_script_words(words, 3)) }), "set the OBEX reply of", target);
         }
         if (what == "data") {
             if (words.size() != 4)
@@ -395,7 +387,7 @@ std::optional<std::string> PhoneCommands::run(const std::vector<std::string>& wo
             if (auto error = find_current(phones, target))
                 return error;
             auto number = to_utf16(words[2]);
-            return what == "ring" ? refused(phones.ring(target.address, number, to_utf16(join(words, 3))), "ring", target)
+            return what == "ring" ? refused(phones.ring(target.address, number, to_utf16(join_script_words(words, 3))), "ring", target)
                                   : refused(phones.dial(target.address, number), "dial on", target);
         }
         if (what == "sms") {
@@ -403,7 +395,7 @@ std::optional<std::string> PhoneCommands::run(const std::vector<std::string>& wo
                 return std::string("usage: phone sms NUMBER TEXT");
             if (auto error = find_current(phones, target))
                 return error;
-            return refused(phones.receive_sms(target.address, to_utf16(words[2]), to_utf16(join(words, 3))), "send a message to", target);
+            return refused(phones.receive_sms(target.address, to_utf16(words[2]), to_utf16(join_script_words(words, 3))), "send a message to", target);
         }
         if (what == "range") {
             if (words.size() < 3 || (words[2] != "out" && words[2] != "in"))
@@ -478,13 +470,13 @@ std::optional<std::string> PhoneCommands::expect(const std::vector<std::string>&
         if (words.size() < 4)
             return "usage: expect phone " + state + (state == "file" ? " TEXT" : " TEXT [absent]");
         std::vector<std::string> text_words(words.begin(), words.end() - (absent ? 1 : 0));
-        return expect_data(phones, state, to_utf16(join(text_words, 3)), absent ? "absent" : "");
+        return expect_data(phones, state, to_utf16(join_script_words(text_words, 3)), absent ? "absent" : "");
     }
     if (state == "sms") {
         const std::string& box = words.back();
         if (words.size() < 5 || (box != "inbox" && box != "sent" && box != "absent"))
             return std::string("usage: expect phone sms TEXT inbox|sent|absent");
-        return expect_data(phones, state, to_utf16(join({ words.begin(), words.end() - 1 }, 3)), box);
+        return expect_data(phones, state, to_utf16(join_script_words({ words.begin(), words.end() - 1 }, 3)), box);
     }
     if (state == "connected" || state == "disconnected") {
         auto linked = phones.connected_phone();
@@ -524,11 +516,11 @@ std::optional<std::string> PhoneCommands::expect(const std::vector<std::string>&
         // The tones the far party heard during the call under way, all of them in order.
         if (to_utf8(call.dtmf_heard) != words[3])
             return "expected " + target.name + "'s far party to have heard the tones " + words[3] + ", found "
-                + (call.dtmf_heard.empty() ? std::string("none") : to_utf8(call.dtmf_heard)) + " (its call " + describe_call(call) + ")";
+                + (call.dtmf_heard.empty() ? std::string("none") : to_utf8(call.dtmf_heard)) + " (its call " + describe_phone_call(call) + ")";
         return std::nullopt;
     }
     if (call.state != call_state->second)
-        return "expected " + target.name + "'s call " + state + ", found " + describe_call(call);
+        return "expected " + target.name + "'s call " + state + ", found " + describe_phone_call(call);
     return std::nullopt;
 }
 

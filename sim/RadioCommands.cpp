@@ -15,8 +15,8 @@ namespace kivo {
 
 namespace {
 
-constexpr const char* usage = "usage: tv mux CH FILE | tv signal CH STRENGTH QUALITY | tv off | tv on "
-                              "(CH a channel 14-69 or a frequency such as 474MHz; STRENGTH and QUALITY 0-100)";
+constexpr const char* tv_usage = "usage: tv mux CH FILE | tv signal CH STRENGTH QUALITY | tv off | tv on "
+                                 "(CH a channel 14-69 or a frequency such as 474MHz; STRENGTH and QUALITY 0-100)";
 
 std::string lower(std::string text)
 {
@@ -92,7 +92,7 @@ std::optional<std::string> RadioCommands::run(const std::vector<std::string>& wo
     if (what == "mux" && words.size() == 4) {
         auto frequency = frequency_of(words[2]);
         if (!frequency)
-            return refuse(words, "no channel or frequency " + words[2] + " (" + usage + ")");
+            return refuse(words, "no channel or frequency " + words[2] + " (" + tv_usage + ")");
         std::filesystem::path file = script_host_file(words[3], m_script_folder);
         if (auto failure = radio.put_multiplex(*frequency, file))
             return refuse(words, *failure);
@@ -104,7 +104,7 @@ std::optional<std::string> RadioCommands::run(const std::vector<std::string>& wo
         auto strength = percent(words[3]);
         auto quality = percent(words[4]);
         if (!frequency)
-            return refuse(words, "no channel or frequency " + words[2] + " (" + usage + ")");
+            return refuse(words, "no channel or frequency " + words[2] + " (" + tv_usage + ")");
         if (!strength || !quality)
             return refuse(words, "strength and quality are percentages, 0 to 100");
         if (auto failure = radio.set_signal(*frequency, *strength, *quality))
@@ -112,7 +112,7 @@ std::optional<std::string> RadioCommands::run(const std::vector<std::string>& wo
         say(describe(*frequency) + " signal strength " + words[3] + "% quality " + words[4] + "%");
         return std::nullopt;
     }
-    return refuse(words, usage);
+    return refuse(words, tv_usage);
 }
 
 std::optional<std::string> RadioCommands::power(bool on)

@@ -72,14 +72,6 @@ std::string stop_reason_name(StopReason reason)
     return "?";
 }
 
-std::string join(const std::vector<std::string>& words, size_t from)
-{
-    std::string text;
-    for (size_t i = from; i < words.size(); ++i)
-        text += (i > from ? " " : "") + words[i];
-    return text;
-}
-
 // "HKEY_LOCAL_MACHINE\Software\ZOLSOFT" (or HKLM, HKCU, HKCR) split into its root and subkey.
 std::optional<std::pair<HKEY, std::u16string>> registry_key(const std::string& text)
 {
@@ -101,7 +93,7 @@ std::optional<std::pair<HKEY, std::u16string>> registry_key(const std::string& t
     return std::nullopt;
 }
 
-std::optional<int> button_number(const std::string& text)
+std::optional<int> message_box_button_id(const std::string& text)
 {
     static const std::map<std::string, int> buttons {
         { "OK", IDOK },
@@ -342,7 +334,7 @@ void ScriptRunner::add_commands()
             return error;
         if (words.size() < 2)
             return "usage: start PATH [ARGS...]";
-        std::string arguments = join(words, 2);
+        std::string arguments = join_script_words(words, 2);
         DWORD error = 0;
         if (!m_simulator.device().create_process(to_utf16(words[1]), to_utf16(arguments), error))
             return "cannot start " + words[1] + " (error " + std::to_string(error) + ")";
@@ -550,7 +542,7 @@ void ScriptRunner::add_commands()
                 return "not a 32-bit value: " + words[2];
             }
         }
-        std::string title = words.size() > title_at ? join(words, title_at) : "hubscreen";
+        std::string title = words.size() > title_at ? join_script_words(words, title_at) : "hubscreen";
         HWND window = FindWindow(nullptr, to_utf16(title).c_str());
         if (!window)
             return "no window \"" + title + "\" to notify";
@@ -631,7 +623,7 @@ void ScriptRunner::add_commands()
             return error;
         if (words.size() >= 2 && words[1] == "question")
             return answer_question(words);
-        auto button = words.size() == 2 ? button_number(words[1]) : std::nullopt;
+        auto button = words.size() == 2 ? message_box_button_id(words[1]) : std::nullopt;
         if (!button)
             return "usage: answer OK|Cancel|Yes|No|Abort|Retry|Ignore | answer question NAME";
         {
@@ -805,7 +797,7 @@ std::optional<std::string> ScriptRunner::expect(const Words& words, const std::s
                 && (!wparam || static_cast<UINT>(received.wparam) == *wparam)
                 && (!lparam || static_cast<UINT>(received.lparam) == *lparam);
         });
-        std::string wanted = join(arguments, message_at);
+        std::string wanted = join_script_words(arguments, message_at);
         if (!found)
             return broadcast ? "expected a broadcast of " + wanted + " since the last 'expect broadcast', found none"
                              : "expected \"" + arguments[0] + "\" to have received " + wanted + " since its last 'expect sent', found none";
@@ -909,7 +901,7 @@ std::optional<std::string> ScriptRunner::expect(const Words& words, const std::s
         const std::string& state = words[3];
         std::optional<std::u16string> command_line;
         if (words.size() > 4)
-            command_line = to_utf16(join(words, 4));
+            command_line = to_utf16(join_script_words(words, 4));
         std::u16string key = image_key(to_utf16(path));
         std::vector<std::string> running;
         bool met = false;
@@ -924,7 +916,7 @@ std::optional<std::string> ScriptRunner::expect(const Words& words, const std::s
         if (met)
             return std::nullopt;
         std::string wanted = state + (command_line ? " with the command line \"" + to_utf8(*command_line) + "\"" : "");
-        std::string found = running.empty() ? "absent" : "running with the command line " + join(running, 0);
+        std::string found = running.empty() ? "absent" : "running with the command line " + join_script_words(running, 0);
         return "expected process " + path + " " + wanted + ", found " + found;
     }
     if (what == "window") {

@@ -37,6 +37,14 @@ std::vector<std::string> split_script_words(std::string_view line, std::string* 
     return words;
 }
 
+std::string join_script_words(const std::vector<std::string>& words, size_t from)
+{
+    std::string text;
+    for (size_t i = from; i < words.size(); ++i)
+        text += (i > from ? " " : "") + words[i];
+    return text;
+}
+
 std::optional<long long> script_number(std::string_view text)
 {
     bool negative = !text.empty() && text.front() == '-';

@@ -13,6 +13,9 @@ namespace kivo {
 // and its word runs to the end of the line.
 std::vector<std::string> split_script_words(std::string_view line, std::string* error = nullptr);
 
+// The words from `from` on, joined again by single blanks.
+std::string join_script_words(const std::vector<std::string>& words, size_t from);
+
 // A number of a script: decimal or 0x hex, with an optional '-'; nothing when the word is not one
 // or does not fit 64 bits.
 std::optional<long long> script_number(std::string_view word);

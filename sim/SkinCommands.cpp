@@ -31,7 +31,7 @@ struct FrontWindow {
 };
 
 // A window as a message names it: its title in quotes (many screens have none).
-std::string title_of(HWND window)
+std::string quoted_title_of(HWND window)
 {
     WCHAR title[256] = {};
     GetWindowText(window, title, 256);
@@ -105,9 +105,9 @@ std::string describe_missing(const FrontWindow& front, const std::string& name, 
     if (!front.window) {
         HWND foreground = GetForegroundWindow();
         return "no button " + which + ": no window on the screen has Skinkit buttons (the foreground is "
-            + (foreground ? title_of(foreground) : std::string("none")) + ")";
+            + (foreground ? quoted_title_of(foreground) : std::string("none")) + ")";
     }
-    return "no button " + which + " in " + title_of(front.window) + " (its buttons: " + button_names(front) + ")";
+    return "no button " + which + " in " + quoted_title_of(front.window) + " (its buttons: " + button_names(front) + ")";
 }
 
 std::string describe_state(const SkinButtonState& state)
@@ -118,7 +118,7 @@ std::string describe_state(const SkinButtonState& state)
 
 // NAME [N] from words[at]: the name and the button's number among those of the name; the index
 // of the word after them. Nothing when N is given and is not a count from 1.
-std::optional<std::pair<int, size_t>> button_number(const std::vector<std::string>& words, size_t at)
+std::optional<std::pair<int, size_t>> button_ordinal(const std::vector<std::string>& words, size_t at)
 {
     size_t next = at + 1;
     if (next < words.size()) {
@@ -135,7 +135,7 @@ std::optional<std::string> tap_button(Simulator& simulator, const std::vector<st
 {
     if (!simulator.booted())
         return std::string("the device has not been booted (use 'boot' first)");
-    auto number = words.size() >= 2 ? button_number(words, 1) : std::nullopt;
+    auto number = words.size() >= 2 ? button_ordinal(words, 1) : std::nullopt;
     if (!number || number->second != words.size() || words[1].empty())
         return std::string(tap_usage);
     auto& device = simulator.device();
@@ -151,7 +151,7 @@ std::optional<std::string> tap_button(Simulator& simulator, const std::vector<st
         return "the centre of button \"" + words[1] + "\" lies off the screen, at " + at;
     // A tap goes to whatever the screen shows there; a button under another window is not tapped.
     if (HWND under = WindowFromPoint(centre); under != button->owner)
-        return "the centre of button \"" + words[1] + "\", " + at + ", is covered by " + (under ? title_of(under) : std::string("nothing"));
+        return "the centre of button \"" + words[1] + "\", " + at + ", is covered by " + (under ? quoted_title_of(under) : std::string("nothing"));
     tap_screen(device, centre.x, centre.y);
     return std::nullopt;
 }
@@ -194,7 +194,7 @@ void add_skin_commands(std::map<std::string, ScriptCommand>& commands, Simulator
 
 std::optional<std::string> expect_button(Simulator& simulator, const std::vector<std::string>& words)
 {
-    auto number = words.size() >= 4 ? button_number(words, 2) : std::nullopt;
+    auto number = words.size() >= 4 ? button_ordinal(words, 2) : std::nullopt;
     if (!number || number->second >= words.size() || words[2].empty())
         return std::string(expect_usage);
     const std::string& name = words[2];
@@ -216,13 +216,13 @@ std::optional<std::string> expect_button(Simulator& simulator, const std::vector
     std::string which = "button \"" + name + "\"" + (number->first > 1 ? " " + std::to_string(number->first) : "");
     if (state == "absent") {
         if (button)
-            return "expected no " + which + " in " + title_of(front.window) + ", found one (" + describe_state(button->state) + ")";
+            return "expected no " + which + " in " + quoted_title_of(front.window) + ", found one (" + describe_state(button->state) + ")";
         return std::nullopt;
     }
     if (!button)
         return describe_missing(front, name, number->first);
     const auto& found = button->state;
-    std::string expected = "expected " + which + " of " + title_of(front.window) + " ";
+    std::string expected = "expected " + which + " of " + quoted_title_of(front.window) + " ";
     if (state == "enabled" || state == "disabled") {
         if (found.disabled != (state == "disabled"))
             return expected + state + ", found " + (found.disabled ? "disabled" : "enabled");

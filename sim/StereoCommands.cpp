@@ -15,8 +15,8 @@ namespace kivo {
 
 namespace {
 
-constexpr const char* usage = "usage: stereo load|unload | source on|off | sink on|off | volume N | avrcp N | answer ok|fail|timeout|keep"
-                              " | peer reverse source|sink|avrcp | peer event N | peer drop";
+constexpr const char* stereo_usage = "usage: stereo load|unload | source on|off | sink on|off | volume N | avrcp N | answer ok|fail|timeout|keep"
+                                     " | peer reverse source|sink|avrcp | peer event N | peer drop";
 constexpr const char16_t* library_path = u"\\NAND\\App\\BT\\ZolStereo.dll";
 
 // The module as the script's client holds it, once for each device.
@@ -73,7 +73,7 @@ std::optional<std::string> load(Device& device, StereoClient& client)
 std::optional<std::string> client_call(Device& device, StereoClient& client, const std::vector<std::string>& words)
 {
     if (words.size() != 3)
-        return std::string(usage);
+        return std::string(stereo_usage);
     if (!client.module)
         return std::string("ZolStereo.dll is not loaded (stereo load first)");
     const std::string& what = words[1];
@@ -87,7 +87,7 @@ std::optional<std::string> client_call(Device& device, StereoClient& client, con
             return "not a number: " + words[2];
     }
     if (!argument)
-        return std::string(usage);
+        return std::string(stereo_usage);
     int value = static_cast<int>(*argument);
     struct Export {
         const char* what;
@@ -107,7 +107,7 @@ std::optional<std::string> client_call(Device& device, StereoClient& client, con
         device.run_until_idle();
         return std::nullopt;
     }
-    return std::string(usage);
+    return std::string(stereo_usage);
 }
 
 std::optional<std::string> service_command(Device& device, const std::vector<std::string>& words)
@@ -129,7 +129,7 @@ std::optional<std::string> service_command(Device& device, const std::vector<std
                 return std::nullopt;
             }
         }
-        return std::string(usage);
+        return std::string(stereo_usage);
     }
     std::optional<std::string> refused;
     if (words.size() == 4 && words[2] == "reverse") {
@@ -137,7 +137,7 @@ std::optional<std::string> service_command(Device& device, const std::vector<std
         const std::pair<const char*, Link> links[] = { { "source", Link::Source }, { "sink", Link::Sink }, { "avrcp", Link::Avrcp } };
         auto link = std::find_if(std::begin(links), std::end(links), [&](auto& each) { return words[3] == each.first; });
         if (link == std::end(links))
-            return std::string(usage);
+            return std::string(stereo_usage);
         refused = service.reverse_connect(link->second);
     } else if (words.size() == 4 && words[2] == "event") {
         auto event = script_number(words[3]);
@@ -147,7 +147,7 @@ std::optional<std::string> service_command(Device& device, const std::vector<std
     } else if (words.size() == 3 && words[2] == "drop") {
         refused = service.drop();
     } else {
-        return std::string(usage);
+        return std::string(stereo_usage);
     }
     device.run_until_idle();
     return refused;
@@ -158,7 +158,7 @@ std::optional<std::string> stereo_command(Simulator& simulator, const std::vecto
     if (!simulator.booted())
         return std::string("the device has not been booted (use 'boot' first)");
     if (words.size() < 2)
-        return std::string(usage);
+        return std::string(stereo_usage);
     Device& device = simulator.device();
     auto& client = device.component<StereoClient>();
     const std::string& what = words[1];

@@ -13,7 +13,7 @@ namespace kivo {
 
 namespace {
 
-constexpr const char* usage = "usage: storage fail open-store|open-partition|dismount|mount|format CODE|format-time MS|clear";
+constexpr const char* storage_usage = "usage: storage fail open-store|open-partition|dismount|mount|format CODE|format-time MS|clear";
 
 using Call = StorageManager::Call;
 
@@ -28,7 +28,7 @@ constexpr std::array<std::pair<const char*, Call>, 5> calls { {
 std::optional<std::string> storage_command(Simulator& simulator, const std::vector<std::string>& words)
 {
     if (words.size() < 2)
-        return std::string(usage);
+        return std::string(storage_usage);
     if (auto error = simulator.device_for_commands())
         return error;
     auto& manager = simulator.device().component<StorageManager>();
@@ -59,7 +59,7 @@ std::optional<std::string> storage_command(Simulator& simulator, const std::vect
         }
         return "not a call of the storage manager: " + words[2];
     }
-    return std::string(usage);
+    return std::string(storage_usage);
 }
 
 } // namespace

@@ -7,8 +7,6 @@
 
 namespace {
 
-using namespace support_painting;
-
 constexpr int normal_weight = 400;
 // The text font's fixed parameters: output quality 1, the Swiss family at its default pitch.
 constexpr BYTE text_quality = 1;
@@ -106,59 +104,59 @@ int characters_before(CDC* dc, const CString& text, int start, int limit)
 
 void CAppUtil::DrawBitmap(CWnd* window, int x, int y, int width, int height, int source_x, int source_y, CBitmap* bitmap)
 {
-    if (!has_picture(bitmap))
+    if (!support_painting::has_picture(bitmap))
         return;
     WindowDC dc(window);
     if (!dc)
         return;
     if (width == 0 && height == 0) {
-        SIZE size = size_of(*bitmap);
+        SIZE size = support_painting::size_of(*bitmap);
         width = size.cx;
         height = size.cy;
     }
-    BitmapSource source(dc.get(), bitmap);
+    support_painting::BitmapSource source(dc.get(), bitmap);
     dc.get()->BitBlt(x, y, width, height, source.get(), source_x, source_y, SRCCOPY);
 }
 
 void CAppUtil::DrawBitmapTransparent(CWnd* window, int x, int y, CBitmap* bitmap, COLORREF key)
 {
-    if (!has_picture(bitmap))
+    if (!support_painting::has_picture(bitmap))
         return;
     WindowDC dc(window);
     if (!dc)
         return;
-    SIZE size = size_of(*bitmap);
-    BitmapSource source(dc.get(), bitmap);
+    SIZE size = support_painting::size_of(*bitmap);
+    support_painting::BitmapSource source(dc.get(), bitmap);
     dc.get()->TransparentImage(x, y, size.cx, size.cy, source.get(), 0, 0, size.cx, size.cy, key);
 }
 
 void CAppUtil::DrawBitmapOverBackground(CWnd* window, int x, int y, CBitmap* background, UINT bitmap_id, COLORREF key)
 {
     CBitmap picture;
-    if (!picture.LoadBitmap(bitmap_id) || !has_picture(background))
+    if (!picture.LoadBitmap(bitmap_id) || !support_painting::has_picture(background))
         return;
     WindowDC dc(window);
     if (!dc)
         return;
-    SIZE size = size_of(picture);
+    SIZE size = support_painting::size_of(picture);
     {
-        BitmapSource source(dc.get(), background);
+        support_painting::BitmapSource source(dc.get(), background);
         dc.get()->BitBlt(x, y, size.cx, size.cy, source.get(), x, y, SRCCOPY);
     }
-    BitmapSource source(dc.get(), &picture);
+    support_painting::BitmapSource source(dc.get(), &picture);
     dc.get()->TransparentImage(x, y, size.cx, size.cy, source.get(), 0, 0, size.cx, size.cy, key);
 }
 
 void CAppUtil::DrawBitmapStretched(
     CWnd* window, int x, int y, int width, int height, int source_x, int source_y, CBitmap* bitmap)
 {
-    if (!has_picture(bitmap))
+    if (!support_painting::has_picture(bitmap))
         return;
     WindowDC dc(window);
     if (!dc)
         return;
-    SIZE size = size_of(*bitmap);
-    BitmapSource source(dc.get(), bitmap);
+    SIZE size = support_painting::size_of(*bitmap);
+    support_painting::BitmapSource source(dc.get(), bitmap);
     dc.get()->StretchBlt(x, y, width, height, source.get(), source_x, source_y, size.cx, size.cy, SRCCOPY);
 }
 
@@ -179,7 +177,7 @@ void CAppUtil::DrawTextOverBackground(CWnd* window, int x, int y, int width, int
     COLORREF text_colour, COLORREF background_colour, int font_height, CBitmap* background)
 {
     RECT rect { x, y, x + width, y + height };
-    if (has_picture(background)) {
+    if (support_painting::has_picture(background)) {
         DrawBitmap(window, x, y, width, height, x, y, background);
     } else {
         // The frame-buffer fill takes its bottom row inclusive.

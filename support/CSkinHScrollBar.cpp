@@ -1,10 +1,8 @@
 #include "CSkinHScrollBar.h"
 
-using namespace skin_scroll;
-
 namespace {
 
-enum Picture { right_arrow,
+enum HScrollPicture { right_arrow,
     right_arrow_pressed,
     left_arrow,
     left_arrow_pressed };
@@ -20,7 +18,7 @@ CSkinHScrollBar::~CSkinHScrollBar()
 void CSkinHScrollBar::SetBitmaps(
     UINT right, UINT right_pressed, UINT left, UINT left_pressed, UINT track, UINT thumb, UINT thumb_pressed)
 {
-    reload_pictures(m_bmp, { right, right_pressed, left, left_pressed, track, thumb, thumb_pressed });
+    skin_scroll::reload_pictures(m_bmp, { right, right_pressed, left, left_pressed, track, thumb, thumb_pressed });
 }
 
 void CSkinHScrollBar::Layout()
@@ -56,7 +54,7 @@ void CSkinHScrollBar::place_thumb()
     SCROLLINFO info {};
     if (!m_pList->GetScrollInfo(SB_HORZ, &info, SIF_ALL))
         return;
-    if (auto span = thumb_span(m_rcTrack.left, m_rcTrack.right, info, false)) {
+    if (auto span = skin_scroll::thumb_span(m_rcTrack.left, m_rcTrack.right, info, false)) {
         m_rcThumb.left = span->start;
         m_rcThumb.right = span->end;
     }
@@ -64,12 +62,12 @@ void CSkinHScrollBar::place_thumb()
 
 void CSkinHScrollBar::paint(CDC& dc)
 {
-    const CBitmap& track = m_bmp[track_picture];
-    stretch_into(dc, m_rcLeft, m_bmp[m_bLeftPressed ? left_arrow_pressed : left_arrow], m_bmp[left_arrow]);
-    stretch_into(dc, CRect(m_rcTrack.left, m_rcTrack.top, m_rcThumb.left, m_rcTrack.bottom), m_bmp[track_picture], track);
-    stretch_into(dc, CRect(m_rcThumb.right, m_rcTrack.top, m_rcTrack.right, m_rcTrack.bottom), m_bmp[track_picture], track);
-    stretch_into(dc, m_rcRight, m_bmp[m_bRightPressed ? right_arrow_pressed : right_arrow], m_bmp[right_arrow]);
-    stretch_into(dc, m_rcThumb, m_bmp[m_bThumbPressed ? thumb_pressed_picture : thumb_picture], m_bmp[thumb_picture]);
+    const CBitmap& track = m_bmp[skin_scroll::track_picture];
+    skin_scroll::stretch_into(dc, m_rcLeft, m_bmp[m_bLeftPressed ? left_arrow_pressed : left_arrow], m_bmp[left_arrow]);
+    skin_scroll::stretch_into(dc, CRect(m_rcTrack.left, m_rcTrack.top, m_rcThumb.left, m_rcTrack.bottom), m_bmp[skin_scroll::track_picture], track);
+    skin_scroll::stretch_into(dc, CRect(m_rcThumb.right, m_rcTrack.top, m_rcTrack.right, m_rcTrack.bottom), m_bmp[skin_scroll::track_picture], track);
+    skin_scroll::stretch_into(dc, m_rcRight, m_bmp[m_bRightPressed ? right_arrow_pressed : right_arrow], m_bmp[right_arrow]);
+    skin_scroll::stretch_into(dc, m_rcThumb, m_bmp[m_bThumbPressed ? skin_scroll::thumb_pressed_picture : skin_scroll::thumb_picture], m_bmp[skin_scroll::thumb_picture]);
 }
 
 void CSkinHScrollBar::scroll(UINT code)
@@ -122,7 +120,7 @@ void CSkinHScrollBar::OnMouseMove(UINT, CPoint point)
         return;
     double limit = m_pList->GetScrollLimit(SB_HORZ);
     double target = (point.x - thumb / 2 - m_rcTrack.left) * limit / room;
-    auto dx = whole_amount(target - m_pList->GetScrollPos(SB_HORZ));
+    auto dx = skin_scroll::whole_amount(target - m_pList->GetScrollPos(SB_HORZ));
     if (!dx)
         return;
     m_pList->SendMessage(LVM_SCROLL, static_cast<WPARAM>(*dx), 0);

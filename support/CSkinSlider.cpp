@@ -5,8 +5,6 @@
 
 #include <algorithm>
 
-using namespace support_painting;
-
 CSkinSlider::~CSkinSlider()
 {
     m_bmpTrack.DeleteObject();
@@ -98,23 +96,23 @@ void CSkinSlider::paint(CDC& dc)
     CRect client;
     GetClientRect(&client);
     CBitmap& thumb = m_bPressed ? m_bmpThumbPressed : m_bmpThumb;
-    SIZE thumb_size = has_picture(&m_bmpThumb) ? size_of(m_bmpThumb) : SIZE {};
+    SIZE thumb_size = support_painting::has_picture(&m_bmpThumb) ? support_painting::size_of(m_bmpThumb) : SIZE {};
     int low = 0;
     int high = 0;
     GetRange(low, high);
     int64_t count = int64_t { high } - low + 1;
     int thumb_x = count > 0 ? static_cast<int>((client.Width() - thumb_size.cx) * int64_t { m_nPos } / count) : 0;
     int centre = thumb_size.cx / 2 + thumb_x;
-    if (has_picture(&m_bmpTrack)) {
-        BitmapSource source(&dc, &m_bmpTrack);
+    if (support_painting::has_picture(&m_bmpTrack)) {
+        support_painting::BitmapSource source(&dc, &m_bmpTrack);
         dc.BitBlt(centre, 0, client.right - centre, client.Height(), source.get(), centre, 0, SRCCOPY);
     }
-    if (has_picture(&m_bmpFilled)) {
-        BitmapSource source(&dc, &m_bmpFilled);
+    if (support_painting::has_picture(&m_bmpFilled)) {
+        support_painting::BitmapSource source(&dc, &m_bmpFilled);
         dc.BitBlt(0, 0, centre, client.Height(), source.get(), 0, 0, SRCCOPY);
     }
-    if (has_picture(&thumb)) {
-        SIZE size = size_of(thumb);
+    if (support_painting::has_picture(&thumb)) {
+        SIZE size = support_painting::size_of(thumb);
         dc.TransparentImage(thumb_x, 0, size.cx, size.cy, &thumb, 0, 0, size.cx, size.cy, CAppUtil::transparent_key);
     }
 }

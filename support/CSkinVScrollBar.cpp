@@ -1,10 +1,8 @@
 #include "CSkinVScrollBar.h"
 
-using namespace skin_scroll;
-
 namespace {
 
-enum Picture { up_arrow,
+enum VScrollPicture { up_arrow,
     up_arrow_pressed,
     down_arrow,
     down_arrow_pressed };
@@ -20,7 +18,7 @@ CSkinVScrollBar::~CSkinVScrollBar()
 void CSkinVScrollBar::SetBitmaps(
     UINT up, UINT up_pressed, UINT down, UINT down_pressed, UINT track, UINT thumb, UINT thumb_pressed)
 {
-    reload_pictures(m_bmp, { up, up_pressed, down, down_pressed, track, thumb, thumb_pressed });
+    skin_scroll::reload_pictures(m_bmp, { up, up_pressed, down, down_pressed, track, thumb, thumb_pressed });
 }
 
 void CSkinVScrollBar::Layout()
@@ -56,7 +54,7 @@ void CSkinVScrollBar::place_thumb()
     SCROLLINFO info {};
     if (!m_pList->GetScrollInfo(SB_VERT, &info, SIF_ALL))
         return;
-    if (auto span = thumb_span(m_rcTrack.top, m_rcTrack.bottom, info, true)) {
+    if (auto span = skin_scroll::thumb_span(m_rcTrack.top, m_rcTrack.bottom, info, true)) {
         m_rcThumb.top = span->start;
         m_rcThumb.bottom = span->end;
     }
@@ -64,12 +62,12 @@ void CSkinVScrollBar::place_thumb()
 
 void CSkinVScrollBar::paint(CDC& dc)
 {
-    const CBitmap& track = m_bmp[track_picture];
-    stretch_into(dc, m_rcUp, m_bmp[m_bUpPressed ? up_arrow_pressed : up_arrow], m_bmp[up_arrow]);
-    stretch_into(dc, CRect(m_rcTrack.left, m_rcTrack.top, m_rcTrack.right, m_rcThumb.top), m_bmp[track_picture], track);
-    stretch_into(dc, CRect(m_rcTrack.left, m_rcThumb.bottom, m_rcTrack.right, m_rcTrack.bottom), m_bmp[track_picture], track);
-    stretch_into(dc, m_rcDown, m_bmp[m_bDownPressed ? down_arrow_pressed : down_arrow], m_bmp[down_arrow]);
-    stretch_into(dc, m_rcThumb, m_bmp[m_bThumbPressed ? thumb_pressed_picture : thumb_picture], m_bmp[thumb_picture]);
+    const CBitmap& track = m_bmp[skin_scroll::track_picture];
+    skin_scroll::stretch_into(dc, m_rcUp, m_bmp[m_bUpPressed ? up_arrow_pressed : up_arrow], m_bmp[up_arrow]);
+    skin_scroll::stretch_into(dc, CRect(m_rcTrack.left, m_rcTrack.top, m_rcTrack.right, m_rcThumb.top), m_bmp[skin_scroll::track_picture], track);
+    skin_scroll::stretch_into(dc, CRect(m_rcTrack.left, m_rcThumb.bottom, m_rcTrack.right, m_rcTrack.bottom), m_bmp[skin_scroll::track_picture], track);
+    skin_scroll::stretch_into(dc, m_rcDown, m_bmp[m_bDownPressed ? down_arrow_pressed : down_arrow], m_bmp[down_arrow]);
+    skin_scroll::stretch_into(dc, m_rcThumb, m_bmp[m_bThumbPressed ? skin_scroll::thumb_pressed_picture : skin_scroll::thumb_picture], m_bmp[skin_scroll::thumb_picture]);
 }
 
 void CSkinVScrollBar::scroll(UINT code)
@@ -148,7 +146,7 @@ void CSkinVScrollBar::drag_to(int y)
     if (!m_pList->SendMessage(LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first_item)))
         first_item.SetRectEmpty();
     double limit = m_pList->GetScrollLimit(SB_VERT);
-    auto dy = whole_amount(static_cast<double>(distance) / room * first_item.Height() * limit);
+    auto dy = skin_scroll::whole_amount(static_cast<double>(distance) / room * first_item.Height() * limit);
     if (!dy)
         return;
     m_pList->SendMessage(LVM_SCROLL, 0, *dy);

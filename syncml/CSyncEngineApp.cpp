@@ -1,24 +1,15 @@
 #include "CSyncEngineApp.h"
 
 #include "Kitbase.h"
+#include "SyncFieldText.h"
 #include "SyncItemStore.h"
 #include "ZolCommon.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
 kivo::ProcessLocal<CSyncEngineApp*> s_app;
-
-void CopyText(char (&field)[260], const char* text)
-{
-    if (!text)
-        return;
-    size_t length = strnlen(text, sizeof(field) - 1);
-    memcpy(field, text, length);
-    field[length] = 0;
-}
 
 // "%s%s\\"-style joins through the device's wide formatting, cut to the field and always ended.
 void FormatPath(WCHAR (&field)[260], const WCHAR* format, const WCHAR* first, const WCHAR* second)

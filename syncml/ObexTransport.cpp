@@ -1,6 +1,7 @@
 #include "ObexTransport.h"
 
 #include "Beamlib.h"
+#include "SyncFieldText.h"
 #include "SyncReplyHandlers.h"
 #include "ZolCommon.h"
 
@@ -95,14 +96,6 @@ int SendClosingPut(CSyncEngineApp& app, SendFrameFn send)
     Frame closing(3);
     closing.AddBlock(kEndOfBody, nullptr, 0);
     return closing.Send(app, send, FRAME_PUT_FINAL, kClosingTimeout, &PutReplyHandler);
-}
-
-void CopyText(char (&field)[260], const char* text)
-{
-    size_t length = text ? strnlen(text, sizeof(field) - 1) : 0;
-    if (length)
-        std::memcpy(field, text, length);
-    field[length] = 0;
 }
 
 } // namespace

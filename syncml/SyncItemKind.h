@@ -9,11 +9,18 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class CSyncEngineApp;
 
 // An item map: the item number as UTF-16 decimal text to its value.
 using ItemMap = std::map<std::u16string, std::unique_ptr<ItemMapValue>>;
+
+// An item map's key: the decimal text, a byte to a character.
+inline std::u16string Widen(std::string_view text)
+{
+    return std::u16string(text.begin(), text.end());
+}
 
 struct SyncItemKind {
     ItemMap& map;

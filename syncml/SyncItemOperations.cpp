@@ -1,6 +1,8 @@
 #include "SyncItemOperations.h"
 
+#include "SyncFieldText.h"
 #include "SyncItemFiles.h"
+#include "SyncItemKind.h"
 #include "SyncItemStore.h"
 #include "SyncPackageText.h"
 #include "SyncReplyHandlers.h"
@@ -22,25 +24,6 @@ constexpr int kTwoWayAlert = 200;
 // A location text fills at most the 100 bytes of the manager's record; it need not end in a zero.
 constexpr size_t kLocationBytes = 100;
 constexpr size_t kTextField = 260;
-
-// An item map's key: the decimal text, a byte to a character.
-std::u16string Widen(std::string_view text)
-{
-    return std::u16string(text.begin(), text.end());
-}
-
-template<size_t N>
-void CopyText(char (&field)[N], std::string_view text)
-{
-    size_t length = std::min(text.size(), N - 1);
-    std::fill(std::copy_n(text.data(), length, field), field + N, 0);
-}
-
-void CopyText(char* field, std::string_view text)
-{
-    size_t length = std::min(text.size(), kTextField - 1);
-    std::fill(std::copy_n(text.data(), length, field), field + kTextField, 0);
-}
 
 // A text field of a manager's record, read within its size.
 std::string_view FieldText(const char* field, size_t size)
@@ -113,7 +96,7 @@ void SetUpSmsStore(CSyncEngineApp& app)
 {
     app.m_currentStore = SYNC_KIND_SMS;
     app.m_smsLocalStore[0] = 0;
-    CopyText(app.m_smsRemoteStore, app.m_policy.smsRemoteStore ? app.m_policy.smsRemoteStore : "");
+    FillText(app.m_smsRemoteStore, app.m_policy.smsRemoteStore ? app.m_policy.smsRemoteStore : "");
     app.m_sessionStores = PLUVO_STORE_SMS;
 }
 
@@ -338,7 +321,7 @@ DriverResult ReadWholeStore(CSyncEngineApp& app, int kind, int* count, int* todo
     app.m_sessionStores = SessionSelectorOf(app, kind);
     SyncStoreOfKind store = SyncStoreFor(app, kind);
     store.local[0] = 0;
-    CopyText(store.remote, OwnStoreName(app.m_policy, kind));
+    FillText(store.remote, kTextField, OwnStoreName(app.m_policy, kind));
     FinishOpenSession(app);
 
     MessageRecord answer {};
@@ -428,7 +411,7 @@ DriverResult ReadSyncChanges(CSyncEngineApp& app, StoreInfoRecord* contacts, Sto
         auto takeAnchor = [](StoreInfoRecord* record, const char* next, BYTE flag) {
             if (!record)
                 return;
-            CopyText(record->anchorOut, FieldText(next, kTextField));
+            FillText(record->anchorOut, FieldText(next, kTextField));
             record->flag = flag;
         };
         takeAnchor(contacts, app.m_contactsPhoneNext, flags[0]);
@@ -466,8 +449,8 @@ DriverResult ReadSyncChanges(CSyncEngineApp& app, StoreInfoRecord* contacts, Sto
         if (!record)
             return;
         SyncStoreOfKind store = SyncStoreFor(app, kind);
-        CopyText(record->localStore, FieldText(store.local, kTextField));
-        CopyText(record->remoteStore, FieldText(store.remote, kTextField));
+        FillText(record->localStore, FieldText(store.local, kTextField));
+        FillText(record->remoteStore, FieldText(store.remote, kTextField));
         record->count = static_cast<int32_t>(ItemKindOf(app, kind).updates.size());
     };
     fill(contacts, SYNC_KIND_CONTACTS);
@@ -568,7 +551,7 @@ void ApplyStatusAndMap(CSyncEngineApp& app, std::string_view package, const Sent
             return true;
         std::u16string key = Widen(number);
         if (auto known = items.map.find(key); known != items.map.end() && known->second) {
-            CopyText(known->second->luid, luid);
+            FillText(known->second->luid, luid);
             return true;
         }
         int itemNumber = atoi(number.c_str());
@@ -577,8 +560,8 @@ void ApplyStatusAndMap(CSyncEngineApp& app, std::string_view package, const Sent
             if (!sent || sent->number != itemNumber)
                 continue;
             auto value = std::make_unique<ItemMapValue>();
-            CopyText(value->luid, luid);
-            CopyText(value->number, number);
+            FillText(value->luid, luid);
+            FillText(value->number, number);
             std::u16string from = PathText(sent->path);
             std::u16string to = NumberedItemPath(app, itemNumber, items.extension);
             // A file already in its place stays; another is moved there (kept where the copy fails).
@@ -595,7 +578,7 @@ DriverResult AddSms(CSyncEngineApp& app, const WCHAR* file, int* number, const c
 {
     if (!file || !file[0] || !number || *number < 0)
         return DRV_BAD_ARGUMENT;
-    CopyText(app.m_smsFolder, FieldText(folder, sizeof(app.m_smsFolder) - 1));
+    FillText(app.m_smsFolder, FieldText(folder, sizeof(app.m_smsFolder) - 1));
     app.m_smsSent = static_cast<BYTE>(sent);
     bool opened = false;
     int result = WithRetries(app, true, [&] { return AddOnce(app, SYNC_KIND_SMS, file, number, opened); });

@@ -26,7 +26,7 @@ const UpdateEntry* UpdateAt(CSyncEngineApp& app, int kind, int index)
 }
 
 // A 260-byte text field into the caller's 260 bytes, always ended.
-void CopyText(char* out, const char (&field)[260])
+void CopyFieldOut(char* out, const char (&field)[260])
 {
     size_t length = strnlen(field, sizeof(field) - 1);
     memcpy(out, field, length);
@@ -38,7 +38,7 @@ void CopyUpdate(const UpdateEntry& entry, WCHAR* path, char* luid, int* change)
     size_t pathLength = static_cast<size_t>(std::find(entry.path, entry.path + MAX_PATH - 1, 0) - entry.path);
     std::copy_n(entry.path, pathLength, path);
     path[pathLength] = 0;
-    CopyText(luid, entry.luid);
+    CopyFieldOut(luid, entry.luid);
     *change = entry.change;
 }
 
@@ -48,7 +48,7 @@ int LuidOf(CSyncEngineApp& app, int kind, const std::u16string& key, char* luid)
     auto found = map.find(key);
     if (!luid || found == map.end() || !found->second)
         return SYNC_NO_SUCH_LUID;
-    CopyText(luid, found->second->luid);
+    CopyFieldOut(luid, found->second->luid);
     return DRV_OK;
 }
 
@@ -98,7 +98,7 @@ int SyncGetUpdateToDo(CSyncEngineApp& app, int index, char* number, WCHAR* path,
     const UpdateEntry* entry = UpdateAt(app, SYNC_KIND_TODO, index);
     if (!entry || !number || !path || !luid || !change)
         return DRV_EMPTY;
-    CopyText(number, entry->number);
+    CopyFieldOut(number, entry->number);
     CopyUpdate(*entry, path, luid, change);
     return DRV_OK;
 }

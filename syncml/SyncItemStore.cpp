@@ -1,7 +1,9 @@
 #include "SyncItemStore.h"
 
 #include "CSyncEngineApp.h"
+#include "SyncFieldText.h"
 #include "SyncItemFiles.h"
+#include "SyncItemKind.h"
 #include "SyncPackageText.h"
 #include "SyncmlReaders.h"
 
@@ -37,22 +39,10 @@ bool Has(std::string_view text, std::string_view word)
 }
 
 template<size_t N>
-void CopyText(char (&field)[N], std::string_view text)
-{
-    size_t length = std::min(text.size(), N - 1);
-    std::fill(std::copy_n(text.data(), length, field), field + N, 0);
-}
-
-template<size_t N>
 void CopyPath(WCHAR (&field)[N], std::u16string_view path)
 {
     size_t length = std::min(path.size(), N - 1);
     std::fill(std::copy_n(path.data(), length, field), field + N, 0);
-}
-
-std::u16string Widen(std::string_view text)
-{
-    return std::u16string(text.begin(), text.end());
 }
 
 // Orbsync's kind of an item text that lacks its BEGIN line: by the end line, else by a hint.
@@ -142,7 +132,7 @@ std::string SourceLocUri(const CSyncEngineApp& app, std::string_view text)
     return source ? PackageValue(*source, "LocURI") : std::string();
 }
 
-bool SameName(std::string_view text, const char* name)
+bool SameStoreName(std::string_view text, const char* name)
 {
     return !text.empty() && text.size() == strlen(name) && strncasecmp(text.data(), name, text.size()) == 0;
 }
@@ -158,11 +148,11 @@ int DeletionKind(const CSyncEngineApp& app, std::string_view sync, int previous)
     std::string source = SourceLocUri(app, head);
     auto targetSection = PackageSection(app, head, "Target");
     std::string target = targetSection ? PackageValue(*targetSection, "LocURI") : std::string();
-    if (SameName(source, app.m_contactsLocalStore) || SameName(target, app.m_contactsRemoteStore))
+    if (SameStoreName(source, app.m_contactsLocalStore) || SameStoreName(target, app.m_contactsRemoteStore))
         return SYNC_KIND_CONTACTS;
-    if (SameName(source, app.m_calendarLocalStore) || SameName(target, app.m_calendarRemoteStore))
+    if (SameStoreName(source, app.m_calendarLocalStore) || SameStoreName(target, app.m_calendarRemoteStore))
         return SYNC_KIND_CALENDAR;
-    if (app.m_policy.smsDataStore && (SameName(source, app.m_smsLocalStore) || SameName(target, app.m_smsRemoteStore)))
+    if (app.m_policy.smsDataStore && (SameStoreName(source, app.m_smsLocalStore) || SameStoreName(target, app.m_smsRemoteStore)))
         return SYNC_KIND_SMS;
     return previous;
 }
@@ -170,7 +160,7 @@ int DeletionKind(const CSyncEngineApp& app, std::string_view sync, int previous)
 void RecordDeletion(CSyncEngineApp& app, int kind, const std::string& luid)
 {
     UpdateEntry entry {};
-    CopyText(entry.luid, luid);
+    FillText(entry.luid, luid);
     entry.change = UPDATE_DELETED;
     if (kind == SYNC_KIND_CALENDAR) {
         // A calendar store holds events and to-dos alike; its deletion cannot tell which.
@@ -271,12 +261,12 @@ int StoreItem(CSyncEngineApp& app, const char* section, int sectionLength, const
     ++store.nextNumber;
 
     auto value = std::make_unique<ItemMapValue>();
-    CopyText(value->luid, luid ? std::string_view(luid) : std::string_view());
-    CopyText(value->number, std::to_string(number));
+    FillText(value->luid, luid ? std::string_view(luid) : std::string_view());
+    FillText(value->number, std::to_string(number));
     if (addToUpdates) {
         UpdateEntry entry {};
-        CopyText(entry.number, value->number);
-        CopyText(entry.luid, value->luid);
+        FillText(entry.number, value->number);
+        FillText(entry.luid, value->luid);
         CopyPath(entry.path, path);
         entry.change = isNew ? UPDATE_NEW : UPDATE_REPLACED;
         store.updates.push_back(entry);

@@ -1,6 +1,7 @@
 #include "SyncResponseBuilder.h"
 
 #include "CSyncEngineApp.h"
+#include "SyncPhoneModels.h"
 #include "SyncmlEncoder.h"
 #include "SyncmlReaders.h"
 
@@ -18,8 +19,6 @@ constexpr BYTE MINF_FREEID = 0x48;
 constexpr BYTE MINF_FREEMEM = 0x49;
 constexpr BYTE MINF_MEM = 0x4D;
 
-constexpr int kValueBytes = 260;
-constexpr BYTE kSyncMLPage = 0;
 // The bytes after a Status's anchors: SWITCH to page 0, END (Data), END (Item), END (Status).
 constexpr size_t kStatusAnchorTail = 5;
 
@@ -29,7 +28,6 @@ constexpr int kStatusHeaderAccepted = 212;
 constexpr int kStatusRefreshRequired = 508;
 
 constexpr const char* kDevInfType = "application/vnd.syncml-devinf+wbxml";
-constexpr std::u16string_view kModelG608 = u"SGH-G608";
 
 // How far past a found start tag the next search of the same name begins.
 constexpr size_t kNextSearch = 5;
@@ -43,11 +41,6 @@ enum class Store {
     ToDo,
     Sms,
 };
-
-bool IsG608(const CSyncEngineApp& app)
-{
-    return !app.m_policy.pluvo && app.m_phoneInfo && ReadRecordText(app.m_phoneInfo->model) == kModelG608;
-}
 
 // The key reader's value; a value that begins with "<" is the end tag of an empty element, no text.
 std::string Value(std::string_view text, const char* key)
@@ -96,7 +89,7 @@ std::string LocUri(const CSyncEngineApp& app, std::string_view text, const char*
 // Calls `answer` for every section of that name; it tells how far past the section's start the next
 // search begins, and the text searched shrinks by what has been passed.
 template<typename Answer>
-void ForEachSection(const CSyncEngineApp& app, std::string_view text, const char* name, Answer answer)
+void ForEachSectionStepping(const CSyncEngineApp& app, std::string_view text, const char* name, Answer answer)
 {
     size_t cursor = 0;
     Found found {};
@@ -227,7 +220,7 @@ int AnswerOrbsyncAlerts(CSyncEngineApp& app, SyncmlEncoder& out, int& nextCmdId,
 {
     SetFlags(anchors);
     bool g608 = IsG608(app);
-    ForEachSection(app, package, "Alert", [&](std::string_view section) {
+    ForEachSectionStepping(app, package, "Alert", [&](std::string_view section) {
         AlertReading alert = ReadAlert(app, section);
         if (alert.cmdId.empty())
             return kNextSearch;
@@ -288,7 +281,7 @@ void AnswerFirst(CSyncEngineApp& app, SyncmlEncoder& out, int& nextCmdId, std::s
 void AnswerSyncCommands(CSyncEngineApp& app, SyncmlEncoder& out, int& nextCmdId, std::string_view sync, int msgRef, const char* name,
     int code, bool needsData, size_t nextWhenSkipped)
 {
-    ForEachSection(app, sync, name, [&](std::string_view command) {
+    ForEachSectionStepping(app, sync, name, [&](std::string_view command) {
         std::string cmdId = Value(command, "CmdID");
         std::string source = LocUri(app, command, "Source");
         if (cmdId.empty() || source.empty())
@@ -311,7 +304,7 @@ std::string_view PackageText(const MessageRecord& phoneXml)
 
 int EncodeSyncResponse(CSyncEngineApp& app, SyncmlEncoder& out, int& nextCmdId, std::string_view package, int msgRef)
 {
-    ForEachSection(app, package, "Sync", [&](std::string_view sync) {
+    ForEachSectionStepping(app, package, "Sync", [&](std::string_view sync) {
         std::string cmdId = Value(sync, "CmdID");
         if (!cmdId.empty()) {
             std::string target = LocUri(app, sync, "Target");
@@ -342,7 +335,7 @@ int AnswerAlertsPluvo(CSyncEngineApp& app, SyncmlEncoder& out, int& nextCmdId, s
     const SyncAlertAnchors& anchors)
 {
     SetFlags(anchors);
-    ForEachSection(app, package, "Alert", [&](std::string_view section) {
+    ForEachSectionStepping(app, package, "Alert", [&](std::string_view section) {
         AlertReading alert = ReadAlert(app, section);
         if (alert.cmdId.empty())
             return kNextSearch;

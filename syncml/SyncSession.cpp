@@ -2,6 +2,8 @@
 
 #include "Kitbase.h"
 #include "ObexTransport.h"
+#include "SyncFieldText.h"
+#include "SyncPhoneModels.h"
 #include "SyncReplyHandlers.h"
 #include "SyncResponseBuilder.h"
 #include "SyncmlEncoder.h"
@@ -28,7 +30,6 @@ constexpr const char* kDevInfXmlType = "application/vnd.syncml-devinf+xml";
 constexpr const char* kDevInfWbxmlType = "application/vnd.syncml-devinf+wbxml";
 constexpr const char* kDevInfTarget = "./devinf11";
 constexpr const char* kDesktopServerName = "Teleca Desktop Synchronisation Server";
-constexpr std::u16string_view kModelG608 = u"SGH-G608";
 
 // Tokens the session layer writes beyond the encoder's own.
 constexpr BYTE kCredToken = 0x4E;
@@ -51,14 +52,9 @@ constexpr int kPhoneCalendarPairs = 2;
 constexpr int kMessageReserve = 100;
 
 // The session start's Alert code: two-way sync alerted by the server.
-constexpr int kTwoWayAlert = 206;
+constexpr int kTwoWayByServerAlert = 206;
 constexpr int kSlowSyncAlert = 201;
 constexpr int kAlertAccepted = 200;
-
-bool IsG608(const CSyncEngineApp& app)
-{
-    return !app.m_policy.pluvo && app.m_phoneInfo && ReadRecordText(app.m_phoneInfo->model) == kModelG608;
-}
 
 // The first value of the key in the phone's package, empty when none.
 std::string KeyValue(std::string_view package, const char* key)
@@ -67,14 +63,6 @@ std::string KeyValue(std::string_view package, const char* key)
     if (!SyncGetKeyValue(package.data(), static_cast<int>(package.size()), key, value))
         return {};
     return value;
-}
-
-void CopyText(char (&field)[260], const char* text)
-{
-    size_t length = text ? strnlen(text, sizeof(field) - 1) : 0;
-    if (length)
-        memcpy(field, text, length);
-    field[length] = 0;
 }
 
 // The session's own anchors as the response builder compares them with the phone's.
@@ -391,9 +379,9 @@ int ToInt(const std::string& text)
     return static_cast<int>(strtol(text.c_str(), nullptr, 10));
 }
 
-// Each section of that name in the package, in turn.
+// Each section of that name in the package, in turn, the search going on after the whole section.
 template<typename Visit>
-void ForEachSection(const CSyncEngineApp& app, std::string_view package, const char* name, Visit visit)
+void ForEachWholeSection(const CSyncEngineApp& app, std::string_view package, const char* name, Visit visit)
 {
     const char* text = package.data();
     int length = static_cast<int>(package.size());
@@ -413,7 +401,7 @@ void ForEachSection(const CSyncEngineApp& app, std::string_view package, const c
 // The MaxIDs of the device information the phone sent, by the store its SourceRef names.
 void ReadMaxIds(CSyncEngineApp& app, std::string_view package, int* contactsMaxId, int* calendarMaxId, int* todoMaxId)
 {
-    ForEachSection(app, package, "DataStore", [&](std::string_view section) {
+    ForEachWholeSection(app, package, "DataStore", [&](std::string_view section) {
         std::string sourceRef = KeyValue(section, "SourceRef");
         std::string maxId = KeyValue(section, "MaxID");
         if (sourceRef.empty() || maxId.empty())
@@ -430,7 +418,7 @@ void ReadMaxIds(CSyncEngineApp& app, std::string_view package, int* contactsMaxI
 // "SGH-G608": the free item count its Alerts carry stands for the MaxID of the store they name.
 void ReadFreeIds(CSyncEngineApp& app, std::string_view package, int* contactsMaxId, int* calendarMaxId)
 {
-    ForEachSection(app, package, "Alert", [&](std::string_view section) {
+    ForEachWholeSection(app, package, "Alert", [&](std::string_view section) {
         std::string locUri = KeyValue(section, "LocURI");
         std::string freeId = KeyValue(section, "FreeID");
         if (locUri.empty() || freeId.empty())
@@ -494,6 +482,11 @@ DriverResult AnswerAtOnce(CSyncEngineApp& app, bool withDevInfo)
 }
 
 } // namespace
+
+bool IsG608(const CSyncEngineApp& app)
+{
+    return !app.m_policy.pluvo && app.m_phoneInfo && ReadRecordText(app.m_phoneInfo->model) == kModelG608;
+}
 
 SyncStoreOfKind SyncStoreFor(CSyncEngineApp& app, int kind)
 {
@@ -634,7 +627,7 @@ DriverResult SendGetDataReply(CSyncEngineApp& app, const MessageRecord& phoneXml
             if (!(stores & store.bit))
                 continue;
             bool slow = store.slow && *store.slow;
-            encoder.Alert(cmdId++, slow ? kSlowSyncAlert : kTwoWayAlert, store.remote, store.local, nullptr, store.next, slow ? "" : store.last);
+            encoder.Alert(cmdId++, slow ? kSlowSyncAlert : kTwoWayByServerAlert, store.remote, store.local, nullptr, store.next, slow ? "" : store.last);
         }
     } else if (IsG608(app)) {
         DevInfAlertAndGet(encoder, cmdId, package, kSlowSyncAlert);
@@ -813,14 +806,14 @@ DriverResult StartSession(CSyncEngineApp& app, MessageRecord* answer, int stores
     if (app.m_policy.pluvo) {
         int cmdId = 1;
         if (stores & SYNC_STORE_CONTACTS)
-            encoder.Alert(cmdId++, kTwoWayAlert, app.m_contactsRemoteStore, app.m_contactsLocalStore, "text/x-vcard", nullptr, nullptr);
+            encoder.Alert(cmdId++, kTwoWayByServerAlert, app.m_contactsRemoteStore, app.m_contactsLocalStore, "text/x-vcard", nullptr, nullptr);
         if (stores & SYNC_STORE_CALENDAR)
-            encoder.Alert(cmdId++, kTwoWayAlert, app.m_calendarRemoteStore, app.m_calendarLocalStore, "text/x-vcalendar", nullptr, nullptr);
+            encoder.Alert(cmdId++, kTwoWayByServerAlert, app.m_calendarRemoteStore, app.m_calendarLocalStore, "text/x-vcalendar", nullptr, nullptr);
         if (stores & PLUVO_STORE_SMS)
-            encoder.Alert(cmdId++, kTwoWayAlert, app.m_smsRemoteStore, app.m_smsLocalStore, "text/x-vMessage", nullptr, nullptr);
+            encoder.Alert(cmdId++, kTwoWayByServerAlert, app.m_smsRemoteStore, app.m_smsLocalStore, "text/x-vMessage", nullptr, nullptr);
         encoder.Get(cmdId, kDevInfWbxmlType, kDevInfTarget);
     } else {
-        encoder.SessionAlert(1, kTwoWayAlert, stores);
+        encoder.SessionAlert(1, kTwoWayByServerAlert, stores);
     }
     encoder.Tail(true);
     int result = PutFromMemory(app, encoder, kMemoryLastPartTimeout);

@@ -1,6 +1,7 @@
 #include "SyncmlEncoder.h"
 
 #include "CSyncEngineApp.h"
+#include "SyncPhoneModels.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -31,16 +32,10 @@ constexpr BYTE DI_UTC = 0x28;
 constexpr BYTE DI_SUPPORTNUMBEROFCHANGES = 0x29;
 constexpr BYTE DI_SUPPORTLARGEOBJS = 0x2A;
 
-constexpr BYTE kMetInfPage = 1;
-constexpr BYTE kSyncMLPage = 0;
-
 // The string table of the string-table package: the public id, then the pairs the attribute
 // references name.
 constexpr std::string_view kPublicId { "-//SYNCML//DTD SyncML 1.1//EN\0", 30 };
 constexpr std::string_view kXmlnsPair { "xmlns\0syncml:metinf\0", 20 };
-
-// The one model that refuses a Get's item Meta and wants the alert code in the session Alert.
-constexpr std::u16string_view kModelG608 = u"SGH-G608";
 
 bool IsGiven(const char* text)
 {

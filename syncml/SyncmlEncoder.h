@@ -59,6 +59,10 @@ inline constexpr BYTE WBXML_SWITCH_PAGE = 0x00;
 inline constexpr BYTE WBXML_END = 0x01;
 inline constexpr BYTE WBXML_OPAQUE = 0xC3;
 
+// The code pages SwitchPage takes.
+inline constexpr BYTE kSyncMLPage = 0;
+inline constexpr BYTE kMetInfPage = 1;
+
 class SyncmlEncoder {
 public:
     explicit SyncmlEncoder(CSyncEngineApp& app);

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int kValueBytes = 260;
-
 // Reads lines as MyGetLine gives them, stepping over the empty ones; false at the end of the text.
 class LineReader {
 public:

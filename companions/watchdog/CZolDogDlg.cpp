@@ -6,6 +6,8 @@
 
 namespace {
 
+// The registry key under HKEY_LOCAL_MACHINE where the phone link records how it was shown.
+constexpr const WCHAR* VOXLANE_KEY = u"Software\\ZOLSOFT\\Voxlane";
 constexpr UINT_PTR WATCH_TIMER = 1;
 // A value is read up to this many times before the default stands.
 constexpr int REG_READ_TRIES = 6;

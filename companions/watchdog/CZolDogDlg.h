@@ -6,8 +6,6 @@
 
 #include "platform.h"
 
-// The registry key under HKEY_LOCAL_MACHINE where the phone link records how it was shown.
-inline constexpr const WCHAR* VOXLANE_KEY = u"Software\\ZOLSOFT\\Voxlane";
 inline constexpr const WCHAR* WATCHDOG_TITLE = u"ZOLWATCHDOG";
 // How often the watched window is looked for.
 inline constexpr UINT WATCH_INTERVAL_MS = 5000;

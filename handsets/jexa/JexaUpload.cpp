@@ -5,7 +5,9 @@
 #include "JexaReplies.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <new>
+#include <string_view>
 #include <strings.h>
 
 namespace {
@@ -17,10 +19,7 @@ enum class UploadForm {
 };
 
 // The replies that end the wait for a chunk header's prompt and for a chunk.
-#define JEXA_HEADER_WORDS                           \
-    {                                               \
-        "AT+DDLW", "OK", "ERROR", "+CME ERROR", ">" \
-    }
+const std::initializer_list<std::string_view> kUploadReplyWords = { "AT+DDLW", "OK", "ERROR", "+CME ERROR", ">" };
 
 int UploadReply(ReplyMessage reply)
 {
@@ -66,7 +65,7 @@ int SendHeader(CJexaApp& app, const std::string& header, SendFrameFn send)
 {
     app.m_bWaitingForPrompt = 1;
     app.Status(1, 1, 1);
-    int result = app.SendAt(send, header, 6, JEXA_HEADER_WORDS, UploadReply);
+    int result = app.SendAt(send, header, 6, kUploadReplyWords, UploadReply);
     app.m_bWaitingForPrompt = 0;
     app.Status(0, 1, 1);
     return result;
@@ -93,7 +92,7 @@ int SendChunk(CJexaApp& app, const Chunk& chunk, ProgressCallbackFn progress, Se
         std::string_view bytes(reinterpret_cast<const char*>(chunk.bytes.data()) + offset, piece);
         offset += piece;
         if (offset == total && !chunk.base64)
-            result = app.SendAt(send, bytes, 40, JEXA_HEADER_WORDS, UploadReply);
+            result = app.SendAt(send, bytes, 40, kUploadReplyWords, UploadReply);
         else
             result = app.SendAt(send, bytes, 0, {}, nullptr);
         // Progress goes on while the pieces go; only the chunk's end may stop the upload.
@@ -102,7 +101,7 @@ int SendChunk(CJexaApp& app, const Chunk& chunk, ProgressCallbackFn progress, Se
     }
     Sleep(50);
     if (chunk.terminate)
-        result = app.SendAt(send, "\x1a", 40, JEXA_HEADER_WORDS, UploadReply);
+        result = app.SendAt(send, "\x1a", 40, kUploadReplyWords, UploadReply);
     return result;
 }
 
@@ -140,14 +139,14 @@ int Upload(UploadForm form, FileEntryEx* file, ProgressCallbackFn progress, int 
     if (form == UploadForm::C3) {
         echo = JexaEcho(*app, false, send);
         if (echo == DRV_OK) {
-            app->SendAt(send, {}, 1, JEXA_HEADER_WORDS, ATGEN_GenericReply);
+            app->SendAt(send, {}, 1, kUploadReplyWords, ATGEN_GenericReply);
             LG_SetTxfMode(send, 1);
         }
     } else {
         LG_SetTxfMode(send, 1);
         echo = JexaEcho(*app, false, send);
         if (echo == DRV_OK && form == UploadForm::G7050)
-            app->SendAt(send, {}, 1, JEXA_HEADER_WORDS, ATGEN_GenericReply);
+            app->SendAt(send, {}, 1, kUploadReplyWords, ATGEN_GenericReply);
     }
     if (echo != DRV_OK) {
         // Never leave the handset taking commands for file data.

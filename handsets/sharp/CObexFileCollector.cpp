@@ -1,17 +1,15 @@
 #include "CObexFileCollector.h"
 
 #include "Kitbase.h"
+#include "SharpObex.h"
 #include "SharpReplies.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 namespace {
 
-// The manager's records count sizes in an int.
-constexpr size_t kMaxObject = static_cast<size_t>(std::numeric_limits<int>::max()) - 2;
 constexpr size_t kFirstCapacity = 64 * 1024;
 // The most room made for a size a reply announces.
 constexpr size_t kMaxAnnounced = 64u << 20;

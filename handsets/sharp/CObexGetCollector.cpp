@@ -1,17 +1,10 @@
 #include "CObexGetCollector.h"
 
+#include "SharpObex.h"
 #include "SharpReplies.h"
 
 #include <algorithm>
-#include <limits>
 #include <new>
-
-namespace {
-
-// The manager's records count sizes in an int.
-constexpr size_t kMaxObject = static_cast<size_t>(std::numeric_limits<int>::max()) - 2;
-
-} // namespace
 
 CObexGetCollector::CObexGetCollector(size_t nMaxSize)
     : m_nMaxSize(std::min(nMaxSize, kMaxObject))

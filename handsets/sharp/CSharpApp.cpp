@@ -3,6 +3,7 @@
 #include "ATgen.h"
 #include "Edgekit.h"
 #include "SharpModels.h"
+#include "SharpObex.h"
 #include "SharpReplies.h"
 #include "ZolCommon.h"
 
@@ -13,10 +14,6 @@ namespace {
 
 kivo::ProcessLocal<CSharpApp*> s_app;
 
-constexpr BYTE kObexType = 0x42;
-constexpr BYTE kObexBody = 0x48;
-constexpr BYTE kObexEndOfBody = 0x49;
-constexpr BYTE kObexAppParameters = 0x4C;
 // The 3 bytes of a packet's opcode and length, and of a header's id and length.
 constexpr int kPacketHeader = 3;
 constexpr int kHeaderHead = 3;
@@ -37,9 +34,6 @@ constexpr int kTimeoutGet = 20;
 constexpr int kTimeoutVObjectGet = 150;
 constexpr int kTimeoutPut = 20;
 constexpr int kTimeoutAbort = 8;
-
-// Replies in a row without data after which a GET is given up.
-constexpr int kMaxEmptyParts = 8;
 
 // Waits of the switching, in milliseconds of device time.
 constexpr DWORD kWaitBeforeXlnk = 10;

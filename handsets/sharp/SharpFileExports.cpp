@@ -8,6 +8,7 @@
 #include "SharpFileTables.h"
 #include "SharpFolderListing.h"
 #include "SharpModels.h"
+#include "SharpObex.h"
 #include "SharpObjects.h"
 #include "SharpReplies.h"
 
@@ -17,20 +18,15 @@
 
 namespace {
 
-constexpr BYTE kObexType = 0x42;
-constexpr BYTE kObexAppParameters = 0x4C;
-
 constexpr int kTimeoutFileGet = 20;
 constexpr int kTimeoutFileAbort = 8;
 constexpr int kTimeoutDelete = 24;
-// Replies in a row without data after which a download is given up.
-constexpr int kMaxEmptyParts = 8;
 
 constexpr BYTE kDeviceInformationBlock[] = { 0x01, 0x04, 0x00, 0x00, 0x00, 0x01 };
 
 // A record's Unicode text, read within its field.
 template<size_t N>
-std::u16string UnicodeText(const WCHAR (&field)[N])
+std::u16string RecordText(const WCHAR (&field)[N])
 {
     auto* bytes = reinterpret_cast<const BYTE*>(field);
     std::u16string text;
@@ -74,7 +70,7 @@ std::span<const SharpFolderRow> FolderTable(const CSharpApp& app)
 
 const SharpFolderRow* CurrentRow(const CSharpApp& app)
 {
-    return SharpFolderRowOf(FolderTable(app), EightBit(UnicodeText(app.m_currentFolder.name)));
+    return SharpFolderRowOf(FolderTable(app), EightBit(RecordText(app.m_currentFolder.name)));
 }
 
 int DeleteReplyHandler(ReplyMessage reply)
@@ -119,8 +115,8 @@ DriverResult DownloadFile(CSharpApp& app, const FileEntry& file, ProgressCallbac
     app.m_file.Reset();
     if (file.size > 0)
         app.m_file.Reserve(static_cast<size_t>(file.size));
-    std::u16string id = UnicodeText(file.id);
-    std::u16string name = id.empty() ? u"telecom/devinfo.txt" : UnicodeText(file.name);
+    std::u16string id = RecordText(file.id);
+    std::u16string name = id.empty() ? u"telecom/devinfo.txt" : RecordText(file.name);
     std::string type = id.empty() ? "text/x-vCard" : std::string(SharpMimeOfFileType(file.fileType));
     auto block = SharpRegistrationBlock(EightBit(id));
     std::span<const BYTE> parameters = id.empty() ? std::span<const BYTE>(kDeviceInformationBlock) : std::span<const BYTE>(block);
@@ -181,8 +177,8 @@ int OBEX_GetObexFileList(FileEntryEx* folder)
         if (!folder)
             return DRV_BAD_ARGUMENT;
         FileEntry& record = folder->file;
-        bool root = UnicodeText(record.id).empty();
-        const SharpFolderRow* row = SharpFolderRowOf(FolderTable(app), EightBit(UnicodeText(record.name)));
+        bool root = RecordText(record.id).empty();
+        const SharpFolderRow* row = SharpFolderRowOf(FolderTable(app), EightBit(RecordText(record.name)));
         if (!root && !row)
             return DRV_NOT_FOUND;
         if (!app.m_bObexLink && !root) {
@@ -272,7 +268,7 @@ int OBEX_AddFilePart(FileEntryEx* file, int* sent, ProgressCallbackFn progress)
         if (record.length < 0 || static_cast<size_t>(record.length) > data.size())
             return DRV_BAD_ARGUMENT;
         std::fill(std::begin(record.flags), std::end(record.flags), 0);
-        std::u16string name = UnicodeText(record.id);
+        std::u16string name = RecordText(record.id);
         if (app.HasCapability(SHARP_CAP_EIGHT_FOLDERS)) {
             const SharpFolderRow* row = CurrentRow(app);
             if (!row || row->putPrefix.empty())
@@ -296,7 +292,7 @@ int OBEX_DeleteFile(FileEntry* file)
         if (!file)
             return DRV_BAD_ARGUMENT;
         bool prefixed = app.HasCapability(SHARP_CAP_EIGHT_FOLDERS);
-        std::u16string name = UnicodeText(file->name);
+        std::u16string name = RecordText(file->name);
         if (prefixed) {
             const SharpFolderRow* row = CurrentRow(app);
             if (!row || row->deletePrefix.empty())
@@ -307,7 +303,7 @@ int OBEX_DeleteFile(FileEntry* file)
             return entered;
         std::string type(SharpMimeOfFileType(file->fileType));
         auto unicode = SharpUnicodeName(name);
-        auto block = SharpRegistrationBlock(EightBit(UnicodeText(file->id)));
+        auto block = SharpRegistrationBlock(EightBit(RecordText(file->id)));
         std::vector<BYTE> frame(unicode.size() + type.size() + block.size() + 32);
         int length = 0;
         OBEXHEADER_Name(frame.data(), &length, unicode.data());

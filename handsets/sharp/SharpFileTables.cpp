@@ -37,8 +37,6 @@ constexpr FileTypeRow kFileTypes[] = {
     { 12, "unknown" },
 };
 
-constexpr int kUnknownFileType = 12;
-
 constexpr SharpFolderRow kFiveFolders[] = {
     { false, "Image", "image", "image", "image" },
     { false, "Audio", "audio", "audio", "audio" },

@@ -11,6 +11,9 @@
 #include <span>
 #include <string_view>
 
+// The file type of the "unknown" row, for a file whose MIME type no row gives.
+inline constexpr int kUnknownFileType = 12;
+
 // The file type of a MIME text: the first row whose text begins with it, 12 ("unknown") when
 // none does.
 int SharpFileTypeOfMime(std::string_view mime);

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kUnknownFileType = 12;
-
 // The listing escapes what XML reserves; a reference that names no character stays as written.
 std::string DecodeEntities(std::string_view text)
 {

@@ -1,6 +1,7 @@
 #include "SharpReplies.h"
 
 #include "SharpFileTables.h"
+#include "SharpObex.h"
 
 #include <charconv>
 #include <cstdint>
@@ -16,9 +17,6 @@ constexpr BYTE kInternalError = 0xE0;
 
 constexpr BYTE kName = 0x01;
 constexpr BYTE kDescription = 0x05;
-constexpr BYTE kBody = 0x48;
-constexpr BYTE kEndOfBody = 0x49;
-constexpr BYTE kAppParameters = 0x4C;
 constexpr BYTE kLength = 0xC3;
 
 struct Header {
@@ -87,8 +85,8 @@ SharpGetReply SharpReadGetReply(BYTE code, std::span<const BYTE> headers)
             auto& v = header->value;
             reply.length = static_cast<uint32_t>(v[0]) << 24 | static_cast<uint32_t>(v[1]) << 16 | static_cast<uint32_t>(v[2]) << 8 | v[3];
         }
-        if (header->id == kBody || header->id == kEndOfBody) {
-            if (reply.final && header->id == kEndOfBody && header->value.empty()) {
+        if (header->id == kObexBody || header->id == kObexEndOfBody) {
+            if (reply.final && header->id == kObexEndOfBody && header->value.empty()) {
                 reply.result = DRV_EMPTY;
                 return reply;
             }
@@ -128,7 +126,7 @@ DriverResult SharpReadPutReply(BYTE code, std::span<const BYTE> headers, bool na
         }
         if (header->id == kDescription)
             return DRV_UNKNOWN;
-        if (header->id == kAppParameters && header->value.size() >= 6 && header->value[0] == 0 && header->value[1] == 4) {
+        if (header->id == kObexAppParameters && header->value.size() >= 6 && header->value[0] == 0 && header->value[1] == 4) {
             auto& v = header->value;
             uint32_t number = static_cast<uint32_t>(v[2]) << 24 | static_cast<uint32_t>(v[3]) << 16 | static_cast<uint32_t>(v[4]) << 8 | v[5];
             id = std::to_string(number);

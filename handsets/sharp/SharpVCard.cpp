@@ -56,7 +56,8 @@ std::u16string FieldText(const PhonebookField& field)
     return text;
 }
 
-std::u16string UnicodeText(const unsigned char* value)
+// The text of a value of ZOL_VALUE_UNITS Unicode units (high byte first), up to its zero unit.
+std::u16string ValueText(const unsigned char* value)
 {
     std::u16string text;
     for (int i = 0; i < ZOL_VALUE_UNITS; ++i) {
@@ -269,18 +270,18 @@ private:
         };
         unsigned char value[2 * ZOL_VALUE_UNITS];
         if (ReadVCALText(line, "N", value, 1)) {
-            AddName(UnicodeText(value));
+            AddName(ValueText(value));
             return;
         }
         for (auto& property : kTexts) {
             if (ReadVCALText(line, property.name, value, 1)) {
-                AddText(property.type, UnicodeText(value));
+                AddText(property.type, ValueText(value));
                 return;
             }
         }
         for (auto& property : kNumbers) {
             if (ReadVCALText(line, property.name, value, 1)) {
-                int number = NumberOf(UnicodeText(value));
+                int number = NumberOf(ValueText(value));
                 // The handsets write a photo id for a contact without one.
                 if (property.type != kFieldPhoto || number != kNoPhoto)
                     AddNumber(property.type, number);
@@ -288,9 +289,9 @@ private:
             }
         }
         if (ReadVCALText(line, "X-INDEX", value, 1)) {
-            SetLocation(UnicodeText(value));
+            SetLocation(ValueText(value));
         } else if (ReadVCALText(line, "ADR;WORK", value, 1)) {
-            TakeWorkAddress(UnicodeText(value));
+            TakeWorkAddress(ValueText(value));
         }
     }
 
@@ -310,7 +311,7 @@ private:
         VCARD_ParseAddress(whole, parts);
         // The parts keep their escaped semicolons.
         for (int part = 1; part < ZOL_ADDRESS_PARTS; ++part)
-            AddText(kFieldWorkStreet + part - 1, Unescaped(UnicodeText(parts[part])));
+            AddText(kFieldWorkStreet + part - 1, Unescaped(ValueText(parts[part])));
     }
 
     // The value of a newer-dialect line that begins with the name and a colon.
@@ -327,7 +328,7 @@ private:
         } else {
             DecodeUTF8ToUnicode(units, ZOL_VALUE_UNITS, raw.data(), static_cast<int>(raw.size()));
         }
-        *value = UnicodeText(units);
+        *value = ValueText(units);
         if (name != "ADR" && !value->empty() && value->front() == u';')
             value->erase(0, 1);
         return true;
@@ -535,7 +536,7 @@ DriverResult WriteOlder(const PhonebookEntry& entry, std::string* vcard)
             joined[part] = parts[part];
         unsigned char address[2 * ZOL_VALUE_UNITS];
         VCARD_AddressCat(address, ZOL_VALUE_UNITS, joined);
-        fits = writer.Older("ADR;WORK", UnicodeText(address));
+        fits = writer.Older("ADR;WORK", ValueText(address));
     }
     fits = fits && writer.Raw("CATEGORIES:" + std::to_string(group) + "\r\nX-GROUP-ID:" + std::to_string(group) + "\r\n")
         && writer.Raw("X-PHOTO-ID:" + std::to_string(photo) + "\r\nEND:VCARD\r\n");

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-using namespace kivo::bookmark_fields;
-
 namespace {
 
 constexpr size_t path_offset = 30;
@@ -14,6 +12,7 @@ constexpr size_t path_offset = 30;
 
 std::array<uint8_t, bookmark_bytes> encode_bookmark(const AudioBookmark& bookmark)
 {
+    using namespace kivo::bookmark_fields;
     std::array<uint8_t, bookmark_bytes> bytes {};
     put32(&bytes[0], bookmark.seek_pos);
     put32(&bytes[4], bookmark.play_mode);
@@ -30,6 +29,7 @@ std::array<uint8_t, bookmark_bytes> encode_bookmark(const AudioBookmark& bookmar
 
 AudioBookmark decode_bookmark(std::span<const uint8_t, bookmark_bytes> bytes)
 {
+    using namespace kivo::bookmark_fields;
     AudioBookmark defaults;
     AudioBookmark bookmark;
     bookmark.seek_pos = in_range(get32(&bytes[0]), 0, 999, defaults.seek_pos);
@@ -50,6 +50,7 @@ AudioBookmark decode_bookmark(std::span<const uint8_t, bookmark_bytes> bytes)
 
 std::vector<uint8_t> encode_list(const std::vector<std::u16string>& paths)
 {
+    using namespace kivo::bookmark_fields;
     std::vector<uint8_t> bytes(paths.size() * list_slot_bytes, 0);
     for (size_t i = 0; i < paths.size(); ++i)
         put_text(&bytes[i * list_slot_bytes], paths[i], max_path_units);
@@ -58,6 +59,7 @@ std::vector<uint8_t> encode_list(const std::vector<std::u16string>& paths)
 
 std::vector<std::u16string> decode_list(std::span<const uint8_t> slots, int count)
 {
+    using namespace kivo::bookmark_fields;
     std::vector<std::u16string> paths;
     for (size_t i = 0; i < static_cast<size_t>(std::max(count, 0)) && (i + 1) * list_slot_bytes <= slots.size(); ++i)
         paths.push_back(get_text(&slots[i * list_slot_bytes], std::min(list_slot_bytes / 2, max_path_units)));

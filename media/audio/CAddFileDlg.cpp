@@ -12,13 +12,11 @@
 
 namespace {
 
-constexpr LPCWSTR music_extensions[] = { u"MP3", u"WMA" };
-constexpr int extension_count = static_cast<int>(std::size(music_extensions));
+constexpr LPCWSTR listed_extensions[] = { u"MP3", u"WMA" };
+constexpr int extension_count = static_cast<int>(std::size(listed_extensions));
 constexpr int max_folder_depth = 8;
 constexpr RECT folder_name_place { 10, 13, 300, 25 }; // x, y, width, height
 constexpr int folder_name_size = 20;
-constexpr int icon_width = 33;
-constexpr int icon_height = 24;
 enum Icon {
     icon_folder,
     icon_file,
@@ -62,7 +60,7 @@ BOOL CAddFileDlg::OnInitDialog()
     m_strFolderName = u"\\";
     OpenFolder(m_strFolder);
     m_List.InsertColumn(0, u"", 0, 350);
-    m_Icons.Create(icon_width, icon_height, ILC_COLOR16 | ILC_MASK, 2, 0);
+    m_Icons.Create(list_icon_width, list_icon_height, ILC_COLOR16 | ILC_MASK, 2, 0);
     for (UINT id : { IDB_FOLDER_ICON, IDB_FILE_ICON }) {
         CBitmap icon;
         icon.LoadBitmap(id);
@@ -169,7 +167,7 @@ void CAddFileDlg::OpenFolder(const CString& entry)
         draw_folder_name();
     }
     m_Entries.RemoveAll();
-    CAppUtil().ListFolderLimited(m_strFolder, m_Entries, music_extensions, extension_count, max_folder_depth,
+    CAppUtil().ListFolderLimited(m_strFolder, m_Entries, listed_extensions, extension_count, max_folder_depth,
         max_list_entries);
 }
 
@@ -217,7 +215,7 @@ void CAddFileDlg::OnSelect()
         CString name = inner_name(entry);
         if (name == u"..")
             return;
-        CAppUtil().ListFiles(m_strFolder + name + u"\\", files, music_extensions, extension_count);
+        CAppUtil().ListFiles(m_strFolder + name + u"\\", files, listed_extensions, extension_count);
     } else {
         files.Add(m_strFolder + entry);
     }

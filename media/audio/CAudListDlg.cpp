@@ -13,24 +13,21 @@
 
 namespace {
 
-struct ButtonPlace {
+struct EditorButtonPlace {
     UINT id;
     UINT picture;
     int y;
 };
-constexpr ButtonPlace button_places[CAudListDlg::button_count] = {
+constexpr EditorButtonPlace editor_button_places[CAudListDlg::button_count] = {
     { IDC_RELOAD_ALL, IDB_RELOAD_ALL, 15 },
     { IDC_ADD_ONE, IDB_ADD_ONE, 64 },
     { IDC_DELETE_ONE, IDB_DELETE_ONE, 113 },
     { IDC_DELETE_ALL, IDB_DELETE_ALL, 162 },
     { IDC_CLOSE_X, IDB_LIST_CLOSE, 211 },
 };
-constexpr int button_x = 392;
-constexpr int button_width = 75;
-constexpr int button_height = 40;
 
-constexpr const char16_t* card_root = u"\\SDMMC";
-constexpr LPCWSTR music_extensions[] = { u"WMA", u"MP3" };
+constexpr const char16_t* search_root = u"\\SDMMC";
+constexpr LPCWSTR searched_extensions[] = { u"WMA", u"MP3" };
 
 // What the row comparison needs: the list as it stands before the sort (rows are found by their
 // item data, which is their index then), the column and the direction.
@@ -82,10 +79,10 @@ BOOL CAudListDlg::OnInitDialog()
     m_List.SubclassDlgItem(IDC_PLAYLIST, this);
     m_List.SetExtendedStyle(m_List.GetExtendedStyle() | LVS_EX_FULLROWSELECT);
     for (int i = 0; i < button_count; ++i) {
-        const ButtonPlace& place = button_places[i];
+        const EditorButtonPlace& place = editor_button_places[i];
         m_Buttons[i].SubclassDlgItem(place.id, this);
         m_Buttons[i].LoadBitmaps(place.picture, place.picture + 1);
-        m_Buttons[i].MoveWindow(button_x, place.y, button_width, button_height);
+        m_Buttons[i].MoveWindow(list_button_x, place.y, list_button_width, list_button_height);
     }
     SkinListStyle style = melodo_list_style(22);
     m_List.ApplySkin(style);
@@ -218,7 +215,7 @@ void CAudListDlg::OnReloadAll()
         return;
     m_PlayList->RemoveAll();
     *m_pCurIndex = 0;
-    CAppUtil().SearchFiles(card_root, *m_PlayList, music_extensions, static_cast<int>(std::size(music_extensions)));
+    CAppUtil().SearchFiles(search_root, *m_PlayList, searched_extensions, static_cast<int>(std::size(searched_extensions)));
     bool cut = m_PlayList->GetSize() > max_list_entries;
     if (cut)
         m_PlayList->RemoveAt(max_list_entries, m_PlayList->GetSize() - max_list_entries);

@@ -15,11 +15,11 @@
 
 namespace {
 
-struct ButtonPlace {
+struct MainButtonPlace {
     RECT rect; // x, y, width, height
     UINT picture;
 };
-constexpr ButtonPlace button_places[CMelodoDlg::button_count] = {
+constexpr MainButtonPlace main_button_places[CMelodoDlg::button_count] = {
     { { 7, 205, 52, 51 }, IDB_VOLUME_DOWN },
     { { 59, 205, 52, 51 }, IDB_VOLUME_UP },
     { { 123, 205, 56, 56 }, IDB_PREVIOUS },
@@ -112,7 +112,7 @@ BOOL CMelodoDlg::OnInitDialog()
     {
         SectionLock lock(m_lock);
         for (int i = 0; i < button_count; ++i) {
-            const auto& place = button_places[i];
+            const auto& place = main_button_places[i];
             m_Buttons[i].Create(place.rect.left, place.rect.top, place.rect.right, place.rect.bottom, place.picture,
                 place.picture + 1);
             m_Buttons[i].m_pfnOnRelease = [this, action = actions[i]](CWnd*) { m_pfnClicked = action; };

@@ -38,6 +38,8 @@ public:
     static constexpr UINT_PTR battery_timer = 3;
     static constexpr int seek_range = 999;
     static constexpr int max_volume = 25;
+    // The name the store functions know the card by.
+    static constexpr const char16_t* card_store = u"SD Memory Card";
     // What the player is asked for last (m_nIntendedState).
     enum Intended {
         intended_stopped = 0,

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr const char16_t* card_store = u"SD Memory Card";
 constexpr const char16_t* bookmark_file = u"\\SDMMC\\bmkAud.rom";
 constexpr const char16_t* list_file = u"\\SDMMC\\listAud.lst";
 constexpr DWORD card_wait_ms = 2000;

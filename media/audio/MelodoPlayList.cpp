@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr const char16_t* card_store = u"SD Memory Card";
 constexpr const char16_t* card_root = u"\\SDMMC\\";
 // A card with no more than this free is too full to take the list.
 constexpr DWORD least_free_bytes = 0xFFFFF;
@@ -23,7 +22,7 @@ int check_card(CWnd* parent, HWND* navigation_window)
     int state = CAudListDlg::card_usable;
     int mode = -1;
     ULARGE_INTEGER free {};
-    if (CAppUtil().IsStoreReadOnly(card_store) == 0) {
+    if (CAppUtil().IsStoreReadOnly(CMelodoDlg::card_store) == 0) {
         state = CAudListDlg::card_protected;
         mode = CMsgDlg::mode_card_protected;
     } else if (GetDiskFreeSpaceEx(card_root, &free, nullptr, nullptr) && free.u.HighPart == 0

@@ -24,7 +24,7 @@ constexpr COLORREF on_panel = panel_colour;
 // The panel behind the song's facts; the texts drawn over it clear to the same colour.
 constexpr RECT info_panel { 16, 52, 408, 196 };
 
-void draw_background(BitmapCanvas& canvas, bool navigation)
+void draw_main_background(BitmapCanvas& canvas, bool navigation)
 {
     canvas.fill(dialog_colour);
     canvas.fill_round_rect(info_panel, 10, panel_colour);
@@ -39,7 +39,7 @@ void draw_background(BitmapCanvas& canvas, bool navigation)
 
 // A button's face: a rounded tile, lit while pressed, with its symbol drawn over it.
 template <typename Symbol>
-void add_button(kivo::ResourceTable& resources, UINT normal_id, int width, int height, Symbol symbol)
+void add_main_button(kivo::ResourceTable& resources, UINT normal_id, int width, int height, Symbol symbol)
 {
     for (bool pressed : { false, true }) {
         resources.add_bitmap(normal_id + (pressed ? 1 : 0), width, height, [=](BitmapCanvas& canvas) {
@@ -90,52 +90,52 @@ void draw_mode_symbol(BitmapCanvas& canvas, int mode, RECT box, COLORREF colour)
     }
 }
 
-void add_buttons(kivo::ResourceTable& resources)
+void add_main_buttons(kivo::ResourceTable& resources)
 {
-    add_button(resources, IDB_VOLUME_DOWN, 52, 51, [](BitmapCanvas& c, COLORREF colour) { draw_speaker(c, 16, 14, 22, colour); });
-    add_button(resources, IDB_VOLUME_UP, 52, 51, [](BitmapCanvas& c, COLORREF colour) {
+    add_main_button(resources, IDB_VOLUME_DOWN, 52, 51, [](BitmapCanvas& c, COLORREF colour) { draw_speaker(c, 16, 14, 22, colour); });
+    add_main_button(resources, IDB_VOLUME_UP, 52, 51, [](BitmapCanvas& c, COLORREF colour) {
         draw_speaker(c, 8, 14, 22, colour);
         for (int bar = 0; bar < 3; ++bar)
             c.fill_rect({ 32 + bar * 5, 32 - bar * 6, 35 + bar * 5, 36 }, colour);
     });
-    add_button(resources, IDB_PREVIOUS, 56, 56, [](BitmapCanvas& c, COLORREF colour) {
+    add_main_button(resources, IDB_PREVIOUS, 56, 56, [](BitmapCanvas& c, COLORREF colour) {
         c.fill_rect({ 14, 18, 18, 38 }, colour);
         c.arrow({ 18, 18, 30, 38 }, Direction::Left, colour);
         c.arrow({ 30, 18, 42, 38 }, Direction::Left, colour);
     });
-    add_button(resources, IDB_NEXT, 56, 56, [](BitmapCanvas& c, COLORREF colour) {
+    add_main_button(resources, IDB_NEXT, 56, 56, [](BitmapCanvas& c, COLORREF colour) {
         c.arrow({ 14, 18, 26, 38 }, Direction::Right, colour);
         c.arrow({ 26, 18, 38, 38 }, Direction::Right, colour);
         c.fill_rect({ 38, 18, 42, 38 }, colour);
     });
-    add_button(resources, IDB_STOP, 56, 56, [](BitmapCanvas& c, COLORREF colour) { c.fill_rect({ 18, 18, 38, 38 }, colour); });
-    add_button(resources, IDB_PLAY, 56, 56, [](BitmapCanvas& c, COLORREF colour) { c.arrow({ 20, 16, 40, 40 }, Direction::Right, colour); });
-    add_button(resources, IDB_PAUSE, 56, 56, [](BitmapCanvas& c, COLORREF colour) {
+    add_main_button(resources, IDB_STOP, 56, 56, [](BitmapCanvas& c, COLORREF colour) { c.fill_rect({ 18, 18, 38, 38 }, colour); });
+    add_main_button(resources, IDB_PLAY, 56, 56, [](BitmapCanvas& c, COLORREF colour) { c.arrow({ 20, 16, 40, 40 }, Direction::Right, colour); });
+    add_main_button(resources, IDB_PAUSE, 56, 56, [](BitmapCanvas& c, COLORREF colour) {
         c.fill_rect({ 18, 17, 25, 39 }, colour);
         c.fill_rect({ 31, 17, 38, 39 }, colour);
     });
-    add_button(resources, IDB_LIST, 55, 34, [](BitmapCanvas& c, COLORREF colour) {
+    add_main_button(resources, IDB_LIST, 55, 34, [](BitmapCanvas& c, COLORREF colour) {
         for (int row = 0; row < 3; ++row) {
             c.fill_rect({ 12, 8 + row * 7, 16, 12 + row * 7 }, colour);
             c.fill_rect({ 20, 8 + row * 7, 43, 12 + row * 7 }, colour);
         }
     });
     for (int mode = 0; mode < play_mode_count; ++mode) {
-        add_button(resources, IDB_MODE_FIRST + 2 * static_cast<UINT>(mode), 55, 34,
+        add_main_button(resources, IDB_MODE_FIRST + 2 * static_cast<UINT>(mode), 55, 34,
             [mode](BitmapCanvas& c, COLORREF colour) { draw_mode_symbol(c, mode, { 6, 5, 49, 29 }, colour); });
     }
-    add_button(resources, IDB_SOUND, 55, 34, [](BitmapCanvas& c, COLORREF colour) {
+    add_main_button(resources, IDB_SOUND, 55, 34, [](BitmapCanvas& c, COLORREF colour) {
         const int heights[] = { 10, 18, 14, 22, 8 };
         for (int bar = 0; bar < 5; ++bar)
             c.fill_rect({ 12 + bar * 7, 28 - heights[bar], 17 + bar * 7, 28 }, colour);
     });
-    add_button(resources, IDB_CLOSE, 53, 51, [](BitmapCanvas& c, COLORREF colour) {
+    add_main_button(resources, IDB_CLOSE, 53, 51, [](BitmapCanvas& c, COLORREF colour) {
         for (int d = -1; d <= 1; ++d) {
             c.line(15 + d, 14, 37 + d, 36, colour);
             c.line(37 + d, 14, 15 + d, 36, colour);
         }
     });
-    add_button(resources, IDB_NAVIGATION, 45, 45, [](BitmapCanvas& c, COLORREF colour) {
+    add_main_button(resources, IDB_NAVIGATION, 45, 45, [](BitmapCanvas& c, COLORREF colour) {
         c.fill_ellipse({ 6, 4, 39, 37 }, Palette::ok);
         c.line(6, 20, 39, 20, colour);
         c.line(22, 4, 22, 37, colour);
@@ -227,9 +227,9 @@ void add_melodo_resources()
 {
     HINSTANCE module = AfxGetResourceHandle();
     auto& resources = kivo::module_resources(module);
-    resources.add_bitmap(IDB_BACKGROUND, 480, 272, [](BitmapCanvas& c) { draw_background(c, false); });
-    resources.add_bitmap(IDB_BACKGROUND_NAVI, 480, 272, [](BitmapCanvas& c) { draw_background(c, true); });
-    add_buttons(resources);
+    resources.add_bitmap(IDB_BACKGROUND, 480, 272, [](BitmapCanvas& c) { draw_main_background(c, false); });
+    resources.add_bitmap(IDB_BACKGROUND_NAVI, 480, 272, [](BitmapCanvas& c) { draw_main_background(c, true); });
+    add_main_buttons(resources);
     add_seek_bar(resources);
     add_labels(resources);
     add_battery_pictures(resources, IDB_BATTERY_FIRST);

@@ -84,6 +84,12 @@ constexpr UINT IDB_LIST_CLOSE = 350;
 constexpr UINT IDB_SELECT = 352;
 constexpr UINT IDB_FOLDER_ICON = 354;
 constexpr UINT IDB_FILE_ICON = 355;
+// Their buttons stand in a column at the right; the browser's rows carry the icons.
+constexpr int list_button_x = 392;
+constexpr int list_button_width = 75;
+constexpr int list_button_height = 40;
+constexpr int list_icon_width = 33;
+constexpr int list_icon_height = 24;
 
 // The sound dialog: the background, each preset's tile plain then selected, ON and OFF in orange
 // and teal, OK (also the OK of messages 3 and 4) and X (pressed forms next).

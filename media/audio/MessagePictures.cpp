@@ -54,7 +54,7 @@ void draw_lines(BitmapCanvas& c, UINT picture)
 }
 
 // A round sign with a mark in it: "?" asks, "!" warns.
-void draw_sign(BitmapCanvas& c, const RECT& box, COLORREF colour, std::u16string_view mark)
+void draw_message_sign(BitmapCanvas& c, const RECT& box, COLORREF colour, std::u16string_view mark)
 {
     c.fill_ellipse(box, colour);
     c.label(box, mark, Palette::white, (box.bottom - box.top) * 3 / 4, true);
@@ -66,7 +66,7 @@ void draw_framed_face(BitmapCanvas& c)
     c.fill_rect({ 3, 3, c.width() - 3, c.height() - 3 }, message_face);
 }
 
-void add_button_pair(kivo::ResourceTable& resources, UINT normal_id, void (*symbol)(BitmapCanvas&))
+void add_message_button_pair(kivo::ResourceTable& resources, UINT normal_id, void (*symbol)(BitmapCanvas&))
 {
     for (bool pressed : { false, true }) {
         resources.add_bitmap(normal_id + (pressed ? 1 : 0), message_button_size.cx, message_button_size.cy, [=](BitmapCanvas& c) {
@@ -94,14 +94,14 @@ void add_message_resources()
         resources.add_bitmap(message(mode), wide_w, wide_h, [mode](BitmapCanvas& c) {
             draw_framed_face(c);
             // Deleting asks to be confirmed; a full list only tells.
-            draw_sign(c, wide_sign, mode == 2 ? Palette::highlight : Palette::warning, mode == 2 ? u"!" : u"?");
+            draw_message_sign(c, wide_sign, mode == 2 ? Palette::highlight : Palette::warning, mode == 2 ? u"!" : u"?");
             draw_lines(c, message(mode));
         });
     }
     for (int mode = 3; mode <= 4; ++mode) {
         resources.add_bitmap(message(mode), card_w, card_h, [mode](BitmapCanvas& c) {
             draw_framed_face(c);
-            draw_sign(c, card_sign, Palette::warning, u"!");
+            draw_message_sign(c, card_sign, Palette::warning, u"!");
             draw_lines(c, message(mode));
         });
     }
@@ -116,8 +116,8 @@ void add_message_resources()
         for (int pin = 0; pin < 4; ++pin)
             c.fill_rect({ 238 + pin * 4, 15, 240 + pin * 4, 22 }, Palette::panel_light);
     });
-    add_button_pair(resources, IDB_MESSAGE_OK, [](BitmapCanvas& c) { c.label(c.bounds(), u"OK", Palette::white, 22, true); });
-    add_button_pair(resources, IDB_MESSAGE_X, [](BitmapCanvas& c) {
+    add_message_button_pair(resources, IDB_MESSAGE_OK, [](BitmapCanvas& c) { c.label(c.bounds(), u"OK", Palette::white, 22, true); });
+    add_message_button_pair(resources, IDB_MESSAGE_X, [](BitmapCanvas& c) {
         for (int d = -1; d <= 1; ++d) {
             c.line(21 + d, 9, 41 + d, 29, Palette::white);
             c.line(41 + d, 9, 21 + d, 29, Palette::white);

@@ -11,12 +11,6 @@ using kivo::BitmapCanvas;
 using Palette = BitmapCanvas::Palette;
 using Direction = BitmapCanvas::Direction;
 
-constexpr int button_width = 75;
-constexpr int button_height = 40;
-constexpr int button_x = 392;
-constexpr int icon_width = 33;
-constexpr int icon_height = 24;
-
 // The lists' frame: the rows fill it, so only a thin rim of it shows around them.
 void draw_list_frame(BitmapCanvas& canvas, RECT list)
 {
@@ -63,7 +57,7 @@ void draw_folder(BitmapCanvas& c, RECT box, COLORREF colour)
 }
 
 // A small plus or minus sign on a disc, in the corner of a symbol.
-void draw_sign(BitmapCanvas& c, int x, int y, bool plus, COLORREF disc)
+void draw_plus_minus_sign(BitmapCanvas& c, int x, int y, bool plus, COLORREF disc)
 {
     c.fill_ellipse({ x, y, x + 15, y + 15 }, disc);
     c.fill_rect({ x + 3, y + 6, x + 12, y + 9 }, Palette::white);
@@ -73,48 +67,48 @@ void draw_sign(BitmapCanvas& c, int x, int y, bool plus, COLORREF disc)
 
 // A button face: a rounded tile, lit while pressed, with its symbol over it.
 template <typename Symbol>
-void add_button(kivo::ResourceTable& resources, UINT normal_id, Symbol symbol)
+void add_list_button(kivo::ResourceTable& resources, UINT normal_id, Symbol symbol)
 {
     for (bool pressed : { false, true }) {
-        resources.add_bitmap(normal_id + (pressed ? 1 : 0), button_width, button_height, [=](BitmapCanvas& c) {
+        resources.add_bitmap(normal_id + (pressed ? 1 : 0), list_button_width, list_button_height, [=](BitmapCanvas& c) {
             c.fill(RGB(20, 44, 58));
-            c.fill_round_rect({ 0, 0, button_width, button_height }, 8, pressed ? Palette::highlight : Palette::frame);
-            c.fill_round_rect({ 2, 2, button_width - 2, button_height - 2 }, 7, pressed ? RGB(120, 80, 16) : Palette::panel_light);
+            c.fill_round_rect({ 0, 0, list_button_width, list_button_height }, 8, pressed ? Palette::highlight : Palette::frame);
+            c.fill_round_rect({ 2, 2, list_button_width - 2, list_button_height - 2 }, 7, pressed ? RGB(120, 80, 16) : Palette::panel_light);
             symbol(c);
         });
     }
 }
 
-void add_buttons(kivo::ResourceTable& resources)
+void add_list_buttons(kivo::ResourceTable& resources)
 {
     constexpr COLORREF white = Palette::white;
-    add_button(resources, IDB_RELOAD_ALL, [](BitmapCanvas& c) {
+    add_list_button(resources, IDB_RELOAD_ALL, [](BitmapCanvas& c) {
         draw_notes(c, 18, 8, white);
         draw_notes(c, 36, 10, white);
     });
-    add_button(resources, IDB_ADD_ONE, [](BitmapCanvas& c) {
+    add_list_button(resources, IDB_ADD_ONE, [](BitmapCanvas& c) {
         draw_folder(c, { 20, 10, 50, 32 }, Palette::highlight);
-        draw_sign(c, 44, 20, true, Palette::ok);
+        draw_plus_minus_sign(c, 44, 20, true, Palette::ok);
     });
-    add_button(resources, IDB_DELETE_ONE, [](BitmapCanvas& c) {
+    add_list_button(resources, IDB_DELETE_ONE, [](BitmapCanvas& c) {
         draw_folder(c, { 20, 10, 50, 32 }, Palette::highlight);
-        draw_sign(c, 44, 20, false, Palette::warning);
+        draw_plus_minus_sign(c, 44, 20, false, Palette::warning);
     });
-    add_button(resources, IDB_DELETE_ALL, [](BitmapCanvas& c) {
+    add_list_button(resources, IDB_DELETE_ALL, [](BitmapCanvas& c) {
         draw_notes(c, 26, 8, white);
         for (int d = -1; d <= 1; ++d) {
             c.line(20 + d, 6, 54 + d, 34, Palette::warning);
             c.line(54 + d, 6, 20 + d, 34, Palette::warning);
         }
     });
-    add_button(resources, IDB_LIST_CLOSE, [](BitmapCanvas& c) {
+    add_list_button(resources, IDB_LIST_CLOSE, [](BitmapCanvas& c) {
         for (int d = -1; d <= 1; ++d) {
             c.line(27 + d, 9, 48 + d, 30, white);
             c.line(48 + d, 9, 27 + d, 30, white);
         }
     });
     // A list with a tick: take what is chosen.
-    add_button(resources, IDB_SELECT, [](BitmapCanvas& c) {
+    add_list_button(resources, IDB_SELECT, [](BitmapCanvas& c) {
         for (int row = 0; row < 3; ++row)
             c.fill_rect({ 16, 10 + row * 8, 36, 14 + row * 8 }, white);
         for (int d = 0; d < 3; ++d) {
@@ -128,14 +122,14 @@ void add_icons(kivo::ResourceTable& resources)
 {
     // The icons stand on the key colour, which the image list leaves out: they show on plain and
     // selected rows alike.
-    resources.add_bitmap(IDB_FOLDER_ICON, icon_width, icon_height, [](BitmapCanvas& c) {
+    resources.add_bitmap(IDB_FOLDER_ICON, list_icon_width, list_icon_height, [](BitmapCanvas& c) {
         c.fill(BitmapCanvas::transparent_key);
         // A dark rim keeps the folder visible on the orange of a selected row.
         draw_folder(c, { 3, 2, 30, 22 }, RGB(60, 36, 8));
         draw_folder(c, { 4, 3, 29, 21 }, Palette::highlight);
         c.fill_rect({ 4, 8, 29, 9 }, RGB(200, 130, 20));
     });
-    resources.add_bitmap(IDB_FILE_ICON, icon_width, icon_height, [](BitmapCanvas& c) {
+    resources.add_bitmap(IDB_FILE_ICON, list_icon_width, list_icon_height, [](BitmapCanvas& c) {
         c.fill(BitmapCanvas::transparent_key);
         c.fill_rect({ 8, 1, 25, 23 }, Palette::white);
         c.fill_ellipse({ 11, 14, 17, 19 }, panel_colour);
@@ -144,10 +138,10 @@ void add_icons(kivo::ResourceTable& resources)
     });
 }
 
-kivo::DialogControl button(UINT id, int y)
+kivo::DialogControl list_button_control(UINT id, int y)
 {
     return { static_cast<int>(id), WC_BUTTON, u"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW,
-        { button_x, y, button_x + button_width, y + button_height }, 0 };
+        { list_button_x, y, list_button_x + list_button_width, y + list_button_height }, 0 };
 }
 
 void add_dialogs(HINSTANCE module)
@@ -157,13 +151,13 @@ void add_dialogs(HINSTANCE module)
     templates.add(module,
         { IDD_PLAYLIST, WS_POPUP, 0, { 0, 0, 480, 272 }, u"",
             { { static_cast<int>(IDC_PLAYLIST), WC_LISTVIEW, u"", list_style, { 4, 11, 379, 266 }, 0 },
-                button(IDC_RELOAD_ALL, 15), button(IDC_ADD_ONE, 64), button(IDC_DELETE_ONE, 113),
-                button(IDC_DELETE_ALL, 162), button(IDC_CLOSE_X, 211) },
+                list_button_control(IDC_RELOAD_ALL, 15), list_button_control(IDC_ADD_ONE, 64), list_button_control(IDC_DELETE_ONE, 113),
+                list_button_control(IDC_DELETE_ALL, 162), list_button_control(IDC_CLOSE_X, 211) },
             true });
     templates.add(module,
         { IDD_ADDFILE, WS_POPUP, 0, { 0, 0, 480, 272 }, u"",
             { { static_cast<int>(IDC_FILES), WC_LISTVIEW, u"", list_style | LVS_NOCOLUMNHEADER, { 4, 41, 379, 265 }, 0 },
-                button(IDC_SELECT, 15), button(IDC_CLOSE_X, 211) },
+                list_button_control(IDC_SELECT, 15), list_button_control(IDC_CLOSE_X, 211) },
             true });
 }
 
@@ -174,7 +168,7 @@ void add_playlist_resources(HINSTANCE module)
     auto& resources = kivo::module_resources(module);
     resources.add_bitmap(IDB_EDITOR_BACKGROUND, 480, 272, draw_editor_background);
     resources.add_bitmap(IDB_BROWSER_BACKGROUND, 480, 272, draw_browser_background);
-    add_buttons(resources);
+    add_list_buttons(resources);
     add_icons(resources);
     add_dialogs(module);
 }

@@ -41,7 +41,7 @@ void stroke(BitmapCanvas& c, int x0, int y0, int x1, int y1, int width, COLORREF
     }
 }
 
-void draw_background(BitmapCanvas& c)
+void draw_sound_background(BitmapCanvas& c)
 {
     c.fill(dialog_colour);
     c.frame_rect({ 2, 2, 478, 270 }, Palette::frame, 2);
@@ -172,7 +172,7 @@ void add_tiles(kivo::ResourceTable& resources)
 
 // A button's two forms, normal then pressed (darker), on the colour it stands on.
 template<typename Face>
-void add_button_pair(kivo::ResourceTable& resources, UINT id, int width, int height, COLORREF behind, Face face)
+void add_sound_button_pair(kivo::ResourceTable& resources, UINT id, int width, int height, COLORREF behind, Face face)
 {
     for (bool pressed : { false, true })
         resources.add_bitmap(id + (pressed ? 1 : 0), width, height, [=](BitmapCanvas& c) {
@@ -181,7 +181,7 @@ void add_button_pair(kivo::ResourceTable& resources, UINT id, int width, int hei
         });
 }
 
-void add_buttons(kivo::ResourceTable& resources)
+void add_sound_buttons(kivo::ResourceTable& resources)
 {
     struct Surround {
         UINT id;
@@ -190,20 +190,20 @@ void add_buttons(kivo::ResourceTable& resources)
     };
     for (const Surround& button : { Surround { IDB_ON_ORANGE, u"ON", orange }, Surround { IDB_ON_TEAL, u"ON", teal },
              Surround { IDB_OFF_ORANGE, u"OFF", orange }, Surround { IDB_OFF_TEAL, u"OFF", teal } }) {
-        add_button_pair(resources, button.id, 56, 56, strip_colour, [button](BitmapCanvas& c, bool pressed) {
+        add_sound_button_pair(resources, button.id, 56, 56, strip_colour, [button](BitmapCanvas& c, bool pressed) {
             COLORREF face = pressed ? darker(button.colour) : button.colour;
             c.fill_ellipse({ 1, 1, 55, 55 }, Palette::frame);
             c.fill_ellipse({ 3, 3, 53, 53 }, face);
             c.label({ 0, 0, 56, 56 }, button.text, Palette::white, 18, true);
         });
     }
-    add_button_pair(resources, IDB_SOUND_OK, 63, 39, dialog_colour, [](BitmapCanvas& c, bool pressed) {
+    add_sound_button_pair(resources, IDB_SOUND_OK, 63, 39, dialog_colour, [](BitmapCanvas& c, bool pressed) {
         c.fill_round_rect({ 0, 0, 63, 39 }, 8, pressed ? orange : Palette::frame);
         c.fill_round_rect({ 2, 2, 61, 37 }, 7, pressed ? RGB(120, 80, 16) : Palette::panel_light);
         stroke(c, 20, 19, 28, 28, 4, Palette::white);
         stroke(c, 28, 28, 44, 10, 4, Palette::white);
     });
-    add_button_pair(resources, IDB_SOUND_X, 53, 51, strip_colour, [](BitmapCanvas& c, bool pressed) {
+    add_sound_button_pair(resources, IDB_SOUND_X, 53, 51, strip_colour, [](BitmapCanvas& c, bool pressed) {
         c.fill_round_rect({ 0, 0, 53, 51 }, 8, pressed ? orange : Palette::frame);
         c.fill_round_rect({ 2, 2, 51, 49 }, 7, pressed ? RGB(120, 80, 16) : Palette::panel_light);
         stroke(c, 15, 14, 37, 36, 3, Palette::white);
@@ -211,7 +211,7 @@ void add_buttons(kivo::ResourceTable& resources)
     });
 }
 
-kivo::DialogControl button(UINT id, int x, int y, int width, int height)
+kivo::DialogControl sound_button_control(UINT id, int x, int y, int width, int height)
 {
     return { static_cast<int>(id), u"BUTTON", u"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, { x, y, x + width, y + height }, 0 };
 }
@@ -221,13 +221,13 @@ kivo::DialogControl button(UINT id, int x, int y, int width, int height)
 void add_sound_pictures(HINSTANCE module)
 {
     auto& resources = kivo::module_resources(module);
-    resources.add_bitmap(IDB_SOUND_BACKGROUND, 480, 272, draw_background);
+    resources.add_bitmap(IDB_SOUND_BACKGROUND, 480, 272, draw_sound_background);
     add_tiles(resources);
-    add_buttons(resources);
+    add_sound_buttons(resources);
     // The tiles are painted by the dialog; its four buttons are windows.
     kivo::dialog_templates().add(module,
         { IDD_SOUND, WS_POPUP, 0, { 0, 0, 480, 272 }, u"",
-            { button(IDC_SURROUND_ON, 138, 205, 56, 56), button(IDC_SURROUND_OFF, 285, 205, 56, 56),
-                button(IDC_OK, 397, 20, 63, 39), button(IDC_CLOSE_X, 418, 205, 53, 51) },
+            { sound_button_control(IDC_SURROUND_ON, 138, 205, 56, 56), sound_button_control(IDC_SURROUND_OFF, 285, 205, 56, 56),
+                sound_button_control(IDC_OK, 397, 20, 63, 39), sound_button_control(IDC_CLOSE_X, 418, 205, 53, 51) },
             true });
 }

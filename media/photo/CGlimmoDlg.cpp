@@ -17,12 +17,11 @@
 
 namespace {
 
-constexpr UINT button_ids[CGlimmoDlg::button_count] = { IDC_FOLDER_UP, IDC_SLIDE_SHOW, IDC_PREV_PAGE, IDC_NEXT_PAGE, IDC_INFO,
+constexpr UINT browser_button_ids[CGlimmoDlg::button_count] = { IDC_FOLDER_UP, IDC_SLIDE_SHOW, IDC_PREV_PAGE, IDC_NEXT_PAGE, IDC_INFO,
     IDC_EXIT };
-constexpr UINT button_faces[CGlimmoDlg::button_count][2] = { { IDB_FOLDER_UP, IDB_FOLDER_UP_PRESSED },
+constexpr UINT browser_button_faces[CGlimmoDlg::button_count][2] = { { IDB_FOLDER_UP, IDB_FOLDER_UP_PRESSED },
     { IDB_SLIDE_SHOW, IDB_SLIDE_SHOW_PRESSED }, { IDB_PREV_PAGE, IDB_PREV_PAGE_PRESSED },
     { IDB_NEXT_PAGE, IDB_NEXT_PAGE_PRESSED }, { IDB_INFO, IDB_INFO_PRESSED }, { IDB_EXIT, IDB_EXIT_PRESSED } };
-constexpr const WCHAR* parent_entry = u"<..>";
 constexpr DWORD thread_wait_step_ms = 200;
 
 bool is_folder_text(const CString& text)
@@ -63,8 +62,8 @@ BOOL CGlimmoDlg::OnInitDialog()
     m_PlainFrame.LoadBitmap(IDB_PLAIN_FRAME);
     m_HighlightFrame.LoadBitmap(IDB_HIGHLIGHT_FRAME);
     for (int i = 0; i < button_count; ++i) {
-        m_Buttons[i].SubclassDlgItem(button_ids[i], this);
-        m_Buttons[i].LoadBitmaps(button_faces[i][0], button_faces[i][1]);
+        m_Buttons[i].SubclassDlgItem(browser_button_ids[i], this);
+        m_Buttons[i].LoadBitmaps(browser_button_faces[i][0], browser_button_faces[i][1]);
         m_Buttons[i].SetWindowPos(nullptr, 18 + 75 * i, 217, button_size.cx, button_size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
     }
     ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -366,9 +365,9 @@ BOOL CGlimmoDlg::OnCommand(WPARAM wparam, LPARAM lparam)
 void CGlimmoDlg::OnFolderUp()
 {
     m_Setting.ClickWithBacklight();
-    if (m_pThumbList->GetName(0) != parent_entry)
+    if (m_pThumbList->GetName(0) != ThumbEntry::parent_entry)
         return;
-    EnterFolder(parent_entry);
+    EnterFolder(ThumbEntry::parent_entry);
     signal_new_folder();
 }
 

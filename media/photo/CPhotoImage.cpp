@@ -1,5 +1,6 @@
 #include "CPhotoImage.h"
 
+#include "ReleaseInterface.h"
 #include "SectionLock.h"
 
 #include <algorithm>
@@ -7,15 +8,6 @@
 #include <cstdint>
 
 namespace {
-
-template<typename Interface>
-void release(Interface*& pointer)
-{
-    if (pointer) {
-        pointer->Release();
-        pointer = nullptr;
-    }
-}
 
 // Pictures above this many pixels are decoded smaller, to about 1600 pixels on the longer side.
 constexpr uint64_t reduce_above = 1'920'000;
@@ -70,7 +62,7 @@ CPhotoImage::CPhotoImage()
 CPhotoImage::~CPhotoImage()
 {
     close_picture();
-    release(m_pImgFactory);
+    release_interface(m_pImgFactory);
     m_pJpegCodec.reset();
     DeleteCriticalSection(&m_csLock);
 }
@@ -196,15 +188,15 @@ void CPhotoImage::close_picture()
 
 void CPhotoImage::release_decoder()
 {
-    release(m_pDecoder);
-    release(m_pStream);
+    release_interface(m_pDecoder);
+    release_interface(m_pStream);
 }
 
 void CPhotoImage::release_bitmap()
 {
-    release(m_pImage);
-    release(m_pImageSink);
-    release(m_pBitmapImage);
+    release_interface(m_pImage);
+    release_interface(m_pImageSink);
+    release_interface(m_pBitmapImage);
 }
 
 int CPhotoImage::Decode(int frame)
@@ -328,12 +320,12 @@ bool CPhotoImage::RoateImage(float angle)
         }
         if (!turned_image) {
             // The caller counts the picture as unturned after a failure, so it must show so.
-            release(m_pImage);
+            release_interface(m_pImage);
             m_pBitmapImage->QueryInterface(IID_IImage, reinterpret_cast<void**>(&m_pImage));
             return false;
         }
     }
-    release(m_pImage);
+    release_interface(m_pImage);
     m_pImage = turned_image;
     return true;
 }

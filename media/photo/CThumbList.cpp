@@ -2,6 +2,7 @@
 
 #include "CPhotoImage.h"
 #include "CThumbCache.h"
+#include "ReleaseInterface.h"
 #include "SectionLock.h"
 #include "program_services.h"
 
@@ -12,16 +13,6 @@
 namespace {
 
 constexpr const WCHAR* picture_extensions[] = { u"JPG", u"BMP", u"PNG", u"GIF", u"JPEG", u"JPE", u"JP", u"JFIF" };
-constexpr const WCHAR* parent_entry = u"<..>";
-
-template<typename Interface>
-void release(Interface*& pointer)
-{
-    if (pointer) {
-        pointer->Release();
-        pointer = nullptr;
-    }
-}
 
 // Below the card's top the folder's first backslash after its first character is not its last.
 bool below_top(const CString& folder)
@@ -69,8 +60,8 @@ void cache_thumb(IImagingFactory* factory, const CString& path, IImage* thumb)
     IImageSink* sink = nullptr;
     if (SUCCEEDED(encoder->GetEncodeSink(&sink)))
         thumb->PushIntoSink(sink);
-    release(sink);
-    release(encoder);
+    release_interface(sink);
+    release_interface(encoder);
 }
 
 } // namespace
@@ -89,7 +80,7 @@ ThumbEntry& ThumbEntry::operator=(const ThumbEntry& other)
 {
     if (other.m_pThumb)
         other.m_pThumb->AddRef();
-    release(m_pThumb);
+    release_interface(m_pThumb);
     m_pThumb = other.m_pThumb;
     m_nState = other.m_nState;
     m_nKind = other.m_nKind;
@@ -99,7 +90,7 @@ ThumbEntry& ThumbEntry::operator=(const ThumbEntry& other)
 
 ThumbEntry::~ThumbEntry()
 {
-    release(m_pThumb);
+    release_interface(m_pThumb);
 }
 
 CThumbList::CThumbList(CWnd*)
@@ -122,7 +113,7 @@ CThumbList::~CThumbList()
     // A kill arriving while the list goes makes the lock's wait fail instead of throwing out of here.
     kivo::DeferredTermination deferred;
     release_entries();
-    release(CThumbCache::Get().m_pImgFactory);
+    release_interface(CThumbCache::Get().m_pImgFactory);
     CoUninitialize();
     DeleteCriticalSection(&m_csList);
 }
@@ -152,7 +143,7 @@ void CThumbList::Scan(const CString& folder)
         ThumbEntry parent;
         parent.m_nKind = ThumbEntry::kind_folder;
         parent.m_nState = ThumbEntry::state_none;
-        parent.m_strText = parent_entry;
+        parent.m_strText = ThumbEntry::parent_entry;
         entries.push_back(parent);
         folders_at = 1;
     }
@@ -228,11 +219,11 @@ void CThumbList::settle(int index, const CString& text, IImage* thumb, int state
 {
     SectionLock lock(m_csList);
     if (index >= static_cast<int>(m_Entries.size()) || m_Entries[static_cast<size_t>(index)].m_strText != text) {
-        release(thumb);
+        release_interface(thumb);
         return;
     }
     ThumbEntry& entry = m_Entries[static_cast<size_t>(index)];
-    release(entry.m_pThumb);
+    release_interface(entry.m_pThumb);
     entry.m_pThumb = thumb;
     entry.m_nState = state;
 }
@@ -254,8 +245,8 @@ void CThumbList::MakeThumb(int index)
         CString cached;
         if (!thumb && CThumbCache::Get().Lookup(path, cached, false) && FAILED(factory->CreateImageFromFile(cached, &thumb)))
             thumb = nullptr;
-        release(decoder);
-        release(stream);
+        release_interface(decoder);
+        release_interface(stream);
     }
     settle(index, path, thumb, ThumbEntry::state_tried);
 }
@@ -271,7 +262,7 @@ void CThumbList::SaveThumb(int index)
         IImage* image = nullptr;
         if (SUCCEEDED(factory->CreateImageFromFile(path, &image)) && FAILED(image->GetThumbnail(thumb_size, thumb_size, &thumb)))
             thumb = nullptr;
-        release(image);
+        release_interface(image);
     }
     if (!thumb) {
         settle(index, path, nullptr, ThumbEntry::state_none);

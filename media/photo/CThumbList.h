@@ -24,6 +24,9 @@ struct ThumbEntry {
 
     bool IsFolder() const { return m_strText.GetLength() > 0 && m_strText[0] == u'<'; }
 
+    // The text of the parent folder's entry.
+    static constexpr const WCHAR* parent_entry = u"<..>";
+
     IImage* m_pThumb = nullptr;
     int m_nState = state_untried;
     int m_nKind = kind_picture;

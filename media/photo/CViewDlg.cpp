@@ -21,9 +21,9 @@ constexpr POINT message_place { 140, 0 };
 // Pictures this large are not opened even after the reduction.
 constexpr uint64_t too_large_pixels = 10'000'000;
 
-constexpr UINT button_ids[CViewDlg::button_count] = { IDC_VIEW_PREVIOUS, IDC_VIEW_NEXT, IDC_VIEW_ROTATE, IDC_VIEW_ACTUAL_SIZE,
+constexpr UINT view_button_ids[CViewDlg::button_count] = { IDC_VIEW_PREVIOUS, IDC_VIEW_NEXT, IDC_VIEW_ROTATE, IDC_VIEW_ACTUAL_SIZE,
     IDC_VIEW_ZOOM_IN, IDC_VIEW_ZOOM_OUT, IDC_VIEW_EXIT };
-constexpr UINT button_faces[CViewDlg::button_count][2] = {
+constexpr UINT view_button_faces[CViewDlg::button_count][2] = {
     { IDB_VIEW_PREVIOUS, IDB_VIEW_PREVIOUS_PRESSED },
     { IDB_VIEW_NEXT, IDB_VIEW_NEXT_PRESSED },
     { IDB_VIEW_ROTATE, IDB_VIEW_ROTATE_PRESSED },
@@ -60,8 +60,8 @@ BOOL CViewDlg::OnInitDialog()
     m_Background.LoadBitmap(IDB_VIEW_BACKGROUND);
     m_Picture.SubclassDlgItem(IDC_VIEW_PICTURE, this);
     for (int button = 0; button < button_count; ++button) {
-        m_Buttons[button].SubclassDlgItem(button_ids[button], this);
-        m_Buttons[button].LoadBitmaps(button_faces[button][0], button_faces[button][1]);
+        m_Buttons[button].SubclassDlgItem(view_button_ids[button], this);
+        m_Buttons[button].LoadBitmaps(view_button_faces[button][0], view_button_faces[button][1]);
     }
     set_normal_rects();
     m_ZoomLevel = m_nOrgZoomLevel = 4;
@@ -444,7 +444,7 @@ BOOL CViewDlg::OnCommand(WPARAM wparam, LPARAM lparam)
         static constexpr Action actions[button_count] = { &CViewDlg::OnPrevious, &CViewDlg::OnNext, &CViewDlg::OnRotate,
             &CViewDlg::OnActualSize, &CViewDlg::OnZoomIn, &CViewDlg::OnZoomOut, &CViewDlg::OnExit };
         for (int button = 0; button < button_count; ++button) {
-            if (LOWORD(wparam) == button_ids[button]) {
+            if (LOWORD(wparam) == view_button_ids[button]) {
                 // Taken out of the table first: g++ 12's bounds check misreads a call through an
                 // indexed member-function pointer and stops the sanitized build.
                 Action action = actions[button];

@@ -14,8 +14,7 @@ constexpr COLORREF key = BitmapCanvas::transparent_key;
 
 constexpr COLORREF band_colour = RGB(20, 44, 54);
 constexpr COLORREF cell_face = RGB(30, 64, 76);
-constexpr COLORREF button_face = RGB(44, 92, 108);
-constexpr COLORREF pressed_face = RGB(120, 80, 16);
+constexpr COLORREF browser_button_face = RGB(44, 92, 108);
 constexpr int frame_thickness = 2;
 
 // Where the browser's cells lie: four columns and two rows.
@@ -26,7 +25,7 @@ RECT cell_rect(int cell)
     return { left, top, left + cell_size.cx, top + cell_size.cy };
 }
 
-void draw_background(BitmapCanvas& c)
+void draw_browser_background(BitmapCanvas& c)
 {
     c.vertical_gradient(c.bounds(), start_colour, RGB(24, 52, 62));
     // The band of the folder's name, the page and the battery, and the band of the buttons.
@@ -79,44 +78,44 @@ void draw_frame(BitmapCanvas& c, COLORREF colour)
 }
 
 template<typename Symbol>
-void add_button(kivo::ResourceTable& resources, UINT normal, UINT pressed, Symbol symbol)
+void add_browser_button(kivo::ResourceTable& resources, UINT normal, UINT pressed, Symbol symbol)
 {
     for (bool down : { false, true }) {
         resources.add_bitmap(down ? pressed : normal, button_size.cx, button_size.cy, [=](BitmapCanvas& c) {
             c.fill(band_colour);
             c.fill_round_rect(c.bounds(), 8, down ? Palette::highlight : Palette::frame);
-            c.fill_round_rect({ 2, 2, c.width() - 2, c.height() - 2 }, 7, down ? pressed_face : button_face);
+            c.fill_round_rect({ 2, 2, c.width() - 2, c.height() - 2 }, 7, down ? pressed_button_face : browser_button_face);
             symbol(c);
         });
     }
 }
 
-void add_buttons(kivo::ResourceTable& resources)
+void add_browser_buttons(kivo::ResourceTable& resources)
 {
-    add_button(resources, IDB_FOLDER_UP, IDB_FOLDER_UP_PRESSED, [](BitmapCanvas& c) {
+    add_browser_button(resources, IDB_FOLDER_UP, IDB_FOLDER_UP_PRESSED, [](BitmapCanvas& c) {
         c.fill_rect({ 16, 20, 28, 25 }, Palette::highlight);
         c.fill_rect({ 16, 24, 50, 42 }, Palette::highlight);
         c.arrow({ 24, 6, 42, 20 }, Direction::Up, Palette::white);
         c.fill_rect({ 30, 18, 36, 34 }, Palette::white);
     });
-    add_button(resources, IDB_SLIDE_SHOW, IDB_SLIDE_SHOW_PRESSED, [](BitmapCanvas& c) {
+    add_browser_button(resources, IDB_SLIDE_SHOW, IDB_SLIDE_SHOW_PRESSED, [](BitmapCanvas& c) {
         c.frame_rect({ 12, 10, 46, 40 }, Palette::white, 2);
         c.fill_rect({ 16, 14, 42, 36 }, Palette::panel_light);
         c.arrow({ 34, 18, 54, 40 }, Direction::Right, Palette::highlight);
     });
-    add_button(resources, IDB_PREV_PAGE, IDB_PREV_PAGE_PRESSED, [](BitmapCanvas& c) {
+    add_browser_button(resources, IDB_PREV_PAGE, IDB_PREV_PAGE_PRESSED, [](BitmapCanvas& c) {
         c.arrow({ 14, 13, 32, 37 }, Direction::Left, Palette::white);
         c.arrow({ 32, 13, 50, 37 }, Direction::Left, Palette::white);
     });
-    add_button(resources, IDB_NEXT_PAGE, IDB_NEXT_PAGE_PRESSED, [](BitmapCanvas& c) {
+    add_browser_button(resources, IDB_NEXT_PAGE, IDB_NEXT_PAGE_PRESSED, [](BitmapCanvas& c) {
         c.arrow({ 15, 13, 33, 37 }, Direction::Right, Palette::white);
         c.arrow({ 33, 13, 51, 37 }, Direction::Right, Palette::white);
     });
-    add_button(resources, IDB_INFO, IDB_INFO_PRESSED, [](BitmapCanvas& c) {
+    add_browser_button(resources, IDB_INFO, IDB_INFO_PRESSED, [](BitmapCanvas& c) {
         c.fill_ellipse({ 18, 7, 48, 37 + 6 }, Palette::white);
-        c.label({ 18, 9, 48, 41 }, u"i", button_face, 26, true);
+        c.label({ 18, 9, 48, 41 }, u"i", browser_button_face, 26, true);
     });
-    add_button(resources, IDB_EXIT, IDB_EXIT_PRESSED, [](BitmapCanvas& c) {
+    add_browser_button(resources, IDB_EXIT, IDB_EXIT_PRESSED, [](BitmapCanvas& c) {
         for (int d = -1; d <= 1; ++d) {
             c.line(22 + d, 14, 43 + d, 35, Palette::white);
             c.line(43 + d, 14, 22 + d, 35, Palette::white);
@@ -138,13 +137,13 @@ void add_info_pictures(kivo::ResourceTable& resources)
         resources.add_bitmap(down ? IDB_INFO_EXIT_PRESSED : IDB_INFO_EXIT, info_exit_size.cx, info_exit_size.cy, [down](BitmapCanvas& c) {
             c.fill(band_colour);
             c.fill_round_rect(c.bounds(), 9, down ? Palette::highlight : Palette::frame);
-            c.fill_round_rect({ 2, 2, c.width() - 2, c.height() - 2 }, 8, down ? pressed_face : button_face);
+            c.fill_round_rect({ 2, 2, c.width() - 2, c.height() - 2 }, 8, down ? pressed_button_face : browser_button_face);
             c.label(c.bounds(), u"離開", Palette::white, 22, true);
         });
     }
 }
 
-void add_templates(HINSTANCE module)
+void add_browser_templates(HINSTANCE module)
 {
     constexpr DWORD button_style = WS_CHILD | WS_VISIBLE | BS_OWNERDRAW;
     // Left to right: folder up, slide show, previous page, next page, information, exit.
@@ -173,20 +172,20 @@ void add_glimmo_resources()
 {
     HINSTANCE module = AfxGetResourceHandle();
     auto& resources = kivo::module_resources(module);
-    resources.add_bitmap(IDB_BACKGROUND, 480, 272, draw_background);
+    resources.add_bitmap(IDB_BACKGROUND, 480, 272, draw_browser_background);
     resources.add_bitmap(IDB_FOLDER, cell_size.cx, cell_size.cy, draw_folder);
     resources.add_bitmap(IDB_NOT_SHOWN, cell_size.cx, cell_size.cy, draw_not_shown);
     resources.add_bitmap(IDB_PLAIN_FRAME, cell_size.cx, cell_size.cy, [](BitmapCanvas& c) { draw_frame(c, Palette::frame); });
     resources.add_bitmap(IDB_HIGHLIGHT_FRAME, cell_size.cx, cell_size.cy, [](BitmapCanvas& c) { draw_frame(c, Palette::highlight); });
-    add_buttons(resources);
+    add_browser_buttons(resources);
     add_battery_pictures(resources, IDB_BATTERY_FIRST);
     add_info_pictures(resources);
     resources.add_icon(IDI_GLIMMO, 32, 32, [](BitmapCanvas& c) {
-        c.fill_round_rect({ 0, 0, 32, 32 }, 6, button_face);
+        c.fill_round_rect({ 0, 0, 32, 32 }, 6, browser_button_face);
         c.fill_rect({ 5, 7, 27, 25 }, Palette::white);
         c.fill_rect({ 7, 9, 25, 23 }, Palette::panel_light);
         c.fill_ellipse({ 17, 10, 23, 16 }, Palette::highlight);
         c.arrow({ 8, 13, 22, 23 }, Direction::Up, Palette::ok);
     });
-    add_templates(module);
+    add_browser_templates(module);
 }

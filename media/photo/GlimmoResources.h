@@ -47,6 +47,8 @@ constexpr SIZE cell_size { 107, 72 };
 constexpr COLORREF glimmo_text_colour = RGB(255, 255, 255);
 // The frame buffer's colour at start, before the browser paints.
 constexpr COLORREF start_colour = RGB(52, 99, 110);
+// The face of a button held down, on every screen of the program.
+constexpr COLORREF pressed_button_face = RGB(120, 80, 16);
 
 // Puts the browser's and the information screen's pictures and dialogs into the running
 // program's resources.

@@ -1,5 +1,6 @@
 #include "ViewResources.h"
 
+#include "GlimmoResources.h"
 #include "program_services.h"
 
 namespace {
@@ -10,12 +11,11 @@ using Direction = BitmapCanvas::Direction;
 
 constexpr COLORREF view_face = RGB(34, 70, 82);
 constexpr COLORREF view_dark = RGB(18, 40, 48);
-constexpr COLORREF button_face = RGB(52, 99, 110);
-constexpr COLORREF pressed_face = RGB(120, 80, 16);
+constexpr COLORREF view_button_face = RGB(52, 99, 110);
 // The picture area on the screen, framed on the background.
 constexpr RECT picture_area { 13, 13, 467, 203 };
 
-void draw_background(BitmapCanvas& c)
+void draw_view_background(BitmapCanvas& c)
 {
     c.vertical_gradient(c.bounds(), RGB(58, 108, 122), view_dark);
     c.fill_rect({ picture_area.left - 3, picture_area.top - 3, picture_area.right + 3, picture_area.bottom + 3 }, Palette::frame);
@@ -27,7 +27,7 @@ void draw_background(BitmapCanvas& c)
 void draw_magnifier(BitmapCanvas& c, bool plus)
 {
     c.fill_ellipse({ 15, 7, 41, 33 }, Palette::white);
-    c.fill_ellipse({ 19, 11, 37, 29 }, button_face);
+    c.fill_ellipse({ 19, 11, 37, 29 }, view_button_face);
     for (int d = -2; d <= 2; ++d)
         c.line(36 + d, 30, 46 + d, 41, Palette::white);
     c.fill_rect({ 22, 19, 34, 21 }, Palette::white);
@@ -39,42 +39,42 @@ void draw_magnifier(BitmapCanvas& c, bool plus)
 void draw_rotate(BitmapCanvas& c)
 {
     c.fill_ellipse({ 16, 9, 44, 37 }, Palette::white);
-    c.fill_ellipse({ 20, 13, 40, 33 }, button_face);
-    c.fill_rect({ 30, 7, 46, 23 }, button_face);
+    c.fill_ellipse({ 20, 13, 40, 33 }, view_button_face);
+    c.fill_rect({ 30, 7, 46, 23 }, view_button_face);
     c.arrow({ 36, 15, 48, 25 }, Direction::Down, Palette::white);
 }
 
 template<typename Symbol>
-void add_button(kivo::ResourceTable& resources, UINT normal_id, UINT pressed_id, Symbol symbol)
+void add_view_button(kivo::ResourceTable& resources, UINT normal_id, UINT pressed_id, Symbol symbol)
 {
     for (bool pressed : { false, true }) {
         resources.add_bitmap(pressed ? pressed_id : normal_id, view_button_size.cx, view_button_size.cy, [=](BitmapCanvas& c) {
             c.fill(view_dark);
             c.fill_round_rect(c.bounds(), 8, pressed ? Palette::highlight : Palette::frame);
-            c.fill_round_rect({ 2, 2, c.width() - 2, c.height() - 2 }, 7, pressed ? pressed_face : button_face);
+            c.fill_round_rect({ 2, 2, c.width() - 2, c.height() - 2 }, 7, pressed ? pressed_button_face : view_button_face);
             symbol(c);
         });
     }
 }
 
-void add_buttons(kivo::ResourceTable& resources)
+void add_view_buttons(kivo::ResourceTable& resources)
 {
-    add_button(resources, IDB_VIEW_PREVIOUS, IDB_VIEW_PREVIOUS_PRESSED, [](BitmapCanvas& c) {
+    add_view_button(resources, IDB_VIEW_PREVIOUS, IDB_VIEW_PREVIOUS_PRESSED, [](BitmapCanvas& c) {
         c.fill_rect({ 14, 13, 18, 37 }, Palette::white);
         c.arrow({ 18, 13, 32, 37 }, Direction::Left, Palette::white);
         c.arrow({ 32, 13, 46, 37 }, Direction::Left, Palette::white);
     });
-    add_button(resources, IDB_VIEW_NEXT, IDB_VIEW_NEXT_PRESSED, [](BitmapCanvas& c) {
+    add_view_button(resources, IDB_VIEW_NEXT, IDB_VIEW_NEXT_PRESSED, [](BitmapCanvas& c) {
         c.arrow({ 14, 13, 28, 37 }, Direction::Right, Palette::white);
         c.arrow({ 28, 13, 42, 37 }, Direction::Right, Palette::white);
         c.fill_rect({ 42, 13, 46, 37 }, Palette::white);
     });
-    add_button(resources, IDB_VIEW_ROTATE, IDB_VIEW_ROTATE_PRESSED, draw_rotate);
-    add_button(resources, IDB_VIEW_ACTUAL_SIZE, IDB_VIEW_ACTUAL_SIZE_PRESSED,
+    add_view_button(resources, IDB_VIEW_ROTATE, IDB_VIEW_ROTATE_PRESSED, draw_rotate);
+    add_view_button(resources, IDB_VIEW_ACTUAL_SIZE, IDB_VIEW_ACTUAL_SIZE_PRESSED,
         [](BitmapCanvas& c) { c.label(c.bounds(), u"1:1", Palette::white, 24, true); });
-    add_button(resources, IDB_VIEW_ZOOM_IN, IDB_VIEW_ZOOM_IN_PRESSED, [](BitmapCanvas& c) { draw_magnifier(c, true); });
-    add_button(resources, IDB_VIEW_ZOOM_OUT, IDB_VIEW_ZOOM_OUT_PRESSED, [](BitmapCanvas& c) { draw_magnifier(c, false); });
-    add_button(resources, IDB_VIEW_EXIT, IDB_VIEW_EXIT_PRESSED, [](BitmapCanvas& c) {
+    add_view_button(resources, IDB_VIEW_ZOOM_IN, IDB_VIEW_ZOOM_IN_PRESSED, [](BitmapCanvas& c) { draw_magnifier(c, true); });
+    add_view_button(resources, IDB_VIEW_ZOOM_OUT, IDB_VIEW_ZOOM_OUT_PRESSED, [](BitmapCanvas& c) { draw_magnifier(c, false); });
+    add_view_button(resources, IDB_VIEW_EXIT, IDB_VIEW_EXIT_PRESSED, [](BitmapCanvas& c) {
         for (int d = -1; d <= 1; ++d) {
             c.line(20 + d, 14, 40 + d, 34, Palette::white);
             c.line(40 + d, 14, 20 + d, 34, Palette::white);
@@ -111,7 +111,7 @@ void add_messages(kivo::ResourceTable& resources)
     });
 }
 
-void add_templates(HINSTANCE module)
+void add_view_templates(HINSTANCE module)
 {
     constexpr DWORD button_style = WS_CHILD | WS_VISIBLE | BS_OWNERDRAW;
     const UINT buttons[] = { IDC_VIEW_PREVIOUS, IDC_VIEW_NEXT, IDC_VIEW_ROTATE, IDC_VIEW_ACTUAL_SIZE, IDC_VIEW_ZOOM_IN, IDC_VIEW_ZOOM_OUT,
@@ -132,8 +132,8 @@ void add_view_resources()
 {
     HINSTANCE module = AfxGetResourceHandle();
     auto& resources = kivo::module_resources(module);
-    resources.add_bitmap(IDB_VIEW_BACKGROUND, 480, 272, draw_background);
-    add_buttons(resources);
+    resources.add_bitmap(IDB_VIEW_BACKGROUND, 480, 272, draw_view_background);
+    add_view_buttons(resources);
     add_messages(resources);
-    add_templates(module);
+    add_view_templates(module);
 }

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr LPCWSTR video_extensions[] = { u"MP4", u"WMV" };
+constexpr LPCWSTR listed_extensions[] = { u"MP4", u"WMV" };
 constexpr int folder_depth = 8;
 constexpr int most_entries = 999;
 constexpr RECT folder_name_area { 8, 10, 8 + 330, 10 + 20 };
@@ -87,7 +87,7 @@ void CVideoListDlg::OpenFolder(const CString& text)
     }
     DrawFolderName();
     m_FileTbl.RemoveAll();
-    CAppUtil().ListFolderLimited(m_strFolder, m_FileTbl, video_extensions, 2, folder_depth, most_entries);
+    CAppUtil().ListFolderLimited(m_strFolder, m_FileTbl, listed_extensions, 2, folder_depth, most_entries);
     m_nCount = static_cast<int>(m_FileTbl.GetSize());
     m_nPage = 0;
     m_nPages = m_nCount / cells_per_page + (m_nCount % cells_per_page ? 1 : 0);

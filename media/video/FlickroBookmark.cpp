@@ -11,7 +11,7 @@ namespace {
 constexpr const char16_t* card_store = u"SD Memory Card";
 constexpr const char16_t* bookmark_file = u"\\SDMMC\\bmkVid.rom";
 constexpr DWORD card_wait_ms = 2000;
-constexpr LPCWSTR video_extensions[] = { u"WMV", u"MP4" };
+constexpr LPCWSTR playlist_extensions[] = { u"WMV", u"MP4" };
 
 } // namespace
 
@@ -80,7 +80,7 @@ void CFlickroDlg::apply_bookmark(const VideoBookmark& bookmark)
         return;
     }
     CAppUtil util;
-    if (util.ListFiles(bookmark.folder.c_str(), m_PlayList, video_extensions, 2) == -1) {
+    if (util.ListFiles(bookmark.folder.c_str(), m_PlayList, playlist_extensions, 2) == -1) {
         nothing_to_play();
         return;
     }

@@ -11,7 +11,6 @@ namespace {
 using kivo::BitmapCanvas;
 using Palette = BitmapCanvas::Palette;
 using Direction = BitmapCanvas::Direction;
-constexpr COLORREF key = BitmapCanvas::transparent_key;
 
 // The columns and bars around the video rectangle (62, 38 to 419, 250), which the screen fills
 // with the video key when it paints.
@@ -128,7 +127,7 @@ void add_seek_bar(kivo::ResourceTable& resources)
     }
     for (bool pressed : { false, true }) {
         resources.add_bitmap(pressed ? IDB_SEEK_THUMB_PRESSED : IDB_SEEK_THUMB, 16, seek_bar_height, [pressed](BitmapCanvas& c) {
-            c.fill(key);
+            c.fill(BitmapCanvas::transparent_key);
             c.fill_ellipse({ 0, 2, 16, 18 }, Palette::white);
             c.fill_ellipse({ 3, 5, 13, 15 }, pressed ? Palette::highlight : button_face);
         });
@@ -145,7 +144,7 @@ void add_labels(kivo::ResourceTable& resources)
     }
     for (bool muted : { false, true }) {
         resources.add_bitmap(muted ? IDB_SPEAKER_MUTED : IDB_SPEAKER, speaker_size.cx, speaker_size.cy, [muted](BitmapCanvas& c) {
-            c.fill(key);
+            c.fill(BitmapCanvas::transparent_key);
             draw_speaker(c, 2, 2, 18, Palette::white);
             if (muted) {
                 for (int d = 0; d <= 1; ++d) {
@@ -183,7 +182,7 @@ void add_message(kivo::ResourceTable& resources)
     }
 }
 
-void add_templates(HINSTANCE module)
+void add_flickro_templates(HINSTANCE module)
 {
     auto& templates = kivo::dialog_templates();
     // The seek bar is the main screen's only control; its buttons are painted.
@@ -216,6 +215,6 @@ void add_flickro_resources()
         c.frame_rect({ 4, 7, 28, 25 }, Palette::white, 2);
         c.arrow({ 12, 10, 22, 22 }, Direction::Right, Palette::white);
     });
-    add_templates(module);
+    add_flickro_templates(module);
     add_video_list_resources(module);
 }

@@ -2,8 +2,6 @@
 
 #include "BookmarkFields.h"
 
-using namespace kivo::bookmark_fields;
-
 namespace {
 
 constexpr size_t folder_offset = 16;
@@ -15,6 +13,7 @@ constexpr int32_t max_seek_pos = 1000;
 
 std::array<uint8_t, video_bookmark_bytes> encode_video_bookmark(const VideoBookmark& bookmark)
 {
+    using namespace kivo::bookmark_fields;
     std::array<uint8_t, video_bookmark_bytes> bytes {};
     put32(&bytes[0], bookmark.seek_pos);
     put32(&bytes[4], bookmark.play_mode);
@@ -27,6 +26,7 @@ std::array<uint8_t, video_bookmark_bytes> encode_video_bookmark(const VideoBookm
 
 VideoBookmark decode_video_bookmark(std::span<const uint8_t, video_bookmark_bytes> bytes)
 {
+    using namespace kivo::bookmark_fields;
     VideoBookmark defaults;
     VideoBookmark bookmark;
     bookmark.seek_pos = in_range(get32(&bytes[0]), 0, max_seek_pos, defaults.seek_pos);

@@ -7,7 +7,6 @@ namespace {
 using kivo::BitmapCanvas;
 using Palette = BitmapCanvas::Palette;
 using Direction = BitmapCanvas::Direction;
-constexpr COLORREF key = BitmapCanvas::transparent_key;
 constexpr COLORREF list_face = RGB(28, 58, 74);
 constexpr COLORREF cell_face = RGB(40, 82, 102);
 constexpr COLORREF cell_selected_face = RGB(120, 80, 16);
@@ -88,7 +87,7 @@ void add_list_buttons(kivo::ResourceTable& resources)
     });
 }
 
-void add_templates(HINSTANCE module)
+void add_video_list_templates(HINSTANCE module)
 {
     constexpr DWORD button_style = WS_CHILD | WS_VISIBLE | BS_OWNERDRAW;
     auto button = [](UINT id, const char16_t* caption, int x, int y) {
@@ -118,11 +117,11 @@ void add_video_list_resources(HINSTANCE module)
     }
     // The frames go over a cell's corner with the key left out: only their border shows.
     resources.add_bitmap(IDB_SELECTION_FRAME, cell_size.cx, cell_size.cy, [](BitmapCanvas& c) {
-        c.fill(key);
+        c.fill(BitmapCanvas::transparent_key);
         c.frame_rect(c.bounds(), Palette::highlight, 3);
     });
     resources.add_bitmap(IDB_PLAIN_FRAME, cell_size.cx, cell_size.cy, [](BitmapCanvas& c) {
-        c.fill(key);
+        c.fill(BitmapCanvas::transparent_key);
         c.frame_rect(c.bounds(), Palette::frame, 3);
     });
     add_list_buttons(resources);
@@ -140,5 +139,5 @@ void add_video_list_resources(HINSTANCE module)
             c.label(c.bounds(), u"Exit", Palette::white, 22, true);
         });
     }
-    add_templates(module);
+    add_video_list_templates(module);
 }

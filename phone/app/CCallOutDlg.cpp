@@ -9,10 +9,7 @@
 
 namespace {
 
-constexpr int SCREEN_WIDTH = 480;
-constexpr int SCREEN_HEIGHT = 272;
-
-std::u16string SkinFile()
+std::u16string CallOutSkinFile()
 {
     return SkinFilePath(u"PhoneBook", u"Callout.ini");
 }
@@ -44,7 +41,7 @@ BOOL CCallOutDlg::OnInitDialog()
     SetForegroundWindow();
     CDialdeckApp& app = CDialdeckApp::Get();
 
-    std::u16string file = SkinFile();
+    std::u16string file = CallOutSkinFile();
     PlaceFromSkin(file.c_str());
     GetStaticCtlInfoFromSetting(m_title, u"st_Title", file.c_str());
     GetStaticCtlInfoFromSetting(m_nameCaption, u"st_Name", file.c_str());
@@ -152,7 +149,7 @@ void CCallOutDlg::OnCallUpdate(WPARAM state)
 
 void CCallOutDlg::OnLanguageChanged()
 {
-    std::u16string file = SkinFile();
+    std::u16string file = CallOutSkinFile();
     RelabelStatics(file.c_str(),
         { { m_title, u"st_Title", m_titleLayout, true }, { m_nameCaption, u"st_Name", m_infoLayout },
             { m_numberCaption, u"st_Number", m_infoLayout }, { m_calling, u"st_Calling", m_infoLayout } });

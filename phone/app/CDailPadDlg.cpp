@@ -11,14 +11,12 @@
 
 namespace {
 
-constexpr int SCREEN_WIDTH = 480;
-constexpr int SCREEN_HEIGHT = 272;
 constexpr int MAX_VOLUME = 10;
 constexpr int DEFAULT_VOLUME = 5;
 
 constexpr const WCHAR* KEYS[] = { u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8", u"9", u"0", u"*", u"#" };
 
-std::u16string SkinFile()
+std::u16string DialPadSkinFile()
 {
     return SkinFilePath(u"PhoneBook", u"DialPad.ini");
 }
@@ -69,7 +67,7 @@ BOOL CDailPadDlg::OnInitDialog()
     // The user's volume, so that the call's reports store it back unchanged.
     m_volume = StoredVolume();
 
-    std::u16string file = SkinFile();
+    std::u16string file = DialPadSkinFile();
     PlaceFromSkin(file.c_str());
     GetStaticCtlInfoFromSetting(m_title, u"st_Title", file.c_str());
     GetStaticCtlInfoFromSetting(m_callNo, u"st_CallNo", file.c_str());

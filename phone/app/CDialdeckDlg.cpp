@@ -2,17 +2,19 @@
 
 #include "CDialdeckApp.h"
 #include "Contacts.h"
+#include "DialdeckAccess.h"
 #include "DialdeckResources.h"
 #include "DialdeckTexts.h"
 #include "FileManagerDlg.h"
 #include "KivoNotify.h"
 #include "PairListDlg.h"
 #include "PhoneBookDlg.h"
-#include "SmsDlg.h"
 #include "PhoneManagerDlg.h"
 #include "PhoneMessages.h"
 #include "SearchPairDlg.h"
 #include "SettingDlg.h"
+#include "SkinControls.h"
+#include "SmsDlg.h"
 #include "StoredFiles.h"
 
 #include <algorithm>
@@ -30,12 +32,7 @@ int StartCallback()
     return 0;
 }
 
-CDialdeckApp& App()
-{
-    return CDialdeckApp::Get();
-}
-
-std::u16string SkinFile()
+std::u16string PanelSkinFile()
 {
     return SkinFilePath(u"Mainskin", u"panel.ini");
 }
@@ -43,12 +40,6 @@ std::u16string SkinFile()
 bool Supports(const PhoneSupportFun& support, int function)
 {
     return support.functions[function] == 1;
-}
-
-void Enable(CLayoutBtn* button, bool enable)
-{
-    if (button)
-        button->EnableWindow(enable);
 }
 
 void PostIfWindow(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
@@ -85,7 +76,7 @@ BOOL CDialdeckDlg::OnInitDialog()
     app.m_manager.Load(false);
     app.m_manager.ManagerInitial(StartCallback);
 
-    std::u16string file = SkinFile();
+    std::u16string file = PanelSkinFile();
     PlaceFromSkin(file.c_str());
     al_GetSettingRect(u"panel", u"rect", file.c_str(), &m_panelRect);
     GetStaticCtlInfoFromSetting(m_titleText, u"st_Title", file.c_str());
@@ -94,7 +85,7 @@ BOOL CDialdeckDlg::OnInitDialog()
     CLayoutBtn* dialpad = FindButton(u"dialpad");
     m_dialpadOffered = dialpad && !dialpad->m_bDisabled;
     for (auto name : { u"Phonebook", u"SMS", u"File" })
-        Enable(FindButton(name), false);
+        EnableButton(FindButton(name), false);
     LoadPictureList(m_powerPictures, u"PowerStatusPic", file.c_str(), &m_powerBitmap);
 
     m_showMode = app.m_startMode;
@@ -108,7 +99,7 @@ BOOL CDialdeckDlg::OnInitDialog()
     // "btstatus" stays disabled.
     int connectAtStart = 0;
     al_GetRegSettingInt(u"Phone", u"bConnect", 0, &connectAtStart);
-    Enable(FindButton(u"btstatus"), connectAtStart != 0);
+    EnableButton(FindButton(u"btstatus"), connectAtStart != 0);
 
     if (m_showMode == 1 || m_showMode == 2) {
         ShowWindow(SW_SHOW);
@@ -134,13 +125,13 @@ void CDialdeckDlg::InitBTPower()
     if (on != 1) {
         SetToggleButton(FindButton(u"BT"), 0, TEXT_BT_OFF, TEXT_BT_ON);
         for (auto name : { u"Connect", u"PhoneManager", u"PairList" })
-            Enable(FindButton(name), false);
+            EnableButton(FindButton(name), false);
         return;
     }
     m_btReady = true;
     app.m_manager.DeviceInitial();
-    Enable(FindButton(u"PhoneManager"), true);
-    Enable(FindButton(u"PairList"), true);
+    EnableButton(FindButton(u"PhoneManager"), true);
+    EnableButton(FindButton(u"PairList"), true);
     SetToggleButton(FindButton(u"BT"), 1, TEXT_BT_OFF, TEXT_BT_ON);
     int connectAtStart = 1;
     al_GetRegSettingInt(u"Phone", u"bConnect", 1, &connectAtStart);
@@ -153,7 +144,7 @@ void CDialdeckDlg::InitBTPower()
     } else {
         SetToggleButton(connect, 0, TEXT_CONNECT_OFF, TEXT_CONNECT_ON);
     }
-    Enable(connect, known);
+    EnableButton(connect, known);
 }
 
 std::u16string CDialdeckDlg::PhoneName()
@@ -415,7 +406,7 @@ void CDialdeckDlg::OnConnectPhone(WPARAM fromStartUp, LPARAM noKnownPhone)
     CLayoutBtn* connect = FindButton(u"Connect");
     SetToggleButton(connect, app.m_connectWanted ? 1 : 0, TEXT_CONNECT_OFF, TEXT_CONNECT_ON);
     if (known)
-        Enable(connect, true);
+        EnableButton(connect, true);
     if (!m_connected)
         PostIfWindow(app.WindowOf(WindowRef::SettingsScreen), WM_PHONE_CONNECTSTATUS, 0, 0);
     CZolManagerAPI::ShowError(result);
@@ -447,7 +438,7 @@ void CDialdeckDlg::OnConnectStatus(WPARAM connected)
     if (m_wasConnected) {
         if (!known) {
             app.m_connectWanted = false;
-            Enable(FindButton(u"Connect"), false);
+            EnableButton(FindButton(u"Connect"), false);
         }
         m_firstConnect = true;
         m_wasConnected = false;
@@ -460,7 +451,7 @@ void CDialdeckDlg::OnConnectStatus(WPARAM connected)
 void CDialdeckDlg::EnablePhoneButtons(bool enable)
 {
     for (auto name : { u"Phonebook", u"SMS", u"File", u"gprs", u"HF", u"dialpad", u"callLog", u"btstatus" })
-        Enable(FindButton(name), enable);
+        EnableButton(FindButton(name), enable);
 }
 
 void CDialdeckDlg::ApplyPhoneSupport(const PhoneSupportFun& support)
@@ -471,16 +462,16 @@ void CDialdeckDlg::ApplyPhoneSupport(const PhoneSupportFun& support)
     // A disconnection disables the dial pad with the other phone buttons; a connection gives it
     // back as the skin offered it, or the phonebook, which needs it, would stay off for good.
     if (dialpad && m_dialpadOffered)
-        Enable(dialpad, true);
+        EnableButton(dialpad, true);
     if (phonebook)
-        Enable(phonebook, !dialpad || (Supports(support, PHONE_SUPPORT_PHONEBOOK) && !dialpad->m_bDisabled));
-    Enable(FindButton(u"SMS"), Supports(support, PHONE_SUPPORT_SMS_LIST));
-    Enable(FindButton(u"File"), Supports(support, PHONE_SUPPORT_FILE_TRANSFER) && idle);
-    Enable(FindButton(u"callLog"), Supports(support, PHONE_SUPPORT_CALL_LOG) && idle);
-    Enable(FindButton(u"gprs"), idle);
+        EnableButton(phonebook, !dialpad || (Supports(support, PHONE_SUPPORT_PHONEBOOK) && !dialpad->m_bDisabled));
+    EnableButton(FindButton(u"SMS"), Supports(support, PHONE_SUPPORT_SMS_LIST));
+    EnableButton(FindButton(u"File"), Supports(support, PHONE_SUPPORT_FILE_TRANSFER) && idle);
+    EnableButton(FindButton(u"callLog"), Supports(support, PHONE_SUPPORT_CALL_LOG) && idle);
+    EnableButton(FindButton(u"gprs"), idle);
     CLayoutBtn* handsFree = FindButton(u"HF");
     if (Supports(support, PHONE_SUPPORT_HANDS_FREE)) {
-        Enable(handsFree, idle);
+        EnableButton(handsFree, idle);
     } else {
         // A phone without hands-free keeps the call's sound on the handset.
         if (handsFree && handsFree->m_nValue == 1) {
@@ -489,20 +480,20 @@ void CDialdeckDlg::ApplyPhoneSupport(const PhoneSupportFun& support)
             SetToggleButton(handsFree, 0, TEXT_HF_OFF, TEXT_HF_ON);
             m_hfOn = false;
         }
-        Enable(handsFree, false);
+        EnableButton(handsFree, false);
     }
-    Enable(FindButton(u"btstatus"), true);
+    EnableButton(FindButton(u"btstatus"), true);
 }
 
 void CDialdeckDlg::ApplyCallBusy(bool busy, const PhoneSupportFun& support)
 {
     bool idle = !busy;
-    Enable(FindButton(u"HF"), m_connected && Supports(support, PHONE_SUPPORT_HANDS_FREE) && idle);
-    Enable(FindButton(u"File"), m_connected && Supports(support, PHONE_SUPPORT_FILE_TRANSFER) && idle);
-    Enable(FindButton(u"gprs"), m_connected && idle);
-    Enable(FindButton(u"callLog"), m_connected && Supports(support, PHONE_SUPPORT_CALL_LOG) && idle);
+    EnableButton(FindButton(u"HF"), m_connected && Supports(support, PHONE_SUPPORT_HANDS_FREE) && idle);
+    EnableButton(FindButton(u"File"), m_connected && Supports(support, PHONE_SUPPORT_FILE_TRANSFER) && idle);
+    EnableButton(FindButton(u"gprs"), m_connected && idle);
+    EnableButton(FindButton(u"callLog"), m_connected && Supports(support, PHONE_SUPPORT_CALL_LOG) && idle);
     for (auto name : { u"Setting", u"PhoneManager", u"Pairlist", u"BT", u"Connect" })
-        Enable(FindButton(name), idle);
+        EnableButton(FindButton(name), idle);
 }
 
 void CDialdeckDlg::OnCallActive(WPARAM state)

@@ -15,7 +15,7 @@ namespace {
 // on it alone, without painting the whole screen.
 constexpr COLORREF INFO_BACKGROUND = RGB(36, 76, 94);
 
-std::u16string SkinFile()
+std::u16string IncomingCallSkinFile()
 {
     return SkinFilePath(u"Mainskin", u"incall.ini");
 }
@@ -35,7 +35,7 @@ BOOL CIncomingCallDlg::OnInitDialog()
     SetForegroundWindow();
     SetWindowPos(&wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
 
-    std::u16string file = SkinFile();
+    std::u16string file = IncomingCallSkinFile();
     PlaceFromSkin(file.c_str());
     GetStaticCtlInfoFromSetting(m_title, u"st_Title", file.c_str());
     GetStaticCtlInfoFromSetting(m_nameCaption, u"st_Name", file.c_str());
@@ -175,7 +175,7 @@ void CIncomingCallDlg::UpdateInfo(StaticInfo& info, const std::u16string& text)
 
 void CIncomingCallDlg::OnLanguageChanged()
 {
-    std::u16string file = SkinFile();
+    std::u16string file = IncomingCallSkinFile();
     RelabelStatics(file.c_str(),
         { { m_title, u"st_Title", m_layouts[0], true }, { m_nameCaption, u"st_Name", m_layouts[1] },
             { m_numberCaption, u"st_Number", m_layouts[1] } });

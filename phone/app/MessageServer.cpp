@@ -3,6 +3,7 @@
 #include "CDailPadDlg.h"
 #include "CDialdeckApp.h"
 #include "CDialdeckDlg.h"
+#include "DialdeckAccess.h"
 #include "DialdeckTexts.h"
 #include "Kitbase.h"
 #include "KivoNotify.h"
@@ -23,17 +24,6 @@ constexpr DWORD REPOWER_TRY_WAIT_MS = 500;
 constexpr DWORD REPOWER_SETTLE_MS = 2000;
 
 constexpr const WCHAR* DEVICE_FILE_MAGIC = u"ZOLDEVICE";
-
-CDialdeckApp& App()
-{
-    return CDialdeckApp::Get();
-}
-
-void Enable(CLayoutBtn* button, bool enable)
-{
-    if (button)
-        button->EnableWindow(enable);
-}
 
 HWND WindowOf(CWnd* screen)
 {
@@ -253,8 +243,8 @@ LRESULT CMessageServer::PowerOn()
         return 0;
     al_SetRegSettingInt(u"BT", u"bON", 1);
     bool known = !m_panel.PhoneName().empty();
-    Enable(m_panel.FindButton(u"PhoneManager"), true);
-    Enable(m_panel.FindButton(u"PairList"), true);
+    EnableButton(m_panel.FindButton(u"PhoneManager"), true);
+    EnableButton(m_panel.FindButton(u"PairList"), true);
     SetToggleButton(m_panel.FindButton(u"BT"), 1, TEXT_BT_OFF, TEXT_BT_ON);
     CLayoutBtn* connect = m_panel.FindButton(u"Connect");
     int connectWanted = 1;
@@ -269,13 +259,13 @@ LRESULT CMessageServer::PowerOn()
         if (result == 1) {
             if (known)
                 app.m_connectWanted = true;
-            Enable(connect, known);
+            EnableButton(connect, known);
             SetToggleButton(connect, app.m_connectWanted ? 1 : 0, TEXT_CONNECT_OFF, TEXT_CONNECT_ON);
             if (HWND settings = app.WindowOf(WindowRef::SettingsScreen))
                 ::PostMessage(settings, WM_PHONE_CONNECTSTATUS, 0, 0);
         }
     } else {
-        Enable(connect, known);
+        EnableButton(connect, known);
         SetToggleButton(connect, 0, TEXT_CONNECT_OFF, TEXT_CONNECT_ON);
     }
     SendToSubscribers(LinkMessage::BTPowerStatus, 1);
@@ -307,7 +297,7 @@ LRESULT CMessageServer::PowerOff()
     al_SetRegSettingInt(u"BT", u"bON", 0);
     SendToSubscribers(LinkMessage::BTPowerStatus, 0);
     for (auto name : { u"PhoneManager", u"PairList", u"Connect" })
-        Enable(m_panel.FindButton(name), false);
+        EnableButton(m_panel.FindButton(name), false);
     SetToggleButton(m_panel.FindButton(u"BT"), 0, TEXT_BT_OFF, TEXT_BT_ON);
     return 1;
 }
@@ -351,7 +341,7 @@ LRESULT CMessageServer::OnDogResume(WPARAM resumed)
         Sleep(POWER_OFF_WAIT_MS);
         app.m_manager.SetBTPower(0);
         for (auto name : { u"PhoneManager", u"PairList", u"Connect" })
-            Enable(m_panel.FindButton(name), false);
+            EnableButton(m_panel.FindButton(name), false);
         SetToggleButton(m_panel.FindButton(u"BT"), 0, TEXT_BT_OFF, TEXT_BT_ON);
     }
     OnConnectStatusCallback(0);

@@ -21,6 +21,10 @@ std::u16string GetSkinFolder();
 // The skin file of a screen: the skin folder, then "<folder>\<file>".
 std::u16string SkinFilePath(std::u16string_view folder, std::u16string_view file);
 
+// The device's screen, which the call screens cover whole.
+inline constexpr int SCREEN_WIDTH = 480;
+inline constexpr int SCREEN_HEIGHT = 272;
+
 // The window rectangle a skin gives when it names none.
 inline constexpr RECT DEFAULT_SCREEN_RECT { 0, 0, 320, 240 };
 

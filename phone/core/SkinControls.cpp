@@ -18,6 +18,12 @@ std::u16string LanguageText(int id)
     return text;
 }
 
+void EnableButton(CLayoutBtn* button, bool enable)
+{
+    if (button)
+        button->EnableWindow(enable);
+}
+
 void SetToggleButton(CLayoutBtn* button, int value, int textIdOff, int textIdOn)
 {
     if (!button || button->m_nValue == value)

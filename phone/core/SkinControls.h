@@ -27,6 +27,9 @@ static_assert(sizeof(SkinPicture) == 568);
 // value cleared), loading the file into the caller's bitmap, and answers the entry's index.
 int LoadPictureList(std::vector<SkinPicture>& list, LPCWSTR section, LPCWSTR skinFile, CBitmap* bitmap);
 
+// Enables or disables a button; a missing button is left as it is.
+void EnableButton(CLayoutBtn* button, bool enable);
+
 // Sets a toggle button to a value with the caption of textIdOn (value not 0) or textIdOff; a
 // missing button, or one that has the value already, is left as it is.
 void SetToggleButton(CLayoutBtn* button, int value, int textIdOff, int textIdOn);

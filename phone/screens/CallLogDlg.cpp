@@ -5,6 +5,7 @@
 #include "CDialdeckDlg.h"
 #include "CminCallWnd.h"
 #include "Contacts.h"
+#include "DialdeckAccess.h"
 #include "PBKProgDlg.h"
 #include "PackedRecords.h"
 #include "PhoneMessages.h"
@@ -24,11 +25,6 @@ constexpr int TEXT_MISSED_CALL = 27003;
 constexpr int TEXT_YEAR = 30100;
 constexpr int TEXT_MONTH = 30101;
 constexpr int TEXT_DAY = 30102;
-
-CZolManagerAPI& Manager()
-{
-    return CDialdeckApp::Get().m_manager;
-}
 
 CDialdeckDlg* Panel()
 {

@@ -1,6 +1,7 @@
 #include "FileManagerDlg.h"
 
 #include "CDialdeckApp.h"
+#include "DialdeckAccess.h"
 #include "FileProgDlg.h"
 #include "PhoneMessages.h"
 #include "PhoneProgDlg.h"
@@ -10,11 +11,6 @@
 #include <iterator>
 
 namespace {
-
-CZolManagerAPI& Manager()
-{
-    return CDialdeckApp::Get().m_manager;
-}
 
 const FileEntry* EntryOf(const CLayoutBtn& button)
 {

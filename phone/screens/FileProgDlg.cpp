@@ -1,6 +1,7 @@
 #include "FileProgDlg.h"
 
 #include "CDialdeckApp.h"
+#include "DialdeckAccess.h"
 #include "ScreenResources.h"
 #include "StoredFiles.h"
 #include "program_services.h"
@@ -21,11 +22,6 @@ struct FileJob final : CProgressJob {
     FileEntry entry {};
     bool cancelled = false;
 };
-
-CZolManagerAPI& Manager()
-{
-    return CDialdeckApp::Get().m_manager;
-}
 
 bool CardGone()
 {

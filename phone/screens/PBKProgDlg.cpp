@@ -1,6 +1,6 @@
 #include "PBKProgDlg.h"
 
-#include "CDialdeckApp.h"
+#include "DialdeckAccess.h"
 #include "PackedRecords.h"
 #include "ScreenResources.h"
 #include "program_services.h"
@@ -21,14 +21,9 @@ struct PbkJob final : CProgressJob {
 
 kivo::ProcessLocal<DownloadProgress> g_contactsDownload;
 
-PbkJob& JobOf(CProgressJob& job)
+PbkJob& PbkJobOf(CProgressJob& job)
 {
     return static_cast<PbkJob&>(job);
-}
-
-CZolManagerAPI& Manager()
-{
-    return CDialdeckApp::Get().m_manager;
 }
 
 // The packed records of a buffer the manager handed out, within its size.
@@ -39,7 +34,7 @@ std::vector<BYTE*> RecordsOf(BYTE* buffer, int count)
 
 void PhoneBookLoadThread(CProgressJob& base)
 {
-    PbkJob& job = JobOf(base);
+    PbkJob& job = PbkJobOf(base);
     BYTE* buffer = nullptr;
     int count = 0;
     int result = Manager().GetContactsEx("MT", &buffer, &count, CPBKProgDlg::PBKLoadProgress);
@@ -61,7 +56,7 @@ void PhoneBookLoadThread(CProgressJob& base)
 
 void CallLogLoadThread(CProgressJob& base)
 {
-    PbkJob& job = JobOf(base);
+    PbkJob& job = PbkJobOf(base);
     if (!job.hasList) {
         job.Finish(MANAGER_NO_LIST);
         return;
@@ -157,7 +152,7 @@ void CPBKProgDlg::OnOK()
         OnCancel();
         return;
     }
-    PbkJob& job = JobOf(*m_job);
+    PbkJob& job = PbkJobOf(*m_job);
     m_nResult = job.Result(m_nResult);
     SetCancelled(job.cancelled);
     for (int i = 0; i < 3; ++i) {

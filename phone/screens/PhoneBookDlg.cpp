@@ -4,6 +4,7 @@
 #include "CDialdeckApp.h"
 #include "CallLogDlg.h"
 #include "Contacts.h"
+#include "DialdeckAccess.h"
 #include "PBKProgDlg.h"
 #include "PackedRecords.h"
 #include "PhoneMessages.h"
@@ -14,11 +15,6 @@
 namespace {
 
 constexpr int MEMORY_TYPE_PHONE = 1;
-
-CZolManagerAPI& Manager()
-{
-    return CDialdeckApp::Get().m_manager;
-}
 
 std::u16string NameInOrder(const PhonebookEntry& contact, int order)
 {

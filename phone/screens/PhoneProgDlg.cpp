@@ -2,6 +2,7 @@
 
 #include "CDialdeckApp.h"
 #include "DeviceText.h"
+#include "DialdeckAccess.h"
 #include "PhoneMessages.h"
 #include "ScreenResources.h"
 #include "SectionLock.h"
@@ -68,19 +69,14 @@ private:
 
 kivo::ProcessLocal<OpenDialogRef> g_pPhoneProgDlg;
 
-PhoneProgJob& JobOf(CProgressJob& job)
+PhoneProgJob& PhoneProgJobOf(CProgressJob& job)
 {
     return static_cast<PhoneProgJob&>(job);
 }
 
-CZolManagerAPI& Manager()
-{
-    return CDialdeckApp::Get().m_manager;
-}
-
 void SearchThread(CProgressJob& base)
 {
-    PhoneProgJob& job = JobOf(base);
+    PhoneProgJob& job = PhoneProgJobOf(base);
     job.SetStatus(LanguageText(21007), 21007);
     // The phone is dropped before the radio searches.
     WaitForSingleObject(job.searchMutex, INFINITE);
@@ -96,7 +92,7 @@ void SearchThread(CProgressJob& base)
 
 void PairThread(CProgressJob& base)
 {
-    PhoneProgJob& job = JobOf(base);
+    PhoneProgJob& job = PhoneProgJobOf(base);
     job.SetStatus(LanguageText(21005), 21005);
     BYTE out = 0;
     const DeviceRecord& device = job.device;
@@ -118,7 +114,7 @@ void PairThread(CProgressJob& base)
 
 void FileListThread(CProgressJob& base)
 {
-    PhoneProgJob& job = JobOf(base);
+    PhoneProgJob& job = PhoneProgJobOf(base);
     job.SetStatus(LanguageText(10001), 10001);
     FileEntry root {};
     FileEntry* list = nullptr;
@@ -205,7 +201,7 @@ void CPhoneProgDlg::OnOK()
 {
     if (m_job && m_job->Finished()) {
         m_nResult = m_job->Result(m_nResult);
-        PhoneProgJob& job = JobOf(*m_job);
+        PhoneProgJob& job = PhoneProgJobOf(*m_job);
         if (m_pFiles) {
             for (auto& entry : job.files)
                 m_pFiles->push_back(std::move(entry));
@@ -236,7 +232,7 @@ void CPhoneProgDlg::OnCancel()
         // failed just now has its code on the way.
         if (m_job && !m_job->Abandon())
             m_nResult = m_job->Result(m_nResult);
-        if (HANDLE mutex = m_job ? JobOf(*m_job).searchMutex : nullptr) {
+        if (HANDLE mutex = m_job ? PhoneProgJobOf(*m_job).searchMutex : nullptr) {
             WaitForSingleObject(mutex, INFINITE);
             ReleaseMutex(mutex);
         }

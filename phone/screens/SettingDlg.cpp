@@ -2,6 +2,7 @@
 
 #include "CDialdeckApp.h"
 #include "CDialdeckDlg.h"
+#include "DialdeckAccess.h"
 #include "DialdeckTexts.h"
 #include "PairListDlg.h"
 #include "PhoneManagerDlg.h"
@@ -15,11 +16,6 @@ namespace {
 
 // The Bluetooth software's version, as the screen always shows it.
 constexpr const WCHAR* BT_VERSION = u"V01.09.01.10";
-
-CDialdeckApp& App()
-{
-    return CDialdeckApp::Get();
-}
 
 void PostToPanel(UINT message, WPARAM wparam, LPARAM lparam)
 {

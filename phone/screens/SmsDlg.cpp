@@ -1,6 +1,7 @@
 #include "SmsDlg.h"
 
 #include "CDialdeckApp.h"
+#include "DialdeckAccess.h"
 #include "PhoneMessages.h"
 #include "ScreenResources.h"
 #include "SmsRecords.h"
@@ -20,11 +21,6 @@ struct SmsJob final : CProgressJob {
 };
 
 kivo::ProcessLocal<DownloadProgress> g_smsDownload;
-
-CZolManagerAPI& Manager()
-{
-    return CDialdeckApp::Get().m_manager;
-}
 
 // Messages are known by their store and place in the phone.
 bool SameMessage(const SmsRecord& a, const SmsRecord& b)

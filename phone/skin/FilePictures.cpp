@@ -12,8 +12,6 @@ namespace {
 using Palette = BitmapCanvas::Palette;
 using Direction = BitmapCanvas::Direction;
 
-constexpr int icon_size = 28;
-
 constexpr COLORREF page_ink = Palette::white;
 constexpr COLORREF page_fold = RGB(176, 196, 220);
 constexpr COLORREF page_lines = RGB(120, 140, 168);
@@ -73,15 +71,6 @@ void draw_card(BitmapCanvas& canvas, const RECT& rect, COLORREF background)
         canvas.fill_rect({ x, rect.top + 2, x + 2, rect.top + 7 }, box_face);
 }
 
-// An icon on the key colour, so the row's face shows around it.
-std::function<void(BitmapCanvas&)> icon(std::function<void(BitmapCanvas&)> paint)
-{
-    return [paint](BitmapCanvas& canvas) {
-        canvas.fill(skin_key);
-        paint(canvas);
-    };
-}
-
 } // namespace
 
 std::vector<PhoneSkinPicture> file_pictures()
@@ -92,14 +81,14 @@ std::vector<PhoneSkinPicture> file_pictures()
         "empty near-black slot (disabled); value 1, the selected file, light blue in an orange frame (normal), "
         "orange (pressed), an empty slot (disabled); the icon and the name come from the screen",
         draw_selectable_rows });
-    pictures.push_back({ u"FileManager\\file.bmp", icon_size, icon_size,
+    pictures.push_back({ u"FileManager\\file.bmp", row_icon_size, row_icon_size,
         "the icon of a file: a white sheet with its top right corner folded over and three grey lines of "
         "text, on the key colour",
-        icon([](BitmapCanvas& canvas) { draw_page(canvas, { 5, 1, 23, 27 }, skin_key); }) });
-    pictures.push_back({ u"FileManager\\filesel.bmp", icon_size, icon_size,
+        row_icon([](BitmapCanvas& canvas) { draw_page(canvas, { 5, 1, 23, 27 }, skin_key); }) });
+    pictures.push_back({ u"FileManager\\filesel.bmp", row_icon_size, row_icon_size,
         "the icon of the selected file: the file's white sheet with a green round mark and a white tick at "
         "its lower right, on the key colour",
-        icon([](BitmapCanvas& canvas) {
+        row_icon([](BitmapCanvas& canvas) {
             draw_page(canvas, { 3, 1, 21, 27 }, skin_key);
             canvas.fill_ellipse({ 13, 13, 28, 28 }, Palette::ok);
             canvas.line(16, 20, 19, 23, Palette::white);
@@ -107,13 +96,13 @@ std::vector<PhoneSkinPicture> file_pictures()
             canvas.line(19, 23, 24, 17, Palette::white);
             canvas.line(19, 24, 24, 18, Palette::white);
         }) });
-    pictures.push_back({ u"FileManager\\folder.bmp", icon_size, icon_size,
+    pictures.push_back({ u"FileManager\\folder.bmp", row_icon_size, row_icon_size,
         "the icon of a folder: a gold folder with its tab at the top left and a lighter front, on the key "
         "colour",
-        icon(draw_folder) });
-    pictures.push_back({ u"FileManager\\nofile.bmp", icon_size, icon_size,
+        row_icon(draw_folder) });
+    pictures.push_back({ u"FileManager\\nofile.bmp", row_icon_size, row_icon_size,
         "the icon of an empty row of the file manager: the outline of a sheet in faint blue, on the key colour",
-        icon(draw_empty_page) });
+        row_icon(draw_empty_page) });
     pictures.push_back({ u"FileManager\\get.bmp", 396, 36,
         "the file manager's get button in three frames of 132 by 36: an arrow pointing down into an open tray "
         "at the left, white on green (normal), on orange (pressed), dim on slate (disabled); the caption comes "

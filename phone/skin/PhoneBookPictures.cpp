@@ -12,8 +12,6 @@ namespace {
 using Palette = BitmapCanvas::Palette;
 using Direction = BitmapCanvas::Direction;
 
-constexpr int icon_size = 28;
-
 // The colours of the list icons.
 constexpr COLORREF contact_ink = Palette::white;
 constexpr COLORREF empty_contact_ink = RGB(52, 76, 108);
@@ -71,7 +69,7 @@ void draw_name_order_sign(BitmapCanvas& canvas, const SignFrame& frame)
 }
 
 // A handset lying on its side, 24 pixels across, centred on (x, y).
-void draw_handset(BitmapCanvas& canvas, int x, int y, COLORREF colour)
+void draw_handset_at(BitmapCanvas& canvas, int x, int y, COLORREF colour)
 {
     canvas.fill_round_rect({ x - 11, y - 3, x + 11, y + 2 }, 2, colour);
     canvas.fill_round_rect({ x - 12, y - 1, x - 5, y + 6 }, 2, colour);
@@ -121,7 +119,7 @@ void draw_home_sign(BitmapCanvas& canvas, const SignFrame& frame)
 void draw_other_number_sign(BitmapCanvas& canvas, const SignFrame& frame)
 {
     auto [x, y] = sign_corner(frame);
-    draw_handset(canvas, x + 12, y + 13, frame.ink);
+    draw_handset_at(canvas, x + 12, y + 13, frame.ink);
 }
 
 // A person, head and shoulders, in the 28 pixel square of an icon.
@@ -129,15 +127,6 @@ void draw_person(BitmapCanvas& canvas, COLORREF colour)
 {
     canvas.fill_ellipse({ 6, 1, 16, 11 }, colour);
     canvas.fill_round_rect({ 2, 12, 20, 26 }, 8, colour);
-}
-
-// An icon on the key colour, so the row's face shows around it.
-std::function<void(BitmapCanvas&)> icon(std::function<void(BitmapCanvas&)> paint)
-{
-    return [paint](BitmapCanvas& canvas) {
-        canvas.fill(skin_key);
-        paint(canvas);
-    };
 }
 
 } // namespace
@@ -207,19 +196,19 @@ std::vector<PhoneSkinPicture> phone_book_pictures()
         "the left, white on green (normal), on orange (pressed), dim on slate (disabled); the caption comes "
         "from the skin",
         [](BitmapCanvas& canvas) { draw_sign_frames(canvas, { Palette::ok }, 8, draw_keypad_sign); } });
-    pictures.push_back({ u"PhoneBook\\memory.bmp", icon_size, icon_size,
+    pictures.push_back({ u"PhoneBook\\memory.bmp", row_icon_size, row_icon_size,
         "the icon of a contact kept in the phone's memory: a white person with a light blue handset, its "
         "screen dark, at the lower right, on the key colour",
-        icon([](BitmapCanvas& canvas) {
+        row_icon([](BitmapCanvas& canvas) {
             draw_person(canvas, contact_ink);
             canvas.fill_round_rect({ 17, 11, 28, 28 }, 2, box_face);
             canvas.fill_round_rect({ 18, 12, 27, 27 }, 2, phone_badge);
             canvas.fill_rect({ 20, 14, 25, 22 }, box_face);
         }) });
-    pictures.push_back({ u"PhoneBook\\sim.bmp", icon_size, icon_size,
+    pictures.push_back({ u"PhoneBook\\sim.bmp", row_icon_size, row_icon_size,
         "the icon of a contact kept on the SIM card: a white person with a gold SIM card, its top right "
         "corner cut and a darker chip, at the lower right, on the key colour",
-        icon([](BitmapCanvas& canvas) {
+        row_icon([](BitmapCanvas& canvas) {
             draw_person(canvas, contact_ink);
             canvas.fill_rect({ 16, 14, 28, 28 }, box_face);
             canvas.fill_rect({ 17, 15, 27, 27 }, sim_gold);
@@ -227,33 +216,33 @@ std::vector<PhoneSkinPicture> phone_book_pictures()
                 canvas.fill_rect({ 23 + row, 14 + row, 28, 15 + row }, skin_key);
             canvas.fill_rect({ 19, 19, 25, 25 }, sim_chip);
         }) });
-    pictures.push_back({ u"PhoneBook\\nocontact.bmp", icon_size, icon_size,
+    pictures.push_back({ u"PhoneBook\\nocontact.bmp", row_icon_size, row_icon_size,
         "the icon of an empty phonebook row: a faint blue person, on the key colour",
-        icon([](BitmapCanvas& canvas) { draw_person(canvas, empty_contact_ink); }) });
-    pictures.push_back({ u"PhoneBook\\received.bmp", icon_size, icon_size,
+        row_icon([](BitmapCanvas& canvas) { draw_person(canvas, empty_contact_ink); }) });
+    pictures.push_back({ u"PhoneBook\\received.bmp", row_icon_size, row_icon_size,
         "the icon of a received call: a light green handset with an arrow pointing down into it, on the key "
         "colour",
-        icon([](BitmapCanvas& canvas) {
+        row_icon([](BitmapCanvas& canvas) {
             canvas.fill_rect({ 12, 0, 16, 6 }, received_ink);
             canvas.arrow({ 7, 5, 21, 14 }, Direction::Down, received_ink);
-            draw_handset(canvas, 14, 20, received_ink);
+            draw_handset_at(canvas, 14, 20, received_ink);
         }) });
-    pictures.push_back({ u"PhoneBook\\dialled.bmp", icon_size, icon_size,
+    pictures.push_back({ u"PhoneBook\\dialled.bmp", row_icon_size, row_icon_size,
         "the icon of a dialled call: a light blue handset with an arrow pointing up away from it, on the key "
         "colour",
-        icon([](BitmapCanvas& canvas) {
+        row_icon([](BitmapCanvas& canvas) {
             canvas.arrow({ 7, 0, 21, 9 }, Direction::Up, dialled_ink);
             canvas.fill_rect({ 12, 8, 16, 14 }, dialled_ink);
-            draw_handset(canvas, 14, 20, dialled_ink);
+            draw_handset_at(canvas, 14, 20, dialled_ink);
         }) });
-    pictures.push_back({ u"PhoneBook\\missed.bmp", icon_size, icon_size,
+    pictures.push_back({ u"PhoneBook\\missed.bmp", row_icon_size, row_icon_size,
         "the icon of a missed call: a red handset with a red cross above it, on the key colour",
-        icon([](BitmapCanvas& canvas) {
+        row_icon([](BitmapCanvas& canvas) {
             for (int shift : { 0, 1, 2 }) {
                 canvas.line(8 + shift, 1, 18 + shift, 11, missed_ink);
                 canvas.line(18 + shift, 1, 8 + shift, 11, missed_ink);
             }
-            draw_handset(canvas, 14, 20, missed_ink);
+            draw_handset_at(canvas, 14, 20, missed_ink);
         }) });
     pictures.push_back({ u"PhoneBook\\numbers.bmp", 480, 232,
         "the number chooser below the title: a dark blue body with a near-black recess in a blue line (4 to "

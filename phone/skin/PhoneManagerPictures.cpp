@@ -40,6 +40,14 @@ void draw_selectable_rows(BitmapCanvas& canvas)
     }
 }
 
+std::function<void(BitmapCanvas&)> row_icon(std::function<void(BitmapCanvas&)> paint)
+{
+    return [paint](BitmapCanvas& canvas) {
+        canvas.fill(skin_key);
+        paint(canvas);
+    };
+}
+
 void draw_arrow_frames(BitmapCanvas& canvas, BitmapCanvas::Direction direction)
 {
     draw_frames(canvas, { band_face, Palette::highlight, disabled_face }, 8);

@@ -42,6 +42,12 @@ void draw_arrow_frames(BitmapCanvas& canvas, BitmapCanvas::Direction direction);
 // lighter in an orange frame two pixels wide; a disabled row is an empty slot of the list.
 void draw_selectable_rows(BitmapCanvas& canvas);
 
+// The square of the icon a list row shows before its text.
+inline constexpr int row_icon_size = 28;
+
+// A row's icon painted by `paint` on the key colour, so the row's face shows around it.
+std::function<void(BitmapCanvas&)> row_icon(std::function<void(BitmapCanvas&)> paint);
+
 // The square of a button's sign, at the left of its frame.
 inline constexpr int sign_size = 24;
 

@@ -29,7 +29,7 @@ void draw_battery(BitmapCanvas& canvas, int left, int bars, COLORREF fill)
 }
 
 // A handset lying on its side, centred in a rectangle: the call buttons' sign.
-void draw_handset(BitmapCanvas& canvas, const RECT& around, COLORREF colour)
+void draw_call_handset(BitmapCanvas& canvas, const RECT& around, COLORREF colour)
 {
     int x = (around.left + around.right) / 2;
     int y = (around.top + around.bottom) / 2;
@@ -223,7 +223,7 @@ const std::vector<PhoneSkinPicture>& phone_skin_pictures()
                 canvas.fill_round_rect({ 32, 12, 448, 138 }, 9, call_info_face);
                 canvas.fill_round_rect({ 150, 156, 330, 216 }, 10, Palette::frame);
                 canvas.fill_round_rect({ 151, 157, 329, 215 }, 9, Palette::warning);
-                draw_handset(canvas, { 150, 156, 330, 216 }, Palette::white);
+                draw_call_handset(canvas, { 150, 156, 330, 216 }, Palette::white);
                 canvas.fill_round_rect({ 360, 156, 450, 216 }, 10, Palette::frame);
                 canvas.fill_round_rect({ 361, 157, 449, 215 }, 9, Palette::panel_light);
                 canvas.frame_rect({ 385, 172, 425, 200 }, Palette::white, 2);

@@ -14,7 +14,7 @@ namespace kivo {
 
 namespace {
 
-bool fail(std::string* error, std::string reason)
+bool fail_with_reason(std::string* error, std::string reason)
 {
     if (error)
         *error = std::move(reason);
@@ -35,7 +35,7 @@ bool install_product_id(std::string* error)
 {
     HKEY key = nullptr;
     if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"CORVANE", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
-        return fail(error, "cannot make the registry key CORVANE");
+        return fail_with_reason(error, "cannot make the registry key CORVANE");
     DWORD type = 0;
     DWORD size = 0;
     LONG result = ERROR_SUCCESS;
@@ -48,7 +48,7 @@ bool install_product_id(std::string* error)
     }
     RegCloseKey(key);
     if (result != ERROR_SUCCESS)
-        return fail(error, "cannot write the product id (error " + std::to_string(result) + ")");
+        return fail_with_reason(error, "cannot write the product id (error " + std::to_string(result) + ")");
     return true;
 }
 
@@ -61,7 +61,7 @@ bool install_display_size(std::string* error)
         return true;
     }
     if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, FactoryContents::display_key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
-        return fail(error, "cannot make the display's registry key");
+        return fail_with_reason(error, "cannot make the display's registry key");
     DWORD width = FactoryContents::display_width;
     DWORD height = FactoryContents::display_height;
     LONG result = RegSetValueEx(key, u"LCD_Width", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&width), sizeof width);
@@ -71,7 +71,7 @@ bool install_display_size(std::string* error)
         result = RegFlushKey(key);
     RegCloseKey(key);
     if (result != ERROR_SUCCESS)
-        return fail(error, "cannot write the display's size (error " + std::to_string(result) + ")");
+        return fail_with_reason(error, "cannot write the display's size (error " + std::to_string(result) + ")");
     return true;
 }
 
@@ -92,7 +92,7 @@ bool install_disk_image(Device& device, std::string* error)
         std::filesystem::rename(part, path, failure);
     if (!written || failure) {
         std::filesystem::remove(part, failure);
-        return fail(error, "cannot write the flash disk's image " + path.string());
+        return fail_with_reason(error, "cannot write the flash disk's image " + path.string());
     }
     return true;
 }

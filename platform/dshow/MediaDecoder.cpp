@@ -2,6 +2,7 @@
 
 #include "Device.h"
 #include "FfmpegSetup.h"
+#include "MediaStreamKind.h"
 #include "MediaTime.h"
 #include "WideText.h"
 
@@ -25,18 +26,6 @@ namespace {
 
 // Conversions give the same bytes on every machine and every run.
 constexpr int scaler_flags = SWS_BICUBIC | SWS_ACCURATE_RND | SWS_BITEXACT;
-
-MediaStream::Kind kind_of(AVMediaType type)
-{
-    switch (type) {
-    case AVMEDIA_TYPE_AUDIO:
-        return MediaStream::Kind::Audio;
-    case AVMEDIA_TYPE_VIDEO:
-        return MediaStream::Kind::Video;
-    default:
-        return MediaStream::Kind::Other;
-    }
-}
 
 // The fixed part of a FORMAT_MediaPacketStream block; the codec's extra data follows it.
 struct PacketStreamFormat {
@@ -173,7 +162,7 @@ HRESULT MediaDecoder::create(const AVCodecParameters& parameters, AVRational tim
 {
     decoder.reset();
     set_up_ffmpeg();
-    MediaStream::Kind kind = kind_of(parameters.codec_type);
+    MediaStream::Kind kind = stream_kind_of(parameters.codec_type);
     const AVCodec* codec = avcodec_find_decoder(parameters.codec_id);
     if (!codec || kind == MediaStream::Kind::Other)
         return VFW_E_UNSUPPORTED_STREAM;
@@ -208,7 +197,7 @@ MediaDecoder::MediaDecoder(AVCodecContext* context, AVRational time_base, AVRati
     , m_frame_rate(frame_rate)
     , m_file_start(file_start)
     , m_device(device)
-    , m_kind(kind_of(context->codec_type))
+    , m_kind(stream_kind_of(context->codec_type))
     , m_frame(av_frame_alloc())
 {
 }

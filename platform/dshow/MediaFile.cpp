@@ -4,6 +4,7 @@
 #include "FileApi.h"
 #include "KernelApi.h"
 #include "FfmpegSetup.h"
+#include "MediaStreamKind.h"
 #include "MediaTime.h"
 #include "ThreadTermination.h"
 #include "WideText.h"
@@ -22,18 +23,6 @@ namespace {
 
 // libavformat reads through a buffer of this size: small reads, as the device's file system serves them.
 constexpr int io_buffer_size = 4 * 1024;
-
-MediaStream::Kind kind_of(AVMediaType type)
-{
-    switch (type) {
-    case AVMEDIA_TYPE_AUDIO:
-        return MediaStream::Kind::Audio;
-    case AVMEDIA_TYPE_VIDEO:
-        return MediaStream::Kind::Video;
-    default:
-        return MediaStream::Kind::Other;
-    }
-}
 
 } // namespace
 
@@ -102,7 +91,7 @@ HRESULT MediaFile::read_stream_info()
         const AVStream& stream = *m_format->streams[i];
         MediaStream listed;
         listed.index = stream.index;
-        listed.kind = kind_of(stream.codecpar->codec_type);
+        listed.kind = stream_kind_of(stream.codecpar->codec_type);
         listed.codec = avcodec_get_name(stream.codecpar->codec_id);
         listed.decodable = avcodec_find_decoder(stream.codecpar->codec_id) != nullptr;
         // Some containers (Matroska) give no stream its own length: it lasts as long as the file.

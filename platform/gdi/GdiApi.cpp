@@ -23,12 +23,6 @@ namespace {
 // Coordinates beyond this are refused rather than overflowing when a width is added.
 constexpr int64_t coordinate_limit = 1 << 28;
 
-BOOL fail(DWORD error)
-{
-    SetLastError(error);
-    return FALSE;
-}
-
 bool in_range(int64_t value)
 {
     return value > -coordinate_limit && value < coordinate_limit;
@@ -81,12 +75,12 @@ BOOL blit(GdiCall& call, const char* name, HDC destination, int x, int y, int wi
     if (width < 0 || height < 0 || source_width < 0 || source_height < 0) {
         // FIXME: mirrored copies (negative sizes); no program asks for them.
         call.device().write_debug(format_wide(u"%hs: mirrored copies are not supported\r\n", name));
-        return fail(ERROR_NOT_SUPPORTED);
+        return GdiCall::fail(ERROR_NOT_SUPPORTED);
     }
     auto target = rect_of(x, y, width, height);
     auto source = rect_of(int64_t(source_x) + source_origin.x, int64_t(source_y) + source_origin.y, source_width, source_height);
     if (!target || !source)
-        return fail(ERROR_INVALID_PARAMETER);
+        return GdiCall::fail(ERROR_INVALID_PARAMETER);
     RECT on_surface = dc->to_surface(*target);
     bool painted = copy_pixels(dc->surface(), on_surface, dc->clip(), from, *source, op, key);
     call.log(*dc, { name, on_surface, bitmap_id, {}, 0, painted });
@@ -241,7 +235,7 @@ BOOL RestoreDC(HDC handle, int saved)
     if (!dc)
         return FALSE;
     if (!dc->restore(saved))
-        return fail(ERROR_INVALID_PARAMETER);
+        return GdiCall::fail(ERROR_INVALID_PARAMETER);
     return TRUE;
 }
 
@@ -598,7 +592,7 @@ BOOL StretchBlt(HDC destination, int x, int y, int width, int height, HDC source
         auto dc = call.dc(destination);
         auto rect = rect_of(x, y, width, height);
         if (!dc || !rect)
-            return dc ? fail(ERROR_INVALID_PARAMETER) : FALSE;
+            return dc ? GdiCall::fail(ERROR_INVALID_PARAMETER) : FALSE;
         paint_fill(call, *dc, name, *rect, rop == BLACKNESS ? RGB(0, 0, 0) : RGB(255, 255, 255));
         return TRUE;
     }
@@ -606,7 +600,7 @@ BOOL StretchBlt(HDC destination, int x, int y, int width, int height, HDC source
     if (!op) {
         // FIXME: raster operations with a pattern or a negated source; no program names one.
         call.device().write_debug(format_wide(u"%hs: raster operation 0x%08X is not supported\r\n", name, unsigned(rop)));
-        return fail(ERROR_NOT_SUPPORTED);
+        return GdiCall::fail(ERROR_NOT_SUPPORTED);
     }
     auto from = call.dc(source);
     if (!from)
@@ -631,7 +625,7 @@ BOOL TransparentImage(HDC destination, int x, int y, int width, int height, HAND
         return blit(call, "TransparentImage", destination, x, y, width, height, bitmap->surface(), POINT { 0, 0 },
             bitmap->resource_id(), source_x, source_y, source_width, source_height, RasterOp::Copy, key_565);
     }
-    return fail(ERROR_INVALID_HANDLE);
+    return GdiCall::fail(ERROR_INVALID_HANDLE);
 }
 
 BOOL TransparentBlt(HDC destination, int x, int y, int width, int height, HDC source, int source_x, int source_y,
@@ -653,7 +647,7 @@ int FillRect(HDC handle, const RECT* rect, HBRUSH brush_handle)
         return 0;
     auto brush = call.object<Brush>(brush_handle);
     if (!brush || !rect)
-        return fail(brush ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+        return GdiCall::fail(brush ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
     if (!brush->is_hollow())
         paint_fill(call, *dc, "FillRect", *rect, brush->colour());
     return 1;
@@ -712,7 +706,7 @@ BOOL LineTo(HDC handle, int x, int y)
     if (!dc)
         return FALSE;
     if (!in_range(x) || !in_range(y))
-        return fail(ERROR_INVALID_PARAMETER);
+        return GdiCall::fail(ERROR_INVALID_PARAMETER);
     auto& state = dc->state();
     POINT from = dc->to_surface(state.position);
     POINT to = dc->to_surface(POINT { x, y });

@@ -23,6 +23,13 @@ public:
     {
     }
 
+    // Ends a BOOL call that failed: sets the last error and answers FALSE.
+    static BOOL fail(DWORD error)
+    {
+        SetLastError(error);
+        return FALSE;
+    }
+
     Device& device() { return m_device; }
     Gdi& gdi() { return m_gdi; }
     Process& process() { return m_process; }

@@ -14,12 +14,6 @@ using namespace kivo;
 
 namespace {
 
-BOOL fail(DWORD error)
-{
-    SetLastError(error);
-    return FALSE;
-}
-
 std::u16string to_utf16_units(std::u32string_view text)
 {
     std::u16string result;
@@ -216,7 +210,7 @@ int SetBkMode(HDC handle, int mode)
     if (!dc)
         return 0;
     if (mode != TRANSPARENT && mode != OPAQUE)
-        return fail(ERROR_INVALID_PARAMETER);
+        return GdiCall::fail(ERROR_INVALID_PARAMETER);
     return std::exchange(dc->state().background_mode, mode);
 }
 
@@ -234,7 +228,7 @@ BOOL GetTextExtentPoint32(HDC handle, LPCWSTR text, int count, LPSIZE size)
     if (!dc)
         return FALSE;
     if (!size || count < 0 || (!text && count > 0))
-        return fail(ERROR_INVALID_PARAMETER);
+        return GdiCall::fail(ERROR_INVALID_PARAMETER);
     TextPainter painter(call.gdi().fonts(), dc->state().font.object->style());
     size->cx = painter.width(std::u16string_view(text, size_t(count)));
     size->cy = painter.style().height();
@@ -248,7 +242,7 @@ BOOL ExtTextOut(HDC handle, int x, int y, UINT options, const RECT* rect, LPCWST
     if (!dc)
         return FALSE;
     if (!text && count > 0)
-        return fail(ERROR_INVALID_PARAMETER);
+        return GdiCall::fail(ERROR_INVALID_PARAMETER);
     auto& state = dc->state();
     Surface surface = dc->surface();
     Region clip = dc->clip();
@@ -287,7 +281,7 @@ int DrawText(HDC handle, LPCWSTR text, int count, LPRECT rect, UINT format)
     if (!dc)
         return 0;
     if (!rect || (!text && count != 0) || count < -1)
-        return fail(ERROR_INVALID_PARAMETER);
+        return GdiCall::fail(ERROR_INVALID_PARAMETER);
     auto& state = dc->state();
     TextPainter painter(call.gdi().fonts(), state.font.object->style());
     int box_width = rect->right - rect->left;

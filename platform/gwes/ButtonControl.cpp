@@ -3,7 +3,6 @@
 #include "ControlPainter.h"
 #include "Controls.h"
 
-#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -21,14 +20,6 @@ bool inside(HWND hwnd, LPARAM lparam)
 DWORD type_of(HWND hwnd)
 {
     return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) & BS_TYPEMASK;
-}
-
-std::u16string text_of(HWND hwnd)
-{
-    std::u16string text(static_cast<size_t>(GetWindowTextLength(hwnd)) + 1, u'\0');
-    int count = GetWindowText(hwnd, text.data(), static_cast<int>(text.size()));
-    text.resize(static_cast<size_t>(std::max(count, 0)));
-    return text;
 }
 
 constexpr int check_size = 13;
@@ -61,7 +52,7 @@ void ButtonControl::paint(HWND hwnd, const State& state)
             SendMessage(parent, WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
         return;
     }
-    auto text = text_of(hwnd);
+    auto text = window_text(hwnd);
     COLORREF colour = enabled ? look::text : look::disabled_text;
     // The context is the control's own for this paint, so the font needs no putting back.
     painter.select_font(state.font);

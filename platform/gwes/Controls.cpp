@@ -9,6 +9,9 @@
 #include "StaticControl.h"
 #include "WindowManager.h"
 
+#include <algorithm>
+#include <string>
+
 namespace kivo {
 
 namespace {
@@ -55,6 +58,14 @@ void notify_parent(HWND control, WORD code)
     HWND parent = GetParent(control);
     if (parent)
         SendMessage(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(control)), code), reinterpret_cast<LPARAM>(control));
+}
+
+std::u16string window_text(HWND hwnd)
+{
+    std::u16string text(static_cast<size_t>(GetWindowTextLength(hwnd)) + 1, u'\0');
+    int count = GetWindowText(hwnd, text.data(), static_cast<int>(text.size()));
+    text.resize(static_cast<size_t>(std::max(count, 0)));
+    return text;
 }
 
 } // namespace kivo

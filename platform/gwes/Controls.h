@@ -3,6 +3,7 @@
 #include "GwesApi.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace kivo {
@@ -19,6 +20,9 @@ std::shared_ptr<T> control_state(HWND);
 
 // Tells the control's parent about it with WM_COMMAND and a notification code.
 void notify_parent(HWND control, WORD code);
+
+// The window's text, as GetWindowText gives it.
+std::u16string window_text(HWND);
 
 // The colours of the controls.
 namespace look {

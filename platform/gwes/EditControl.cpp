@@ -11,14 +11,6 @@ namespace kivo {
 
 namespace {
 
-std::u16string text_of(HWND hwnd)
-{
-    std::u16string text(static_cast<size_t>(GetWindowTextLength(hwnd)) + 1, u'\0');
-    int count = GetWindowText(hwnd, text.data(), static_cast<int>(text.size()));
-    text.resize(static_cast<size_t>(std::max(count, 0)));
-    return text;
-}
-
 DWORD style_of(HWND hwnd)
 {
     return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
@@ -123,7 +115,7 @@ std::vector<EditControl::Line> EditControl::lines_of(HWND hwnd, const State& sta
 
 std::vector<EditControl::Line> EditControl::lines_of(HWND hwnd, const State& state)
 {
-    return lines_of(hwnd, state, text_of(hwnd), TextMeasure(hwnd, state.font));
+    return lines_of(hwnd, state, window_text(hwnd), TextMeasure(hwnd, state.font));
 }
 
 int EditControl::visible_lines(HWND hwnd, const State& state)
@@ -160,7 +152,7 @@ void EditControl::paint(HWND hwnd, const State& state)
     };
     // The context is the control's own for this paint, so the font needs no putting back.
     painter.select_font(state.font);
-    auto text = text_of(hwnd);
+    auto text = window_text(hwnd);
     RECT area = text_area(hwnd, state);
     if (!is_multiline(hwnd)) {
         draw(area, text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
@@ -280,7 +272,7 @@ LRESULT EditControl::proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
         if (!buffer || wparam >= lines.size())
             return 0;
         size_t room = *reinterpret_cast<WORD*>(buffer);
-        auto text = text_of(hwnd);
+        auto text = window_text(hwnd);
         size_t count = std::min(room, lines[wparam].length);
         std::copy_n(text.begin() + static_cast<std::ptrdiff_t>(lines[wparam].start), count, buffer);
         return static_cast<LRESULT>(count);
@@ -293,7 +285,7 @@ LRESULT EditControl::proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
         return TRUE;
     }
     case EM_SETSEL: {
-        auto length = static_cast<DWORD>(text_of(hwnd).size());
+        auto length = static_cast<DWORD>(window_text(hwnd).size());
         auto start = static_cast<LONG>(wparam);
         auto end = static_cast<LONG>(lparam);
         state->selection_start = start < 0 ? length : std::min<DWORD>(static_cast<DWORD>(start), length);
@@ -309,7 +301,7 @@ LRESULT EditControl::proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
             *reinterpret_cast<DWORD*>(lparam) = state->selection_end;
         return MAKELRESULT(static_cast<WORD>(state->selection_start), static_cast<WORD>(state->selection_end));
     case EM_REPLACESEL: {
-        auto text = text_of(hwnd);
+        auto text = window_text(hwnd);
         auto* insert = reinterpret_cast<LPCWSTR>(lparam);
         std::u16string replacement = insert ? insert : u"";
         size_t start = std::min<size_t>(state->selection_start, text.size());

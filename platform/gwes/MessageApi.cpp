@@ -16,11 +16,6 @@ using namespace kivo;
 
 namespace {
 
-WindowManager& manager()
-{
-    return WindowManager::current();
-}
-
 MessageRouter& router()
 {
     return WindowManager::current().router();
@@ -65,7 +60,7 @@ BOOL PostThreadMessage(DWORD thread_id, UINT message, WPARAM wparam, LPARAM lpar
 LRESULT SendMessageTimeout(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT, UINT timeout, PDWORD_PTR result)
 {
     if (hwnd == HWND_BROADCAST) {
-        for (HWND top : manager().top_level_windows())
+        for (HWND top : WindowManager::current().top_level_windows())
             SendMessageTimeout(top, message, wparam, lparam, 0, timeout, nullptr);
         return TRUE;
     }
@@ -84,7 +79,7 @@ LRESULT SendMessageTimeout(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {
     if (hwnd == HWND_BROADCAST) {
-        for (HWND top : manager().top_level_windows())
+        for (HWND top : WindowManager::current().top_level_windows())
             SendMessage(top, message, wparam, lparam);
         return 0;
     }
@@ -204,13 +199,13 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
     switch (message) {
     case WM_SETTEXT: {
         auto* text = reinterpret_cast<LPCWSTR>(lparam);
-        return manager().set_text(hwnd, text ? std::u16string(text) : std::u16string());
+        return WindowManager::current().set_text(hwnd, text ? std::u16string(text) : std::u16string());
     }
     case WM_GETTEXT: {
         auto* buffer = reinterpret_cast<LPWSTR>(lparam);
         int max_count = static_cast<int>(wparam);
         int count = 0;
-        manager().with_window(hwnd, [&](Window& window) {
+        WindowManager::current().with_window(hwnd, [&](Window& window) {
             if (!buffer || max_count <= 0)
                 return;
             count = std::min<int>(static_cast<int>(window.title.size()), max_count - 1);
@@ -221,27 +216,27 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
     }
     case WM_GETTEXTLENGTH: {
         size_t length = 0;
-        manager().with_window(hwnd, [&](Window& window) { length = window.title.size(); });
+        WindowManager::current().with_window(hwnd, [&](Window& window) { length = window.title.size(); });
         return static_cast<LRESULT>(length);
     }
     case WM_PAINT: {
         // As BeginPaint and EndPaint would: a background that is due is erased, and what was
         // invalid counts as painted.
-        auto painter = manager().painter();
+        auto painter = WindowManager::current().painter();
         PAINTSTRUCT paint {};
         if (painter.calls && painter.calls->begin_paint(hwnd, &paint))
             painter.calls->end_paint(hwnd, &paint);
-        manager().validate(hwnd, nullptr);
+        WindowManager::current().validate(hwnd, nullptr);
         return 0;
     }
     case WM_ERASEBKGND: {
         // The class brush fills the background; without one the window erases nothing.
         HBRUSH brush = nullptr;
-        manager().with_window(hwnd, [&](Window& window) {
+        WindowManager::current().with_window(hwnd, [&](Window& window) {
             if (window.window_class)
                 brush = window.window_class->background;
         });
-        auto painter = manager().painter();
+        auto painter = WindowManager::current().painter();
         if (!brush || !wparam || !painter.fill_background)
             return 0;
         painter.fill_background(reinterpret_cast<HDC>(wparam), hwnd, brush);
@@ -252,7 +247,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
         return 0;
     case WM_SETICON: {
         HICON previous = nullptr;
-        manager().with_window(hwnd, [&](Window& window) {
+        WindowManager::current().with_window(hwnd, [&](Window& window) {
             auto& slot = window.icons[wparam == ICON_SMALL ? 0 : 1];
             previous = std::exchange(slot, reinterpret_cast<HICON>(lparam));
         });
@@ -294,17 +289,17 @@ HCURSOR LoadCursor(HINSTANCE instance, LPCWSTR name)
 
 HCURSOR SetCursor(HCURSOR cursor)
 {
-    return manager().set_cursor(cursor);
+    return WindowManager::current().set_cursor(cursor);
 }
 
 HCURSOR GetCursor()
 {
-    return manager().cursor();
+    return WindowManager::current().cursor();
 }
 
 BOOL SetCursorPos(int x, int y)
 {
-    manager().set_cursor_pos({ x, y });
+    WindowManager::current().set_cursor_pos({ x, y });
     return TRUE;
 }
 
@@ -312,7 +307,7 @@ BOOL GetCursorPos(LPPOINT point)
 {
     if (!point)
         return FALSE;
-    *point = manager().cursor_pos();
+    *point = WindowManager::current().cursor_pos();
     return TRUE;
 }
 

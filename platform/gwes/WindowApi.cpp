@@ -16,16 +16,11 @@ using namespace kivo;
 
 namespace {
 
-WindowManager& manager()
-{
-    return WindowManager::current();
-}
-
 // WM_ERASEBKGND goes with a context of the window, which the drawing layer makes.
 void erase_background(HWND hwnd)
 {
-    manager().clear_erase(hwnd);
-    if (auto painter = manager().painter(); painter.send_erase)
+    WindowManager::current().clear_erase(hwnd);
+    if (auto painter = WindowManager::current().painter(); painter.send_erase)
         painter.send_erase(hwnd);
     else
         SendMessage(hwnd, WM_ERASEBKGND, 0, 0);
@@ -61,7 +56,7 @@ ATOM RegisterClass(const WNDCLASS* description)
     if (!description)
         return fail<ATOM>(ERROR_INVALID_PARAMETER, 0);
     DWORD error = 0;
-    ATOM atom = manager().register_class(*description, false, error);
+    ATOM atom = WindowManager::current().register_class(*description, false, error);
     if (!atom)
         SetLastError(error);
     return atom;
@@ -69,14 +64,14 @@ ATOM RegisterClass(const WNDCLASS* description)
 
 BOOL UnregisterClass(LPCWSTR class_name, HINSTANCE)
 {
-    if (!class_name || !manager().unregister_class(class_name))
+    if (!class_name || !WindowManager::current().unregister_class(class_name))
         return fail<BOOL>(ERROR_CLASS_DOES_NOT_EXIST, FALSE);
     return TRUE;
 }
 
 BOOL GetClassInfo(HINSTANCE, LPCWSTR class_name, LPWNDCLASS out)
 {
-    auto info = class_name ? manager().class_info(class_name) : std::nullopt;
+    auto info = class_name ? WindowManager::current().class_info(class_name) : std::nullopt;
     if (!info || !out)
         return fail<BOOL>(ERROR_CLASS_DOES_NOT_EXIST, FALSE);
     *out = {};
@@ -94,7 +89,7 @@ HWND CreateWindowEx(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD sty
 {
     CREATESTRUCT create { parameter, instance, menu, parent, height, width, y, x, static_cast<LONG>(style), title, class_name, ex_style };
     DWORD error = 0;
-    HWND hwnd = manager().create_window(create, error);
+    HWND hwnd = WindowManager::current().create_window(create, error);
     if (!hwnd)
         SetLastError(error);
     return hwnd;
@@ -109,32 +104,32 @@ HWND CreateWindow(LPCWSTR class_name, LPCWSTR title, DWORD style, int x, int y, 
 BOOL DestroyWindow(HWND hwnd)
 {
     DWORD error = 0;
-    if (!manager().destroy_window(hwnd, error))
+    if (!WindowManager::current().destroy_window(hwnd, error))
         return fail<BOOL>(error, FALSE);
     return TRUE;
 }
 
 BOOL IsWindow(HWND hwnd)
 {
-    return hwnd && manager().is_window(hwnd);
+    return hwnd && WindowManager::current().is_window(hwnd);
 }
 
 BOOL IsWindowVisible(HWND hwnd)
 {
-    return manager().is_visible(hwnd);
+    return WindowManager::current().is_visible(hwnd);
 }
 
 BOOL IsWindowEnabled(HWND hwnd)
 {
     bool enabled = false;
-    manager().with_window(hwnd, [&](Window& window) { enabled = window.is_enabled_flag(); });
+    WindowManager::current().with_window(hwnd, [&](Window& window) { enabled = window.is_enabled_flag(); });
     return enabled;
 }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable)
 {
     bool was_disabled = false;
-    if (!manager().enable_window(hwnd, enable, was_disabled))
+    if (!WindowManager::current().enable_window(hwnd, enable, was_disabled))
         return refused();
     return was_disabled;
 }
@@ -142,14 +137,14 @@ BOOL EnableWindow(HWND hwnd, BOOL enable)
 BOOL ShowWindow(HWND hwnd, int command)
 {
     bool was_visible = false;
-    if (!manager().show_window(hwnd, command, was_visible))
+    if (!WindowManager::current().show_window(hwnd, command, was_visible))
         return refused();
     return was_visible;
 }
 
 BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int width, int height, UINT flags)
 {
-    if (!manager().set_window_pos(hwnd, insert_after, x, y, width, height, flags))
+    if (!WindowManager::current().set_window_pos(hwnd, insert_after, x, y, width, height, flags))
         return refused();
     return TRUE;
 }
@@ -167,7 +162,7 @@ BOOL BringWindowToTop(HWND hwnd)
 BOOL GetWindowRect(HWND hwnd, LPRECT rect)
 {
     RECT result {};
-    if (!rect || !manager().screen_rect(hwnd, result))
+    if (!rect || !WindowManager::current().screen_rect(hwnd, result))
         return refused();
     *rect = result;
     return TRUE;
@@ -177,13 +172,13 @@ BOOL GetClientRect(HWND hwnd, LPRECT rect)
 {
     if (!rect)
         return refused();
-    return manager().with_window(hwnd, [&](Window& window) { *rect = { 0, 0, window.width(), window.height() }; }) ? TRUE : refused();
+    return WindowManager::current().with_window(hwnd, [&](Window& window) { *rect = { 0, 0, window.width(), window.height() }; }) ? TRUE : refused();
 }
 
 BOOL ClientToScreen(HWND hwnd, LPPOINT point)
 {
     RECT rect {};
-    if (!point || !manager().screen_rect(hwnd, rect))
+    if (!point || !WindowManager::current().screen_rect(hwnd, rect))
         return refused();
     point->x += rect.left;
     point->y += rect.top;
@@ -193,7 +188,7 @@ BOOL ClientToScreen(HWND hwnd, LPPOINT point)
 BOOL ScreenToClient(HWND hwnd, LPPOINT point)
 {
     RECT rect {};
-    if (!point || !manager().screen_rect(hwnd, rect))
+    if (!point || !WindowManager::current().screen_rect(hwnd, rect))
         return refused();
     point->x -= rect.left;
     point->y -= rect.top;
@@ -205,9 +200,9 @@ int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count)
     RECT from_rect {};
     RECT to_rect {};
     if (from)
-        manager().screen_rect(from, from_rect);
+        WindowManager::current().screen_rect(from, from_rect);
     if (to)
-        manager().screen_rect(to, to_rect);
+        WindowManager::current().screen_rect(to, to_rect);
     int dx = from_rect.left - to_rect.left;
     int dy = from_rect.top - to_rect.top;
     for (UINT i = 0; points && i < count; ++i) {
@@ -235,7 +230,7 @@ int GetWindowTextLength(HWND hwnd)
 int GetClassName(HWND hwnd, LPWSTR buffer, int max_count)
 {
     int count = 0;
-    if (!manager().with_window(hwnd, [&](Window& window) { count = copy_text(window.window_class->name, buffer, max_count); }))
+    if (!WindowManager::current().with_window(hwnd, [&](Window& window) { count = copy_text(window.window_class->name, buffer, max_count); }))
         return refused();
     return count;
 }
@@ -244,42 +239,42 @@ HWND FindWindow(LPCWSTR class_name, LPCWSTR title)
 {
     std::u16string class_text = class_name ? class_name : u"";
     std::u16string title_text = title ? title : u"";
-    return manager().find_window(class_name ? &class_text : nullptr, title ? &title_text : nullptr);
+    return WindowManager::current().find_window(class_name ? &class_text : nullptr, title ? &title_text : nullptr);
 }
 
 HWND GetParent(HWND hwnd)
 {
     HWND result = nullptr;
-    if (!manager().with_window(hwnd, [&](Window& window) { result = window.is_child() ? window.parent : window.owner; }))
+    if (!WindowManager::current().with_window(hwnd, [&](Window& window) { result = window.is_child() ? window.parent : window.owner; }))
         return fail<HWND>(ERROR_INVALID_WINDOW_HANDLE, nullptr);
     return result;
 }
 
 HWND GetWindow(HWND hwnd, UINT relation)
 {
-    return manager().relation(hwnd, relation);
+    return WindowManager::current().relation(hwnd, relation);
 }
 
 HWND GetDlgItem(HWND hwnd, int id)
 {
-    return manager().dialog_item(hwnd, id);
+    return WindowManager::current().dialog_item(hwnd, id);
 }
 
 int GetDlgCtrlID(HWND hwnd)
 {
     int id = 0;
-    manager().with_window(hwnd, [&](Window& window) { id = static_cast<int>(window.id); });
+    WindowManager::current().with_window(hwnd, [&](Window& window) { id = static_cast<int>(window.id); });
     return id;
 }
 
 HWND WindowFromPoint(POINT point)
 {
-    return manager().window_from_point(point);
+    return WindowManager::current().window_from_point(point);
 }
 
 HWND ChildWindowFromPoint(HWND parent, POINT point)
 {
-    return manager().child_from_point(parent, point);
+    return WindowManager::current().child_from_point(parent, point);
 }
 
 BOOL IsChild(HWND parent, HWND hwnd)
@@ -287,7 +282,7 @@ BOOL IsChild(HWND parent, HWND hwnd)
     for (;;) {
         HWND up = nullptr;
         bool child = false;
-        manager().with_window(hwnd, [&](Window& window) {
+        WindowManager::current().with_window(hwnd, [&](Window& window) {
             child = window.is_child();
             up = window.parent;
         });
@@ -303,7 +298,7 @@ LONG_PTR GetWindowLongPtr(HWND hwnd, int index)
 {
     LONG_PTR value = 0;
     bool known = true;
-    bool found = manager().with_window(hwnd, [&](Window& window) {
+    bool found = WindowManager::current().with_window(hwnd, [&](Window& window) {
         switch (index) {
         case GWL_WNDPROC:
             value = reinterpret_cast<LONG_PTR>(window.proc);
@@ -341,7 +336,7 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value)
 {
     LONG_PTR previous = 0;
     bool known = true;
-    bool found = manager().with_window(hwnd, [&](Window& window) {
+    bool found = WindowManager::current().with_window(hwnd, [&](Window& window) {
         switch (index) {
         case GWL_WNDPROC:
             previous = reinterpret_cast<LONG_PTR>(std::exchange(window.proc, reinterpret_cast<WNDPROC>(value)));
@@ -391,7 +386,7 @@ DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD process_id)
 {
     DWORD thread = 0;
     DWORD process = 0;
-    manager().with_window(hwnd, [&](Window& window) {
+    WindowManager::current().with_window(hwnd, [&](Window& window) {
         thread = window.thread_id;
         process = window.process_id;
     });
@@ -404,26 +399,26 @@ HWND SetForegroundWindow(HWND hwnd)
 {
     if (!IsWindow(hwnd))
         return nullptr;
-    manager().activate(hwnd, WA_ACTIVE);
+    WindowManager::current().activate(hwnd, WA_ACTIVE);
     return hwnd;
 }
 
 HWND GetForegroundWindow()
 {
-    return manager().active_window();
+    return WindowManager::current().active_window();
 }
 
 HWND SetActiveWindow(HWND hwnd)
 {
     if (!IsWindow(hwnd))
         return fail<HWND>(ERROR_INVALID_WINDOW_HANDLE, nullptr);
-    return manager().activate(hwnd, WA_ACTIVE);
+    return WindowManager::current().activate(hwnd, WA_ACTIVE);
 }
 
 HWND GetActiveWindow()
 {
     // The active window as the calling thread sees it: only its own.
-    HWND active = manager().active_window();
+    HWND active = WindowManager::current().active_window();
     DWORD thread = active ? GetWindowThreadProcessId(active, nullptr) : 0;
     return thread == GetCurrentThreadId() ? active : nullptr;
 }
@@ -432,27 +427,27 @@ HWND SetFocus(HWND hwnd)
 {
     if (hwnd && !IsWindow(hwnd))
         return fail<HWND>(ERROR_INVALID_WINDOW_HANDLE, nullptr);
-    return manager().set_focus(hwnd);
+    return WindowManager::current().set_focus(hwnd);
 }
 
 HWND GetFocus()
 {
-    return manager().focus();
+    return WindowManager::current().focus();
 }
 
 HWND SetCapture(HWND hwnd)
 {
-    return manager().set_capture(hwnd);
+    return WindowManager::current().set_capture(hwnd);
 }
 
 BOOL ReleaseCapture()
 {
-    return manager().release_capture();
+    return WindowManager::current().release_capture();
 }
 
 HWND GetCapture()
 {
-    return manager().capture();
+    return WindowManager::current().capture();
 }
 
 HICON SetIcon(HWND hwnd, WPARAM kind, HICON icon)
@@ -469,29 +464,29 @@ HWND GetDesktopWindow()
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase)
 {
     if (!hwnd) {
-        for (HWND top : manager().top_level_windows())
-            manager().invalidate(top, nullptr, erase, true);
+        for (HWND top : WindowManager::current().top_level_windows())
+            WindowManager::current().invalidate(top, nullptr, erase, true);
         return TRUE;
     }
-    return manager().invalidate(hwnd, rect, erase, true) ? TRUE : refused();
+    return WindowManager::current().invalidate(hwnd, rect, erase, true) ? TRUE : refused();
 }
 
 BOOL ValidateRect(HWND hwnd, const RECT* rect)
 {
-    return manager().validate(hwnd, rect) ? TRUE : refused();
+    return WindowManager::current().validate(hwnd, rect) ? TRUE : refused();
 }
 
 BOOL UpdateWindow(HWND hwnd)
 {
     if (!IsWindow(hwnd))
         return refused();
-    manager().update_window(hwnd, true);
+    WindowManager::current().update_window(hwnd, true);
     return TRUE;
 }
 
 BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase)
 {
-    auto update = manager().peek_update_region(hwnd);
+    auto update = WindowManager::current().peek_update_region(hwnd);
     if (!update)
         return refused();
     if (rect)
@@ -515,18 +510,18 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags)
         return refused();
     bool children = (flags & RDW_ALLCHILDREN) || !(flags & RDW_NOCHILDREN);
     if (flags & RDW_INVALIDATE)
-        manager().invalidate(hwnd, rect, flags & RDW_ERASE, children);
+        WindowManager::current().invalidate(hwnd, rect, flags & RDW_ERASE, children);
     if (flags & RDW_VALIDATE)
-        manager().validate(hwnd, rect);
+        WindowManager::current().validate(hwnd, rect);
     if (flags & RDW_NOERASE)
-        manager().clear_erase(hwnd);
+        WindowManager::current().clear_erase(hwnd);
     if (flags & (RDW_ERASENOW | RDW_UPDATENOW)) {
-        auto update = manager().peek_update_region(hwnd);
+        auto update = WindowManager::current().peek_update_region(hwnd);
         if (update && update->erase && !update->rects.empty())
             erase_background(hwnd);
     }
     if (flags & RDW_UPDATENOW)
-        manager().update_window(hwnd, children);
+        WindowManager::current().update_window(hwnd, children);
     return TRUE;
 }
 
@@ -535,7 +530,7 @@ int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL)
     if (!info || (bar != SB_HORZ && bar != SB_VERT))
         return 0;
     int position = 0;
-    manager().with_window(hwnd, [&](Window& window) {
+    WindowManager::current().with_window(hwnd, [&](Window& window) {
         auto& current = window.scroll[bar];
         if (info->fMask & SIF_RANGE) {
             current.nMin = info->nMin;
@@ -557,7 +552,7 @@ BOOL GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO info)
 {
     if (!info || (bar != SB_HORZ && bar != SB_VERT))
         return FALSE;
-    return manager().with_window(hwnd, [&](Window& window) {
+    return WindowManager::current().with_window(hwnd, [&](Window& window) {
         auto& current = window.scroll[bar];
         UINT mask = info->fMask;
         if (mask & SIF_RANGE) {

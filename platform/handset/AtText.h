@@ -8,6 +8,10 @@
 
 namespace kivo {
 
+// The bytes that end what is typed after a "> " prompt: Ctrl-Z sends it, Esc takes it back.
+inline constexpr uint8_t at_ctrl_z = 0x1A;
+inline constexpr uint8_t at_escape = 0x1B;
+
 struct AtArgument {
     std::string text;
     bool quoted = false;

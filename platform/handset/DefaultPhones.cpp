@@ -4,6 +4,8 @@
 
 #include "SimulatedPhones.h"
 
+#include "SampleTime.h"
+
 namespace kivo {
 
 namespace {
@@ -15,11 +17,6 @@ constexpr int work_number = 4;
 PhoneContact contact(int place, std::initializer_list<ContactField> fields)
 {
     return { 1, "SM" + std::to_string(place), fields };
-}
-
-PhoneTime at(int month, int day, int hour, int minute)
-{
-    return { 2026, month, day, hour, minute, 0 };
 }
 
 PhoneData default_phone()
@@ -35,24 +32,24 @@ PhoneData default_phone()
         contact(5, { { phone_field_other_name, u"Voicemail" }, { mobile_number, u"10086" } }),
     };
     phone.calls = {
-        { CallList::Received, at(12, 10, 18, 42), u"13800138000", u"Ann Lee" },
-        { CallList::Received, at(12, 9, 8, 5), u"13912345678", u"Bao Chen" },
-        { CallList::Dialled, at(12, 10, 19, 3), u"10086", u"Voicemail" },
-        { CallList::Dialled, at(12, 8, 12, 30), u"+34 91 555 0134", u"Carlos Ruiz" },
-        { CallList::Missed, at(12, 10, 7, 58), u"0912345678", u"陳美玲" },
-        { CallList::Missed, at(12, 7, 21, 14), u"02-2345-6789", u"" },
+        { CallList::Received, sample_time(12, 10, 18, 42), u"13800138000", u"Ann Lee" },
+        { CallList::Received, sample_time(12, 9, 8, 5), u"13912345678", u"Bao Chen" },
+        { CallList::Dialled, sample_time(12, 10, 19, 3), u"10086", u"Voicemail" },
+        { CallList::Dialled, sample_time(12, 8, 12, 30), u"+34 91 555 0134", u"Carlos Ruiz" },
+        { CallList::Missed, sample_time(12, 10, 7, 58), u"0912345678", u"陳美玲" },
+        { CallList::Missed, sample_time(12, 7, 21, 14), u"02-2345-6789", u"" },
     };
     phone.messages = {
-        { true, 1, at(12, 10, 9, 12), u"13800138000", u"Lunch at the harbour on Friday?" },
-        { true, 2, at(12, 10, 11, 40), u"0912345678", u"明天見！" },
-        { true, 3, at(12, 9, 16, 2), u"10086", u"Your balance is 42.50." },
-        { false, 4, at(12, 10, 9, 20), u"13800138000", u"Friday works. See you at noon." },
+        { true, 1, sample_time(12, 10, 9, 12), u"13800138000", u"Lunch at the harbour on Friday?" },
+        { true, 2, sample_time(12, 10, 11, 40), u"0912345678", u"明天見！" },
+        { true, 3, sample_time(12, 9, 16, 2), u"10086", u"Your balance is 42.50." },
+        { false, 4, sample_time(12, 10, 9, 20), u"13800138000", u"Friday works. See you at noon." },
     };
-    phone.add_file({ u"/Pictures/harbour.jpg", false, 48'213, at(11, 2, 14, 5) });
-    phone.add_file({ u"/Pictures/market.jpg", false, 61'990, at(11, 14, 10, 31) });
-    phone.add_file({ u"/Music/tide.mp3", false, 3'000'000, at(10, 21, 20, 0) });
-    phone.add_file({ u"/Documents/notes.txt", false, 1'024, at(12, 1, 9, 0) });
-    phone.add_file({ u"/Video", true, 0, at(9, 30, 12, 0) });
+    phone.add_file({ u"/Pictures/harbour.jpg", false, 48'213, sample_time(11, 2, 14, 5) });
+    phone.add_file({ u"/Pictures/market.jpg", false, 61'990, sample_time(11, 14, 10, 31) });
+    phone.add_file({ u"/Music/tide.mp3", false, 3'000'000, sample_time(10, 21, 20, 0) });
+    phone.add_file({ u"/Documents/notes.txt", false, 1'024, sample_time(12, 1, 9, 0) });
+    phone.add_file({ u"/Video", true, 0, sample_time(9, 30, 12, 0) });
     return phone;
 }
 
@@ -64,7 +61,7 @@ PhoneData waiting_phone()
         contact(1, { { phone_field_other_name, u"Front desk" }, { work_number, u"020-7946-0000" } }),
         contact(2, { { phone_field_first_name, u"Dana" }, { mobile_number, u"13700001111" } }),
     };
-    phone.calls = { { CallList::Dialled, at(12, 10, 10, 0), u"020-7946-0000", u"Front desk" } };
+    phone.calls = { { CallList::Dialled, sample_time(12, 10, 10, 0), u"020-7946-0000", u"Front desk" } };
     return phone;
 }
 

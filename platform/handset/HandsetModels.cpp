@@ -1,5 +1,6 @@
 #include "HandsetModels.h"
 
+#include "SampleTime.h"
 #include "SharpModel.h"
 #include "WideText.h"
 
@@ -37,11 +38,6 @@ const std::vector<Model>& models()
         { u"NOKIA", u"5500", u"Nokia 5500 Sport", {}, { "IRA", "GSM", "UCS2", "UTF-8" }, u"Pluvo.dll", { 25, 230400 }, { "SYNCML-SYNC" } },
     };
     return all;
-}
-
-PhoneTime at(int month, int day, int hour, int minute)
-{
-    return { 2026, month, day, hour, minute, 0 };
 }
 
 ContactField text(int type, std::u16string value)
@@ -82,27 +78,27 @@ void add_sample_data(PhoneData& phone, Family family)
         { 3, u"0912345678", u"小明" },
     };
     phone.events = {
-        { "11", at(12, 14, 9, 30), at(12, 14, 10, 30), at(12, 14, 9, 15), u"Room 4", u"Project review" },
-        { "12", at(12, 18, 19, 0), at(12, 18, 22, 0), std::nullopt, u"Harbour Grill", u"Dinner with Tomás" },
-        { "13", at(12, 31, 23, 0), at(1, 1, 1, 0), at(12, 31, 22, 0), u"", u"New year's eve" },
+        { "11", sample_time(12, 14, 9, 30), sample_time(12, 14, 10, 30), sample_time(12, 14, 9, 15), u"Room 4", u"Project review" },
+        { "12", sample_time(12, 18, 19, 0), sample_time(12, 18, 22, 0), std::nullopt, u"Harbour Grill", u"Dinner with Tomás" },
+        { "13", sample_time(12, 31, 23, 0), sample_time(1, 1, 1, 0), sample_time(12, 31, 22, 0), u"", u"New year's eve" },
     };
     phone.events.back().end.year = 2027;
     phone.todos = {
-        { "21", at(12, 20, 18, 0), 1, false, u"Renew the car insurance" },
+        { "21", sample_time(12, 20, 18, 0), 1, false, u"Renew the car insurance" },
         { "22", std::nullopt, 3, true, u"Call the plumber" },
     };
     phone.messages = {
-        { true, 1, at(12, 10, 9, 12), u"13800138000", u"See you at 10 in room 4.", false },
-        { true, 2, at(12, 11, 20, 2), u"0912345678", u"明天見！", true },
-        { false, 3, at(12, 10, 9, 20), u"13800138000", u"Fine, room 4 it is." },
+        { true, 1, sample_time(12, 10, 9, 12), u"13800138000", u"See you at 10 in room 4.", false },
+        { true, 2, sample_time(12, 11, 20, 2), u"0912345678", u"明天見！", true },
+        { false, 3, sample_time(12, 10, 9, 20), u"13800138000", u"Fine, room 4 it is." },
     };
     if (family == Family::Lg) {
         // The handset's numbered folders.
-        phone.add_file({ u"/Images", true, 0, at(9, 1, 8, 0), true, {}, 1 });
-        phone.add_file({ u"/Sounds", true, 0, at(9, 1, 8, 0), true, {}, 2 });
-        phone.add_file({ u"/Images/sunset.jpg", false, 58'312, at(11, 3, 18, 21), true, "image/jpeg", 1 });
-        phone.add_file({ u"/Sounds/bell.mid", false, 2'104, at(10, 1, 8, 0), true, "audio/midi", 2 });
-        phone.add_file({ u"/Sounds/song.mp3", false, 1'850'000, at(10, 9, 21, 40), true, "audio/mpeg", 3 });
+        phone.add_file({ u"/Images", true, 0, sample_time(9, 1, 8, 0), true, {}, 1 });
+        phone.add_file({ u"/Sounds", true, 0, sample_time(9, 1, 8, 0), true, {}, 2 });
+        phone.add_file({ u"/Images/sunset.jpg", false, 58'312, sample_time(11, 3, 18, 21), true, "image/jpeg", 1 });
+        phone.add_file({ u"/Sounds/bell.mid", false, 2'104, sample_time(10, 1, 8, 0), true, "audio/midi", 2 });
+        phone.add_file({ u"/Sounds/song.mp3", false, 1'850'000, sample_time(10, 9, 21, 40), true, "audio/mpeg", 3 });
         return;
     }
     auto model = SharpModel::of(phone);
@@ -116,17 +112,17 @@ void add_sample_data(PhoneData& phone, Family family)
         auto pictures = folder(newer ? "picture" : "image");
         auto photos = folder(newer ? "photo" : "image");
         auto sounds = folder(newer ? "sound" : "audio");
-        phone.add_file({ pictures + u"sunset.jpg", false, 58'312, at(11, 3, 18, 21), true, "image/jpeg", 12 });
-        phone.add_file({ photos + u"garden.jpg", false, 44'007, at(11, 9, 7, 55), true, "image/jpeg", 13 });
-        phone.add_file({ pictures + u"Tom & Jerry.gif", false, 9'410, at(11, 12, 12, 30), true, "image/gif", 14 });
-        phone.add_file({ sounds + u"bell.mid", false, 2'104, at(10, 1, 8, 0), true, "audio/x-midi", 21 });
-        phone.add_file({ folder("video") + u"bay.3gp", false, 402'775, at(9, 28, 17, 5), true, "video/3gpp", 31 });
+        phone.add_file({ pictures + u"sunset.jpg", false, 58'312, sample_time(11, 3, 18, 21), true, "image/jpeg", 12 });
+        phone.add_file({ photos + u"garden.jpg", false, 44'007, sample_time(11, 9, 7, 55), true, "image/jpeg", 13 });
+        phone.add_file({ pictures + u"Tom & Jerry.gif", false, 9'410, sample_time(11, 12, 12, 30), true, "image/gif", 14 });
+        phone.add_file({ sounds + u"bell.mid", false, 2'104, sample_time(10, 1, 8, 0), true, "audio/x-midi", 21 });
+        phone.add_file({ folder("video") + u"bay.3gp", false, 402'775, sample_time(9, 28, 17, 5), true, "video/3gpp", 31 });
         return;
     }
-    phone.add_file({ u"/Pictures/sunset.jpg", false, 58'312, at(11, 3, 18, 21), true, "image/jpeg", 12 });
-    phone.add_file({ u"/Pictures/garden.jpg", false, 44'007, at(11, 9, 7, 55), true, "image/jpeg", 13 });
-    phone.add_file({ u"/Sounds/bell.mid", false, 2'104, at(10, 1, 8, 0), true, "audio/midi", 21 });
-    phone.add_file({ u"/Video/bay.3gp", false, 402'775, at(9, 28, 17, 5), true, "video/3gpp", 31 });
+    phone.add_file({ u"/Pictures/sunset.jpg", false, 58'312, sample_time(11, 3, 18, 21), true, "image/jpeg", 12 });
+    phone.add_file({ u"/Pictures/garden.jpg", false, 44'007, sample_time(11, 9, 7, 55), true, "image/jpeg", 13 });
+    phone.add_file({ u"/Sounds/bell.mid", false, 2'104, sample_time(10, 1, 8, 0), true, "audio/midi", 21 });
+    phone.add_file({ u"/Video/bay.3gp", false, 402'775, sample_time(9, 28, 17, 5), true, "video/3gpp", 31 });
 }
 
 // An LG phone of a model not listed comes as LG's phones do.

@@ -12,9 +12,6 @@ namespace kivo {
 
 namespace {
 
-constexpr uint8_t ctrl_z = 0x1A;
-constexpr uint8_t escape = 0x1B;
-
 // A result code as the link's settings write it: verbose inside CR LF pairs, else the V.250
 // number of the four codes that have one.
 std::string final_code(std::string_view code, const AtSettings& settings)
@@ -81,13 +78,14 @@ std::string two_digits(int value)
     return text.size() < 2 ? "0" + text : text;
 }
 
-std::string stamp(const PhoneTime& time)
+// A file's time in a +DDLR line: "YYYYMMDDhhmmss".
+std::string file_list_time(const PhoneTime& time)
 {
     return std::to_string(time.year) + two_digits(time.month) + two_digits(time.day) + two_digits(time.hour)
         + two_digits(time.minute) + two_digits(time.second);
 }
 
-std::optional<int> number(const std::vector<AtArgument>& arguments, size_t at)
+std::optional<int> number_argument(const std::vector<AtArgument>& arguments, size_t at)
 {
     return at < arguments.size() ? AtText::number_of(arguments[at]) : std::nullopt;
 }
@@ -223,13 +221,13 @@ std::string LgHandset::upload_header(std::string_view text, const AtSettings& se
     size_t expected = 0;
     std::optional<std::u16string> name;
     std::u16string stored;
-    auto folder = number(args, 0);
+    auto folder = number_argument(args, 0);
     if (!folder || !LgStore::folder(host.data(), *folder))
         return final_code("ERROR", settings);
     if (m_profile.form == LgForm::C3) {
         // folder, name text, length, type code, 0, 0, 0, 0
-        auto length = number(args, 2);
-        auto code = number(args, 3);
+        auto length = number_argument(args, 2);
+        auto code = number_argument(args, 3);
         name = args.size() == 8 && args[1].quoted ? name_of_text(args[1].text) : std::nullopt;
         if (!name || !keepable(*name) || !length || !code || *length < 1 || *code < 1)
             return final_code("ERROR", settings);
@@ -244,8 +242,8 @@ std::string LgHandset::upload_header(std::string_view text, const AtSettings& se
         // folder, date name, name text, then the generic chunk's size, type code, number and count,
         // or the G7050's length, type code and four zeros.
         bool g7050 = m_profile.form == LgForm::G7050;
-        auto size = number(args, 3);
-        auto code = number(args, 4);
+        auto size = number_argument(args, 3);
+        auto code = number_argument(args, 4);
         name = args.size() == (g7050 ? 9u : 7u) && args[1].quoted && args[2].quoted ? name_of_text(args[2].text) : std::nullopt;
         if (!name || !keepable(*name) || !size || !code || *size < 1 || *code < 1)
             return final_code("ERROR", settings);
@@ -257,8 +255,8 @@ std::string LgHandset::upload_header(std::string_view text, const AtSettings& se
             upload.length = static_cast<size_t>(*size);
             expected = std::min(upload.length, g7050_chunk_bytes);
         } else {
-            auto chunk = number(args, 5);
-            auto count = number(args, 6);
+            auto chunk = number_argument(args, 5);
+            auto count = number_argument(args, 6);
             // A file sent as one chunk (Base64 without a new name) may be larger than a chunk.
             if (!chunk || !count || *chunk < 1 || *count < *chunk || (*count > 1 && static_cast<size_t>(*size) > chunk_bytes))
                 return final_code("ERROR", settings);
@@ -286,13 +284,13 @@ std::optional<std::string> LgHandset::read_data(uint8_t byte, const AtSettings& 
     auto& receive = *m_receive;
     // Past the announced count the data can only be Base64, which 0x1A ends and ESC ESC drops.
     if (receive.gathered.size() >= receive.expected) {
-        if (byte == ctrl_z) {
+        if (byte == at_ctrl_z) {
             std::string text = std::move(receive.gathered);
             size_t expected = receive.expected;
             m_receive.reset();
             return take_chunk(std::move(text), true, expected, settings, host);
         }
-        if (byte == escape) {
+        if (byte == at_escape) {
             if (++receive.escapes == 2)
                 drop(host, "escaped");
             return std::nullopt;
@@ -404,12 +402,12 @@ std::string LgHandset::download(std::string_view text, const AtSettings& setting
         return "\r\n> " + joined + final_code("OK", settings);
     }
     // folder, name text, chunk, count, size, full size
-    auto folder = number(args, 0);
+    auto folder = number_argument(args, 0);
     auto name = args.size() == 6 && args[1].quoted ? name_of_text(args[1].text) : std::nullopt;
-    auto chunk = number(args, 2);
-    auto count = number(args, 3);
-    auto size = number(args, 4);
-    auto full = number(args, 5);
+    auto chunk = number_argument(args, 2);
+    auto count = number_argument(args, 3);
+    auto size = number_argument(args, 4);
+    auto full = number_argument(args, 5);
     auto* file = folder && name ? LgStore::file_named(data, *folder, *name) : nullptr;
     if (!file || !chunk || !count || !size || !full || static_cast<uint32_t>(*full) != file->size || *full < 0)
         return final_code("ERROR", settings);
@@ -482,7 +480,7 @@ std::string LgHandset::listing(std::string_view text, const AtSettings& settings
     int index = 0;
     for (auto* file : LgStore::files(data, number)) {
         lines += information("+DDLR: " + std::to_string(number) + "," + std::to_string(++index) + ",\"" + name_text(file->name()) + "\","
-            + std::to_string(file->size) + "," + std::to_string(LgStore::type_code_of(*file)) + ",\"" + stamp(file->modified) + "\"");
+            + std::to_string(file->size) + "," + std::to_string(LgStore::type_code_of(*file)) + ",\"" + file_list_time(file->modified) + "\"");
     }
     return lines + final_code("OK", settings);
 }

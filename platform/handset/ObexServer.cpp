@@ -5,7 +5,6 @@
 #include "WideText.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace kivo {
 
@@ -42,13 +41,6 @@ std::optional<ObexHeader> find_kept(std::span<const uint8_t> headers, uint8_t id
     return ObexHeaderWalk(headers).find({ id });
 }
 
-std::string stamp(const PhoneTime& time)
-{
-    char text[24];
-    std::snprintf(text, sizeof(text), "%04d%02d%02dT%02d%02d%02d", time.year, time.month, time.day, time.hour, time.minute, time.second);
-    return text;
-}
-
 std::vector<uint8_t> folder_listing(const PhoneData& data, std::u16string_view folder)
 {
     std::string xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE folder-listing SYSTEM \"obex-folder-listing.dtd\">\n<folder-listing version=\"1.0\">\n";
@@ -58,13 +50,13 @@ std::vector<uint8_t> folder_listing(const PhoneData& data, std::u16string_view f
         if (item.parent() != folder)
             continue;
         if (item.folder) {
-            xml += "<folder name=\"" + ObexServer::xml_escaped(to_utf8(item.name())) + "\" modified=\"" + stamp(item.modified) + "\"/>\n";
+            xml += "<folder name=\"" + ObexServer::xml_escaped(to_utf8(item.name())) + "\" modified=\"" + listing_time_text(item.modified) + "\"/>\n";
             continue;
         }
         xml += "<file name=\"" + ObexServer::xml_escaped(to_utf8(item.name())) + "\"";
         if (item.size_listed)
             xml += " size=\"" + std::to_string(item.size) + "\"";
-        xml += " modified=\"" + stamp(item.modified) + "\"";
+        xml += " modified=\"" + listing_time_text(item.modified) + "\"";
         if (!item.mime.empty())
             xml += " type=\"" + ObexServer::xml_escaped(item.mime) + "\"";
         if (item.regno)

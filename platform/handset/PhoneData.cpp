@@ -42,6 +42,13 @@ std::string time_text(const PhoneTime& time)
     return text;
 }
 
+std::string listing_time_text(const PhoneTime& time, bool utc)
+{
+    char text[24];
+    std::snprintf(text, sizeof(text), "%04d%02d%02dT%02d%02d%02d%s", time.year, time.month, time.day, time.hour, time.minute, time.second, utc ? "Z" : "");
+    return text;
+}
+
 namespace {
 
 bool read_digits(std::string_view text, size_t at, size_t count, int& value)

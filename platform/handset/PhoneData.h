@@ -37,6 +37,9 @@ struct PhoneTime {
 // "YYYY-MM-DD hh:mm:ss", the form of the manager's message dates too.
 std::string time_text(const PhoneTime&);
 std::optional<PhoneTime> parse_time(std::string_view);
+// "YYYYMMDDThhmmss", with "Z" behind it for a time in UTC: the form of the times in an OBEX
+// folder listing.
+std::string listing_time_text(const PhoneTime&, bool utc = false);
 
 // The functions a phone may offer, by their byte in the supported-functions record.
 enum class PhoneFunction : int {
@@ -77,6 +80,20 @@ inline constexpr int phone_field_other_name = 15;
 inline constexpr int phone_field_last_name = 16;
 inline constexpr int phone_field_first_name = 17;
 bool is_phone_number_field(int type);
+// Contact field types the phone's vCards carry.
+inline constexpr int phone_field_voice = 1;
+inline constexpr int phone_field_mobile = 2;
+inline constexpr int phone_field_work = 3;
+inline constexpr int phone_field_fax = 4;
+inline constexpr int phone_field_home = 5;
+inline constexpr int phone_field_other = 7;
+inline constexpr int phone_field_note = 8;
+inline constexpr int phone_field_email = 10;
+// The parts of the work address, from its street to its country.
+inline constexpr int phone_field_work_street = 22;
+inline constexpr int phone_field_work_country = 26;
+inline constexpr int phone_field_home_email = 48;
+inline constexpr int phone_field_work_email = 49;
 
 // A contact's field: text, or for the numeric fields (group, melody and picture ids) a number, or
 // for a date field a date.

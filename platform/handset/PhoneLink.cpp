@@ -1,5 +1,6 @@
 #include "PhoneLink.h"
 
+#include "AtText.h"
 #include "SharpModel.h"
 #include "WideText.h"
 
@@ -12,8 +13,6 @@ namespace kivo {
 namespace {
 
 constexpr uint8_t backspace = 0x08;
-constexpr uint8_t ctrl_z = 0x1A;
-constexpr uint8_t escape = 0x1B;
 
 // A scripted answer: its lines each inside CR LF pairs; a line "> " is a prompt, sent as it is.
 std::string scripted_answer(std::u16string_view text)
@@ -77,7 +76,7 @@ void PhoneLink::write(std::span<const uint8_t> bytes, PhoneLinkHost& host, uint6
 void PhoneLink::read_at(uint8_t byte, PhoneLinkHost& host, uint64_t now_ms)
 {
     // On an LG phone two ESC bytes before a command drop what is pending.
-    if (m_lg && byte == escape) {
+    if (m_lg && byte == at_escape) {
         if (++m_escapes == 2) {
             m_escapes = 0;
             m_input.clear();
@@ -147,15 +146,15 @@ void PhoneLink::run_line(PhoneLinkHost& host, uint64_t now_ms)
 
 void PhoneLink::read_pdu(uint8_t byte, PhoneLinkHost& host, uint64_t now_ms)
 {
-    if (byte == ctrl_z || byte == escape) {
+    if (byte == at_ctrl_z || byte == at_escape) {
         std::string hex = std::move(m_input);
         m_input.clear();
         auto pending = *m_pending;
         m_pending.reset();
         std::string echo = m_settings.echo ? hex : std::string();
-        host.log("link: > " + hex + (byte == ctrl_z ? " (Ctrl-Z)" : " (Esc)"));
+        host.log("link: > " + hex + (byte == at_ctrl_z ? " (Ctrl-Z)" : " (Esc)"));
         // Esc takes the message back: nothing is sent or stored.
-        std::string answer = byte == ctrl_z ? AtCommands::finish_pdu(hex, pending, m_settings, host) : AtCommands::final_ok(m_settings);
+        std::string answer = byte == at_ctrl_z ? AtCommands::finish_pdu(hex, pending, m_settings, host) : AtCommands::final_ok(m_settings);
         send(echo + answer, host, now_ms, true);
         return;
     }

@@ -29,31 +29,6 @@ std::vector<std::string_view> split_fields(std::string_view line)
     }
 }
 
-std::string escape(std::string_view text)
-{
-    std::string field;
-    field.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '\\':
-            field += "\\\\";
-            break;
-        case '\t':
-            field += "\\t";
-            break;
-        case '\n':
-            field += "\\n";
-            break;
-        case '\r':
-            field += "\\r";
-            break;
-        default:
-            field += c;
-        }
-    }
-    return field;
-}
-
 std::optional<std::u16string> read_text(std::string_view field, size_t max_chars)
 {
     auto text = PhoneTextForm::unescape(field);
@@ -67,7 +42,7 @@ std::optional<std::u16string> read_text(std::string_view field, size_t max_chars
 
 std::string write_text(std::u16string_view text)
 {
-    return escape(to_utf8(text));
+    return PhoneTextForm::escape(to_utf8(text));
 }
 
 std::optional<int> read_int(std::string_view field)
@@ -429,6 +404,31 @@ const std::map<std::string_view, Single> singles {
 };
 
 } // namespace
+
+std::string PhoneTextForm::escape(std::string_view text)
+{
+    std::string field;
+    field.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '\\':
+            field += "\\\\";
+            break;
+        case '\t':
+            field += "\\t";
+            break;
+        case '\n':
+            field += "\\n";
+            break;
+        case '\r':
+            field += "\\r";
+            break;
+        default:
+            field += c;
+        }
+    }
+    return field;
+}
 
 std::optional<std::string> PhoneTextForm::unescape(std::string_view field)
 {

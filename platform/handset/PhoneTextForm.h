@@ -18,6 +18,8 @@ public:
     // in the root.
     static size_t read(std::string_view text, PhoneData& phone, bool* has_address = nullptr);
     static std::string write(const PhoneData&);
+    // A text as a field: backslash, tab, line feed and carriage return written as \\, \t, \n, \r.
+    static std::string escape(std::string_view text);
     // A field's text with the writer's escapes undone (\\, \t, \n, \r); none for any other
     // backslash or a zero byte.
     static std::optional<std::string> unescape(std::string_view field);

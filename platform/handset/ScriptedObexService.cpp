@@ -9,7 +9,7 @@ namespace kivo {
 
 namespace {
 
-std::vector<uint8_t> response(uint8_t code, std::span<const uint8_t> headers)
+std::vector<uint8_t> clipped_response(uint8_t code, std::span<const uint8_t> headers)
 {
     // A set answer too long for one packet goes as far as a packet can carry.
     return ObexPacket::frame(code, headers.first(std::min(headers.size(), size_t { 0xFFFF } - ObexPacket::prefix_size))).value();
@@ -53,7 +53,7 @@ std::vector<uint8_t> ScriptedObexService::request(const ObexPacket& packet, Obex
     if (!m_answers.empty()) {
         Answer answer = std::move(m_answers.front());
         m_answers.pop_front();
-        return response(answer.code, answer.headers);
+        return clipped_response(answer.code, answer.headers);
     }
     uint8_t operation = packet.code == obex_abort ? obex_abort : packet.code & ~obex_final;
     if (operation == obex_get)
@@ -63,16 +63,16 @@ std::vector<uint8_t> ScriptedObexService::request(const ObexPacket& packet, Obex
         m_served = 0;
     }
     if (operation == obex_put && !(packet.code & obex_final))
-        return response(obex_continue, {});
+        return clipped_response(obex_continue, {});
     if (operation == obex_put || operation == obex_abort)
-        return response(obex_success, {});
-    return response(obex_bad_request, {});
+        return clipped_response(obex_success, {});
+    return clipped_response(obex_bad_request, {});
 }
 
 std::vector<uint8_t> ScriptedObexService::next_part()
 {
     if (m_objects.empty())
-        return response(obex_not_found, {});
+        return clipped_response(obex_not_found, {});
     auto& object = m_objects.front();
     // The packet's room after its prefix and the body header's own three bytes.
     size_t room = std::max<size_t>(m_max_packet, 7) - ObexPacket::prefix_size - 3;
@@ -81,12 +81,12 @@ std::vector<uint8_t> ScriptedObexService::next_part()
     if (rest.size() > room) {
         headers.add(obex_body, rest.first(room));
         m_served += room;
-        return response(obex_continue, headers.bytes());
+        return clipped_response(obex_continue, headers.bytes());
     }
     headers.add(obex_end_of_body, rest);
     m_objects.pop_front();
     m_served = 0;
-    return response(obex_success, headers.bytes());
+    return clipped_response(obex_success, headers.bytes());
 }
 
 } // namespace kivo

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 
 namespace kivo {
 
@@ -23,7 +22,7 @@ constexpr std::u16string_view phonebook_full = u"Empty records in the handset le
 constexpr std::string_view file_types[] { "image/jpeg", "image/x-bitmap", "image/gif", "image/vnd.wap.wbmp", "video/3gpp", "audio/amr",
     "audio/x-midi", "application/x-smaf", "audio/mp3", "audio/x-wav" };
 
-SharpAnswer answer(uint8_t code)
+SharpAnswer answer_code(uint8_t code)
 {
     return { code };
 }
@@ -75,13 +74,6 @@ std::optional<uint32_t> object_number(std::u16string_view name, std::u16string_v
 uint32_t number_of_id(const std::string& id)
 {
     return number_in(to_utf16(id)).value_or(0);
-}
-
-std::string stamp(const PhoneTime& time, bool utc)
-{
-    char text[24];
-    std::snprintf(text, sizeof(text), "%04d%02d%02dT%02d%02d%02d%s", time.year, time.month, time.day, time.hour, time.minute, time.second, utc ? "Z" : "");
-    return text;
 }
 
 // ---- Device information, phonebook and calendar ----------------------------------------------------
@@ -167,14 +159,14 @@ SharpAnswer put_contact(const SharpModel& model, const SharpRequest& request, ui
     if (!request.has_body) {
         auto erased = std::erase_if(data.contacts, [&](const PhoneContact& contact) { return number && number_of_id(contact.location) == number; });
         store.data_changed = erased > 0;
-        return answer(erased ? obex_success : obex_not_found);
+        return answer_code(erased ? obex_success : obex_not_found);
     }
     auto fields = SharpVObjects::read_contact({ reinterpret_cast<const char*>(request.body.data()), request.body.size() });
     if (!fields)
         return refused(not_parsed);
     PhoneContact* contact = number ? contact_at(data, number) : nullptr;
     if (number && !contact)
-        return answer(obex_not_found);
+        return answer_code(obex_not_found);
     if (!contact) {
         if (data.contacts.size() >= SharpStore::max_contacts)
             return refused(phonebook_full);
@@ -197,14 +189,14 @@ SharpAnswer put_calendar_object(const SharpRequest& request, uint32_t number, Ob
     if (!request.has_body) {
         bool erased = number && erase_calendar_object(data, number);
         store.data_changed = erased;
-        return answer(erased ? obex_success : obex_not_found);
+        return answer_code(erased ? obex_success : obex_not_found);
     }
     auto read = SharpVObjects::read_calendar({ reinterpret_cast<const char*>(request.body.data()), request.body.size() }, store.zone_quarters);
     if (!read)
         return refused(not_parsed);
     if (number) {
         if (!erase_calendar_object(data, number))
-            return answer(obex_not_found);
+            return answer_code(obex_not_found);
     } else {
         number = next_calendar_number(data);
     }
@@ -239,13 +231,13 @@ std::optional<SharpAnswer> telecom_get(const SharpModel& model, std::u16string_v
         return object(calendar(data, store.zone_quarters));
     if (auto number = object_number(name, u"telecom/pb/", u".vcf"); number && *number) {
         auto* contact = contact_at(data, *number);
-        return contact ? object(SharpVObjects::write_contact(*contact, model.newer_generation())) : answer(obex_not_found);
+        return contact ? object(SharpVObjects::write_contact(*contact, model.newer_generation())) : answer_code(obex_not_found);
     }
     if (auto number = object_number(name, u"telecom/cal/", u".vcs"); number && *number) {
         auto text = calendar_object(data, *number, store.zone_quarters);
-        return text ? object(*text) : answer(obex_not_found);
+        return text ? object(*text) : answer_code(obex_not_found);
     }
-    return answer(obex_not_found);
+    return answer_code(obex_not_found);
 }
 
 // ---- Files -----------------------------------------------------------------------------------------
@@ -261,7 +253,7 @@ SharpAnswer listing(const SharpModel& model, const SharpModel::Folder& folder, c
         xml += "<file name=\"" + ObexServer::xml_escaped(to_utf8(item.name())) + "\"";
         if (item.size_listed)
             xml += " size=\"" + std::to_string(item.size) + "\"";
-        xml += " modified=\"" + stamp(modified, utc) + "\"";
+        xml += " modified=\"" + listing_time_text(modified, utc) + "\"";
         if (!item.mime.empty())
             xml += " type=\"" + ObexServer::xml_escaped(item.mime) + "\"";
         xml += " regno=\"" + std::to_string(item.regno) + "\"/>\n";
@@ -316,12 +308,12 @@ SharpAnswer put_file(const SharpModel& model, const SharpRequest& request, ObexS
     if (!request.has_body) {
         auto* file = requested_file(model, request, data);
         if (!file)
-            return answer(obex_not_found);
+            return answer_code(obex_not_found);
         std::u16string path = file->path;
         std::erase_if(data.files, [&](const PhoneFileItem& item) { return item.path == path; });
         store.objects.erase(path);
         store.data_changed = true;
-        return answer(obex_success);
+        return answer_code(obex_success);
     }
     // The newer handsets name the folder in front of the file; the others keep it by its type.
     std::u16string_view name = *request.name;
@@ -346,7 +338,7 @@ SharpAnswer put_file(const SharpModel& model, const SharpRequest& request, ObexS
         return refused(name_taken);
     // A name the tree cannot hold (empty, too long) is no request the handset can act on.
     if (!data.add_file(std::move(item)))
-        return answer(obex_bad_request);
+        return answer_code(obex_bad_request);
     // The bytes are kept while the device runs; the phone's data keeps the file's size.
     store.objects[path] = { request.type, request.body };
     store.data_changed = true;
@@ -369,13 +361,13 @@ std::optional<SharpAnswer> SharpStore::get(const SharpModel& model, const SharpR
         return telecom_get(model, name, store);
     if (!request.name && request.type.ends_with("/*")) {
         auto* folder = model.folder_of_type_word(std::string_view(request.type).substr(0, request.type.size() - 2));
-        return folder ? listing(model, *folder, store) : answer(obex_not_found);
+        return folder ? listing(model, *folder, store) : answer_code(obex_not_found);
     }
     if (!request.has_parameters || !request.name)
         return std::nullopt;
     auto* file = requested_file(model, request, store.data);
     if (!file)
-        return answer(obex_not_found);
+        return answer_code(obex_not_found);
     if (auto kept = store.objects.find(file->path); kept != store.objects.end())
         return SharpAnswer { obex_success, {}, kept->second.bytes };
     return SharpAnswer { obex_success, {}, phone_file_content(*file) };
@@ -391,7 +383,7 @@ std::optional<SharpAnswer> SharpStore::put(const SharpModel& model, const SharpR
     if (auto number = object_number(name, u"telecom/cal/", u".vcs"))
         return put_calendar_object(request, *number, store);
     if (name.starts_with(u"telecom/"))
-        return answer(obex_forbidden);
+        return answer_code(obex_forbidden);
     if (!request.has_parameters)
         return std::nullopt;
     return put_file(model, request, store);

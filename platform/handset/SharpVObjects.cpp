@@ -10,12 +10,10 @@ namespace kivo {
 
 namespace {
 
-constexpr int field_voice = 1, field_mobile = 2, field_work = 3, field_fax = 4, field_home = 5, field_other = 7;
-constexpr int field_note = 8, field_address = 9, field_email = 10, field_group = 14;
+constexpr int field_address = 9, field_group = 14;
 constexpr int field_full_name = phone_field_other_name, field_family_name = phone_field_last_name, field_given_name = phone_field_first_name;
-constexpr int field_work_street = 22, field_work_country = 26;
 constexpr int field_own_melody = 31, field_preset_melody = 32, field_photo = 33;
-constexpr int field_home_email = 48, field_work_email = 49, field_address_icon1 = 52, field_address_icon2 = 53;
+constexpr int field_address_icon1 = 52, field_address_icon2 = 53;
 constexpr int field_email_icon1 = 62, field_email_icon0 = 63;
 // The photo id a handset writes for a contact without a picture.
 constexpr int no_photo = 65535;
@@ -117,13 +115,13 @@ std::u16string latin1(std::string_view bytes)
 
 // One property line: the key (the name and the parameters that say what it is, in capitals, those
 // of the value's coding left out) and the value decoded.
-struct Property {
+struct PropertyLine {
     std::string key;
     std::string raw;
     std::u16string value;
 };
 
-std::optional<Property> property_of(std::string_view line)
+std::optional<PropertyLine> property_of(std::string_view line)
 {
     size_t colon = std::string_view::npos;
     bool quoted = false;
@@ -137,7 +135,7 @@ std::optional<Property> property_of(std::string_view line)
     }
     if (colon == std::string_view::npos || colon == 0)
         return std::nullopt;
-    Property property;
+    PropertyLine property;
     bool quoted_printable = false;
     std::string charset;
     std::string_view head = line.substr(0, colon);
@@ -163,7 +161,7 @@ std::optional<Property> property_of(std::string_view line)
     return property;
 }
 
-std::optional<int> number_of(std::string_view text)
+std::optional<int> leading_number(std::string_view text)
 {
     while (!text.empty() && text.front() == ' ')
         text.remove_prefix(1);
@@ -264,29 +262,29 @@ struct ContactReader {
             add_text(field_address, parts[0]);
             return;
         }
-        for (int type = field_work_street; type <= field_work_country && first < parts.size(); ++type, ++first)
+        for (int type = phone_field_work_street; type <= phone_field_work_country && first < parts.size(); ++type, ++first)
             add_text(type, parts[first]);
     }
 
-    void take(const Property& property)
+    void take(const PropertyLine& property)
     {
         struct Typed {
             std::string_view key;
             int type;
         };
         static constexpr Typed texts[] {
-            { "TEL;HOME;VOICE", field_home },
-            { "TEL;WORK;VOICE", field_work },
-            { "TEL;HOME;CELL;VOICE", field_mobile },
-            { "TEL;TYPE=HOME,VOICE", field_home },
-            { "TEL;TYPE=WORK,VOICE", field_work },
-            { "TEL;TYPE=VOICE", field_voice },
-            { "TEL;TYPE=FAX,VOICE", field_fax },
-            { "TEL;TYPE=X-OTHER,VOICE", field_other },
-            { "TEL;TYPE=CELL,VOICE", field_mobile },
-            { "EMAIL;HOME;INTERNET", field_home_email },
-            { "EMAIL;WORK;INTERNET", field_work_email },
-            { "NOTE", field_note },
+            { "TEL;HOME;VOICE", phone_field_home },
+            { "TEL;WORK;VOICE", phone_field_work },
+            { "TEL;HOME;CELL;VOICE", phone_field_mobile },
+            { "TEL;TYPE=HOME,VOICE", phone_field_home },
+            { "TEL;TYPE=WORK,VOICE", phone_field_work },
+            { "TEL;TYPE=VOICE", phone_field_voice },
+            { "TEL;TYPE=FAX,VOICE", phone_field_fax },
+            { "TEL;TYPE=X-OTHER,VOICE", phone_field_other },
+            { "TEL;TYPE=CELL,VOICE", phone_field_mobile },
+            { "EMAIL;HOME;INTERNET", phone_field_home_email },
+            { "EMAIL;WORK;INTERNET", phone_field_work_email },
+            { "NOTE", phone_field_note },
         };
         static constexpr Typed numbers[] {
             { "CATEGORIES", field_group },
@@ -303,7 +301,7 @@ struct ContactReader {
         }
         for (auto& typed : numbers) {
             if (property.key == typed.key) {
-                add_number(typed.type, number_of(property.raw));
+                add_number(typed.type, leading_number(property.raw));
                 return;
             }
         }
@@ -316,9 +314,9 @@ struct ContactReader {
         } else if (property.key == "EMAIL;TYPE=INTERNET") {
             emails.push_back(property.value);
         } else if (property.key == "X-EMAIL-ICON" || property.key == "X-ADR-ICON") {
-            (property.key == "X-ADR-ICON" ? address_icons : email_icons).push_back(number_of(property.raw).value_or(-1));
+            (property.key == "X-ADR-ICON" ? address_icons : email_icons).push_back(leading_number(property.raw).value_or(-1));
         } else if (property.key == "X-PHOTO-ID" || property.key == "X-THUMBNAIL-ID") {
-            auto photo = number_of(property.raw);
+            auto photo = leading_number(property.raw);
             if (photo != no_photo)
                 add_number(field_photo, photo);
         }
@@ -329,9 +327,9 @@ struct ContactReader {
     void finish()
     {
         for (size_t i = 0; i < emails.size(); ++i) {
-            static constexpr int by_icon[] { field_email_icon0, field_email_icon1, field_home_email, field_work_email };
+            static constexpr int by_icon[] { field_email_icon0, field_email_icon1, phone_field_home_email, phone_field_work_email };
             int icon = i < email_icons.size() ? email_icons[i] : -1;
-            add_text(icon >= 0 && icon < 4 ? by_icon[icon] : field_email, emails[i]);
+            add_text(icon >= 0 && icon < 4 ? by_icon[icon] : phone_field_email, emails[i]);
         }
         for (size_t i = 0; i < addresses.size(); ++i) {
             int icon = i < address_icons.size() ? address_icons[i] : -1;
@@ -393,8 +391,8 @@ std::u16string work_address_parts(const PhoneContact& contact)
     std::u16string parts[5];
     bool any = false;
     for (auto& field : contact.fields) {
-        if (field.type >= field_work_street && field.type <= field_work_country && !field.text.empty()) {
-            parts[field.type - field_work_street] = field.text;
+        if (field.type >= phone_field_work_street && field.type <= phone_field_work_country && !field.text.empty()) {
+            parts[field.type - phone_field_work_street] = field.text;
             any = true;
         }
     }
@@ -411,26 +409,26 @@ std::string older_contact(const PhoneContact& contact)
     std::string text;
     for (auto& field : contact.fields) {
         switch (field.type) {
-        case field_voice:
-        case field_home:
+        case phone_field_voice:
+        case phone_field_home:
             text += older_line("TEL;HOME;VOICE", field.text);
             break;
-        case field_mobile:
+        case phone_field_mobile:
             text += older_line("TEL;HOME;CELL;VOICE", field.text);
             break;
-        case field_work:
+        case phone_field_work:
             text += older_line("TEL;WORK;VOICE", field.text);
             break;
-        case field_note:
+        case phone_field_note:
             text += older_line("NOTE", field.text);
             break;
-        case field_email:
-        case field_home_email:
+        case phone_field_email:
+        case phone_field_home_email:
         case field_email_icon0:
         case field_email_icon1:
             text += older_line("EMAIL;HOME;INTERNET", field.text);
             break;
-        case field_work_email:
+        case phone_field_work_email:
             text += older_line("EMAIL;WORK;INTERNET", field.text);
             break;
         case field_address:
@@ -464,13 +462,13 @@ std::string newer_contact(const PhoneContact& contact)
             int type;
             std::string_view name;
         } phones[] {
-            { field_voice, "TEL;TYPE=VOICE" },
-            { field_mobile, "TEL;TYPE=CELL,VOICE" },
-            { field_work, "TEL;TYPE=WORK,VOICE" },
-            { field_fax, "TEL;TYPE=FAX,VOICE" },
-            { field_home, "TEL;TYPE=HOME,VOICE" },
-            { field_other, "TEL;TYPE=X-OTHER,VOICE" },
-            { field_note, "NOTE" },
+            { phone_field_voice, "TEL;TYPE=VOICE" },
+            { phone_field_mobile, "TEL;TYPE=CELL,VOICE" },
+            { phone_field_work, "TEL;TYPE=WORK,VOICE" },
+            { phone_field_fax, "TEL;TYPE=FAX,VOICE" },
+            { phone_field_home, "TEL;TYPE=HOME,VOICE" },
+            { phone_field_other, "TEL;TYPE=X-OTHER,VOICE" },
+            { phone_field_note, "NOTE" },
         };
         if (field.text.empty())
             continue;
@@ -478,7 +476,7 @@ std::string newer_contact(const PhoneContact& contact)
             if (phone.type == field.type)
                 text += newer_line(phone.name, field.text);
         }
-        static constexpr int email_types[] { field_email_icon0, field_email_icon1, field_home_email, field_work_email, field_email };
+        static constexpr int email_types[] { field_email_icon0, field_email_icon1, phone_field_home_email, phone_field_work_email, phone_field_email };
         static constexpr int address_types[] { field_address, field_address_icon1, field_address_icon2 };
         if (auto email = std::find(std::begin(email_types), std::end(email_types), field.type); email != std::end(email_types)) {
             text += newer_line("EMAIL;TYPE=INTERNET", field.text);
@@ -715,7 +713,7 @@ std::optional<SharpVObjects::CalendarObject> SharpVObjects::read_calendar(std::s
             if (key == "DUE") {
                 todo.due = read_stamp(property->raw, zone_quarters);
             } else if (key == "PRIORITY") {
-                todo.priority = std::clamp(number_of(property->raw).value_or(0), 0, 3);
+                todo.priority = std::clamp(leading_number(property->raw).value_or(0), 0, 3);
             } else if (key == "STATUS") {
                 todo.done = kind == "COMPLETED";
             } else if (key == "DESCRIPTION" || (key == "SUMMARY" && todo.description.empty())) {

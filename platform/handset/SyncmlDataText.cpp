@@ -16,24 +16,6 @@ constexpr std::string_view item_record = "syncml-item";
 constexpr std::string_view deleted_record = "syncml-deleted";
 constexpr std::string_view anchor_record = "syncml-anchor";
 
-std::string escape(std::string_view text)
-{
-    std::string field;
-    for (char c : text) {
-        if (c == '\\')
-            field += "\\\\";
-        else if (c == '\t')
-            field += "\\t";
-        else if (c == '\n')
-            field += "\\n";
-        else if (c == '\r')
-            field += "\\r";
-        else
-            field += c;
-    }
-    return field;
-}
-
 std::optional<uint32_t> read_number(std::string_view field, uint32_t max = UINT32_MAX)
 {
     uint32_t value = 0;
@@ -190,7 +172,7 @@ std::string SyncmlDataText::write(const PhoneSyncml& data)
     std::string text;
     auto& names = data.stores;
     if (names != SyncmlStoreNames {})
-        text += std::string(stores_record) + '\t' + escape(names.contacts) + '\t' + escape(names.events) + '\t' + escape(names.todos) + '\t' + escape(names.sms) + '\n';
+        text += std::string(stores_record) + '\t' + PhoneTextForm::escape(names.contacts) + '\t' + PhoneTextForm::escape(names.events) + '\t' + PhoneTextForm::escape(names.todos) + '\t' + PhoneTextForm::escape(names.sms) + '\n';
     SyncmlSettings defaults;
     auto& settings = data.settings;
     auto setting = [&](std::string_view name, const std::string& value) {
@@ -202,7 +184,7 @@ std::string SyncmlDataText::write(const PhoneSyncml& data)
     if (settings.max_packet != defaults.max_packet)
         setting("max-packet", std::to_string(settings.max_packet));
     if (!settings.session_id.empty())
-        setting("session-id", escape(settings.session_id));
+        setting("session-id", PhoneTextForm::escape(settings.session_id));
     if (settings.capacity != defaults.capacity)
         setting("capacity", std::to_string(settings.capacity));
     if (settings.forget_anchors)
@@ -210,7 +192,7 @@ std::string SyncmlDataText::write(const PhoneSyncml& data)
     if (settings.never_final)
         setting("never-final", yes_no(true));
     if (!settings.credential.empty())
-        setting("credential", escape(settings.credential));
+        setting("credential", PhoneTextForm::escape(settings.credential));
     if (settings.orbsync_z)
         setting("orbsync-z", yes_no(true));
     if (settings.sms_utf16)
@@ -218,11 +200,11 @@ std::string SyncmlDataText::write(const PhoneSyncml& data)
     if (data.clock)
         text += std::string(clock_record) + '\t' + std::to_string(data.clock) + '\n';
     for (auto& stamp : data.stamps)
-        text += std::string(item_record) + '\t' + kind_word(stamp.kind) + '\t' + escape(stamp.luid) + '\t' + std::to_string(stamp.created) + '\t' + std::to_string(stamp.changed) + '\n';
+        text += std::string(item_record) + '\t' + kind_word(stamp.kind) + '\t' + PhoneTextForm::escape(stamp.luid) + '\t' + std::to_string(stamp.created) + '\t' + std::to_string(stamp.changed) + '\n';
     for (auto& deletion : data.deletions)
-        text += std::string(deleted_record) + '\t' + kind_word(deletion.kind) + '\t' + escape(deletion.luid) + '\t' + std::to_string(deletion.stamp) + '\n';
+        text += std::string(deleted_record) + '\t' + kind_word(deletion.kind) + '\t' + PhoneTextForm::escape(deletion.luid) + '\t' + std::to_string(deletion.stamp) + '\n';
     for (auto& anchor : data.anchors)
-        text += std::string(anchor_record) + '\t' + escape(anchor.server) + '\t' + escape(anchor.store) + '\t' + escape(anchor.last) + '\t' + std::to_string(anchor.mark) + '\n';
+        text += std::string(anchor_record) + '\t' + PhoneTextForm::escape(anchor.server) + '\t' + PhoneTextForm::escape(anchor.store) + '\t' + PhoneTextForm::escape(anchor.last) + '\t' + std::to_string(anchor.mark) + '\n';
     return text;
 }
 

@@ -9,16 +9,16 @@
 #include <mutex>
 #include <vector>
 
+// The library's header takes its fixed-width types from <inttypes.h> only when told it is there.
 #define HAVE_INTTYPES_H 1
 #include <vf_iface.h>
+#undef HAVE_INTTYPES_H
 
 namespace kivo {
 
 namespace {
 
-constexpr int field_voice = 1, field_mobile = SyncmlItems::mobile_field, field_work = 3, field_fax = 4, field_home = 5, field_other = 7, field_note = 8;
-constexpr int field_email = 10, field_birthday = 13, field_work_street = 22, field_work_country = 26;
-constexpr int field_home_email = 48, field_work_email = 49;
+constexpr int field_birthday = 13;
 
 // The library keeps its search state in one place of its own.
 std::mutex& library_lock()
@@ -184,7 +184,7 @@ bool same_word(std::string_view a, std::string_view b)
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y)); });
 }
 
-struct Property {
+struct VfProperty {
     std::string name;
     std::vector<std::string> qualifiers;
     std::vector<std::string> values;
@@ -201,14 +201,14 @@ struct Property {
     std::string value(size_t index = 0) const { return index < values.size() ? values[index] : std::string {}; }
 };
 
-std::vector<Property> properties_of(VF_OBJECT_T* object)
+std::vector<VfProperty> properties_of(VF_OBJECT_T* object)
 {
-    std::vector<Property> found;
+    std::vector<VfProperty> found;
     VF_PROP_T* prop = nullptr;
     if (!vf_get_property(&prop, object, VFGP_FIND, nullptr, "*", nullptr))
         return found;
     do {
-        Property property;
+        VfProperty property;
         for (uint32_t i = 0;; ++i) {
             const char* part = vf_get_prop_name_string(prop, i);
             if (!part)
@@ -435,19 +435,19 @@ std::optional<PhoneContact> SyncmlItems::read_contact(std::string_view text)
             add_text(phone_field_last_name, property.value(0));
             add_text(phone_field_first_name, property.value(1));
         } else if (same_word(name, "TEL")) {
-            int type = property.has("CELL") ? field_mobile
-                : property.has("FAX")       ? field_fax
-                : property.has("WORK")      ? field_work
-                : property.has("HOME")      ? field_home
-                : property.has("VOICE")     ? field_voice
-                                            : field_other;
+            int type = property.has("CELL") ? phone_field_mobile
+                : property.has("FAX")       ? phone_field_fax
+                : property.has("WORK")      ? phone_field_work
+                : property.has("HOME")      ? phone_field_home
+                : property.has("VOICE")     ? phone_field_voice
+                                            : phone_field_other;
             add_text(type, property.value());
         } else if (same_word(name, "EMAIL")) {
-            add_text(property.has("WORK") ? field_work_email : property.has("HOME") ? field_home_email
-                                                                                    : field_email,
+            add_text(property.has("WORK") ? phone_field_work_email : property.has("HOME") ? phone_field_home_email
+                                                                                          : phone_field_email,
                 property.value());
         } else if (same_word(name, "NOTE")) {
-            add_text(field_note, property.value());
+            add_text(phone_field_note, property.value());
         } else if (same_word(name, "BDAY")) {
             if (auto date = read_date(property.value())) {
                 ContactField field { field_birthday, {} };
@@ -457,14 +457,14 @@ std::optional<PhoneContact> SyncmlItems::read_contact(std::string_view text)
         } else if (same_word(name, "ADR") && property.has("WORK")) {
             // Post box and extension first, then street, city, region, code and country; the
             // phone keeps the five parts, empty ones too.
-            for (int type = field_work_street; type <= field_work_country; ++type)
-                add({ type, wide(property.value(static_cast<size_t>(type - field_work_street + 2)), phone_max_field_chars) });
+            for (int type = phone_field_work_street; type <= phone_field_work_country; ++type)
+                add({ type, wide(property.value(static_cast<size_t>(type - phone_field_work_street + 2)), phone_max_field_chars) });
         } else if (name.size() > 7 && same_word(name.substr(0, 7), "X-KIVO-")) {
             // The fields vCard has no property for: "X-KIVO-F<type>" a text, "-N" a number, "-D" a date.
             int type = digits(name, 8, name.size() - 8);
             char form = static_cast<char>(std::toupper(static_cast<unsigned char>(name[7])));
             // Address parts travel in ADR only.
-            if (type < 0 || type > 999 || (type >= field_work_street && type <= field_work_country))
+            if (type < 0 || type > 999 || (type >= phone_field_work_street && type <= phone_field_work_country))
                 continue;
             if (form == 'F') {
                 add_text(type, property.value());
@@ -496,7 +496,7 @@ std::string SyncmlItems::write_contact(const PhoneContact& contact)
     std::string rest;
     for (auto& field : contact.fields) {
         int type = field.type;
-        bool address_part = type >= field_work_street && type <= field_work_country;
+        bool address_part = type >= phone_field_work_street && type <= phone_field_work_country;
         // vCard has nothing to say of an empty text field, but an address keeps its empty parts.
         if (!field.value && !field.date && field.text.empty() && !address_part)
             continue;
@@ -505,7 +505,7 @@ std::string SyncmlItems::write_contact(const PhoneContact& contact)
         } else if (field.date) {
             rest += (type == field_birthday ? std::string("BDAY") : "X-KIVO-D" + std::to_string(type)) + ':' + write_time(*field.date, false) + "\r\n";
         } else if (address_part) {
-            auto part = static_cast<size_t>(type - field_work_street);
+            auto part = static_cast<size_t>(type - phone_field_work_street);
             if (addresses.empty() || placed.back()[part]) {
                 addresses.emplace_back(7);
                 placed.push_back({});
@@ -522,17 +522,17 @@ std::string SyncmlItems::write_contact(const PhoneContact& contact)
         } else if (type == phone_field_other_name) {
             rest += line("FN", field.text);
         } else {
-            const char* name = type == field_mobile ? "TEL;CELL"
-                : type == field_work                ? "TEL;WORK"
-                : type == field_home                ? "TEL;HOME"
-                : type == field_fax                 ? "TEL;FAX"
-                : type == field_voice               ? "TEL;VOICE"
-                : type == field_other               ? "TEL"
-                : type == field_note                ? "NOTE"
-                : type == field_email               ? "EMAIL;INTERNET"
-                : type == field_home_email          ? "EMAIL;INTERNET;HOME"
-                : type == field_work_email          ? "EMAIL;INTERNET;WORK"
-                                                    : nullptr;
+            const char* name = type == phone_field_mobile ? "TEL;CELL"
+                : type == phone_field_work                ? "TEL;WORK"
+                : type == phone_field_home                ? "TEL;HOME"
+                : type == phone_field_fax                 ? "TEL;FAX"
+                : type == phone_field_voice               ? "TEL;VOICE"
+                : type == phone_field_other               ? "TEL"
+                : type == phone_field_note                ? "NOTE"
+                : type == phone_field_email               ? "EMAIL;INTERNET"
+                : type == phone_field_home_email          ? "EMAIL;INTERNET;HOME"
+                : type == phone_field_work_email          ? "EMAIL;INTERNET;WORK"
+                                                          : nullptr;
             rest += name ? line(name, field.text) : line("X-KIVO-F" + std::to_string(type), field.text);
         }
     }

@@ -17,7 +17,7 @@ namespace kivo {
 class SyncmlItems {
 public:
     // The type of a contact's field that travels as "TEL;CELL".
-    static constexpr int mobile_field = 2;
+    static constexpr int mobile_field = phone_field_mobile;
 
     // The kind of an item by its first BEGIN line; none for any other text.
     static std::optional<SyncmlKind> kind_of(std::string_view text);

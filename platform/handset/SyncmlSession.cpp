@@ -23,7 +23,7 @@ std::string lower(std::string_view text)
     return folded;
 }
 
-uint32_t number_of(std::string_view text)
+uint32_t unsigned_or_zero(std::string_view text)
 {
     uint32_t value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -458,7 +458,7 @@ std::optional<SyncmlSession::Answer> SyncmlSession::answer(std::span<const uint8
     bool opening = !m_open || (has("Alert") && !has("Status"));
     if (opening)
         start(*header, header->text_at("SessionID"));
-    if (auto size = number_of(header->text_at("Meta/MaxMsgSize")))
+    if (auto size = unsigned_or_zero(header->text_at("Meta/MaxMsgSize")))
         m_server_max_msg_size = size;
     SyncmlStores stores(phone, now);
 

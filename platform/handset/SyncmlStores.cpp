@@ -23,9 +23,8 @@ std::string_view syncml_relative(std::string_view name)
 namespace {
 
 constexpr SyncmlKind all_kinds[] { SyncmlKind::Contact, SyncmlKind::Event, SyncmlKind::Todo, SyncmlKind::Sms };
-constexpr int field_mobile = 2;
 
-std::optional<int> number_of(std::string_view text)
+std::optional<int> whole_number(std::string_view text)
 {
     int value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -112,13 +111,13 @@ std::string SyncmlStores::next_luid(SyncmlKind kind) const
     int highest = 0;
     if (kind == SyncmlKind::Contact) {
         for (auto& contact : m_phone.contacts)
-            highest = std::max(highest, number_of(contact.location).value_or(0));
+            highest = std::max(highest, whole_number(contact.location).value_or(0));
     } else {
         // Events and to-dos share the handset's object ids.
         for (auto& event : m_phone.events)
-            highest = std::max(highest, number_of(event.id).value_or(0));
+            highest = std::max(highest, whole_number(event.id).value_or(0));
         for (auto& todo : m_phone.todos)
-            highest = std::max(highest, number_of(todo.id).value_or(0));
+            highest = std::max(highest, whole_number(todo.id).value_or(0));
     }
     return std::to_string(highest + 1);
 }
@@ -263,7 +262,7 @@ bool SyncmlStores::put(SyncmlKind kind, std::string_view luid, std::string_view 
         break;
     }
     auto sms = SyncmlItems::read_sms(text);
-    auto location = number_of(luid);
+    auto location = whole_number(luid);
     if (!sms || !location)
         return false;
     sms->location = *location;
@@ -324,7 +323,7 @@ SyncmlStores::Outcome SyncmlStores::remove(std::string_view store, std::string_v
             removed = std::erase_if(m_phone.events, [&](const PhoneEvent& e) { return e.id == luid; });
         else if (kind == SyncmlKind::Todo)
             removed = std::erase_if(m_phone.todos, [&](const PhoneTodo& t) { return t.id == luid; });
-        else if (auto location = number_of(luid))
+        else if (auto location = whole_number(luid))
             removed = std::erase_if(m_phone.messages, [&](const PhoneSms& s) { return s.location == *location; });
         if (!removed)
             continue;
@@ -336,7 +335,7 @@ SyncmlStores::Outcome SyncmlStores::remove(std::string_view store, std::string_v
 
 void SyncmlStores::file_message(std::string_view luid, std::optional<bool> received, bool read)
 {
-    auto location = number_of(luid);
+    auto location = whole_number(luid);
     for (auto& sms : m_phone.messages) {
         if (!location || sms.location != *location)
             continue;
@@ -383,7 +382,7 @@ SyncmlStores::Outcome SyncmlStores::edit(SyncmlKind kind, Operation operation, s
             contact.location = next_luid(kind);
             contact.fields.push_back({ phone_field_other_name, std::u16string(name) });
             if (!value.empty())
-                contact.fields.push_back({ field_mobile, std::u16string(value) });
+                contact.fields.push_back({ phone_field_mobile, std::u16string(value) });
             contacts.push_back(std::move(contact));
             note_added(kind, contacts.back().location);
             return Outcome::Added;
@@ -400,7 +399,7 @@ SyncmlStores::Outcome SyncmlStores::edit(SyncmlKind kind, Operation operation, s
         if (number != found->fields.end())
             number->text = value;
         else if (found->fields.size() < phone_max_contact_fields)
-            found->fields.push_back({ field_mobile, std::u16string(value) });
+            found->fields.push_back({ phone_field_mobile, std::u16string(value) });
         else
             return Outcome::Unsupported;
         return changed(found->location);

@@ -8,23 +8,13 @@
 
 namespace kivo {
 
-namespace {
-
-SimThread& self()
-{
-    Device::current();
-    return *SimThread::current();
-}
-
-} // namespace
-
 HandleWait::HandleWait(DWORD count, const HANDLE* handles)
 {
     if (count && !handles) {
         m_error = ERROR_INVALID_PARAMETER;
         return;
     }
-    auto& thread = self();
+    auto& thread = SimThread::calling();
     for (DWORD i = 0; i < count; ++i) {
         auto object = thread.device().handles().resolve_for_as<Waitable>(handles[i], thread);
         if (!object) {
@@ -40,7 +30,7 @@ HandleWait::HandleWait(DWORD count, const HANDLE* handles)
 
 DWORD HandleWait::wait(std::unique_lock<std::mutex>& lock, bool wait_all, DWORD milliseconds, Waitable* also, CallSite where)
 {
-    auto& thread = self();
+    auto& thread = SimThread::calling();
     auto& scheduler = thread.device().scheduler();
     std::optional<uint64_t> deadline;
     if (milliseconds != INFINITE)

@@ -26,22 +26,16 @@ namespace {
 
 constexpr int64_t filetime_per_minute = 600'000'000LL;
 
-SimThread& self()
-{
-    Device::current();
-    return *SimThread::current();
-}
-
 template<typename T = KernelObject>
 std::shared_ptr<T> resolve(HANDLE handle)
 {
-    auto& thread = self();
+    auto& thread = SimThread::calling();
     return thread.device().handles().resolve_for_as<T>(handle, thread);
 }
 
 HANDLE insert(std::shared_ptr<KernelObject> object)
 {
-    auto& thread = self();
+    auto& thread = SimThread::calling();
     return thread.device().handles().insert(std::move(object), thread.process());
 }
 
@@ -55,7 +49,7 @@ std::optional<uint64_t> deadline_after(DWORD milliseconds)
 {
     if (milliseconds == INFINITE)
         return std::nullopt;
-    return self().device().clock().now_ms() + milliseconds;
+    return SimThread::calling().device().clock().now_ms() + milliseconds;
 }
 
 // A named object of one kind: a new one, or the existing one with ERROR_ALREADY_EXISTS; an
@@ -73,7 +67,7 @@ HANDLE create_named(LPCWSTR name, const std::function<std::shared_ptr<T>()>& mak
         return nullptr;
     }
     bool existed = false;
-    auto object = self().device().named_objects().find_or_create(name, make, existed);
+    auto object = SimThread::calling().device().named_objects().find_or_create(name, make, existed);
     if (!std::dynamic_pointer_cast<T>(object)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
@@ -100,24 +94,24 @@ FILETIME make_filetime(uint64_t value)
 
 int64_t bias_filetime()
 {
-    return static_cast<int64_t>(self().device().clock().time_zone_bias()) * filetime_per_minute;
+    return static_cast<int64_t>(SimThread::calling().device().clock().time_zone_bias()) * filetime_per_minute;
 }
 
 } // namespace
 
 DWORD GetLastError()
 {
-    return self().last_error();
+    return SimThread::calling().last_error();
 }
 
 void SetLastError(DWORD error)
 {
-    self().set_last_error(error);
+    SimThread::calling().set_last_error(error);
 }
 
 DWORD GetTickCount()
 {
-    auto& thread = self();
+    auto& thread = SimThread::calling();
     DWORD ticks = thread.device().clock().tick_count();
     thread.device().scheduler().note_clock_read(thread);
     return ticks;
@@ -125,14 +119,14 @@ DWORD GetTickCount()
 
 void GetSystemTime(LPSYSTEMTIME time)
 {
-    auto& thread = self();
+    auto& thread = SimThread::calling();
     filetime_to_system_time(thread.device().clock().system_time(), *time);
     thread.device().scheduler().note_clock_read(thread);
 }
 
 void GetLocalTime(LPSYSTEMTIME time)
 {
-    auto& thread = self();
+    auto& thread = SimThread::calling();
     filetime_to_system_time(thread.device().clock().system_time() - bias_filetime(), *time);
     thread.device().scheduler().note_clock_read(thread);
 }
@@ -142,7 +136,7 @@ BOOL SetSystemTime(const SYSTEMTIME* time)
     uint64_t filetime;
     if (!to_filetime(time, filetime))
         return fail(ERROR_INVALID_PARAMETER);
-    self().device().clock().set_system_time(filetime);
+    SimThread::calling().device().clock().set_system_time(filetime);
     return TRUE;
 }
 
@@ -151,14 +145,14 @@ BOOL SetLocalTime(const SYSTEMTIME* time)
     uint64_t filetime;
     if (!to_filetime(time, filetime))
         return fail(ERROR_INVALID_PARAMETER);
-    self().device().clock().set_system_time(filetime + bias_filetime());
+    SimThread::calling().device().clock().set_system_time(filetime + bias_filetime());
     return TRUE;
 }
 
 DWORD GetTimeZoneInformation(LPTIME_ZONE_INFORMATION info)
 {
     *info = {};
-    info->Bias = self().device().clock().time_zone_bias();
+    info->Bias = SimThread::calling().device().clock().time_zone_bias();
     std::u16string name = u"UTC" + format_wide(u"%+d", -info->Bias / 60);
     wcsncpy(info->StandardName, name.c_str(), 31);
     wcsncpy(info->DaylightName, name.c_str(), 31);
@@ -169,7 +163,7 @@ BOOL SetTimeZoneInformation(const TIME_ZONE_INFORMATION* info)
 {
     if (!info)
         return fail(ERROR_INVALID_PARAMETER);
-    self().device().clock().set_time_zone_bias(info->Bias);
+    SimThread::calling().device().clock().set_time_zone_bias(info->Bias);
     return TRUE;
 }
 
@@ -210,7 +204,7 @@ LONG CompareFileTime(const FILETIME* a, const FILETIME* b)
 
 void Sleep(DWORD milliseconds)
 {
-    auto& thread = self();
+    auto& thread = SimThread::calling();
     auto& scheduler = thread.device().scheduler();
     auto guard = scheduler.lock();
     if (milliseconds == 0) {
@@ -224,7 +218,7 @@ BOOL CloseHandle(HANDLE handle)
 {
     if (HandleTable::is_pseudo_handle(handle))
         return TRUE;
-    auto& thread = self();
+    auto& thread = SimThread::calling();
     auto object = thread.device().handles().resolve(handle, thread.process());
     if (!object || !thread.device().handles().close(handle, thread.process()))
         return fail(ERROR_INVALID_HANDLE);
@@ -249,7 +243,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all, 
         SetLastError(wait.error());
         return WAIT_FAILED;
     }
-    auto guard = self().device().scheduler().lock();
+    auto guard = SimThread::calling().device().scheduler().lock();
     return wait.wait(guard, wait_all, milliseconds);
 }
 
@@ -263,7 +257,7 @@ BOOL SetEvent(HANDLE handle)
     auto event = resolve<Event>(handle);
     if (!event)
         return fail(ERROR_INVALID_HANDLE);
-    auto guard = self().device().scheduler().lock();
+    auto guard = SimThread::calling().device().scheduler().lock();
     event->set();
     return TRUE;
 }
@@ -273,19 +267,19 @@ BOOL ResetEvent(HANDLE handle)
     auto event = resolve<Event>(handle);
     if (!event)
         return fail(ERROR_INVALID_HANDLE);
-    auto guard = self().device().scheduler().lock();
+    auto guard = SimThread::calling().device().scheduler().lock();
     event->reset();
     return TRUE;
 }
 
 HANDLE CreateMutex(LPSECURITY_ATTRIBUTES, BOOL initial_owner, LPCWSTR name)
 {
-    auto& scheduler = self().device().scheduler();
+    auto& scheduler = SimThread::calling().device().scheduler();
     HANDLE handle = create_named<Mutex>(name, [&] { return std::make_shared<Mutex>(scheduler); });
     if (handle && initial_owner && GetLastError() != ERROR_ALREADY_EXISTS) {
         auto mutex = resolve<Mutex>(handle);
-        auto guard = self().device().scheduler().lock();
-        mutex->acquire(self());
+        auto guard = SimThread::calling().device().scheduler().lock();
+        mutex->acquire(SimThread::calling());
     }
     return handle;
 }
@@ -295,8 +289,8 @@ BOOL ReleaseMutex(HANDLE handle)
     auto mutex = resolve<Mutex>(handle);
     if (!mutex)
         return fail(ERROR_INVALID_HANDLE);
-    auto guard = self().device().scheduler().lock();
-    if (!mutex->release(self()))
+    auto guard = SimThread::calling().device().scheduler().lock();
+    if (!mutex->release(SimThread::calling()))
         return fail(ERROR_NOT_OWNER);
     return TRUE;
 }
@@ -315,7 +309,7 @@ BOOL ReleaseSemaphore(HANDLE handle, LONG release_count, LPLONG previous_count)
     auto semaphore = resolve<Semaphore>(handle);
     if (!semaphore)
         return fail(ERROR_INVALID_HANDLE);
-    auto guard = self().device().scheduler().lock();
+    auto guard = SimThread::calling().device().scheduler().lock();
     if (!semaphore->release(release_count, previous_count))
         return fail(ERROR_TOO_MANY_POSTS);
     return TRUE;
@@ -323,7 +317,7 @@ BOOL ReleaseSemaphore(HANDLE handle, LONG release_count, LPLONG previous_count)
 
 void InitializeCriticalSection(LPCRITICAL_SECTION section)
 {
-    section->LockHandle = insert(std::make_shared<Mutex>(self().device().scheduler()));
+    section->LockHandle = insert(std::make_shared<Mutex>(SimThread::calling().device().scheduler()));
 }
 
 void DeleteCriticalSection(LPCRITICAL_SECTION section)
@@ -376,7 +370,7 @@ LONG InterlockedCompareExchange(LONG volatile* target, LONG exchange, LONG compa
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES, DWORD, LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
     LPDWORD thread_id)
 {
-    auto& thread = self();
+    auto& thread = SimThread::calling();
     if (flags & CREATE_SUSPENDED) {
         // FIXME: no program starts a thread suspended; say so rather than run it at once.
         thread.device().write_debug(u"CreateThread: CREATE_SUSPENDED is not supported\r\n");
@@ -407,7 +401,7 @@ BOOL GetExitCodeThread(HANDLE handle, LPDWORD exit_code)
     auto thread = resolve<SimThread>(handle);
     if (!thread)
         return fail(ERROR_INVALID_HANDLE);
-    auto guard = self().device().scheduler().lock();
+    auto guard = SimThread::calling().device().scheduler().lock();
     *exit_code = thread->state() == SimThread::State::Finished ? thread->exit_code() : STILL_ACTIVE;
     return TRUE;
 }
@@ -419,7 +413,7 @@ HANDLE GetCurrentThread()
 
 DWORD GetCurrentThreadId()
 {
-    return self().id();
+    return SimThread::calling().id();
 }
 
 BOOL CeSetThreadPriority(HANDLE handle, int priority)
@@ -469,7 +463,7 @@ BOOL CreateProcess(LPCWSTR image_name, LPWSTR command_line, LPSECURITY_ATTRIBUTE
         image = arguments.substr(0, end);
         arguments = end == std::u16string::npos ? u"" : arguments.substr(end + 1);
     }
-    auto& thread = self();
+    auto& thread = SimThread::calling();
     DWORD error = 0;
     // The main thread as it was made: on the real clock the child may already have ended, and
     // its thread list with it.
@@ -491,7 +485,7 @@ BOOL GetExitCodeProcess(HANDLE handle, LPDWORD exit_code)
     auto process = resolve<Process>(handle);
     if (!process)
         return fail(ERROR_INVALID_HANDLE);
-    auto guard = self().device().scheduler().lock();
+    auto guard = SimThread::calling().device().scheduler().lock();
     *exit_code = process->ended() ? process->exit_code() : STILL_ACTIVE;
     return TRUE;
 }
@@ -501,7 +495,7 @@ BOOL TerminateProcess(HANDLE handle, UINT exit_code)
     auto process = resolve<Process>(handle);
     if (!process)
         return fail(ERROR_INVALID_HANDLE);
-    auto& thread = self();
+    auto& thread = SimThread::calling();
     if (process.get() == &thread.device().system_process())
         return fail(ERROR_ACCESS_DENIED);
     auto& scheduler = thread.device().scheduler();
@@ -518,7 +512,7 @@ BOOL TerminateProcess(HANDLE handle, UINT exit_code)
 
 void ExitProcess(UINT exit_code)
 {
-    auto& thread = self();
+    auto& thread = SimThread::calling();
     if (&thread.process() == &thread.device().system_process())
         throw ThreadExit { exit_code };
     {
@@ -535,12 +529,12 @@ HANDLE GetCurrentProcess()
 
 DWORD GetCurrentProcessId()
 {
-    return self().process().id();
+    return SimThread::calling().process().id();
 }
 
 DWORD GetModuleFileName(HMODULE module, LPWSTR file_name, DWORD size)
 {
-    auto& thread = self();
+    auto& thread = SimThread::calling();
     std::u16string path = module ? thread.device().module_path(module) : thread.process().image_path();
     if (path.empty())
         return fail(ERROR_MOD_NOT_FOUND);
@@ -581,7 +575,7 @@ BOOL ReadProcessMemory(HANDLE handle, LPCVOID address, LPVOID buffer, DWORD size
 
 HMODULE GetModuleHandle(LPCWSTR module_name)
 {
-    auto& thread = self();
+    auto& thread = SimThread::calling();
     if (!module_name)
         return thread.process().module();
     SetLastError(ERROR_MOD_NOT_FOUND);
@@ -590,12 +584,12 @@ HMODULE GetModuleHandle(LPCWSTR module_name)
 
 LPWSTR GetCommandLine()
 {
-    return const_cast<LPWSTR>(self().process().command_line().c_str());
+    return const_cast<LPWSTR>(SimThread::calling().process().command_line().c_str());
 }
 
 HLOCAL LocalAlloc(UINT flags, SIZE_T bytes)
 {
-    auto& thread = self();
+    auto& thread = SimThread::calling();
     if (flags & ~LMEM_ZEROINIT) {
         // Movable blocks (LocalLock and its kin) are refused: no program asks for one.
         thread.device().write_debug(format_wide(u"LocalAlloc: flags 0x%x are not supported\r\n", flags));
@@ -612,7 +606,7 @@ HLOCAL LocalFree(HLOCAL block)
 {
     if (!block)
         return nullptr;
-    auto& thread = self();
+    auto& thread = SimThread::calling();
     if (thread.device().local_blocks().free(thread.process().id(), block))
         return nullptr;
     SetLastError(ERROR_INVALID_HANDLE);
@@ -621,7 +615,7 @@ HLOCAL LocalFree(HLOCAL block)
 
 SIZE_T LocalSize(HLOCAL block)
 {
-    auto& thread = self();
+    auto& thread = SimThread::calling();
     auto size = thread.device().local_blocks().size(thread.process().id(), block);
     if (!size) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -633,7 +627,7 @@ SIZE_T LocalSize(HLOCAL block)
 void OutputDebugString(LPCWSTR text)
 {
     if (text)
-        self().device().write_debug(text);
+        SimThread::calling().device().write_debug(text);
 }
 
 void NKDbgPrintfW(LPCWSTR format, ...)
@@ -642,24 +636,24 @@ void NKDbgPrintfW(LPCWSTR format, ...)
     va_start(args, format);
     std::u16string text = vformat_wide(format, args);
     va_end(args);
-    self().device().write_debug(text);
+    SimThread::calling().device().write_debug(text);
 }
 
 void SignalStarted(DWORD launch_number)
 {
-    self().device().boot_launcher().signal_started(launch_number);
+    SimThread::calling().device().boot_launcher().signal_started(launch_number);
 }
 
 void GwesPowerOffSystem()
 {
-    self().device().stop(StopReason::PowerOff);
+    SimThread::calling().device().stop(StopReason::PowerOff);
 }
 
 DWORD SetSystemPowerState(LPCWSTR, DWORD state, DWORD)
 {
     if (state & POWER_STATE_RESET)
-        self().device().stop(StopReason::Reset);
+        SimThread::calling().device().stop(StopReason::Reset);
     else if (state & POWER_STATE_OFF)
-        self().device().stop(StopReason::PowerOff);
+        SimThread::calling().device().stop(StopReason::PowerOff);
     return ERROR_SUCCESS;
 }

@@ -82,6 +82,12 @@ void SimThread::set_current(SimThread* thread)
     t_current = thread;
 }
 
+SimThread& SimThread::calling()
+{
+    Device::current();
+    return *current();
+}
+
 void SimThread::remove_owned_mutex(Mutex* mutex)
 {
     std::erase(m_owned_mutexes, mutex);

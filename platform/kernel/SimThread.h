@@ -48,6 +48,8 @@ public:
     // behind at its end (see leave_behind()) never returns from here: the device it belongs to is gone.
     static SimThread* current();
     static void set_current(SimThread*);
+    // The calling thread of a layer call; aborts outside any device, as Device::current() does.
+    static SimThread& calling();
 
     Device& device() const { return m_device; }
     Process& process() const { return *m_process; }

@@ -25,7 +25,7 @@ constexpr std::array<RootName, 3> root_names { {
     { "HKEY_CLASSES_ROOT", "HKCR", [](const RegistryFile::Roots& roots) -> RegistryNode& { return roots.classes_root; } },
 } };
 
-std::string quoted(std::u16string_view text)
+std::string quoted_utf8(std::u16string_view text)
 {
     std::string result = "\"";
     for (char c : to_utf8(text)) {
@@ -90,7 +90,7 @@ std::string hex_bytes(const std::vector<uint8_t>& data)
 std::string data_text(const RegistryNode::Value& value)
 {
     if (auto text = plain_text(value))
-        return quoted(*text);
+        return quoted_utf8(*text);
     char buffer[32];
     if (value.type == REG_DWORD && value.data.size() == 4) {
         uint32_t number = value.data[0] | (value.data[1] << 8) | (value.data[2] << 16) | (uint32_t(value.data[3]) << 24);
@@ -109,7 +109,7 @@ void write_key(std::string& out, const RegistryNode& node, const std::string& pa
         out += "\r\n[" + path + "]\r\n";
         for (size_t i = 0; i < node.value_count(); ++i) {
             auto* value = node.value_at(i);
-            out += value->name.empty() ? std::string("@") : quoted(value->name);
+            out += value->name.empty() ? std::string("@") : quoted_utf8(value->name);
             out += '=' + data_text(*value) + "\r\n";
         }
     }

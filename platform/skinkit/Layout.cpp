@@ -25,11 +25,6 @@ enum Frame {
 constexpr COLORREF disabled_text = RGB(128, 128, 128);
 constexpr int icon_gap = 4;
 
-std::u16string_view text_of(LPCWSTR text)
-{
-    return text ? std::u16string_view(text) : std::u16string_view();
-}
-
 bool intersects(const RECT& a, const RECT& b)
 {
     RECT both {};

@@ -52,11 +52,6 @@ std::u16string skin_folder(HINSTANCE instance)
     return module_folder(instance) + u"skin\\default\\";
 }
 
-std::u16string_view text_of(LPCWSTR text)
-{
-    return text ? std::u16string_view(text) : std::u16string_view();
-}
-
 // The registry key of a section, opened or made; null on failure.
 HKEY section_key(LPCWSTR section, bool create)
 {

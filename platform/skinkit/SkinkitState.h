@@ -45,6 +45,12 @@ private:
 // of them, or none when the text is not such a list.
 std::optional<std::vector<int>> integers(std::u16string_view text, size_t count);
 
+// A caller's text; a null pointer reads as an empty text.
+inline std::u16string_view text_of(LPCWSTR text)
+{
+    return text ? std::u16string_view(text) : std::u16string_view();
+}
+
 // Copies into a caller's buffer of `chars` characters, cut to fit and terminated; the length.
 int copy_to(LPWSTR buffer, int chars, std::u16string_view text);
 

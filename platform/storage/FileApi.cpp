@@ -5,6 +5,7 @@
 #include "KernelApi.h"
 #include "Process.h"
 #include "SimThread.h"
+#include "StorageCalls.h"
 #include "StreamDriverTable.h"
 
 #include <algorithm>
@@ -36,18 +37,6 @@ Process& caller()
 FileSystem& files()
 {
     return Device::current().component<FileSystem>();
-}
-
-template<typename T>
-std::shared_ptr<T> resolve(HANDLE handle)
-{
-    return Device::current().handles().resolve_as<T>(handle, caller());
-}
-
-BOOL result(DWORD error)
-{
-    SetLastError(error);
-    return error == ERROR_SUCCESS ? TRUE : FALSE;
 }
 
 FILETIME make_filetime(uint64_t value)
@@ -101,29 +90,29 @@ HANDLE CreateFile(LPCWSTR file_name, DWORD access, DWORD share, LPSECURITY_ATTRI
 BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytes_to_read, LPDWORD bytes_read, LPOVERLAPPED)
 {
     DWORD done = 0;
-    auto file = resolve<FileObject>(handle);
+    auto file = resolve_handle<FileObject>(handle);
     // A slow volume's read takes its time before it reads, with no lock of the layer held.
     if (DWORD delay = file ? files().volumes().read_delay(file->volume()) : 0)
         Sleep(delay);
     DWORD error = file ? files().read(*file, buffer, bytes_to_read, done) : ERROR_INVALID_HANDLE;
     if (bytes_read)
         *bytes_read = done;
-    return result(error);
+    return report_result(error);
 }
 
 BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytes_to_write, LPDWORD bytes_written, LPOVERLAPPED)
 {
     DWORD done = 0;
-    auto file = resolve<FileObject>(handle);
+    auto file = resolve_handle<FileObject>(handle);
     DWORD error = file ? files().write(*file, buffer, bytes_to_write, done) : ERROR_INVALID_HANDLE;
     if (bytes_written)
         *bytes_written = done;
-    return result(error);
+    return report_result(error);
 }
 
 DWORD SetFilePointer(HANDLE handle, LONG distance, PLONG distance_high, DWORD method)
 {
-    auto file = resolve<FileObject>(handle);
+    auto file = resolve_handle<FileObject>(handle);
     if (!file) {
         SetLastError(ERROR_INVALID_HANDLE);
         return INVALID_SET_FILE_POINTER;
@@ -158,7 +147,7 @@ DWORD SetFilePointer(HANDLE handle, LONG distance, PLONG distance_high, DWORD me
 
 DWORD GetFileSize(HANDLE handle, LPDWORD size_high)
 {
-    auto file = resolve<FileObject>(handle);
+    auto file = resolve_handle<FileObject>(handle);
     uint64_t size = 0;
     DWORD error = file ? files().size_of(*file, size) : ERROR_INVALID_HANDLE;
     SetLastError(error);
@@ -171,21 +160,21 @@ DWORD GetFileSize(HANDLE handle, LPDWORD size_high)
 
 BOOL SetEndOfFile(HANDLE handle)
 {
-    auto file = resolve<FileObject>(handle);
-    return result(file ? files().resize(*file, file->position()) : ERROR_INVALID_HANDLE);
+    auto file = resolve_handle<FileObject>(handle);
+    return report_result(file ? files().resize(*file, file->position()) : ERROR_INVALID_HANDLE);
 }
 
 BOOL FlushFileBuffers(HANDLE handle)
 {
     // Every write reaches the host file at once; there is nothing held back to flush.
-    return result(resolve<FileObject>(handle) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE);
+    return report_result(resolve_handle<FileObject>(handle) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE);
 }
 
 BOOL GetFileInformationByHandle(HANDLE handle, LPBY_HANDLE_FILE_INFORMATION information)
 {
-    auto file = resolve<FileObject>(handle);
+    auto file = resolve_handle<FileObject>(handle);
     if (!file || !information)
-        return result(file ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+        return report_result(file ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
     FileInfo info = files().info_of(*file);
     *information = {};
     information->dwFileAttributes = info.attributes;
@@ -196,14 +185,14 @@ BOOL GetFileInformationByHandle(HANDLE handle, LPBY_HANDLE_FILE_INFORMATION info
     information->nFileSizeLow = static_cast<DWORD>(info.size);
     information->nNumberOfLinks = 1;
     information->dwVolumeSerialNumber = static_cast<DWORD>(file->volume()) + 1;
-    return result(ERROR_SUCCESS);
+    return report_result(ERROR_SUCCESS);
 }
 
 BOOL GetFileTime(HANDLE handle, LPFILETIME creation, LPFILETIME last_access, LPFILETIME last_write)
 {
-    auto file = resolve<FileObject>(handle);
+    auto file = resolve_handle<FileObject>(handle);
     if (!file)
-        return result(ERROR_INVALID_HANDLE);
+        return report_result(ERROR_INVALID_HANDLE);
     FileInfo info = files().info_of(*file);
     if (creation)
         *creation = make_filetime(info.creation_time);
@@ -211,37 +200,37 @@ BOOL GetFileTime(HANDLE handle, LPFILETIME creation, LPFILETIME last_access, LPF
         *last_access = make_filetime(info.last_access_time);
     if (last_write)
         *last_write = make_filetime(info.last_write_time);
-    return result(ERROR_SUCCESS);
+    return report_result(ERROR_SUCCESS);
 }
 
 BOOL DeleteFile(LPCWSTR file_name)
 {
-    return result(files().remove_file(text_of(file_name)));
+    return report_result(files().remove_file(text_of(file_name)));
 }
 
 BOOL MoveFile(LPCWSTR existing, LPCWSTR new_name)
 {
-    return result(files().move(text_of(existing), text_of(new_name)));
+    return report_result(files().move(text_of(existing), text_of(new_name)));
 }
 
 BOOL DeleteAndRenameFile(LPCWSTR destination, LPCWSTR source)
 {
-    return result(files().replace(text_of(destination), text_of(source)));
+    return report_result(files().replace(text_of(destination), text_of(source)));
 }
 
 BOOL CopyFile(LPCWSTR existing, LPCWSTR new_name, BOOL fail_if_exists)
 {
-    return result(files().copy(text_of(existing), text_of(new_name), fail_if_exists != FALSE));
+    return report_result(files().copy(text_of(existing), text_of(new_name), fail_if_exists != FALSE));
 }
 
 BOOL CreateDirectory(LPCWSTR path, LPSECURITY_ATTRIBUTES)
 {
-    return result(files().create_directory(text_of(path)));
+    return report_result(files().create_directory(text_of(path)));
 }
 
 BOOL RemoveDirectory(LPCWSTR path)
 {
-    return result(files().remove_directory(text_of(path)));
+    return report_result(files().remove_directory(text_of(path)));
 }
 
 UINT GetTempFileName(LPCWSTR folder, LPCWSTR prefix, UINT unique, LPWSTR temp_file_name)
@@ -302,7 +291,7 @@ DWORD GetFileAttributes(LPCWSTR file_name)
 
 BOOL SetFileAttributes(LPCWSTR file_name, DWORD attributes)
 {
-    return result(files().set_attributes(text_of(file_name), attributes));
+    return report_result(files().set_attributes(text_of(file_name), attributes));
 }
 
 HANDLE FindFirstFile(LPCWSTR pattern, LPWIN32_FIND_DATA data)
@@ -321,22 +310,22 @@ HANDLE FindFirstFile(LPCWSTR pattern, LPWIN32_FIND_DATA data)
 
 BOOL FindNextFile(HANDLE handle, LPWIN32_FIND_DATA data)
 {
-    auto search = resolve<FindSearch>(handle);
+    auto search = resolve_handle<FindSearch>(handle);
     if (!search)
-        return result(ERROR_INVALID_HANDLE);
+        return report_result(ERROR_INVALID_HANDLE);
     auto* entry = search->next();
     if (!entry)
-        return result(ERROR_NO_MORE_FILES);
+        return report_result(ERROR_NO_MORE_FILES);
     fill(*data, *entry);
-    return result(ERROR_SUCCESS);
+    return report_result(ERROR_SUCCESS);
 }
 
 BOOL FindClose(HANDLE handle)
 {
-    if (!resolve<FindSearch>(handle))
-        return result(ERROR_INVALID_HANDLE);
+    if (!resolve_handle<FindSearch>(handle))
+        return report_result(ERROR_INVALID_HANDLE);
     Device::current().handles().close(handle, caller());
-    return result(ERROR_SUCCESS);
+    return report_result(ERROR_SUCCESS);
 }
 
 BOOL GetDiskFreeSpaceEx(LPCWSTR directory, PULARGE_INTEGER free_to_caller, PULARGE_INTEGER total, PULARGE_INTEGER total_free)
@@ -344,14 +333,14 @@ BOOL GetDiskFreeSpaceEx(LPCWSTR directory, PULARGE_INTEGER free_to_caller, PULAR
     uint64_t free = 0;
     uint64_t size = 0;
     if (DWORD error = files().free_space(directory ? text_of(directory) : std::u16string_view(u"\\"), free, size))
-        return result(error);
+        return report_result(error);
     if (free_to_caller)
         free_to_caller->QuadPart = free;
     if (total)
         total->QuadPart = size;
     if (total_free)
         total_free->QuadPart = free;
-    return result(ERROR_SUCCESS);
+    return report_result(ERROR_SUCCESS);
 }
 
 void GlobalMemoryStatus(LPMEMORYSTATUS status)

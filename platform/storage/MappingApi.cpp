@@ -16,7 +16,7 @@ FileMappings& mappings()
     return Device::current().component<FileMappings>();
 }
 
-HANDLE fail(DWORD error)
+HANDLE fail_null(DWORD error)
 {
     SetLastError(error);
     return nullptr;
@@ -30,22 +30,22 @@ HANDLE CreateFileMapping(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD, DWORD size_h
     if (file != INVALID_HANDLE_VALUE) {
         // FIXME: mappings of files are not kept; every program maps the page file.
         device.write_debug(u"CreateFileMapping: mappings of files are not supported\r\n");
-        return fail(ERROR_NOT_SUPPORTED);
+        return fail_null(ERROR_NOT_SUPPORTED);
     }
     uint64_t size = (static_cast<uint64_t>(size_high) << 32) | size_low;
     if (size == 0)
-        return fail(ERROR_INVALID_PARAMETER);
+        return fail_null(ERROR_INVALID_PARAMETER);
     if (DWORD error = mappings().create_failure())
-        return fail(error);
+        return fail_null(error);
     std::shared_ptr<KernelObject> object;
     bool existed = false;
     auto make = [size]() -> std::shared_ptr<KernelObject> { return std::make_shared<FileMapping>(static_cast<size_t>(size)); };
     if (name && *name) {
         if (wcslen(name) > MAX_PATH)
-            return fail(ERROR_INVALID_PARAMETER);
+            return fail_null(ERROR_INVALID_PARAMETER);
         object = device.named_objects().find_or_create(name, make, existed);
         if (!std::dynamic_pointer_cast<FileMapping>(object))
-            return fail(ERROR_INVALID_HANDLE);
+            return fail_null(ERROR_INVALID_HANDLE);
     } else {
         object = make();
     }
@@ -58,7 +58,7 @@ LPVOID MapViewOfFile(HANDLE handle, DWORD, DWORD offset_high, DWORD offset_low, 
 {
     auto mapping = Device::current().handles().resolve_as<FileMapping>(handle, SimThread::current()->process());
     if (!mapping)
-        return fail(ERROR_INVALID_HANDLE);
+        return fail_null(ERROR_INVALID_HANDLE);
     DWORD error = 0;
     void* view = mappings().map(std::move(mapping), (static_cast<uint64_t>(offset_high) << 32) | offset_low, bytes, error);
     SetLastError(error);

@@ -4,6 +4,7 @@
 #include "KernelApi.h"
 #include "Process.h"
 #include "SimThread.h"
+#include "StorageCalls.h"
 #include "StorageManager.h"
 #include "WideText.h"
 
@@ -66,21 +67,9 @@ StorageManager& manager()
     return device().component<StorageManager>();
 }
 
-template<typename T>
-std::shared_ptr<T> resolve(HANDLE handle)
-{
-    return device().handles().resolve_as<T>(handle, SimThread::current()->process());
-}
-
 HANDLE insert(std::shared_ptr<KernelObject> object)
 {
     return device().handles().insert(std::move(object), SimThread::current()->process());
-}
-
-BOOL result(DWORD error)
-{
-    SetLastError(error);
-    return error == ERROR_SUCCESS ? TRUE : FALSE;
 }
 
 HANDLE fail_handle(DWORD error)
@@ -139,24 +128,24 @@ HANDLE FindFirstStore(PSTOREINFO info)
 
 BOOL FindNextStore(HANDLE handle, PSTOREINFO info)
 {
-    auto search = resolve<StoreSearch>(handle);
+    auto search = resolve_handle<StoreSearch>(handle);
     if (!search)
-        return result(ERROR_INVALID_HANDLE);
+        return report_result(ERROR_INVALID_HANDLE);
     if (!checks_size(info))
-        return result(ERROR_INVALID_PARAMETER);
+        return report_result(ERROR_INVALID_PARAMETER);
     auto* store = search->next();
     if (!store)
-        return result(ERROR_NO_MORE_ITEMS);
+        return report_result(ERROR_NO_MORE_ITEMS);
     fill(*info, *store);
-    return result(ERROR_SUCCESS);
+    return report_result(ERROR_SUCCESS);
 }
 
 BOOL FindCloseStore(HANDLE handle)
 {
-    if (!resolve<StoreSearch>(handle))
-        return result(ERROR_INVALID_HANDLE);
+    if (!resolve_handle<StoreSearch>(handle))
+        return report_result(ERROR_INVALID_HANDLE);
     device().handles().close(handle, SimThread::current()->process());
-    return result(ERROR_SUCCESS);
+    return report_result(ERROR_SUCCESS);
 }
 
 HANDLE OpenStore(LPCWSTR device_name)
@@ -175,18 +164,18 @@ HANDLE OpenStore(LPCWSTR device_name)
 
 BOOL GetStoreInfo(HANDLE handle, PSTOREINFO info)
 {
-    auto store = resolve<StoreObject>(handle);
+    auto store = resolve_handle<StoreObject>(handle);
     if (!store)
-        return result(ERROR_INVALID_HANDLE);
+        return report_result(ERROR_INVALID_HANDLE);
     if (!checks_size(info))
-        return result(ERROR_INVALID_PARAMETER);
+        return report_result(ERROR_INVALID_PARAMETER);
     fill(*info, store->store());
-    return result(ERROR_SUCCESS);
+    return report_result(ERROR_SUCCESS);
 }
 
 HANDLE OpenPartition(HANDLE store_handle, LPCWSTR partition_name)
 {
-    auto store = resolve<StoreObject>(store_handle);
+    auto store = resolve_handle<StoreObject>(store_handle);
     if (!store)
         return fail_handle(ERROR_INVALID_HANDLE);
     if (DWORD error = manager().failure(StorageManager::Call::OpenPartition))
@@ -202,11 +191,11 @@ HANDLE OpenPartition(HANDLE store_handle, LPCWSTR partition_name)
 
 BOOL GetPartitionInfo(HANDLE handle, PPARTINFO info)
 {
-    auto partition = resolve<PartitionObject>(handle);
+    auto partition = resolve_handle<PartitionObject>(handle);
     if (!partition)
-        return result(ERROR_INVALID_HANDLE);
+        return report_result(ERROR_INVALID_HANDLE);
     if (!info || info->cbSize != sizeof(PARTINFO))
-        return result(ERROR_INVALID_PARAMETER);
+        return report_result(ERROR_INVALID_PARAMETER);
     auto& volumes = device().component<Volumes>();
     *info = {};
     info->cbSize = sizeof(PARTINFO);
@@ -215,26 +204,26 @@ BOOL GetPartitionInfo(HANDLE handle, PPARTINFO info)
     copy_text(info->szVolumeName, u"\\" + std::u16string(Volumes::name_of(partition->volume())));
     info->snNumSectors = volumes.capacity(partition->volume()) / bytes_per_sector;
     info->bPartType = partition->volume() == VolumeId::Card ? volumes.card_partition_type() : flash_partition_type;
-    return result(ERROR_SUCCESS);
+    return report_result(ERROR_SUCCESS);
 }
 
 BOOL DismountPartition(HANDLE handle)
 {
-    auto partition = resolve<PartitionObject>(handle);
-    return result(partition ? manager().dismount(partition->volume()) : ERROR_INVALID_HANDLE);
+    auto partition = resolve_handle<PartitionObject>(handle);
+    return report_result(partition ? manager().dismount(partition->volume()) : ERROR_INVALID_HANDLE);
 }
 
 BOOL MountPartition(HANDLE handle)
 {
-    auto partition = resolve<PartitionObject>(handle);
-    return result(partition ? manager().mount(partition->volume()) : ERROR_INVALID_HANDLE);
+    auto partition = resolve_handle<PartitionObject>(handle);
+    return report_result(partition ? manager().mount(partition->volume()) : ERROR_INVALID_HANDLE);
 }
 
 namespace kivo {
 
 DWORD fatutil_format_volume(HANDLE handle, void*, void*, void*, void*)
 {
-    auto partition = resolve<PartitionObject>(handle);
+    auto partition = resolve_handle<PartitionObject>(handle);
     return partition ? manager().format(partition->volume()) : ERROR_INVALID_HANDLE;
 }
 

@@ -1,6 +1,7 @@
 #include "RaruTsDemuxer.h"
 
 #include "Device.h"
+#include "TccDvbtTuneFilter.h"
 
 #include <mutex>
 
@@ -51,9 +52,6 @@ private:
     std::vector<PID_MAP> m_maps;
     size_t m_next;
 };
-
-// The transport stream as the tuner delivers it.
-MediaType transport_stream_type() { return MediaType(MEDIATYPE_Stream, MEDIASUBTYPE_MPEG2_TRANSPORT); }
 
 // What each output proposes; any type its downstream filter proposes is taken as well, since what a
 // pin carries is decided by its maps, not by its connection.

@@ -578,12 +578,6 @@ FileEntry file_entry(const PhoneFileItem& item)
     return entry;
 }
 
-bool is_root(const FileEntry& folder)
-{
-    auto* bytes = reinterpret_cast<const uint8_t*>(&folder);
-    return std::all_of(bytes, bytes + sizeof(folder), [](uint8_t byte) { return byte == 0; });
-}
-
 // The program's progress callback of a copy through Jexa, on the manager's thread, and whether
 // it asked to stop.
 thread_local ManagerProgressFn t_copy_progress = nullptr;
@@ -1058,7 +1052,7 @@ int ZOL_GetSMSs(SmsRecord** records, int* count, void* extra, ManagerProgressFn 
 
 int ZOL_FileTransferGetFileList(FileEntry folder, FileEntry** list, int* count)
 {
-    std::u16string path = is_root(folder) ? u"/" : ReadRecordText(folder.id);
+    std::u16string path = ModuleFiles::is_root(folder) ? u"/" : ReadRecordText(folder.id);
     std::string arguments = to_utf8(path) + ", " + pointer_argument(list) + ", " + pointer_argument(count);
     return run_entry("ZOL_FileTransferGetFileList", std::move(arguments), [&](ManagerState& state) {
         if (!list || !count)
@@ -1071,7 +1065,7 @@ int ZOL_FileTransferGetFileList(FileEntry folder, FileEntry** list, int* count)
         // An LG phone lists its numbered folders and their files through Jexa, over the link.
         std::vector<FileEntry> entries;
         auto listed = state.with_jexa([&](const HandsetModule& module, SendFrameFn send, const std::string&) {
-            return JexaLink::list(module, send, is_root(folder) ? u"" : path, entries);
+            return JexaLink::list(module, send, ModuleFiles::is_root(folder) ? u"" : path, entries);
         });
         if (listed) {
             if (*listed != DRV_OK)

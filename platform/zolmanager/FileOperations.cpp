@@ -12,7 +12,7 @@ namespace kivo {
 
 namespace {
 
-std::string text_of(const FileEntry& entry)
+std::string entry_name(const FileEntry& entry)
 {
     return to_utf8(ReadRecordText(entry.name));
 }
@@ -25,7 +25,7 @@ std::optional<FileEntry> find_entry(const HandsetModule& module, const FileEntry
     if (result != DRV_OK)
         return std::nullopt;
     for (auto& entry : entries) {
-        if (text_of(entry) == name)
+        if (entry_name(entry) == name)
             return entry;
     }
     result = DRV_NOT_FOUND;
@@ -57,13 +57,13 @@ std::optional<PhonePath> find_path(const HandsetModule& module, std::string_view
 std::string item_of(const FileEntry& entry)
 {
     if (entry.isFolder)
-        return text_of(entry) + "/";
+        return entry_name(entry) + "/";
     char modified[32] = "-";
     if (!entry.noTime) {
         auto& m = entry.modified;
         std::snprintf(modified, sizeof(modified), "%04d%02d%02dT%02d%02d%02d", m.year, m.month, m.day, m.hour, m.minute, m.second);
     }
-    return text_of(entry) + " | " + std::to_string(entry.size) + " | " + modified + " | " + to_utf8(ReadRecordText(entry.id));
+    return entry_name(entry) + " | " + std::to_string(entry.size) + " | " + modified + " | " + to_utf8(ReadRecordText(entry.id));
 }
 
 int files(const HandsetModule& module, const std::vector<std::string>& arguments, std::vector<std::string>& items)

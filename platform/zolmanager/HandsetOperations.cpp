@@ -17,15 +17,15 @@ namespace kivo {
 namespace {
 
 // The reply of the operation under way; the manager's thread runs one operation at a time.
-thread_local std::string* t_reply = nullptr;
+thread_local std::string* t_operation_reply = nullptr;
 
-int keep_reply(ReplyMessage reply)
+int keep_operation_reply(ReplyMessage reply)
 {
     if (reply.type != 0)
         return DRV_UNKNOWN_RESPONSE;
     auto text = ReplyText(reply);
-    if (t_reply)
-        t_reply->assign(text);
+    if (t_operation_reply)
+        t_operation_reply->assign(text);
     auto lines = ReplyCollector::lines(text);
     if (lines.empty())
         return DRV_UNKNOWN_RESPONSE;
@@ -61,10 +61,10 @@ int at(const std::vector<std::string>& arguments, const OperationTarget& target,
     auto table = MakeAtReplyTable({ word });
     std::string frame = command + "\r";
     std::string reply;
-    t_reply = &reply;
+    t_operation_reply = &reply;
     int result = target.send(reinterpret_cast<const BYTE*>(frame.data()), static_cast<int>(frame.size()), FRAME_AT,
-        HandsetOperations::at_timeout_seconds, FRAME_FLAG_AT, 0, &table, keep_reply);
-    t_reply = nullptr;
+        HandsetOperations::at_timeout_seconds, FRAME_FLAG_AT, 0, &table, keep_operation_reply);
+    t_operation_reply = nullptr;
     // The echo is the command itself.
     for (auto line : ReplyCollector::lines(reply)) {
         if (items.empty() && line == command)
@@ -72,16 +72,6 @@ int at(const std::vector<std::string>& arguments, const OperationTarget& target,
         items.emplace_back(line);
     }
     return result;
-}
-
-// The module's export of that name; none, with the line that says so, when the module or the
-// export is missing.
-FARPROC module_export(const OperationTarget& target, const char* name)
-{
-    FARPROC function = target.module ? target.module->find(name) : nullptr;
-    if (!function)
-        target.device.write_debug(u"zol: no handset module " + (target.needed_module.empty() ? u"" : target.needed_module + u" ") + u"for " + target.model + u"\r\n");
-    return function;
 }
 
 int model(const OperationTarget& target, std::vector<std::string>& items)
@@ -104,6 +94,16 @@ int check(const OperationTarget& target)
 }
 
 } // namespace
+
+// The module's export of that name; none, with the line that says so, when the module or the
+// export is missing.
+FARPROC module_export(const OperationTarget& target, const char* name)
+{
+    FARPROC function = target.module ? target.module->find(name) : nullptr;
+    if (!function)
+        target.device.write_debug(u"zol: no handset module " + (target.needed_module.empty() ? u"" : target.needed_module + u" ") + u"for " + target.model + u"\r\n");
+    return function;
+}
 
 std::optional<int> HandsetOperations::run(std::string_view name, const std::vector<std::string>& arguments, const OperationTarget& target)
 {

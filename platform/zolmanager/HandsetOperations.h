@@ -29,6 +29,10 @@ struct OperationTarget {
     bool orbsync_z = false;
 };
 
+// The module's export of that name; none, with the line that says so, when the module or the
+// export is missing.
+FARPROC module_export(const OperationTarget&, const char* name);
+
 // The operations the manager runs on its thread for the simulator's 'handset' command, each
 // writing "handset: NAME ARGUMENTS = RESULT (CODE)" (the module's result and the manager's code
 // for it) and its items as "handset: | ITEM" to the debug output:

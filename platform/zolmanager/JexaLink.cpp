@@ -17,19 +17,19 @@ namespace kivo {
 namespace {
 
 // The reply of the listing under way; the manager's thread runs one request at a time.
-thread_local std::string* t_reply = nullptr;
+thread_local std::string* t_listing_reply = nullptr;
 
-int keep_reply(ReplyMessage reply)
+int keep_listing_reply(ReplyMessage reply)
 {
     if (reply.type != 0)
         return DRV_UNKNOWN_RESPONSE;
-    if (t_reply)
-        t_reply->assign(ReplyText(reply));
+    if (t_listing_reply)
+        t_listing_reply->assign(ReplyText(reply));
     return DRV_OK;
 }
 
 template<typename Function>
-Function export_of(const HandsetModule& module, const char* name)
+Function jexa_export(const HandsetModule& module, const char* name)
 {
     return reinterpret_cast<Function>(module.find(name));
 }
@@ -79,7 +79,7 @@ PhoneDateTime date_of_stamp(const std::string& stamp)
 // The lines of the reply that Jexa's classifier calls data (kind 8).
 std::vector<std::string> data_lines(const HandsetModule& module, const std::string& reply)
 {
-    auto classify = export_of<LG_GetReplyStatue_t>(module, "LG_GetReplyStatue");
+    auto classify = jexa_export<LG_GetReplyStatue_t>(module, "LG_GetReplyStatue");
     std::vector<std::string> found;
     size_t start = 0;
     for (size_t i = 0; i <= reply.size(); ++i) {
@@ -105,7 +105,7 @@ std::vector<std::string> data_lines(const HandsetModule& module, const std::stri
 // The name a listing line carries, Base64 of UTF-16LE, as the library decodes it.
 std::u16string name_of(const HandsetModule& module, const std::string& text)
 {
-    auto decrypt = export_of<LG_DecryptText_t>(module, "LG_DecryptText");
+    auto decrypt = jexa_export<LG_DecryptText_t>(module, "LG_DecryptText");
     WCHAR name[400 + 1] = {};
     decrypt(text.c_str(), reinterpret_cast<unsigned char*>(name), sizeof(name));
     return ModuleRecords::text(name, std::size(name));
@@ -136,7 +136,7 @@ bool JexaLink::is_jexa(const HandsetModule& module)
 
 std::string JexaLink::discover(Device& device, const HandsetModule& module, const PhoneInfoRecord& phone, SendFrameFn send)
 {
-    auto info = export_of<LG_GetCommandInfo_t>(module, "LG_GetCommandInfo");
+    auto info = jexa_export<LG_GetCommandInfo_t>(module, "LG_GetCommandInfo");
     if (!info)
         return {};
     char begin[JEXA_WORD_BYTES] = {};
@@ -149,7 +149,7 @@ std::string JexaLink::discover(Device& device, const HandsetModule& module, cons
 
 int JexaLink::set_charset(Device& device, const HandsetModule& module, SendFrameFn send, std::string_view charset_word)
 {
-    auto negotiate = export_of<LG_SetPBKCharset_t>(module, "LG_SetPBKCharset");
+    auto negotiate = jexa_export<LG_SetPBKCharset_t>(module, "LG_SetPBKCharset");
     if (!negotiate)
         return DRV_NOT_SUPPORTED;
     JexaCharsetState state {};
@@ -179,7 +179,7 @@ int JexaLink::set_charset(Device& device, const HandsetModule& module, SendFrame
     // ATgen keeps the set per process, and a phone read before may have left it another: it is
     // given the set settled as its first choice, which the handset takes again. A set ATgen cannot
     // name is not passed on.
-    auto tell_atgen = export_of<decltype(&ATGEN_SetPBKUCS2Charset)>(module, "ATGEN_SetPBKUCS2Charset");
+    auto tell_atgen = jexa_export<decltype(&ATGEN_SetPBKUCS2Charset)>(module, "ATGEN_SetPBKUCS2Charset");
     int settled = atgen_charset(name);
     if (result == DRV_OK && tell_atgen && settled != ATGEN_CHARSET_UNKNOWN)
         tell_atgen(&settled, send, 0);
@@ -188,20 +188,20 @@ int JexaLink::set_charset(Device& device, const HandsetModule& module, SendFrame
 
 int JexaLink::prepare_memory(const HandsetModule& module, SendFrameFn send, PhonebookStatus& status)
 {
-    auto prepare = export_of<decltype(&ATGEN_InitPBKGetEx)>(module, "ATGEN_InitPBKGetEx");
+    auto prepare = jexa_export<decltype(&ATGEN_InitPBKGetEx)>(module, "ATGEN_InitPBKGetEx");
     return prepare ? prepare(&status, nullptr, send, 0) : DRV_NOT_SUPPORTED;
 }
 
 int JexaLink::read_entry(const HandsetModule& module, SendFrameFn send, PhonebookEntry& entry)
 {
-    auto read = export_of<decltype(&ATGEN_GetMemory)>(module, "ATGEN_GetMemory");
+    auto read = jexa_export<decltype(&ATGEN_GetMemory)>(module, "ATGEN_GetMemory");
     return read ? read(&entry, send, 0) : DRV_NOT_SUPPORTED;
 }
 
 int JexaLink::list(const HandsetModule& module, SendFrameFn send, std::u16string_view folder_id, std::vector<FileEntry>& entries)
 {
-    auto begin = export_of<LG_SetTxfMode_t>(module, "LG_SetTxfMode");
-    auto end = export_of<LG_EndTxfMode_t>(module, "LG_EndTxfMode");
+    auto begin = jexa_export<LG_SetTxfMode_t>(module, "LG_SetTxfMode");
+    auto end = jexa_export<LG_EndTxfMode_t>(module, "LG_EndTxfMode");
     if (!begin || !end || !module.find("LG_GetReplyStatue") || !module.find("LG_DecryptText"))
         return DRV_NOT_SUPPORTED;
     std::optional<int> folder = folder_id.empty() ? std::optional(0) : number_of(to_utf8(folder_id));
@@ -212,9 +212,9 @@ int JexaLink::list(const HandsetModule& module, SendFrameFn send, std::u16string
     std::string command = "AT+DDLR=" + std::to_string(*folder) + "\r";
     auto table = MakeAtReplyTable({ "AT+DDLR" });
     std::string reply;
-    t_reply = &reply;
-    int result = send(reinterpret_cast<const BYTE*>(command.data()), static_cast<int>(command.size()), FRAME_AT, 8, 0, 0, &table, keep_reply);
-    t_reply = nullptr;
+    t_listing_reply = &reply;
+    int result = send(reinterpret_cast<const BYTE*>(command.data()), static_cast<int>(command.size()), FRAME_AT, 8, 0, 0, &table, keep_listing_reply);
+    t_listing_reply = nullptr;
     end(send);
     if (result != DRV_OK)
         return result;
@@ -253,7 +253,7 @@ int JexaLink::list(const HandsetModule& module, SendFrameFn send, std::u16string
 
 int JexaLink::get_file(const HandsetModule& module, SendFrameFn send, const FileEntry& file, bool g7050, bool base64, ProgressCallbackFn progress, std::vector<uint8_t>& bytes)
 {
-    auto get = export_of<LG_GetFilePart_t>(module, g7050 ? "LGG7050_GetFilePart" : "LG_GetFilePart");
+    auto get = jexa_export<LG_GetFilePart_t>(module, g7050 ? "LGG7050_GetFilePart" : "LG_GetFilePart");
     if (!get)
         return DRV_NOT_SUPPORTED;
     FileEntryEx record {};

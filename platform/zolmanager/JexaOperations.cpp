@@ -85,7 +85,7 @@ int charset(const std::vector<std::string>& arguments, const OperationTarget& ta
     return result;
 }
 
-int files(const std::vector<std::string>& arguments, const OperationTarget& target, std::vector<std::string>& items)
+int jexa_files(const std::vector<std::string>& arguments, const OperationTarget& target, std::vector<std::string>& items)
 {
     std::vector<FileEntry> entries;
     int result = JexaLink::list(*target.module, target.send, arguments.empty() ? u"" : to_utf16(arguments[0]), entries);
@@ -98,7 +98,7 @@ int files(const std::vector<std::string>& arguments, const OperationTarget& targ
     return result;
 }
 
-int get(const std::vector<std::string>& arguments, const OperationTarget& target, std::vector<std::string>& items)
+int jexa_get(const std::vector<std::string>& arguments, const OperationTarget& target, std::vector<std::string>& items)
 {
     auto path = arguments.size() >= 2 ? phone_path(arguments[0]) : std::nullopt;
     if (!path)
@@ -117,7 +117,7 @@ int get(const std::vector<std::string>& arguments, const OperationTarget& target
     return result;
 }
 
-int put(const std::vector<std::string>& arguments, const OperationTarget& target, std::vector<std::string>& items)
+int jexa_put(const std::vector<std::string>& arguments, const OperationTarget& target, std::vector<std::string>& items)
 {
     if (arguments.size() < 2)
         return DRV_BAD_ARGUMENT;
@@ -146,7 +146,7 @@ int put(const std::vector<std::string>& arguments, const OperationTarget& target
     return result;
 }
 
-int remove(const std::vector<std::string>& arguments, const OperationTarget& target)
+int jexa_remove(const std::vector<std::string>& arguments, const OperationTarget& target)
 {
     auto path = arguments.empty() ? std::nullopt : phone_path(arguments[0]);
     auto erase = export_of<LG_DeleteFile_t>(target, "LG_DeleteFile");
@@ -198,13 +198,13 @@ std::optional<int> JexaOperations::run(std::string_view name, const std::vector<
     if (name == "charset")
         return charset(arguments, target, items);
     if (name == "files")
-        return files(arguments, target, items);
+        return jexa_files(arguments, target, items);
     if (name == "get")
-        return get(arguments, target, items);
+        return jexa_get(arguments, target, items);
     if (name == "put")
-        return put(arguments, target, items);
+        return jexa_put(arguments, target, items);
     if (name == "delete")
-        return remove(arguments, target);
+        return jexa_remove(arguments, target);
     return free_size(target, items);
 }
 

@@ -24,7 +24,7 @@ using DeleteFile_t = int (*)(FileEntry*);
 thread_local const ModuleFiles::Progress* t_progress = nullptr;
 thread_local int t_total = -1;
 
-int report_progress(int done, int)
+int module_progress(int done, int)
 {
     return !t_progress || !*t_progress || (*t_progress)(done, t_total) ? 1 : 0;
 }
@@ -52,13 +52,13 @@ FileEntry turned(FileEntry entry)
     return entry;
 }
 
-bool is_root(const FileEntry& folder)
+} // namespace
+
+bool ModuleFiles::is_root(const FileEntry& folder)
 {
     auto* bytes = reinterpret_cast<const uint8_t*>(&folder);
     return std::all_of(bytes, bytes + sizeof(folder), [](uint8_t byte) { return byte == 0; });
 }
-
-} // namespace
 
 std::optional<int> ModuleFiles::list(const HandsetModule& module, const FileEntry& folder, std::vector<FileEntry>& entries)
 {
@@ -104,7 +104,7 @@ std::optional<int> ModuleFiles::get(const HandsetModule& module, const FileEntry
     int result;
     {
         ProgressScope scope(progress, file.size >= 0 ? file.size : file.length);
-        result = get_file(&record, report_progress);
+        result = get_file(&record, module_progress);
     }
     auto block = block_of_token(record.file.data);
     HANDLE mapping = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(record.mapping));
@@ -138,7 +138,7 @@ std::optional<int> ModuleFiles::put(const HandsetModule& module, const FileEntry
     int result;
     {
         ProgressScope scope(progress, static_cast<int>(bytes.size()));
-        result = add_file(&record, &sent, report_progress);
+        result = add_file(&record, &sent, module_progress);
     }
     revoke_block_token(record.file.data);
     return result;

@@ -20,6 +20,8 @@ public:
     // done and total bytes (-1 when unknown); false stops the transfer.
     using Progress = std::function<bool(int done, int total)>;
 
+    // Whether the folder record is the phone's root: all of it zero.
+    static bool is_root(const FileEntry& folder);
     // The folder's entries in the manager's form; the root's are folders.
     static std::optional<int> list(const HandsetModule&, const FileEntry& folder, std::vector<FileEntry>& entries);
     // Downloads a listed file into the device file `target`: written beside it, then put in its

@@ -1,7 +1,5 @@
 #include "PimOperations.h"
 
-#include "Device.h"
-#include "HandsetModule.h"
 #include "ModuleRecords.h"
 #include "WideText.h"
 
@@ -26,12 +24,9 @@ constexpr int field_mobile = 2;
 constexpr int field_full_name = 15;
 
 template<typename Function>
-Function export_of(const OperationTarget& target, const char* name)
+Function module_export_as(const OperationTarget& target, const char* name)
 {
-    FARPROC function = target.module ? target.module->find(name) : nullptr;
-    if (!function)
-        target.device.write_debug(u"zol: no handset module " + (target.needed_module.empty() ? u"" : target.needed_module + u" ") + u"for " + target.model + u"\r\n");
-    return reinterpret_cast<Function>(function);
+    return reinterpret_cast<Function>(module_export(target, name));
 }
 
 // Text in ZolCommon's form, each unit's high byte first, from and to UTF-8.
@@ -81,8 +76,8 @@ int contacts(const std::vector<std::string>& arguments, const OperationTarget& t
     auto memory = memory_of(arguments);
     if (!memory || arguments.size() > 1)
         return DRV_BAD_ARGUMENT;
-    auto init = export_of<InitPHKGetEx_t>(target, "InitPHKGetEx");
-    auto get = export_of<GetMemory_t>(target, "GetMemory");
+    auto init = module_export_as<InitPHKGetEx_t>(target, "InitPHKGetEx");
+    auto get = module_export_as<GetMemory_t>(target, "GetMemory");
     if (!init || !get)
         return DRV_NOT_SUPPORTED;
     PhonebookStatus status { 0, *memory, 0 };
@@ -111,7 +106,7 @@ int contacts(const std::vector<std::string>& arguments, const OperationTarget& t
 int contact(const std::vector<std::string>& arguments, const OperationTarget& target, std::vector<std::string>& items)
 {
     if (arguments.size() == 2 && arguments[0] == "delete") {
-        auto remove = export_of<PhonebookWrite_t>(target, "DeleteMemory");
+        auto remove = module_export_as<PhonebookWrite_t>(target, "DeleteMemory");
         if (!remove)
             return DRV_NOT_SUPPORTED;
         auto entry = std::make_unique<PhonebookEntry>();
@@ -123,7 +118,7 @@ int contact(const std::vector<std::string>& arguments, const OperationTarget& ta
     }
     if (arguments.size() < 3 || arguments[0] != "add" || arguments.size() % 2 == 0)
         return DRV_BAD_ARGUMENT;
-    auto set = export_of<PhonebookWrite_t>(target, "SetMemory");
+    auto set = module_export_as<PhonebookWrite_t>(target, "SetMemory");
     if (!set)
         return DRV_NOT_SUPPORTED;
     int result = DRV_OK;
@@ -188,8 +183,8 @@ int calendar(const std::vector<std::string>& arguments, const OperationTarget& t
 {
     if (!arguments.empty())
         return DRV_BAD_ARGUMENT;
-    auto init = export_of<InitCalendarGetEx_t>(target, "InitCalendarGetEx");
-    auto next = export_of<GetNextCalendar_t>(target, "GetNextCalendar");
+    auto init = module_export_as<InitCalendarGetEx_t>(target, "InitCalendarGetEx");
+    auto next = module_export_as<GetNextCalendar_t>(target, "GetNextCalendar");
     if (!init || !next)
         return DRV_NOT_SUPPORTED;
     int total = 0;
@@ -210,7 +205,7 @@ int calendar(const std::vector<std::string>& arguments, const OperationTarget& t
 int event(const std::vector<std::string>& arguments, const OperationTarget& target, std::vector<std::string>& items)
 {
     if (arguments.size() == 2 && arguments[0] == "delete") {
-        auto remove = export_of<CalendarWrite_t>(target, "DelCalendar");
+        auto remove = module_export_as<CalendarWrite_t>(target, "DelCalendar");
         if (!remove)
             return DRV_NOT_SUPPORTED;
         auto entry = std::make_unique<CalendarEntry>();
@@ -225,7 +220,7 @@ int event(const std::vector<std::string>& arguments, const OperationTarget& targ
     auto end = parse_date(arguments[2]);
     if (!start || !end)
         return DRV_BAD_ARGUMENT;
-    auto add = export_of<CalendarWrite_t>(target, "AddCalendar");
+    auto add = module_export_as<CalendarWrite_t>(target, "AddCalendar");
     if (!add)
         return DRV_NOT_SUPPORTED;
     auto entry = std::make_unique<CalendarEntry>();

@@ -520,7 +520,7 @@ int delete_item(const OperationTarget& target, const PlugIn& plug_in, const char
     return result;
 }
 
-int contact(const std::vector<std::string>& arguments, const OperationTarget& target, const PlugIn& plug_in, std::vector<std::string>& items)
+int sync_contact(const std::vector<std::string>& arguments, const OperationTarget& target, const PlugIn& plug_in, std::vector<std::string>& items)
 {
     if (arguments.size() == 2 && arguments[0] == "delete")
         return delete_item<PhonebookEntry>(target, plug_in, "DeleteMemory", arguments[1]);
@@ -538,7 +538,7 @@ int contact(const std::vector<std::string>& arguments, const OperationTarget& ta
     return result;
 }
 
-int event(const std::vector<std::string>& arguments, const OperationTarget& target, const PlugIn& plug_in, std::vector<std::string>& items)
+int sync_event(const std::vector<std::string>& arguments, const OperationTarget& target, const PlugIn& plug_in, std::vector<std::string>& items)
 {
     if (arguments.size() == 2 && arguments[0] == "delete")
         return delete_item<CalendarEntry>(target, plug_in, "DelCalendar", arguments[1]);
@@ -646,9 +646,9 @@ std::optional<int> SyncOperations::run(std::string_view name, const std::vector<
     if (name == "item")
         return read_item(arguments, target, *plug_in, items);
     if (name == "contact")
-        return contact(arguments, target, *plug_in, items);
+        return sync_contact(arguments, target, *plug_in, items);
     if (name == "event")
-        return event(arguments, target, *plug_in, items);
+        return sync_event(arguments, target, *plug_in, items);
     return todo(arguments, target, *plug_in, items);
 }
 

@@ -55,13 +55,6 @@ uint64_t little_endian_64(const uint8_t* bytes)
     return uint64_t(little_endian_32(bytes + 4)) << 32 | little_endian_32(bytes);
 }
 
-// A picture size from a signed header field: a bitmap stored top down gives a negative height.
-int32_t picture_side(uint32_t field)
-{
-    int64_t side = int32_t(field);
-    return record_number(uint64_t(side < 0 ? -side : side));
-}
-
 bool is(Bytes guid, const AsfGuid& expected)
 {
     return std::equal(expected.begin(), expected.end(), guid.begin());

@@ -7,7 +7,7 @@
 
 int ProbeAsf(_tag_MEDIA_INFO& info, HANDLE file)
 {
-    uint8_t head[256];
+    uint8_t head[probe_head_size];
     const auto size = probe_file_head(file, head, sizeof head);
     if (!size || !std::equal(asf_header_object.begin(), asf_header_object.end(), head))
         return 0;

@@ -5,15 +5,9 @@
 
 #include <cstring>
 
-namespace {
-
-constexpr DWORD first_block_size = 256;
-
-} // namespace
-
 int ProbeFlac(_tag_MEDIA_INFO& info, HANDLE file)
 {
-    uint8_t head[first_block_size];
+    uint8_t head[probe_head_size];
     const auto size = probe_file_head(file, head, sizeof head);
     if (!size)
         return 0;

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr DWORD first_block_size = 256;
-
 // The brand code of a four-character brand; Other for one not known here.
 Mp4Brand brand_code(const uint8_t* brand)
 {
@@ -29,7 +27,7 @@ Mp4Brand brand_code(const uint8_t* brand)
 Mp4Brand file_brand(const uint8_t* head)
 {
     Mp4Brand brand = brand_code(head + 8);
-    const size_t end = std::min<size_t>(big_endian_32(head), first_block_size);
+    const size_t end = std::min<size_t>(big_endian_32(head), probe_head_size);
     for (size_t at = 16; brand == Mp4Brand::Other && at + 4 <= end; at += 4)
         brand = brand_code(head + at);
     return brand;
@@ -39,7 +37,7 @@ Mp4Brand file_brand(const uint8_t* head)
 
 int ProbeMp4(_tag_MEDIA_INFO& info, HANDLE file)
 {
-    uint8_t head[first_block_size];
+    uint8_t head[probe_head_size];
     const auto size = probe_file_head(file, head, sizeof head);
     if (!size || std::memcmp(head + 4, "ftyp", 4) != 0)
         return 0;

@@ -138,7 +138,7 @@ HRESULT read_mpeg_audio(_tag_MEDIA_INFO& info, uint64_t audio_bytes, const uint8
 // Reads the tags, then the first frame. Failures in the frame header are kept as the record's
 // status, so a caller sees the file was recognised but not understood.
 // `audio_start` is the size of the ID3v2 tag with its header, 0 when there is none.
-HRESULT parse(_tag_MEDIA_INFO& info, HANDLE file, const FirstBlock& first, uint64_t file_size, DWORD audio_start)
+HRESULT parse_mpeg_audio(_tag_MEDIA_INFO& info, HANDLE file, const FirstBlock& first, uint64_t file_size, DWORD audio_start)
 {
     if (file_size < audio_start)
         return E_FAIL;
@@ -195,6 +195,6 @@ int ProbeMpegAudio(_tag_MEDIA_INFO& info, HANDLE file)
         return 0;
 
     info.file_size = recorded_file_size(file_size);
-    parse(info, file, first, file_size, audio_start);
+    parse_mpeg_audio(info, file, first, file_size, audio_start);
     return 1;
 }

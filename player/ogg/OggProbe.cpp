@@ -10,11 +10,10 @@
 
 namespace {
 
-constexpr DWORD probe_block_size = 256;
 // Only the start and the end of a file are read: the headers lie in the first block, the last
 // page (whose granule position counts the samples) in the last.
-constexpr DWORD head_size = 2048;
-constexpr DWORD tail_size = 4096;
+constexpr DWORD header_block_size = 2048;
+constexpr DWORD last_page_block_size = 4096;
 
 constexpr size_t page_header_size = 27; // up to the segment count, which the lacing values follow
 constexpr size_t granule_offset = 6;
@@ -62,8 +61,8 @@ void read_comment_header(_tag_MEDIA_INFO& info, std::span<const uint8_t> head, s
 // is found there.
 int64_t last_granule_position(HANDLE file, uint64_t file_size)
 {
-    uint8_t tail[tail_size];
-    const DWORD count = DWORD(std::min<uint64_t>(file_size, tail_size));
+    uint8_t tail[last_page_block_size];
+    const DWORD count = DWORD(std::min<uint64_t>(file_size, last_page_block_size));
     const DWORD read = probe_read_at(file, file_size - count, tail, count);
     if (read < page_header_size - 1)
         return 0;
@@ -74,11 +73,11 @@ int64_t last_granule_position(HANDLE file, uint64_t file_size)
     return int64_t(uint64_t(little_endian_32(granule + 4)) << 32 | little_endian_32(granule));
 }
 
-HRESULT parse(_tag_MEDIA_INFO& info, HANDLE file, uint64_t file_size)
+HRESULT parse_ogg_vorbis(_tag_MEDIA_INFO& info, HANDLE file, uint64_t file_size)
 {
-    uint8_t head_bytes[head_size];
+    uint8_t head_bytes[header_block_size];
     // A file shorter than the block is parsed as far as it goes.
-    const std::span<const uint8_t> head(head_bytes, probe_read_at(file, 0, head_bytes, head_size));
+    const std::span<const uint8_t> head(head_bytes, probe_read_at(file, 0, head_bytes, header_block_size));
     if (head.size() < page_header_size)
         return E_FAIL;
     const size_t packet = page_header_size + head[page_header_size - 1];
@@ -111,12 +110,12 @@ HRESULT parse(_tag_MEDIA_INFO& info, HANDLE file, uint64_t file_size)
 
 int ProbeOgg(_tag_MEDIA_INFO& info, HANDLE file)
 {
-    uint8_t head[probe_block_size];
+    uint8_t head[probe_head_size];
     const auto size = probe_file_head(file, head, sizeof head);
     if (!size || as_text(std::span(head, page_signature.size())) != page_signature)
         return 0;
     info.file_size = recorded_file_size(*size);
     // A failure (an Ogg file of another codec) leaves the record's status as it was.
-    parse(info, file, *size);
+    parse_ogg_vorbis(info, file, *size);
     return 1;
 }

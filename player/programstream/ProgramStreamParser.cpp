@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr DWORD head_size = 256;
-constexpr DWORD tail_size = 256 * 1024;
+constexpr DWORD first_packs_size = 256;
+constexpr DWORD last_packs_size = 256 * 1024;
 constexpr uint64_t walk_size = 2 * 1024 * 1024;
 // The walk looks for start codes only this far before the end of what it read.
 constexpr size_t walk_margin = 1024;
@@ -147,8 +147,8 @@ std::optional<int64_t> ProgramStreamParser::read_clock(Bytes bytes, size_t at)
 // The first valid clock reference among the packs at the start of the stream.
 std::optional<int64_t> ProgramStreamParser::first_clock()
 {
-    uint8_t head[head_size];
-    const DWORD read = probe_read_at(m_file, m_first_pack, head, head_size);
+    uint8_t head[first_packs_size];
+    const DWORD read = probe_read_at(m_file, m_first_pack, head, first_packs_size);
     if (read < 9)
         return std::nullopt;
     const Bytes bytes(head, read);
@@ -168,8 +168,8 @@ std::optional<int64_t> ProgramStreamParser::first_clock()
 // The last valid clock reference among the packs of the file's last 256 KiB.
 std::optional<int64_t> ProgramStreamParser::last_clock(std::span<uint8_t> buffer)
 {
-    const uint64_t tail = m_file_size > tail_size ? m_file_size - tail_size : 0;
-    const DWORD read = probe_read_at(m_file, tail, buffer.data(), tail_size);
+    const uint64_t tail = m_file_size > last_packs_size ? m_file_size - last_packs_size : 0;
+    const DWORD read = probe_read_at(m_file, tail, buffer.data(), last_packs_size);
     if (read < 9)
         return std::nullopt;
     const Bytes bytes(buffer.data(), read);
@@ -391,7 +391,7 @@ HRESULT ProgramStreamParser::Parse(_tag_MEDIA_INFO& info)
         return E_FAIL;
 
     // One buffer serves the end of the file and then the walk from the first pack.
-    const size_t buffer_size = size_t(std::max<uint64_t>(tail_size, std::min(m_file_size, walk_size)));
+    const size_t buffer_size = size_t(std::max<uint64_t>(last_packs_size, std::min(m_file_size, walk_size)));
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[buffer_size]);
     if (!buffer)
         return E_OUTOFMEMORY;

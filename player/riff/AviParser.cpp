@@ -3,14 +3,11 @@
 #include "RiffFields.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
 #include <memory>
 #include <new>
 
 namespace {
 
-constexpr uint64_t start_offset = 12; // after "RIFF", the file's size and "AVI "
 constexpr uint32_t list_type_bytes = 4;
 
 // Index entries: chunk code, flags, offset and size; read 2,048 at a time.
@@ -24,13 +21,6 @@ constexpr uint32_t main_header_bytes = 4;
 constexpr uint32_t stream_header_bytes = 4;
 constexpr uint32_t audio_format_bytes = 12;
 constexpr uint32_t video_format_bytes = 20;
-
-// A frame stored top down has a negative height; its picture is as many rows high.
-int32_t picture_side(uint32_t field)
-{
-    int32_t side = int32_t(field);
-    return side == INT32_MIN ? INT32_MAX : std::abs(side);
-}
 
 bool is_video_chunk(uint32_t code)
 {
@@ -97,7 +87,7 @@ HRESULT AviParser::Parse(_tag_MEDIA_INFO& info)
 // with its failure.
 HRESULT AviParser::walk_file()
 {
-    uint64_t offset = start_offset;
+    uint64_t offset = riff_chunks_start;
     while (offset + RiffChunk::header_bytes < m_file_size) {
         uint8_t bytes[RiffChunk::header_bytes + list_type_bytes];
         const DWORD read = probe_read_at(m_file, offset, bytes, sizeof bytes);

@@ -17,6 +17,9 @@ constexpr uint32_t riff_code(const char (&text)[5])
     return uint32_t(uint8_t(text[0])) << 24 | uint32_t(uint8_t(text[1])) << 16 | uint32_t(uint8_t(text[2])) << 8 | uint8_t(text[3]);
 }
 
+// A form's chunks start after "RIFF", the file's size and the form type ("AVI " or "WAVE").
+inline constexpr uint64_t riff_chunks_start = 12;
+
 // A chunk's header: its code and the size of its data, which a pad byte follows when it is odd.
 struct RiffChunk {
     static constexpr uint32_t header_bytes = 8;

@@ -10,7 +10,7 @@
 
 int ProbeRiff(_tag_MEDIA_INFO& info, HANDLE file)
 {
-    uint8_t head[256];
+    uint8_t head[probe_head_size];
     const auto size = probe_file_head(file, head, sizeof head);
     if (!size || std::memcmp(head, "RIFF", 4) != 0)
         return 0;

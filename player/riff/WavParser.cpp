@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr uint64_t start_offset = 12; // after "RIFF", the file's size and "WAVE"
 constexpr DWORD search_bytes = 2048;
 // The last file offset where a format chunk is looked for.
 constexpr uint64_t last_format_offset = 2023;
@@ -22,8 +21,8 @@ HRESULT ParseWav(_tag_MEDIA_INFO& info, HANDLE file, uint64_t file_size)
         return E_FAIL;
     uint8_t bytes[search_bytes];
     // A file of fewer than 2060 bytes reads short: the search stays within what was read.
-    const DWORD read = probe_read_at(file, start_offset, bytes, sizeof bytes);
-    for (DWORD at = 0; at <= last_format_offset - start_offset && at + format_chunk_bytes <= read; ++at) {
+    const DWORD read = probe_read_at(file, riff_chunks_start, bytes, sizeof bytes);
+    for (DWORD at = 0; at <= last_format_offset - riff_chunks_start && at + format_chunk_bytes <= read; ++at) {
         if (std::memcmp(bytes + at, "fmt ", 4) != 0)
             continue;
         const uint8_t* format = bytes + at + RiffChunk::header_bytes;

@@ -286,16 +286,16 @@ TEST_F(ApeProbe, DamagedTagsLeaveOnlyTheSlots)
 
 // --- Files built from the format's description, read as exiftool, ffprobe and mutagen read them --
 
-std::filesystem::path media(const std::string& name)
+std::filesystem::path ape_media(const std::string& name)
 {
     return std::filesystem::path(APE_MEDIA) / name;
 }
 
-struct Fixture {
+struct ApeFixture {
     const char* name;
     bool mutagen_level_4000; // mutagen takes level 4000 of version 3.80 for another frame size
 };
-const Fixture fixtures[] = {
+const ApeFixture ape_fixtures[] = {
     { "example-3990.ape", false },
     { "apev2-3990.ape", false },
     { "id3v1-over-apev2.ape", false },
@@ -310,10 +310,10 @@ const Fixture fixtures[] = {
 
 TEST_F(ApeProbe, BuiltFilesMatchTheReferenceTools)
 {
-    for (const Fixture& fixture : fixtures) {
+    for (const ApeFixture& fixture : ape_fixtures) {
         SCOPED_TRACE(fixture.name);
-        const References reference = read_references(media(fixture.name));
-        probe_bytes(file_bytes(media(fixture.name)));
+        const References reference = read_references(ape_media(fixture.name));
+        probe_bytes(file_bytes(ape_media(fixture.name)));
         ASSERT_EQ(info.status, S_OK);
         EXPECT_EQ(info.format, MEDIA_APE);
         EXPECT_EQ(info.audio_tag, AUDIO_TAG_APE);
@@ -358,10 +358,10 @@ TEST_F(ApeProbe, BuiltFilesTagsMatchExiftool)
         { "Track", TAG_TRACK },
         { "Genre", TAG_GENRE },
     };
-    for (const Fixture& fixture : fixtures) {
+    for (const ApeFixture& fixture : ape_fixtures) {
         SCOPED_TRACE(fixture.name);
-        const References reference = read_references(media(fixture.name));
-        probe_bytes(file_bytes(media(fixture.name)));
+        const References reference = read_references(ape_media(fixture.name));
+        probe_bytes(file_bytes(ape_media(fixture.name)));
         // An ID3v1 tag is read instead of the APE tag; its genre is a number.
         const bool id3v1 = reference.count("exiftool.ID3v1:Title") > 0;
         for (const auto& field : fields) {
@@ -391,9 +391,9 @@ TEST_F(ApeProbe, BuiltFilesTagsMatchExiftool)
 // the data (the sanitizer run watches the reads).
 TEST_F(ApeProbe, CutAndDamagedFilesGiveAStatus)
 {
-    for (const Fixture& fixture : fixtures) {
+    for (const ApeFixture& fixture : ape_fixtures) {
         SCOPED_TRACE(fixture.name);
-        const Bytes whole = file_bytes(media(fixture.name));
+        const Bytes whole = file_bytes(ape_media(fixture.name));
         // Cut points: the first block, and inside the tag's items, footer and ID3v1 tag at the end;
         // flips: the marker, version, counts and rate, and the footer's version and size.
         std::vector<std::pair<std::string, Bytes>> copies;

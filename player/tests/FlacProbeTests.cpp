@@ -324,16 +324,16 @@ TEST_F(FlacProbe, CommentsBeforeADamagedBlockStay)
 
 // --- Files made by flac, read as metaflac, ffprobe, exiftool and mediainfo read them -------------
 
-std::filesystem::path media(const std::string& name)
+std::filesystem::path flac_media(const std::string& name)
 {
     return std::filesystem::path(FLAC_MEDIA) / name;
 }
 
-struct Fixture {
+struct FlacFixture {
     const char* name;
     bool rate_outside_frame_table; // stored after the frame header (codes 12 to 14)
 };
-const Fixture fixtures[] = {
+const FlacFixture flac_fixtures[] = {
     { "tagged.flac", false },
     { "id3v2-tagged.flac", false },
     { "mono8.flac", false },
@@ -348,10 +348,10 @@ const Fixture fixtures[] = {
 
 TEST_F(FlacProbe, EncodedFilesMatchTheReferenceTools)
 {
-    for (const Fixture& fixture : fixtures) {
+    for (const FlacFixture& fixture : flac_fixtures) {
         SCOPED_TRACE(fixture.name);
-        const References reference = read_references(media(fixture.name));
-        probe_bytes(file_bytes(media(fixture.name)));
+        const References reference = read_references(flac_media(fixture.name));
+        probe_bytes(file_bytes(flac_media(fixture.name)));
         ASSERT_EQ(info.status, S_OK);
         EXPECT_EQ(info.format, MEDIA_FLAC);
         EXPECT_EQ(info.audio_tag, AUDIO_TAG_FLAC);
@@ -397,10 +397,10 @@ TEST_F(FlacProbe, EncodedCommentsMatchMetaflacAndExiftool)
         { "TRACKNUMBER", "TrackNumber", TAG_TRACK },
         { "GENRE", "Genre", TAG_GENRE },
     };
-    for (const Fixture& fixture : fixtures) {
+    for (const FlacFixture& fixture : flac_fixtures) {
         SCOPED_TRACE(fixture.name);
-        const References reference = read_references(media(fixture.name));
-        probe_bytes(file_bytes(media(fixture.name)));
+        const References reference = read_references(flac_media(fixture.name));
+        probe_bytes(file_bytes(flac_media(fixture.name)));
         for (const auto& field : fields) {
             SCOPED_TRACE(field.metaflac);
             auto from_metaflac = reference.find(std::string("metaflac.tag.") + field.metaflac);
@@ -427,9 +427,9 @@ TEST_F(FlacProbe, CutAndDamagedFilesGiveAStatus)
     // length, inside STREAMINFO, and further in.
     const size_t cuts[] = { 255, 256, 260, 300, 1000, 9000 };
     const size_t flips[] = { 3, 4, 5, 6, 7, 20, 42, 43, 50, 60, 100, 8300 };
-    for (const Fixture& fixture : fixtures) {
+    for (const FlacFixture& fixture : flac_fixtures) {
         SCOPED_TRACE(fixture.name);
-        const Bytes whole = file_bytes(media(fixture.name));
+        const Bytes whole = file_bytes(flac_media(fixture.name));
         std::vector<std::pair<std::string, Bytes>> copies;
         for (size_t cut : cuts)
             copies.emplace_back("cut at " + std::to_string(cut), whole.substr(0, cut));

@@ -38,6 +38,12 @@ inline std::string le32(uint32_t v) { return le16(v) + le16(v >> 16); }
 inline std::string be16(uint32_t v) { return { char(v >> 8), char(v) }; }
 inline std::string be32(uint32_t v) { return be16(v >> 16) + be16(v); }
 
+// A four-character code as the record keeps it: first character in the most significant byte.
+inline uint32_t fourcc(std::string_view code)
+{
+    return uint32_t(uint8_t(code[0])) << 24 | uint32_t(uint8_t(code[1])) << 16 | uint32_t(uint8_t(code[2])) << 8 | uint8_t(code[3]);
+}
+
 // Bytes padded with zeros to `size`.
 inline std::string padded(std::string bytes, size_t size)
 {

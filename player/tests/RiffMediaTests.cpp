@@ -26,11 +26,6 @@ std::filesystem::path media_path(std::string_view media)
     return std::filesystem::path(RIFF_MEDIA) / media;
 }
 
-uint32_t fourcc(std::string_view code)
-{
-    return uint32_t(uint8_t(code[0])) << 24 | uint32_t(uint8_t(code[1])) << 16 | uint32_t(uint8_t(code[2])) << 8 | uint8_t(code[3]);
-}
-
 // "12:11" as its two terms; a ratio the tools do not know ("0:1", "N/A") as none.
 std::pair<int32_t, int32_t> ratio(const std::string& text)
 {

@@ -14,13 +14,6 @@ using namespace player_test;
 
 namespace {
 
-
-// A four-character code as the record keeps it: first character in the most significant byte.
-uint32_t fourcc(std::string_view code)
-{
-    return uint32_t(uint8_t(code[0])) << 24 | uint32_t(uint8_t(code[1])) << 16 | uint32_t(uint8_t(code[2])) << 8 | uint8_t(code[3]);
-}
-
 // --- RIFF files as the published AVI and WAVE layouts build them --------------------------------
 
 // A chunk: code, size and data, and the pad byte after data of odd size.

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr DWORD key_click_volume = 0x404D404D;
-
 int hubscreen_main(std::u16string_view command_line)
 {
     CHubscreenApp app;

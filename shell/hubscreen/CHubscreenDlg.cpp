@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr DWORD key_click_volume = 0x404D404D;
 constexpr int card_check_retries = 11;
 // The largest dial block passed on.
 constexpr DWORD max_dial_bytes = 520;

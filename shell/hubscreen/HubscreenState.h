@@ -40,6 +40,9 @@ HubscreenState& hubscreen_state();
 inline constexpr DWORD backlight_off_seconds[] = { 0, 15, 30, 60, 120, 300 };
 inline constexpr DWORD power_off_seconds[] = { 0, 60, 180, 300 };
 
+// The wave-out volume, the same on both channels, set while the key-click setting is on.
+inline constexpr DWORD key_click_volume = 0x404D404D;
+
 // Reads "NAND\SETTING.PAR" at start; a missing or damaged file is replaced by the defaults,
 // which are applied and written.
 void LoadSettings();

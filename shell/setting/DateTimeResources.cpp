@@ -35,7 +35,7 @@ void draw_background(BitmapCanvas& canvas)
 }
 
 // A field's frame: a rim round the field, its inside left to the field.
-void draw_frame(BitmapCanvas& canvas, COLORREF rim)
+void draw_field_frame(BitmapCanvas& canvas, COLORREF rim)
 {
     canvas.fill(BitmapCanvas::transparent_key);
     canvas.frame_rect(canvas.bounds(), rim, frame_thickness);
@@ -58,9 +58,9 @@ void add_date_time_resources(HINSTANCE module)
         canvas.fill(field_colour);
     });
     resources.add_bitmap(IDB_DATE_FRAME_SELECTED, date_field_picture_width, date_field_picture_height,
-        [](BitmapCanvas& canvas) { draw_frame(canvas, Palette::highlight); });
+        [](BitmapCanvas& canvas) { draw_field_frame(canvas, Palette::highlight); });
     resources.add_bitmap(IDB_DATE_FRAME, date_field_picture_width, date_field_picture_height,
-        [](BitmapCanvas& canvas) { draw_frame(canvas, Palette::frame); });
+        [](BitmapCanvas& canvas) { draw_field_frame(canvas, Palette::frame); });
     struct Step {
         UINT picture;
         Direction direction;

@@ -14,8 +14,6 @@ using kivo::BitmapCanvas;
 using Palette = BitmapCanvas::Palette;
 using Direction = BitmapCanvas::Direction;
 
-// The dark blue of the pages' title band, for the busy picture's side band and hourglass panel.
-constexpr COLORREF band_colour = RGB(22, 50, 64);
 // Inside the warning frame: the low-battery message and the notices stand on it.
 constexpr COLORREF warning_inside = RGB(28, 58, 72);
 constexpr int page_width = 480;
@@ -38,18 +36,9 @@ void text_lines(BitmapCanvas& canvas, RECT area, std::initializer_list<std::u16s
     }
 }
 
-// A line three pixels thick.
-void thick_line(BitmapCanvas& canvas, int x0, int y0, int x1, int y1, COLORREF colour)
-{
-    for (int dx = -1; dx <= 1; ++dx) {
-        for (int dy = -1; dy <= 1; ++dy)
-            canvas.line(x0 + dx, y0 + dy, x1 + dx, y1 + dy, colour);
-    }
-}
-
 // A memory card filling the box: its body with the cut corner (in the colour behind it) and its
 // contacts along the top.
-void draw_card(BitmapCanvas& canvas, const RECT& box, COLORREF behind)
+void draw_card_in_box(BitmapCanvas& canvas, const RECT& box, COLORREF behind)
 {
     int width = box.right - box.left;
     int height = box.bottom - box.top;
@@ -70,11 +59,11 @@ void draw_mark(BitmapCanvas& canvas, int centre_x, int centre_y, bool tick)
     constexpr int radius = 15;
     canvas.fill_ellipse({ centre_x - radius, centre_y - radius, centre_x + radius, centre_y + radius }, tick ? Palette::ok : Palette::warning);
     if (tick) {
-        thick_line(canvas, centre_x - 8, centre_y, centre_x - 2, centre_y + 7, Palette::white);
-        thick_line(canvas, centre_x - 2, centre_y + 7, centre_x + 9, centre_y - 7, Palette::white);
+        draw_thick_line(canvas, centre_x - 8, centre_y, centre_x - 2, centre_y + 7, Palette::white);
+        draw_thick_line(canvas, centre_x - 2, centre_y + 7, centre_x + 9, centre_y - 7, Palette::white);
     } else {
-        thick_line(canvas, centre_x - 7, centre_y - 7, centre_x + 7, centre_y + 7, Palette::white);
-        thick_line(canvas, centre_x - 7, centre_y + 7, centre_x + 7, centre_y - 7, Palette::white);
+        draw_thick_line(canvas, centre_x - 7, centre_y - 7, centre_x + 7, centre_y + 7, Palette::white);
+        draw_thick_line(canvas, centre_x - 7, centre_y + 7, centre_x + 7, centre_y - 7, Palette::white);
     }
 }
 
@@ -115,7 +104,7 @@ void draw_hourglass(BitmapCanvas& canvas, const RECT& box)
 void draw_question(BitmapCanvas& canvas)
 {
     draw_page_background(canvas, u"Format the memory card");
-    draw_card(canvas, { 24, 72, 72, 136 }, setting_background);
+    draw_card_in_box(canvas, { 24, 72, 72, 136 }, setting_background);
     text_lines(canvas, { 84, 62, 396, 176 },
         { u"Format the memory card?", u"Everything on it will be deleted:", u"navigation maps and software,", u"music, videos and photos." }, 16, 20);
     canvas.label({ 0, 240, 400, 266 }, u"Choose YES, then OK", Palette::frame, 15);
@@ -125,7 +114,7 @@ void draw_question(BitmapCanvas& canvas)
 void draw_sure(BitmapCanvas& canvas)
 {
     draw_page_background(canvas, u"Format the memory card");
-    draw_card(canvas, { 24, 72, 72, 136 }, setting_background);
+    draw_card_in_box(canvas, { 24, 72, 72, 136 }, setting_background);
     canvas.label({ 24, 96, 72, 132 }, u"?", Palette::warning, 30, true);
     text_lines(canvas, { 84, 66, 396, 176 }, { u"Are you sure?", u"All the files on the card", u"will be lost for good." }, 17, 24);
     canvas.label({ 0, 240, 400, 266 }, u"Choose YES, then OK to start", Palette::frame, 15);
@@ -136,10 +125,10 @@ void draw_sure(BitmapCanvas& canvas)
 void draw_busy(BitmapCanvas& canvas)
 {
     canvas.fill(setting_background);
-    canvas.fill_rect({ 0, 0, busy_blank_width, page_height }, band_colour);
-    draw_gear(canvas, { 45, 206, 105, 266 }, setting_background, band_colour);
+    canvas.fill_rect({ 0, 0, busy_blank_width, page_height }, title_band_colour);
+    draw_gear(canvas, { 45, 206, 105, 266 }, setting_background, title_band_colour);
     canvas.label({ 160, 8, 470, 44 }, u"Formatting the card", Palette::white, 22, true);
-    canvas.fill_rect({ busy_blink_x, busy_blink_y, busy_blink_x + busy_blank_width, busy_blink_y + busy_blank_height }, band_colour);
+    canvas.fill_rect({ busy_blink_x, busy_blink_y, busy_blink_x + busy_blank_width, busy_blink_y + busy_blank_height }, title_band_colour);
     draw_hourglass(canvas, { busy_blink_x + 35, busy_blink_y + 30, busy_blink_x + busy_blank_width - 35, busy_blink_y + busy_blank_height - 30 });
     text_lines(canvas, { 326, 80, 478, 250 }, { u"Please wait.", u"Do not take", u"the card out", u"or switch the", u"device off." }, 16, 18);
 }
@@ -148,7 +137,7 @@ void draw_busy(BitmapCanvas& canvas)
 void draw_result(BitmapCanvas& canvas, bool done)
 {
     draw_page_background(canvas, u"Format the memory card");
-    draw_card(canvas, { 40, 80, 104, 164 }, setting_background);
+    draw_card_in_box(canvas, { 40, 80, 104, 164 }, setting_background);
     draw_mark(canvas, 100, 160, done);
     if (done) {
         text_lines(canvas, { 120, 80, 470, 220 }, { u"Format complete", u"The memory card is empty", u"and ready to use." }, 17, 24);
@@ -181,13 +170,13 @@ void draw_notice(BitmapCanvas& canvas, bool no_card)
         canvas.arrow({ 16, 74, 44, 100 }, Direction::Up, Palette::highlight);
         text_lines(canvas, { 60, 10, 300, 128 }, { u"No memory card", u"Insert the card and", u"run the program again." }, 16, 19);
     } else {
-        draw_card(canvas, { 10, 14, 50, 66 }, warning_inside);
+        draw_card_in_box(canvas, { 10, 14, 50, 66 }, warning_inside);
         draw_lock(canvas, 18, 76);
         text_lines(canvas, { 60, 10, 300, 128 }, { u"Write-protected", u"The card is locked and", u"cannot be formatted." }, 16, 19);
     }
 }
 
-kivo::DialogControl button(UINT id, int x, int y, int width, int height)
+kivo::DialogControl format_page_button(UINT id, int x, int y, int width, int height)
 {
     return { static_cast<int>(id), u"BUTTON", u"", WS_CHILD | BS_OWNERDRAW, { x, y, x + width, y + height }, 0 };
 }
@@ -195,10 +184,10 @@ kivo::DialogControl button(UINT id, int x, int y, int width, int height)
 std::vector<kivo::DialogControl> question_controls(UINT confirm_id)
 {
     return {
-        button(confirm_id, 405, 60, page_button_width, page_button_height),
-        button(IDCANCEL, 405, 215, page_button_width, page_button_height),
-        button(IDC_FORMAT_YES, format_yes_x, format_answer_y, answer_button_width, answer_button_height),
-        button(IDC_FORMAT_NO, format_no_x, format_answer_y, answer_button_width, answer_button_height),
+        format_page_button(confirm_id, 405, 60, page_button_width, page_button_height),
+        format_page_button(IDCANCEL, 405, 215, page_button_width, page_button_height),
+        format_page_button(IDC_FORMAT_YES, format_yes_x, format_answer_y, answer_button_width, answer_button_height),
+        format_page_button(IDC_FORMAT_NO, format_no_x, format_answer_y, answer_button_width, answer_button_height),
     };
 }
 
@@ -231,5 +220,5 @@ void add_format_resources(HINSTANCE module)
         { IDD_FORMAT_PROGRESS, WS_POPUP, 0, { 0, 0, page_width, page_height }, u"format progress", question_controls(IDC_FORMAT_GO), true });
     templates.add(module,
         { IDD_SD_NOTICE, WS_POPUP, 0, { 0, 0, page_width, page_height }, u"card notice",
-            { button(IDC_NOTICE_OK, notice_ok_x, notice_ok_y, page_button_width, page_button_height) }, true });
+            { format_page_button(IDC_NOTICE_OK, notice_ok_x, notice_ok_y, page_button_width, page_button_height) }, true });
 }

@@ -14,29 +14,20 @@ using Palette = BitmapCanvas::Palette;
 using Direction = BitmapCanvas::Direction;
 
 // Where a button's symbol and its name go on its 88 by 130 picture.
-constexpr RECT symbol_box { 14, 16, 74, 76 };
+constexpr RECT button_symbol_box { 14, 16, 74, 76 };
 constexpr RECT name_box { 2, 86, main_button_width - 2, 116 };
-
-// A line three pixels thick.
-void thick_line(BitmapCanvas& canvas, int x0, int y0, int x1, int y1, COLORREF colour)
-{
-    for (int dx = -1; dx <= 1; ++dx) {
-        for (int dy = -1; dy <= 1; ++dy)
-            canvas.line(x0 + dx, y0 + dy, x1 + dx, y1 + dy, colour);
-    }
-}
 
 // A clock: its face, twelve o'clock and three o'clock marks, and two hands.
 void draw_clock(BitmapCanvas& canvas, COLORREF face)
 {
-    canvas.fill_ellipse(symbol_box, Palette::white);
-    canvas.fill_ellipse({ symbol_box.left + 4, symbol_box.top + 4, symbol_box.right - 4, symbol_box.bottom - 4 }, face);
+    canvas.fill_ellipse(button_symbol_box, Palette::white);
+    canvas.fill_ellipse({ button_symbol_box.left + 4, button_symbol_box.top + 4, button_symbol_box.right - 4, button_symbol_box.bottom - 4 }, face);
     canvas.fill_rect({ 43, 21, 45, 27 }, Palette::white);
     canvas.fill_rect({ 63, 45, 69, 47 }, Palette::white);
     canvas.fill_rect({ 43, 65, 45, 71 }, Palette::white);
     canvas.fill_rect({ 19, 45, 25, 47 }, Palette::white);
     canvas.fill_rect({ 43, 28, 46, 47 }, Palette::highlight);
-    thick_line(canvas, 44, 46, 57, 53, Palette::highlight);
+    draw_thick_line(canvas, 44, 46, 57, 53, Palette::highlight);
     canvas.fill_ellipse({ 41, 43, 48, 50 }, Palette::white);
 }
 
@@ -49,13 +40,13 @@ void draw_sun(BitmapCanvas& canvas)
         auto at = [&](double radius, double (*along)(double)) {
             return static_cast<int>(std::lround(centre + radius * along(angle)));
         };
-        thick_line(canvas, at(21, std::cos), at(21, std::sin), at(28, std::cos), at(28, std::sin), Palette::highlight);
+        draw_thick_line(canvas, at(21, std::cos), at(21, std::sin), at(28, std::cos), at(28, std::sin), Palette::highlight);
     }
     canvas.fill_ellipse({ 32, 32, 61, 61 }, Palette::highlight);
 }
 
 // A memory card: its outline with the cut corner and its contacts.
-void draw_card(BitmapCanvas& canvas, COLORREF face)
+void draw_card_symbol(BitmapCanvas& canvas, COLORREF face)
 {
     canvas.fill_round_rect({ 26, 16, 62, 76 }, 4, Palette::white);
     for (int row = 0; row < 12; ++row)
@@ -90,11 +81,11 @@ void draw_button(BitmapCanvas& canvas, UINT control, bool pressed)
         name = u"Screen";
         break;
     case IDC_FORMAT:
-        draw_card(canvas, face);
+        draw_card_symbol(canvas, face);
         name = u"Format";
         break;
     case IDC_SYSTEM:
-        draw_gear(canvas, symbol_box, Palette::white, face);
+        draw_gear(canvas, button_symbol_box, Palette::white, face);
         name = u"System";
         break;
     default:

@@ -12,10 +12,8 @@ namespace {
 using kivo::BitmapCanvas;
 using Palette = BitmapCanvas::Palette;
 
-constexpr COLORREF band_colour = RGB(22, 50, 64);
 constexpr COLORREF face_colour = RGB(56, 108, 130);
 constexpr COLORREF pressed_face_colour = RGB(120, 84, 24);
-constexpr COLORREF tick_green = RGB(96, 216, 112);
 
 // The confirm button: a tick and "OK".
 void draw_confirm(BitmapCanvas& canvas, bool pressed)
@@ -54,6 +52,14 @@ void draw_button_face(BitmapCanvas& canvas, bool pressed, int radius)
     canvas.fill_round_rect({ all.left + 2, all.top + 2, all.right - 2, all.bottom - 2 }, radius - 1, button_face_colour(pressed));
 }
 
+void draw_thick_line(BitmapCanvas& canvas, int x0, int y0, int x1, int y1, COLORREF colour)
+{
+    for (int dx = -1; dx <= 1; ++dx) {
+        for (int dy = -1; dy <= 1; ++dy)
+            canvas.line(x0 + dx, y0 + dy, x1 + dx, y1 + dy, colour);
+    }
+}
+
 void draw_gear(BitmapCanvas& canvas, const RECT& box, COLORREF colour, COLORREF hub)
 {
     int size = std::min(box.right - box.left, box.bottom - box.top);
@@ -81,9 +87,9 @@ void draw_gear(BitmapCanvas& canvas, const RECT& box, COLORREF colour, COLORREF 
 void draw_page_background(BitmapCanvas& canvas, std::u16string_view title)
 {
     canvas.fill(setting_background);
-    canvas.fill_rect({ 0, 0, 480, page_title_band_height }, band_colour);
+    canvas.fill_rect({ 0, 0, 480, page_title_band_height }, title_band_colour);
     canvas.fill_rect({ 0, page_title_band_height, 480, page_title_band_height + 2 }, Palette::frame);
-    draw_gear(canvas, { 14, 10, 44, 40 }, Palette::white, band_colour);
+    draw_gear(canvas, { 14, 10, 44, 40 }, Palette::white, title_band_colour);
     canvas.label({ 60, 0, 400, page_title_band_height }, title, Palette::white, 24, true);
 }
 

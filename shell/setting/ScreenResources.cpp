@@ -18,7 +18,7 @@ constexpr COLORREF picker_inside = Palette::panel;
 constexpr COLORREF bar_colour = RGB(255, 208, 64);
 
 // A frame: a rounded box on the page's colour, its rim lit when it has the focus.
-void draw_frame(BitmapCanvas& canvas, bool focused)
+void draw_picker_frame(BitmapCanvas& canvas, bool focused)
 {
     RECT all = canvas.bounds();
     int rim = focused ? 3 : 2;
@@ -39,7 +39,7 @@ void draw_level_bar(BitmapCanvas& canvas, int level)
     }
 }
 
-kivo::DialogControl button(UINT id, const char16_t* text, int x, int y, int width, int height)
+kivo::DialogControl picker_page_button(UINT id, const char16_t* text, int x, int y, int width, int height)
 {
     return { static_cast<int>(id), u"BUTTON", text, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, { x, y, x + width, y + height }, 0 };
 }
@@ -51,11 +51,11 @@ kivo::DialogTemplate picker_page(UINT id, const char16_t* caption, const UINT (&
     std::vector<kivo::DialogControl> controls;
     for (int picker = 0; picker < picker_count; ++picker) {
         int y = picker_places[picker].arrow_y;
-        controls.push_back(button(arrows[picker][0], u"<", left_arrow_x, y, arrow_button_size, arrow_button_size));
-        controls.push_back(button(arrows[picker][1], u">", right_arrow_x, y, arrow_button_size, arrow_button_size));
+        controls.push_back(picker_page_button(arrows[picker][0], u"<", left_arrow_x, y, arrow_button_size, arrow_button_size));
+        controls.push_back(picker_page_button(arrows[picker][1], u">", right_arrow_x, y, arrow_button_size, arrow_button_size));
     }
-    controls.push_back(button(IDOK, u"OK", 405, 60, page_button_width, page_button_height));
-    controls.push_back(button(IDCANCEL, u"Cancel", 405, 215, page_button_width, page_button_height));
+    controls.push_back(picker_page_button(IDOK, u"OK", 405, 60, page_button_width, page_button_height));
+    controls.push_back(picker_page_button(IDCANCEL, u"Cancel", 405, 215, page_button_width, page_button_height));
     return { id, WS_POPUP, 0, { 0, 0, 480, 272 }, caption, controls, true };
 }
 
@@ -70,7 +70,7 @@ void add_screen_resources(HINSTANCE module)
     });
     for (bool focused : { true, false }) {
         resources.add_bitmap(focused ? IDB_PICKER_FOCUSED : IDB_PICKER_OTHER, picker_width, picker_height,
-            [focused](BitmapCanvas& canvas) { draw_frame(canvas, focused); });
+            [focused](BitmapCanvas& canvas) { draw_picker_frame(canvas, focused); });
     }
     for (int level = 1; level <= 5; ++level) {
         resources.add_bitmap(level_bars[level], level_bar_width(level), level_bar_height,

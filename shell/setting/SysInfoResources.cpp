@@ -15,12 +15,11 @@ using Direction = BitmapCanvas::Direction;
 // The edge every row's icon carries; the frame of a row that is not selected is drawn in it, so it
 // takes the selected frame away again.
 constexpr COLORREF row_edge_colour = RGB(88, 132, 152);
-constexpr COLORREF tick_green = RGB(96, 216, 112);
 // The box the power-off time's label is written into, in black.
 constexpr COLORREF label_box_colour = RGB(232, 240, 244);
 
 // Where a row's symbol stands and its words go, on its 184 by 38 icon.
-constexpr RECT symbol_box { 8, 4, 38, 34 };
+constexpr RECT row_symbol_box { 8, 4, 38, 34 };
 constexpr RECT words_box { 42, 0, system_row_width - 6, system_row_height };
 
 void draw_row_face(BitmapCanvas& canvas, bool pressed)
@@ -56,8 +55,8 @@ void draw_speaker(BitmapCanvas& canvas)
 // A ring, from which the power, target and restore symbols are cut.
 void draw_ring(BitmapCanvas& canvas, COLORREF face)
 {
-    canvas.fill_ellipse(symbol_box, Palette::white);
-    canvas.fill_ellipse({ symbol_box.left + 4, symbol_box.top + 4, symbol_box.right - 4, symbol_box.bottom - 4 }, face);
+    canvas.fill_ellipse(row_symbol_box, Palette::white);
+    canvas.fill_ellipse({ row_symbol_box.left + 4, row_symbol_box.top + 4, row_symbol_box.right - 4, row_symbol_box.bottom - 4 }, face);
 }
 
 // The power symbol: a ring open at the top with a bar through the opening.

@@ -81,7 +81,7 @@ std::string sync(const std::string& target, const std::string& source, const std
     return xml + "</Sync>\n";
 }
 
-std::string package(const std::vector<std::string>& syncs)
+std::string package_of(const std::vector<std::string>& syncs)
 {
     std::string xml = "<SyncML>\n<SyncHdr>\n<MsgID>\n2\n</MsgID>\n</SyncHdr>\n<SyncBody>\n";
     for (auto& each : syncs)
@@ -190,7 +190,7 @@ TEST_F(SyncItemStore, ItemsGoToTheirKindsFileAndMapAndThePackageTextStaysAsItWas
 TEST_F(SyncItemStore, TheFullReadTakesEveryItemOfEveryAddOfEverySync)
 {
     COrbsyncApp app;
-    const std::string text = package({
+    const std::string text = package_of({
         sync("./C/Contacts", "CONTACTS",
             { command("Add", 3, { item("11", vcard), item("12", vcard) }), command("Replace", 4, { item("13", vcard) }),
                 "<Add>\n<CmdID>\n</CmdID>\n" + item("14", vcard) + "</Add>\n", command("Add", 5, { item("", vcard) }) }),
@@ -234,7 +234,7 @@ TEST_F(SyncItemStore, ChangesGoOnTheUpdateListsOfTheirKinds)
         strcpy(app.m_contactsLocalStore, "./C/Telecom/pb");
         strcpy(app.m_calendarLocalStore, "./C/Telecom/cal");
         app.m_currentStore = SYNC_KIND_TODO;
-        const std::string text = package({
+        const std::string text = package_of({
             // No store named: the kind of the current operation (to-do counts as calendar).
             sync("elsewhere", "elsewhere", { command("Delete", 2, { item("90", "") }) }),
             // The phone's store name by Source, without regard to case.
@@ -274,7 +274,7 @@ TEST_F(SyncItemStore, PluvoKeepsChangesUnderTheirOwnNamesAndTheSmsStore)
 {
     CPluvoApp app;
     strcpy(app.m_smsLocalStore, "./C/Messages");
-    const std::string text = package({
+    const std::string text = package_of({
         sync("Contacts", "c", { command("Add", 3, { item("11", vcard) }) }),
         sync("sms", "s", { command("Add", 4, { item("51", vmessage) }), command("Delete", 5, { item("52", "") }) }),
         sync("z", "./c/messages", { command("Delete", 6, { item("53", "") }) }),
@@ -351,7 +351,7 @@ TEST_F(SyncItemStore, AnItemWithoutRoomIsRefusedAndNothingIsRegistered)
 
     // The full read stops at the item that finds no room and says so.
     set_temp_free(0);
-    EXPECT_EQ(StoreReadItems(app, package({ sync("a", "b", { command("Add", 3, { item("11", vcard) }) }) })), DRV_FULL);
+    EXPECT_EQ(StoreReadItems(app, package_of({ sync("a", "b", { command("Add", 3, { item("11", vcard) }) }) })), DRV_FULL);
     EXPECT_EQ(app.m_contactMap.size(), 1u);
 }
 
@@ -428,7 +428,7 @@ TEST_F(SyncItemStore, TheGetQueriesAnswerByNumberAndByPosition)
 {
     COrbsyncApp app;
     strcpy(app.m_contactsLocalStore, "pb");
-    const std::string text = package({
+    const std::string text = package_of({
         sync("x", "pb", { command("Delete", 2, { item("31", "") }), command("Add", 3, { item("32", vcard) }) }),
         sync("AGENDA", "y", { command("Add", 4, { item("41", vevent), item("42", vtodo) }) }),
     });

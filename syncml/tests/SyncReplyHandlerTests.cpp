@@ -16,7 +16,7 @@ using namespace std::string_literals;
 namespace {
 
 // A header with a 2-byte length that counts its 3 bytes of id and length.
-std::string counted(char id, const std::string& value)
+std::string counted_text(char id, const std::string& value)
 {
     size_t length = value.size() + 3;
     return std::string(1, id) + static_cast<char>(length >> 8) + static_cast<char>(length & 0xFF) + value;
@@ -24,12 +24,12 @@ std::string counted(char id, const std::string& value)
 
 std::string body(const std::string& data)
 {
-    return counted('\x48', data);
+    return counted_text('\x48', data);
 }
 
 std::string end_of_body(const std::string& data)
 {
-    return counted('\x49', data);
+    return counted_text('\x49', data);
 }
 
 std::string four_bytes(char id, uint32_t value)
@@ -91,8 +91,8 @@ TEST_F(SyncReplyHandlers, GetRepliesFillTheRecordWithExactlyTheBodiesData)
         std::string data;
         bool finished;
     };
-    const std::string name = counted('\x01', "\0x\0\0"s);
-    const std::string description = counted('\x05', "\0y\0\0"s);
+    const std::string name = counted_text('\x01', "\0x\0\0"s);
+    const std::string description = counted_text('\x05', "\0y\0\0"s);
     const Case cases[] = {
         { "one Success with an End of Body", false, { { First, 0xA0, end_of_body("abc"), DRV_EMPTY } }, "abc", true },
         { "a Continue chain", false,
@@ -103,7 +103,7 @@ TEST_F(SyncReplyHandlers, GetRepliesFillTheRecordWithExactlyTheBodiesData)
         { "headers after a Body are no data", false,
             { { First, 0x90, body("ab") + name, DRV_OK }, { Next, 0xA0, end_of_body("cd") + description, DRV_OK } }, "abcd", true },
         { "headers before the Body are stepped over by their class", false,
-            { { First, 0x90, "\x97\x01"s + four_bytes('\xC4', 1) + four_bytes('\xCB', 7) + counted('\x42', "t\0"s) + body("ok"), DRV_OK } },
+            { { First, 0x90, "\x97\x01"s + four_bytes('\xC4', 1) + four_bytes('\xCB', 7) + counted_text('\x42', "t\0"s) + body("ok"), DRV_OK } },
             "ok", false },
         { "two Bodies in one reply", false, { { First, 0x90, body("ab") + body("cd"), DRV_OK } }, "abcd", false },
         { "a Count first ends the GET with nothing", false, { { First, 0x90, four_bytes('\xC0', 5) + body("ab"), DRV_EMPTY } }, "", false },

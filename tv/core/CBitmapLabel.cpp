@@ -2,12 +2,6 @@
 
 #include "BitmapSource.h"
 
-namespace {
-
-using namespace support_painting;
-
-} // namespace
-
 CBitmapLabel::~CBitmapLabel()
 {
     m_bmpBackground.DeleteObject();
@@ -33,8 +27,8 @@ void CBitmapLabel::OnPaint()
     CPaintDC dc(this);
     CRect client;
     GetClientRect(&client);
-    if (has_picture(&m_bmpBackground)) {
-        BitmapSource source(&dc, &m_bmpBackground);
+    if (support_painting::has_picture(&m_bmpBackground)) {
+        support_painting::BitmapSource source(&dc, &m_bmpBackground);
         dc.BitBlt(0, 0, client.Width(), client.Height(), source.get(), 0, 0, SRCCOPY);
     }
     PaintText(dc);

@@ -2,19 +2,13 @@
 
 #include "BitmapSource.h"
 
-namespace {
-
-using namespace support_painting;
-
-} // namespace
-
 CBitmap& CImageButton::BitmapFor(UINT item_state)
 {
-    if ((item_state & ODS_SELECTED) && has_picture(&m_bitmapSel))
+    if ((item_state & ODS_SELECTED) && support_painting::has_picture(&m_bitmapSel))
         return m_bitmapSel;
-    if ((item_state & ODS_FOCUS) && has_picture(&m_bitmapFocus))
+    if ((item_state & ODS_FOCUS) && support_painting::has_picture(&m_bitmapFocus))
         return m_bitmapFocus;
-    if ((item_state & ODS_DISABLED) && has_picture(&m_bitmapDisabled))
+    if ((item_state & ODS_DISABLED) && support_painting::has_picture(&m_bitmapDisabled))
         return m_bitmapDisabled;
     return m_bitmap;
 }
@@ -25,8 +19,8 @@ void CImageButton::DrawItem(LPDRAWITEMSTRUCT item)
     CDC* dc = CDC::FromHandle(item->hDC);
     CRect rect = item->rcItem;
     CBitmap& bitmap = BitmapFor(item->itemState);
-    if (has_picture(&bitmap)) {
-        BitmapSource source(dc, &bitmap);
+    if (support_painting::has_picture(&bitmap)) {
+        support_painting::BitmapSource source(dc, &bitmap);
         dc->BitBlt(rect.left, rect.top, rect.Width(), rect.Height(), source.get(), 0, 0, SRCCOPY);
     }
     // A button whose caption was never set shows its picture alone.

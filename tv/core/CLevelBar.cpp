@@ -6,8 +6,6 @@
 
 namespace {
 
-using namespace support_painting;
-
 // The level the bar's length counts out of.
 constexpr int full_level = 25;
 
@@ -28,7 +26,7 @@ void CLevelBar::SetBitmaps(UINT background, UINT bar, UINT mute_sign)
     m_bmpBackground.LoadBitmap(background);
     m_bmpBar.LoadBitmap(bar);
     m_bmpMute.LoadBitmap(mute_sign);
-    SIZE size = has_picture(&m_bmpBar) ? size_of(m_bmpBar) : SIZE {};
+    SIZE size = support_painting::has_picture(&m_bmpBar) ? support_painting::size_of(m_bmpBar) : SIZE {};
     m_nBarWidth = size.cx;
     m_nBarHeight = size.cy;
 }
@@ -60,19 +58,19 @@ void CLevelBar::OnPaint()
     int position = GetPos();
     CRect client;
     GetClientRect(&client);
-    if (has_picture(&m_bmpBackground)) {
-        BitmapSource source(&dc, &m_bmpBackground);
+    if (support_painting::has_picture(&m_bmpBackground)) {
+        support_painting::BitmapSource source(&dc, &m_bmpBackground);
         dc.BitBlt(0, 0, client.Width(), client.Height(), source.get(), 0, 0, SRCCOPY);
     }
     // A position outside 0 to 25 (a wider range set by a caller) keeps the bar inside its place.
     int bar_width = std::clamp(m_rcBar.Width() * position / full_level, 0, std::max(0, m_rcBar.Width()));
-    if (bar_width > 0 && has_picture(&m_bmpBar)) {
-        BitmapSource source(&dc, &m_bmpBar);
+    if (bar_width > 0 && support_painting::has_picture(&m_bmpBar)) {
+        support_painting::BitmapSource source(&dc, &m_bmpBar);
         dc.StretchBlt(m_rcBar.left, m_rcBar.top, bar_width, m_rcBar.Height(), source.get(), 0, 0, m_nBarWidth, m_nBarHeight,
             SRCCOPY);
     }
-    if (m_nMute && has_picture(&m_bmpMute)) {
-        BitmapSource source(&dc, &m_bmpMute);
+    if (m_nMute && support_painting::has_picture(&m_bmpMute)) {
+        support_painting::BitmapSource source(&dc, &m_bmpMute);
         dc.BitBlt(0, 0, m_rcMute.Width(), m_rcMute.Height(), source.get(), 0, 0, SRCCOPY);
     }
     m_strNumber.Format(position < 10 ? u"0%d" : u"%d", position);

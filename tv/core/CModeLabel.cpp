@@ -2,12 +2,6 @@
 
 #include "BitmapSource.h"
 
-namespace {
-
-using namespace support_painting;
-
-} // namespace
-
 void CModeLabel::SetBitmap(UINT bitmap)
 {
     SetBackground(bitmap);
@@ -20,8 +14,8 @@ void CModeLabel::OnPaint()
     GetClientRect(&client);
     if (m_nMode == 1 || m_nMode == 2) {
         dc.FillSolidRect(&client, m_nMode == 1 ? tv_colour : radio_colour);
-        if (has_picture(&m_bmpBackground)) {
-            SIZE size = size_of(m_bmpBackground);
+        if (support_painting::has_picture(&m_bmpBackground)) {
+            SIZE size = support_painting::size_of(m_bmpBackground);
             dc.TransparentImage(0, 0, client.Width(), client.Height(), &m_bmpBackground, 0, 0, size.cx, size.cy,
                 transparent_key);
         }

@@ -3,12 +3,6 @@
 #include "BitmapSource.h"
 #include "TelvixPictures.h"
 
-namespace {
-
-using namespace support_painting;
-
-} // namespace
-
 COptionCell::COptionCell()
 {
     m_font.CreateFont(21, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
@@ -29,7 +23,7 @@ void COptionCell::Draw(CWnd* window, int x, int y, LPCWSTR text, int selected)
     CDC* dc = window ? window->GetDC() : nullptr;
     if (!dc)
         return;
-    draw_picture(*dc, selected == 1 ? m_bmpSelected : m_bmpNormal, x, y);
+    support_painting::draw_picture(*dc, selected == 1 ? m_bmpSelected : m_bmpNormal, x, y);
     dc->SetTextColor(selected == 1 ? RGB(1, 1, 1) : RGB(255, 255, 255));
     dc->SetBkMode(TRANSPARENT);
     CFont* old_font = dc->SelectObject(&m_font);

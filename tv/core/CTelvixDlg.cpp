@@ -39,12 +39,6 @@ constexpr std::array<ButtonLayout, CTelvixDlg::button_count> BUTTON_LAYOUTS = { 
 } };
 
 constexpr const WCHAR* STARTING_UP[2] = { u"開啟中...", u"Starting Up..." };
-constexpr const WCHAR* NO_PROGRAM[2] = { u"0000 無節目", u"0000 No Program" };
-
-int Language()
-{
-    return g_nDtvLanguage() == 1 ? 1 : 0;
-}
 
 } // namespace
 
@@ -176,7 +170,7 @@ void CTelvixDlg::LayOutCaption()
     m_CaptionLabel.MoveWindow(8, 8, 285, 52);
     m_CaptionLabel.ShowWindow(SW_SHOW);
     m_CaptionLabel.SetTextLayout(24, 4, 4, 277, 44);
-    wcscpy(m_szCaption, STARTING_UP[Language()]);
+    wcscpy(m_szCaption, STARTING_UP[DtvLanguageIndex()]);
     m_CaptionLabel.SetText(m_szCaption);
 }
 
@@ -304,7 +298,7 @@ void CTelvixDlg::UpdateChannelCaption(cService* service, bool repaint)
         if (service)
             FormatServiceCaption(*service, m_szCaption, std::size(m_szCaption));
         else
-            wcscpy(m_szCaption, NO_PROGRAM[Language()]);
+            wcscpy(m_szCaption, NO_PROGRAM[DtvLanguageIndex()]);
     }
     if (repaint)
         m_CaptionLabel.Invalidate(FALSE);

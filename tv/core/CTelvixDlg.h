@@ -53,6 +53,12 @@ public:
     static constexpr DWORD WAVE_VOLUME_STEP = 2600;
     static constexpr int SERVICE_TV = 1;
     static constexpr int SERVICE_RADIO = 2;
+    // The channel caption when the mode has no service, {Chinese, English}.
+    static constexpr const WCHAR* NO_PROGRAM[2] = { u"0000 無節目", u"0000 No Program" };
+    // The radio caption when there is no radio service, {Chinese, English}.
+    static constexpr const WCHAR* RADIO_NO_PROGRAM[2] = { u"無頻道", u"No program" };
+    // The navigation program on the card, which the background mode hands the screen over to.
+    static constexpr const WCHAR* NAVIGATION_IMAGE = u"\\SDMMC\\KivoNavi\\Corvane-RXM.exe";
 
     // The buttons in the order of m_Buttons.
     enum Button {

@@ -30,6 +30,11 @@ int& g_nDtvLanguage()
     return s_globals->nDtvLanguage;
 }
 
+int DtvLanguageIndex()
+{
+    return g_nDtvLanguage() == 1 ? 1 : 0;
+}
+
 bool& g_bWriteChannelList()
 {
     return s_globals->bWriteChannelList;

@@ -16,5 +16,8 @@ CStateTracker& g_DtvState();
 DtvParm*& g_pDtvParm();
 // The language all texts are chosen by: 0 Chinese, 1 English (a copy of DtvParm.language).
 int& g_nDtvLanguage();
+// The index of the current language's text in a {Chinese, English} pair: English for language 1,
+// Chinese for any other value.
+int DtvLanguageIndex();
 // Whether the main dialog writes the channel list when it is destroyed; true from start.
 bool& g_bWriteChannelList();

@@ -13,7 +13,6 @@
 namespace {
 
 constexpr const WCHAR* CARD_STORE = u"SD Memory Card";
-constexpr const WCHAR* NAVIGATION_IMAGE = u"\\SDMMC\\KivoNavi\\Corvane-RXM.exe";
 // The card warning overlay's reason and text for a write-protected card.
 constexpr WPARAM CARD_WARNING_REASON = 20;
 constexpr LPARAM CARD_WARNING_TEXT = 302;

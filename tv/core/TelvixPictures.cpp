@@ -17,7 +17,7 @@ constexpr COLORREF face_colour = PICTURE_FACE;
 constexpr COLORREF rim_colour = PICTURE_RIM;
 constexpr COLORREF pressed_face_colour = PICTURE_PRESSED_FACE;
 // The trough the volume bar runs in.
-constexpr COLORREF trough_colour = RGB(6, 18, 34);
+constexpr COLORREF trough_colour = PICTURE_WELL;
 
 void draw_speaker(BitmapCanvas& canvas, int x, int y, COLORREF colour)
 {

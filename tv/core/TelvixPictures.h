@@ -61,11 +61,12 @@ void AddTelvixPictures(HMODULE module);
 
 // The look the program's pictures share, for the TV screens' pictures too: what lies around their
 // rounded corners (the video key, so the picture shows there), the controls' faces, their rims,
-// and a face pressed down.
+// a face pressed down, and the dark well that values, texts and bars sit in.
 constexpr COLORREF PICTURE_VIDEO_KEY = RGB(16, 0, 16);
 constexpr COLORREF PICTURE_FACE = kivo::BitmapCanvas::Palette::panel;
 constexpr COLORREF PICTURE_RIM = kivo::BitmapCanvas::Palette::frame;
 constexpr COLORREF PICTURE_PRESSED_FACE = RGB(150, 96, 16);
+constexpr COLORREF PICTURE_WELL = RGB(6, 18, 34);
 
 // Draws a button's symbol, white, on a face of the given colour.
 using PictureSymbol = std::function<void(kivo::BitmapCanvas&, COLORREF face)>;

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr const WCHAR* NO_PROGRAM[2] = { u"0000 無節目", u"0000 No Program" };
 // The library plays 25 as its top level 24: the wave device alone then sets what is heard.
 constexpr DWORD AUDIO_INFO_VOLUME = 0xA0000300;
 constexpr DWORD LIBRARY_VOLUME_TOP = 25;
@@ -240,7 +239,7 @@ void CTelvixDlg::StartChannel(cService* service)
         if (read || m_nBackgroundState == 2)
             return;
 
-        wcscpy(m_szCaption, NO_PROGRAM[g_nDtvLanguage() == 1 ? 1 : 0]);
+        wcscpy(m_szCaption, NO_PROGRAM[DtvLanguageIndex()]);
         SetWindowPos(&wndTopMost, 0, 0, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
         INT_PTR prompt = RunScreen({ TvScreen::NoProgram });
         SetWindowPos(&wndTopMost, 0, 0, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);

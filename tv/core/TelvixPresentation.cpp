@@ -18,21 +18,13 @@ namespace {
 constexpr const WCHAR* NO_CHANNEL_INFO[2] = { u"目前無頻道資訊", u"No Channel Info" };
 constexpr const WCHAR* DOUBLE_CLICK_TO_SCAN[2] = { u"請進入設定", u"Double Click to Scan" };
 constexpr const WCHAR* SIGNAL_WEAKNESS[2] = { u"信號微弱", u"Signal Weakness" };
-constexpr const WCHAR* RADIO_NO_PROGRAM[2] = { u"無頻道", u"No program" };
 constexpr const WCHAR* PANEL_NO_PROGRAM[2] = { u"無頻道", u"No program!" };
 constexpr const WCHAR* WARNING_TITLE[2] = { u"警告", u"Warning" };
-
-constexpr const WCHAR* NAVIGATION_IMAGE = u"\\SDMMC\\KivoNavi\\Corvane-RXM.exe";
 
 constexpr RECT FULL_SCREEN = { 0, 0, 480, 272 };
 // Background mode leaves the window one pixel at the top right corner, so it stays top-most and
 // keeps receiving the home screen's messages without covering the map.
 constexpr RECT BACKGROUND_PIXEL = { 479, 0, 480, 1 };
-
-int Language()
-{
-    return g_nDtvLanguage() == 1 ? 1 : 0;
-}
 
 int BitmapWidth(const CBitmap& bitmap)
 {
@@ -61,7 +53,7 @@ void DrawMessagePanel(CTelvixDlg& dialog, const CString& body)
     util.DrawBitmap(&dialog, 132, 71, 0, 0, 0, 0, &dialog.m_PanelBitmap);
     util.DrawBitmap(&dialog, 134, 73, 0, 0, 0, 0, &dialog.m_PanelTitleBitmap);
 
-    CString title = WARNING_TITLE[Language()];
+    CString title = WARNING_TITLE[DtvLanguageIndex()];
     int titleWidth = TextWidth(dialog, dialog.m_Fonts[2], title);
     int titleX = 134 + (BitmapWidth(dialog.m_PanelTitleBitmap) - titleWidth) / 2;
     util.DrawText(&dialog, titleX, 75, titleWidth, 30, title, DT_CENTER, CTelvixDlg::TEXT_COLOUR, 0, 16);
@@ -85,7 +77,7 @@ void CTelvixDlg::OnPaint()
 {
     CPaintDC dc(this);
     CAppUtil util;
-    const int language = Language();
+    const int language = DtvLanguageIndex();
 
     if (m_nBackgroundState == 2) {
         // Only the corner pixel is on screen; the texts are clipped to it and serve as the marks
@@ -143,7 +135,7 @@ void CTelvixDlg::DrawRadioPanel()
     CAppUtil util;
     util.DrawBitmap(this, 0, 0, 0, 0, 0, 0, &m_RadioBackground);
 
-    CString text = RADIO_NO_PROGRAM[Language()];
+    CString text = RADIO_NO_PROGRAM[DtvLanguageIndex()];
     if (m_nRadioCount > 0) {
         WCHAR caption[512] {};
         bool current = false;
@@ -164,12 +156,12 @@ void CTelvixDlg::DrawRadioPanel()
 
 void CTelvixDlg::DrawWeakSignalPanel()
 {
-    DrawMessagePanel(*this, SIGNAL_WEAKNESS[Language()]);
+    DrawMessagePanel(*this, SIGNAL_WEAKNESS[DtvLanguageIndex()]);
 }
 
 void CTelvixDlg::DrawNoProgramPanel()
 {
-    DrawMessagePanel(*this, PANEL_NO_PROGRAM[Language()]);
+    DrawMessagePanel(*this, PANEL_NO_PROGRAM[DtvLanguageIndex()]);
 }
 
 void CTelvixDlg::SetPipMode(int background, bool notify)

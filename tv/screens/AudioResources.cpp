@@ -22,7 +22,7 @@ void arrow_in(BitmapCanvas& c, int left, Direction direction, COLORREF colour)
 
 // A row, on the panel's face: the two arrows at its ends and the value's well between them; the selected row is lit in
 // amber, so its value is written in near-black.
-void row(BitmapCanvas& c, bool selected)
+void audio_row(BitmapCanvas& c, bool selected)
 {
     c.fill(PICTURE_FACE);
     c.fill_round_rect(c.bounds(), 6, PICTURE_RIM);
@@ -52,8 +52,8 @@ void pressed_arrow(BitmapCanvas& c, Direction direction)
 void AddAudioResources(HMODULE module)
 {
     auto& resources = kivo::module_resources(module);
-    resources.add_bitmap(IDB_AUDIO_ROW, ROW_WIDTH, ROW_HEIGHT, [](BitmapCanvas& c) { row(c, false); });
-    resources.add_bitmap(IDB_AUDIO_ROW_SELECTED, ROW_WIDTH, ROW_HEIGHT, [](BitmapCanvas& c) { row(c, true); });
+    resources.add_bitmap(IDB_AUDIO_ROW, ROW_WIDTH, ROW_HEIGHT, [](BitmapCanvas& c) { audio_row(c, false); });
+    resources.add_bitmap(IDB_AUDIO_ROW_SELECTED, ROW_WIDTH, ROW_HEIGHT, [](BitmapCanvas& c) { audio_row(c, true); });
     resources.add_bitmap(IDB_AUDIO_LEFT_PRESSED, ARROW_WIDTH, ROW_HEIGHT, [](BitmapCanvas& c) { pressed_arrow(c, Direction::Left); });
     resources.add_bitmap(IDB_AUDIO_RIGHT_PRESSED, ARROW_WIDTH, ROW_HEIGHT, [](BitmapCanvas& c) { pressed_arrow(c, Direction::Right); });
 

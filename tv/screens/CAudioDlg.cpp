@@ -12,7 +12,7 @@
 
 namespace {
 
-const TvText TITLE { u"系統設定", u"System Setup" };
+const TvText AUDIO_SETUP_TITLE { u"系統設定", u"System Setup" };
 const TvText SOUND_TRACK_LABEL { u"聲音選擇", u"Sound Tr." };
 const TvText CHANNEL_MODE_LABEL { u"聲道模式", u"Audio Ch." };
 const TvText ANTENNA_LABEL { u"天線切換", u"Antenna." };
@@ -22,13 +22,11 @@ const WCHAR* const SOUND_TRACKS[] = { u"主語", u"副語1", u"副語2", u"副�
 const WCHAR* const CHANNEL_MODES[] = { u"立體聲", u"左聲道", u"右聲道", u"Stereo", u"Left", u"Right" };
 const WCHAR* const ANTENNAS[] = { u"內部天線", u"外部天線", u"Internal", u"External" };
 
-constexpr int LABEL_TEXT_HEIGHT = 24;
-constexpr int LABEL_TEXT_INSET = 4;
 constexpr int VALUE_TEXT_HEIGHT = 25;
 constexpr int VALUE_BOX_WIDTH = 120;
 constexpr COLORREF SELECTED_TEXT = RGB(1, 1, 1);
 
-constexpr RECT PANEL_FILL { 8, 44, 368, 244 };
+constexpr RECT AUDIO_PANEL_FILL { 8, 44, 368, 244 };
 
 } // namespace
 
@@ -68,7 +66,7 @@ void CAudioDlg::PlaceLabel(CBitmapLabel& label, UINT id, int x, int y, int width
 
 void CAudioDlg::SetCaptions()
 {
-    m_lblTitle.SetText(TITLE.Get());
+    m_lblTitle.SetText(AUDIO_SETUP_TITLE.Get());
     m_lblSoundTrack.SetText(SOUND_TRACK_LABEL.Get());
     m_lblChannelMode.SetText(CHANNEL_MODE_LABEL.Get());
     m_lblAntenna.SetText(ANTENNA_LABEL.Get());
@@ -131,7 +129,7 @@ void CAudioDlg::OnPaint()
     CPaintDC dc(this);
     // The labels paint after the dialog: their captions follow the language of this paint.
     SetCaptions();
-    DAPI_FillRect(&PANEL_FILL, 0, 37, 2);
+    DAPI_FillRect(&AUDIO_PANEL_FILL, 0, 37, 2);
     CAppUtil().DrawBitmap(this, 8, 44, 0, 0, 0, 0, &m_bmpPanel);
     for (int row = 0; row < ROW_COUNT; ++row)
         DrawRow(row);

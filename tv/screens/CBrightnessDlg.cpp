@@ -8,12 +8,12 @@
 
 namespace {
 
-const TvText TITLE { u"背光調整", u"Brightness" };
+const TvText BRIGHTNESS_TITLE { u"背光調整", u"Brightness" };
 
 } // namespace
 
 CBrightnessDlg::CBrightnessDlg(int level, CWnd* pParent)
-    : CValueSetupScreen(IDD, TITLE, level, pParent)
+    : CValueSetupScreen(IDD, BRIGHTNESS_TITLE, level, pParent)
 {
 }
 

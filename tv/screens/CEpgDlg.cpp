@@ -27,7 +27,7 @@ constexpr int TAB_TEXT_HEIGHT = 20;
 constexpr int TAB_TEXT_END_MARGIN = 3;
 constexpr int ROW_TEXT_HEIGHT = 22;
 constexpr int ROW_TEXT_WIDTH = 211;
-constexpr int CAPTION_WIDTH = 150;
+constexpr int SERVICE_CAPTION_WIDTH = 150;
 
 } // namespace
 
@@ -118,7 +118,7 @@ void CEpgDlg::UpdateCaption()
             CTelvixDlg::FormatServiceCaption(*m_pInfo->m_pCurService, caption, std::size(caption));
     }
     CString text(caption);
-    CAppUtil().EllipsizeText(this, CAPTION_WIDTH, text);
+    CAppUtil().EllipsizeText(this, SERVICE_CAPTION_WIDTH, text);
     m_strCaption = static_cast<LPCWSTR>(text);
     m_Caption.SetText(m_strCaption.c_str());
     m_Caption.Invalidate(FALSE);

@@ -4,7 +4,7 @@
 
 namespace {
 
-const TvText QUESTION { u"您確定要離開數位電視嗎?", u"Are you sure to exit DTV?" };
+const TvText EXIT_QUESTION { u"您確定要離開數位電視嗎?", u"Are you sure to exit DTV?" };
 
 } // namespace
 
@@ -18,5 +18,5 @@ void CExitDlg::OnPaint()
 {
     CPaintDC dc(this);
     DrawPromptFrame();
-    CAppUtil().DrawText(this, 142, 130, 190, 25, QUESTION.Get(), 0, WHITE, 0, 16);
+    CAppUtil().DrawText(this, 142, 130, 190, 25, EXIT_QUESTION.Get(), 0, WHITE, 0, 16);
 }

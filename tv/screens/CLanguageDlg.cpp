@@ -4,11 +4,11 @@
 
 namespace {
 
-const TvText TITLE { u"語言設定", u"Display Language Setup" };
+const TvText LANGUAGE_TITLE { u"語言設定", u"Display Language Setup" };
 const TvText CURRENT { u"目前設定 : 中文", u"Current Language : English" };
 // Each language names itself, whatever the language of the moment.
 const WCHAR* const CELL_TEXTS[] = { u"中  文", u"English" };
-const std::vector<POINT> CELLS = { { 20, 86 }, { 94, 86 } };
+const std::vector<POINT> LANGUAGE_CELLS = { { 20, 86 }, { 94, 86 } };
 
 } // namespace
 
@@ -19,7 +19,7 @@ CLanguageDlg::CLanguageDlg(CTelvixDlg* pMainDlg, CWnd* pParent)
 
 const std::vector<POINT>& CLanguageDlg::Cells() const
 {
-    return CELLS;
+    return LANGUAGE_CELLS;
 }
 
 const WCHAR* CLanguageDlg::CellText(int cell) const
@@ -41,7 +41,7 @@ void CLanguageDlg::Choose(int cell)
 
 const WCHAR* CLanguageDlg::TitleText() const
 {
-    return TITLE.Get();
+    return LANGUAGE_TITLE.Get();
 }
 
 const WCHAR* CLanguageDlg::CurrentText()

@@ -8,7 +8,7 @@
 
 namespace {
 
-const TvText TITLE { u"地區設定", u"Location Setup" };
+const TvText LOCATION_TITLE { u"地區設定", u"Location Setup" };
 const TvText CURRENT_PREFIX { u"目前設定 : ", u"Current Area : " };
 
 // Rows of five cells; the fourth row holds the last two areas.
@@ -21,16 +21,11 @@ std::vector<POINT> MakeCells()
         cells.push_back({ lefts[area % 5], tops[area / 5] });
     return cells;
 }
-const std::vector<POINT> CELLS = MakeCells();
+const std::vector<POINT> AREA_CELLS = MakeCells();
 
 bool InTable(int area)
 {
     return area >= 0 && static_cast<size_t>(area) < AreaTable.size();
-}
-
-int Language()
-{
-    return g_nDtvLanguage() == 1 ? 1 : 0;
 }
 
 } // namespace
@@ -43,12 +38,12 @@ CLocationDlg::CLocationDlg(CTelvixDlg* pMainDlg, int area, CWnd* pParent)
 
 const std::vector<POINT>& CLocationDlg::Cells() const
 {
-    return CELLS;
+    return AREA_CELLS;
 }
 
 const WCHAR* CLocationDlg::CellText(int cell) const
 {
-    return AreaTable[static_cast<size_t>(cell)].name[Language()];
+    return AreaTable[static_cast<size_t>(cell)].name[DtvLanguageIndex()];
 }
 
 int CLocationDlg::Chosen() const
@@ -68,14 +63,14 @@ void CLocationDlg::Choose(int cell)
 
 const WCHAR* CLocationDlg::TitleText() const
 {
-    return TITLE.Get();
+    return LOCATION_TITLE.Get();
 }
 
 const WCHAR* CLocationDlg::CurrentText()
 {
     std::u16string text = CURRENT_PREFIX.Get();
     if (InTable(m_nArea))
-        text += AreaTable[static_cast<size_t>(m_nArea)].name[Language()];
+        text += AreaTable[static_cast<size_t>(m_nArea)].name[DtvLanguageIndex()];
     text.resize(std::min(text.size(), m_szCurrent.size() - 1));
     std::copy(text.begin(), text.end(), m_szCurrent.begin());
     m_szCurrent[text.size()] = u'\0';

@@ -16,15 +16,10 @@ namespace {
 
 kivo::ProcessLocal<std::unique_ptr<CMenuDlg>> s_menu;
 
-constexpr int SERVICE_TV = CTelvixDlg::SERVICE_TV;
-constexpr int SERVICE_RADIO = CTelvixDlg::SERVICE_RADIO;
-
-constexpr TvText NO_PROGRAM { u"無頻道", u"No program" };
-
 // Where the radio service's caption goes over the radio background, and how wide it may run.
-constexpr RECT CAPTION_BOX { 205, 99, 335, 124 };
-constexpr int CAPTION_WIDTH = 105;
-constexpr int CAPTION_HEIGHT = 16;
+constexpr RECT RADIO_CAPTION_BOX { 205, 99, 335, 124 };
+constexpr int RADIO_CAPTION_WIDTH = 105;
+constexpr int RADIO_CAPTION_HEIGHT = 16;
 
 struct Place {
     int x;
@@ -140,7 +135,7 @@ void CMenuDlg::OnDestroy()
 void CMenuDlg::LoadTvRadioPicture()
 {
     CBitmapButton& button = m_Buttons[TV_RADIO_BUTTON];
-    if (m_pDtvParm->mode == SERVICE_TV)
+    if (m_pDtvParm->mode == CTelvixDlg::SERVICE_TV)
         button.LoadBitmaps(IDB_MENU_TV_UP, IDB_MENU_TV_DOWN);
     else
         button.LoadBitmaps(IDB_MENU_RADIO_UP, IDB_MENU_RADIO_DOWN);
@@ -160,7 +155,7 @@ void CMenuDlg::OnPaint()
     CPaintDC dc(this);
     const RECT screen { 0, 0, 480, 272 };
     dc.FillSolidRect(dc.m_ps.fErase ? &dc.m_ps.rcPaint : &screen, KEY_COLOUR);
-    if (m_pDtvParm->mode == SERVICE_RADIO) {
+    if (m_pDtvParm->mode == CTelvixDlg::SERVICE_RADIO) {
         CAppUtil().DrawBitmap(this, 0, 0, 0, 0, 0, 0, &m_RadioBackground);
         DrawRadioCaption();
     } else {
@@ -172,7 +167,7 @@ void CMenuDlg::OnPaint()
 void CMenuDlg::DrawRadioCaption()
 {
     CAppUtil util;
-    CString text = NO_PROGRAM.Get();
+    CString text = CTelvixDlg::RADIO_NO_PROGRAM[DtvLanguageIndex()];
     if (m_nRadioCount > 0) {
         WCHAR caption[512] {};
         bool current = false;
@@ -185,11 +180,11 @@ void CMenuDlg::DrawRadioCaption()
         }
         if (current) {
             text = caption;
-            util.EllipsizeText(this, CAPTION_WIDTH, text);
+            util.EllipsizeText(this, RADIO_CAPTION_WIDTH, text);
         }
     }
-    util.DrawText(this, CAPTION_BOX.left, CAPTION_BOX.top, CAPTION_BOX.right - CAPTION_BOX.left, CAPTION_BOX.bottom - CAPTION_BOX.top,
-        text, 0, WHITE, 0, CAPTION_HEIGHT);
+    util.DrawText(this, RADIO_CAPTION_BOX.left, RADIO_CAPTION_BOX.top, RADIO_CAPTION_BOX.right - RADIO_CAPTION_BOX.left, RADIO_CAPTION_BOX.bottom - RADIO_CAPTION_BOX.top,
+        text, 0, WHITE, 0, RADIO_CAPTION_HEIGHT);
 }
 
 LRESULT CMenuDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -319,9 +314,9 @@ void CMenuDlg::OnTvRadio()
     m_nSelection = MENU_TV_RADIO;
     m_pMainDlg->SetSignalTimer(false);
 
-    const bool toRadio = m_pDtvParm->mode != SERVICE_RADIO;
-    const int mode = toRadio ? SERVICE_RADIO : SERVICE_TV;
-    const int leftType = toRadio ? SERVICE_TV : SERVICE_RADIO;
+    const bool toRadio = m_pDtvParm->mode != CTelvixDlg::SERVICE_RADIO;
+    const int mode = toRadio ? CTelvixDlg::SERVICE_RADIO : CTelvixDlg::SERVICE_TV;
+    const int leftType = toRadio ? CTelvixDlg::SERVICE_TV : CTelvixDlg::SERVICE_RADIO;
     m_pDtvParm->mode = mode;
     m_pMainDlg->m_ModeLabel.SetMode(mode);
     m_pMainDlg->m_ModeLabel.Invalidate();

@@ -4,8 +4,8 @@
 
 namespace {
 
-const TvText NO_PROGRAM { u"目前無頻道", u"No Program" };
-const TvText QUESTION { u"要自動搜尋頻道嗎?", u"Do you want to start auto search?" };
+const TvText NO_PROGRAM_NOTICE { u"目前無頻道", u"No Program" };
+const TvText SEARCH_QUESTION { u"要自動搜尋頻道嗎?", u"Do you want to start auto search?" };
 
 // The panel less its rim and two pixels of air at either side.
 constexpr int PANEL_INSIDE_WIDTH = CPromptScreen::PANEL_WIDTH - 8;
@@ -26,7 +26,7 @@ void CNoProgramDlg::OnPaint()
     CPaintDC dc(this);
     CAppUtil util;
     DrawPromptFrame();
-    util.DrawText(this, 200, 110, 180, 25, NO_PROGRAM.Get(), 0, WHITE, 0, 16);
+    util.DrawText(this, 200, 110, 180, 25, NO_PROGRAM_NOTICE.Get(), 0, WHITE, 0, 16);
     DrawQuestion();
 }
 
@@ -34,7 +34,7 @@ void CNoProgramDlg::OnPaint()
 // panel: it is centred on the panel instead, in the largest height that fits inside it.
 void CNoProgramDlg::DrawQuestion()
 {
-    const WCHAR* question = QUESTION.Get();
+    const WCHAR* question = SEARCH_QUESTION.Get();
     int height = QUESTION_HEIGHT;
     int width = TextWidth(question, height);
     if (width <= QUESTION_BOX.right - QUESTION_BOX.left) {

@@ -16,17 +16,17 @@
 
 namespace {
 
-const TvText TITLE { u"電視頻道預覽", u"TV Program Preview" };
+const TvText PREVIEW_TITLE { u"電視頻道預覽", u"TV Program Preview" };
 
 constexpr const WCHAR* EVENT_NAMES[] = { u"pview_exit", u"pview_draw", u"pview_more", u"pview_up", u"pview_down" };
 constexpr const WCHAR* PAGE_MUTEX_NAME = u"pview_page";
 
-constexpr int CAPTION_X = 5;
-constexpr int CAPTION_Y = 80;
-constexpr int CAPTION_WIDTH = 113;
-constexpr int CAPTION_HEIGHT = 25;
-constexpr int CAPTION_TEXT_WIDTH = 70;
-constexpr int CAPTION_FONT_HEIGHT = 20;
+constexpr int CELL_CAPTION_X = 5;
+constexpr int CELL_CAPTION_Y = 80;
+constexpr int CELL_CAPTION_WIDTH = 113;
+constexpr int CELL_CAPTION_HEIGHT = 25;
+constexpr int CELL_CAPTION_TEXT_WIDTH = 70;
+constexpr int CELL_CAPTION_FONT_HEIGHT = 20;
 
 int clamp_byte(int value)
 {
@@ -83,7 +83,7 @@ BOOL CPreviewDlg::OnInitDialog()
     PlaceFullScreen();
     m_Title.SetBackground(IDB_TITLE_STRIP);
     m_Title.SetTextLayout(24, 4, 4, 0, 0);
-    m_Title.SetText(TITLE.Get());
+    m_Title.SetText(PREVIEW_TITLE.Get());
     PlaceControl(IDC_PREVIEW_TITLE, 8, 8, 384, 35);
     m_PageUp.LoadBitmaps(IDB_SCROLL_UP_UP, IDB_SCROLL_UP_DOWN);
     PlaceControl(IDC_PREVIEW_UP, 420, 8, 52, 52);
@@ -380,7 +380,7 @@ void CPreviewDlg::OnPaint()
 {
     CPaintDC paint(this);
     CAppUtil util;
-    m_Title.SetText(TITLE.Get());
+    m_Title.SetText(PREVIEW_TITLE.Get());
     util.DrawBitmap(this, 0, 0, 0, 0, 0, 0, &m_Background);
     util.DrawBitmap(this, 8, 44, 0, 0, 0, 0, &m_Panel);
     if (m_nPageCount > 0)
@@ -405,9 +405,9 @@ void CPreviewDlg::DrawPage()
     auto caption = [&](int cell) {
         const RECT& place = CELL_RECTS[cell];
         CString text = captions[cell];
-        util.EllipsizeText(this, CAPTION_TEXT_WIDTH, text);
-        util.DrawText(this, place.left + CAPTION_X, place.top + CAPTION_Y, CAPTION_WIDTH, CAPTION_HEIGHT, text,
-            DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX, WHITE, 0, CAPTION_FONT_HEIGHT);
+        util.EllipsizeText(this, CELL_CAPTION_TEXT_WIDTH, text);
+        util.DrawText(this, place.left + CELL_CAPTION_X, place.top + CELL_CAPTION_Y, CELL_CAPTION_WIDTH, CELL_CAPTION_HEIGHT, text,
+            DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX, WHITE, 0, CELL_CAPTION_FONT_HEIGHT);
     };
     if (page == m_nDrawnPage) {
         // The pictures inside the cells stay: only the overlays and captions are drawn again.

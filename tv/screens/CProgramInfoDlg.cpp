@@ -14,23 +14,19 @@
 
 namespace {
 
-const TvText TITLE { u"頻道資訊", u"Program Info" };
+const TvText PROGRAM_INFO_TITLE { u"頻道資訊", u"Program Info" };
 const TvText NAME_CAPTION { u"頻道名稱", u"Prog Name" };
-const TvText NUMBER_CAPTION { u"頻道序號", u"Prog No." };
-const TvText FREQUENCY_CAPTION { u"頻率(MHz)", u"Freq(MHz)" };
 const TvText STRENGTH1_CAPTION { u"信號強度1", u"Strength1" };
 const TvText STRENGTH2_CAPTION { u"信號強度2", u"Strength2" };
 const TvText QUALITY_CAPTION { u"信號品質", u"Quality" };
 
-constexpr int LABEL_TEXT_HEIGHT = 24;
-constexpr int LABEL_TEXT_INSET = 4;
 constexpr int MIN_LABEL_TEXT_HEIGHT = 12;
-constexpr int CAPTION_WIDTH = 108;
+constexpr int CAPTION_LABEL_WIDTH = 108;
 constexpr int LABEL_TEXT_WIDTH = 196;
 constexpr int LABEL_TEXT_BOX_HEIGHT = 25;
 
 // Under the panel the frame buffer takes the panel's dark green first.
-constexpr RECT PANEL_FILL { 8, 44, 390, 262 };
+constexpr RECT INFO_PANEL_FILL { 8, 44, 390, 262 };
 constexpr BYTE PANEL_FILL_RED = 0;
 constexpr BYTE PANEL_FILL_GREEN = 37;
 constexpr BYTE PANEL_FILL_BLUE = 2;
@@ -115,20 +111,20 @@ void CProgramInfoDlg::FitCaption(CBitmapLabel& label, const WCHAR* text, int lab
 
 void CProgramInfoDlg::SetCaptions()
 {
-    m_lblTitle.SetText(TITLE.Get());
-    FitCaption(m_lblNameCaption, NAME_CAPTION.Get(), CAPTION_WIDTH);
-    FitCaption(m_lblNumberCaption, NUMBER_CAPTION.Get(), CAPTION_WIDTH);
-    FitCaption(m_lblFrequencyCaption, FREQUENCY_CAPTION.Get(), CAPTION_WIDTH);
-    FitCaption(m_lblStrength1Caption, STRENGTH1_CAPTION.Get(), CAPTION_WIDTH);
-    FitCaption(m_lblStrength2Caption, STRENGTH2_CAPTION.Get(), CAPTION_WIDTH);
-    FitCaption(m_lblQualityCaption, QUALITY_CAPTION.Get(), CAPTION_WIDTH);
+    m_lblTitle.SetText(PROGRAM_INFO_TITLE.Get());
+    FitCaption(m_lblNameCaption, NAME_CAPTION.Get(), CAPTION_LABEL_WIDTH);
+    FitCaption(m_lblNumberCaption, PROGRAM_NUMBER_CAPTION.Get(), CAPTION_LABEL_WIDTH);
+    FitCaption(m_lblFrequencyCaption, FREQUENCY_CAPTION.Get(), CAPTION_LABEL_WIDTH);
+    FitCaption(m_lblStrength1Caption, STRENGTH1_CAPTION.Get(), CAPTION_LABEL_WIDTH);
+    FitCaption(m_lblStrength2Caption, STRENGTH2_CAPTION.Get(), CAPTION_LABEL_WIDTH);
+    FitCaption(m_lblQualityCaption, QUALITY_CAPTION.Get(), CAPTION_LABEL_WIDTH);
 }
 
 BOOL CProgramInfoDlg::OnInitDialog()
 {
     CTvScreen::OnInitDialog();
     PlaceLabel(m_lblTitle, IDC_TITLE, 8, 8, 384, 35, IDB_TITLE_STRIP);
-    PlaceLabel(m_lblNameCaption, IDC_NAME_CAPTION, 11, 53, CAPTION_WIDTH, 35, IDB_SCAN_FIELD);
+    PlaceLabel(m_lblNameCaption, IDC_NAME_CAPTION, 11, 53, CAPTION_LABEL_WIDTH, 35, IDB_SCAN_FIELD);
     PlaceLabel(m_lblName, IDC_NAME, 122, 53, 266, 35, IDB_INFO_NAME_FIELD);
     PlaceLabel(m_lblNumberCaption, IDC_NUMBER_CAPTION, 11, 95, 108, 35, IDB_SCAN_FIELD);
     PlaceLabel(m_lblNumber, IDC_NUMBER, 122, 95, 60, 35, IDB_SCAN_VALUE);
@@ -232,7 +228,7 @@ void CProgramInfoDlg::OnPaint()
     CPaintDC dc(this);
     // The labels paint after the dialog: their captions follow the language of this paint.
     SetCaptions();
-    DAPI_FillRect(&PANEL_FILL, PANEL_FILL_RED, PANEL_FILL_GREEN, PANEL_FILL_BLUE);
+    DAPI_FillRect(&INFO_PANEL_FILL, PANEL_FILL_RED, PANEL_FILL_GREEN, PANEL_FILL_BLUE);
     CAppUtil().DrawBitmap(this, 8, 44, 0, 0, 0, 0, &m_bmpPanel);
     DrawBars();
 }

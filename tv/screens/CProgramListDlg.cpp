@@ -16,7 +16,7 @@
 
 namespace {
 
-const TvText TITLE { u"電視頻道列表", u"TV Program List" };
+const TvText PROGRAM_LIST_TITLE { u"電視頻道列表", u"TV Program List" };
 const TvText NOW { u"現在", u"Now" };
 const TvText NEXT { u"後續", u"Next" };
 const TvText COLUMN_HEAD { u"頻道名稱", u"Program Name" };
@@ -60,7 +60,7 @@ BOOL CProgramListDlg::OnInitDialog()
     PlaceFullScreen();
     m_Title.SetBackground(IDB_TITLE_STRIP);
     m_Title.SetTextLayout(24, 4, 4, 0, 0);
-    m_Title.SetText(TITLE.Get());
+    m_Title.SetText(PROGRAM_LIST_TITLE.Get());
     PlaceControl(IDC_TITLE, 8, 8, 384, 35);
     SetUpPageButtons(m_PageUp, m_PageDown, m_Exit);
 
@@ -111,7 +111,7 @@ void CProgramListDlg::OnPaint()
     util.DrawBitmap(this, 221, 161, 0, 0, 0, 0, &m_WordBox);
     util.DrawBitmap(this, 221, 212, 0, 0, 0, 0, &m_WordBox);
 
-    m_Title.SetText(TITLE.Get());
+    m_Title.SetText(PROGRAM_LIST_TITLE.Get());
     util.DrawTextWeight(this, 13, 47, 202, 33, COLUMN_HEAD.Get(), DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, WHITE, 0, 22, FW_BOLD);
     const UINT centred = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
     util.DrawTextWeight(this, 221, 161, 50, 22, NOW.Get(), centred, WHITE, 0, 15, FW_BOLD);

@@ -6,7 +6,7 @@
 
 namespace {
 
-const TvText TITLE { u"警告", u"Warning" };
+const TvText WARNING_TITLE { u"警告", u"Warning" };
 
 } // namespace
 
@@ -32,7 +32,7 @@ void CPromptScreen::DrawPromptFrame()
     CAppUtil util;
     util.DrawBitmap(this, PANEL_LEFT, PANEL_TOP, 0, 0, 0, 0, &m_bmpPanel);
     util.DrawBitmap(this, 132, 73, 0, 0, 0, 0, &m_bmpTitle);
-    DrawCentredTitle(TITLE.Get(), 132, 216, 76, 25);
+    DrawCentredTitle(WARNING_TITLE.Get(), 132, 216, 76, 25);
 }
 
 void CPromptScreen::OnDestroy()

@@ -15,26 +15,17 @@
 
 namespace {
 
-const TvText TITLE { u"自動搜尋頻道", u"Auto Channel Search" };
-const TvText CHANNEL_CAPTION { u"頻道序號", u"Prog No." };
-const TvText FREQUENCY_CAPTION { u"頻率(MHz)", u"Freq(MHz)" };
+const TvText SCAN_TITLE { u"自動搜尋頻道", u"Auto Channel Search" };
 const TvText PROGRESS_CAPTION { u"進度", u"Process" };
 const TvText TV_KIND { u"電視頻道", u"TV Channel" };
 const TvText RADIO_KIND { u"廣播頻道", u"Music Channel" };
-const TvText NO_PROGRAM { u"0000 無節目", u"0000 No Program" };
 
-constexpr int SERVICE_TV = 1;
-constexpr int SERVICE_RADIO = 2;
 constexpr BYTE CLEAR_ALL_TABLES = 255;
 
 // Taiwan's fast search covers the channels its broadcasters use, 24 to 36.
 constexpr size_t TAIWAN = 0;
 constexpr DWORD TAIWAN_FAST_BEFORE_FIRST = 23;
 constexpr DWORD TAIWAN_FAST_LAST = 36;
-
-// The label texts, bold, 24 high, 4 pixels in from the label's corner.
-constexpr int LABEL_TEXT_HEIGHT = 24;
-constexpr int LABEL_TEXT_INSET = 4;
 
 // The name panels: TV at the left, radio at the right, each with its kind's title strip.
 constexpr int NAME_PANEL_TOP = 125;
@@ -116,7 +107,7 @@ BOOL CScanDlg::OnInitDialog()
 {
     CTvScreen::OnInitDialog();
     m_bScanning = 0;
-    m_nMode = g_pDtvParm() ? g_pDtvParm()->mode : SERVICE_TV;
+    m_nMode = g_pDtvParm() ? g_pDtvParm()->mode : CTelvixDlg::SERVICE_TV;
 
     m_bmpPanel.LoadBitmap(IDB_LARGE_PANEL);
     m_bmpNamePanel.LoadBitmap(IDB_NAME_PANEL);
@@ -133,8 +124,8 @@ BOOL CScanDlg::OnInitDialog()
     PlaceLabel(m_lblFrequency, IDC_FREQUENCY, 308, 49, 60, 35, IDB_SCAN_VALUE);
     PlaceLabel(m_lblProgressCaption, IDC_PROGRESS_CAPTION, 11, 87, 108, 35, IDB_SCAN_FIELD);
     PlaceLabel(m_lblPercent, IDC_PERCENT, 308, 87, 60, 35, IDB_SCAN_VALUE);
-    m_lblTitle.SetText(TITLE.Get());
-    m_lblChannelCaption.SetText(CHANNEL_CAPTION.Get());
+    m_lblTitle.SetText(SCAN_TITLE.Get());
+    m_lblChannelCaption.SetText(PROGRAM_NUMBER_CAPTION.Get());
     m_lblFrequencyCaption.SetText(FREQUENCY_CAPTION.Get());
     m_lblProgressCaption.SetText(PROGRESS_CAPTION.Get());
     m_lblChannel.SetText(m_szChannel);
@@ -250,11 +241,11 @@ void CScanDlg::CollectServices()
                 _snwprintf(service->m_szName, std::size(service->m_szName) - 1, u"Program %d", static_cast<int>(service->m_wServiceId));
                 service->m_szName[std::size(service->m_szName) - 1] = 0;
             }
-            if (service->m_byType == SERVICE_TV) {
+            if (service->m_byType == CTelvixDlg::SERVICE_TV) {
                 ++tvFound;
                 if (m_nTvOnChannel < NAMES_SHOWN)
                     CopyName(m_szTvNames[m_nTvOnChannel++], service->m_szName);
-            } else if (service->m_byType == SERVICE_RADIO) {
+            } else if (service->m_byType == CTelvixDlg::SERVICE_RADIO) {
                 ++radioFound;
                 if (m_nRadioOnChannel < NAMES_SHOWN)
                     CopyName(m_szRadioNames[m_nRadioOnChannel++], service->m_szName);
@@ -341,10 +332,10 @@ void CScanDlg::FinishScan()
         cService* firstTv = nullptr;
         cService* firstRadio = nullptr;
         for (cService* service : m_pInfo->m_AvailableServices) {
-            if (service->m_byType == SERVICE_TV) {
+            if (service->m_byType == CTelvixDlg::SERVICE_TV) {
                 ++tv;
                 firstTv = firstTv ? firstTv : service;
-            } else if (service->m_byType == SERVICE_RADIO) {
+            } else if (service->m_byType == CTelvixDlg::SERVICE_RADIO) {
                 ++radio;
                 firstRadio = firstRadio ? firstRadio : service;
             }
@@ -398,8 +389,8 @@ void CScanDlg::OnPaint()
 {
     CPaintDC dc(this);
     // The labels paint after the dialog: their captions follow the language of this paint.
-    m_lblTitle.SetText(TITLE.Get());
-    m_lblChannelCaption.SetText(CHANNEL_CAPTION.Get());
+    m_lblTitle.SetText(SCAN_TITLE.Get());
+    m_lblChannelCaption.SetText(PROGRAM_NUMBER_CAPTION.Get());
     m_lblFrequencyCaption.SetText(FREQUENCY_CAPTION.Get());
     m_lblProgressCaption.SetText(PROGRESS_CAPTION.Get());
     CAppUtil().DrawBitmap(this, 8, 44, 0, 0, 0, 0, &m_bmpPanel);
@@ -432,9 +423,9 @@ void CScanDlg::OnDestroy()
         for (cService* service : m_pInfo->m_AvailableServices) {
             if (!play && service->m_byType == m_nMode)
                 play = service;
-            if (firstTv < 0 && service->m_byType == SERVICE_TV)
+            if (firstTv < 0 && service->m_byType == CTelvixDlg::SERVICE_TV)
                 firstTv = position;
-            if (firstRadio < 0 && service->m_byType == SERVICE_RADIO)
+            if (firstRadio < 0 && service->m_byType == CTelvixDlg::SERVICE_RADIO)
                 firstRadio = position;
             ++position;
         }
@@ -446,7 +437,7 @@ void CScanDlg::OnDestroy()
             parm->firstRadioPosition = firstRadio;
         }
     } else {
-        wcscpy(m_pMainDlg->m_szCaption, NO_PROGRAM.Get());
+        wcscpy(m_pMainDlg->m_szCaption, CTelvixDlg::NO_PROGRAM[DtvLanguageIndex()]);
         m_pMainDlg->m_CaptionLabel.Invalidate(FALSE);
     }
     m_pMainDlg->SaveDtvParm();

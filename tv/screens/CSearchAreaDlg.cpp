@@ -7,7 +7,7 @@
 
 namespace {
 
-const TvText QUESTION { u"請選擇搜尋範圍?", u"Please choose search area?" };
+const TvText AREA_QUESTION { u"請選擇搜尋範圍?", u"Please choose search area?" };
 const TvText FULL_SEARCH { u"全區搜尋", u"Full Search" };
 const TvText FAST_SEARCH { u"快速搜尋", u"Fast Search" };
 
@@ -50,7 +50,7 @@ void CSearchAreaDlg::OnPaint()
     m_btnFastSearch.SetCaption(FAST_SEARCH.Get());
     DrawPromptFrame();
     // The question in a box 30 pixels wider than itself, centred on the title bar's width.
-    const WCHAR* question = QUESTION.Get();
+    const WCHAR* question = AREA_QUESTION.Get();
     int width = TextWidth(question, 16);
     util.DrawText(this, 130 + (216 - width - 30) / 2, 131, width + 30, 30, question, 0, WHITE, 0, 16);
 }

@@ -6,13 +6,13 @@
 
 namespace {
 
-const TvText TITLE { u"時區調整", u"Time Zone" };
+const TvText TIME_ZONE_TITLE { u"時區調整", u"Time Zone" };
 constexpr int ZONE_COUNT = static_cast<int>(TimeZoneTable.size());
 
 } // namespace
 
 CTimeZoneDlg::CTimeZoneDlg(int index, CWnd* pParent)
-    : CValueSetupScreen(IDD, TITLE, index, pParent)
+    : CValueSetupScreen(IDD, TIME_ZONE_TITLE, index, pParent)
 {
 }
 

@@ -12,6 +12,10 @@ struct TvText {
     const WCHAR* Get() const;
 };
 
+// Captions the scan and the programme information share.
+inline constexpr TvText PROGRAM_NUMBER_CAPTION { u"頻道序號", u"Prog No." };
+inline constexpr TvText FREQUENCY_CAPTION { u"頻率(MHz)", u"Freq(MHz)" };
+
 // A press within this many milliseconds of the last remembered press is a double tap.
 class CDoubleTap {
 public:
@@ -35,6 +39,10 @@ public:
     static constexpr COLORREF TRANSPARENT_COLOUR = RGB(255, 102, 255);
     static constexpr COLORREF WHITE = RGB(255, 255, 255);
     static constexpr COLORREF BLACK = RGB(0, 0, 0);
+
+    // The labels' texts are bold, this high and this far in from the label's corner.
+    static constexpr int LABEL_TEXT_HEIGHT = 24;
+    static constexpr int LABEL_TEXT_INSET = 4;
 
     // The buttons of the screens that page through a list (channel list, guide, detail).
     static constexpr UINT IDC_EXIT = 1024;

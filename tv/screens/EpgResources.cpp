@@ -2,6 +2,7 @@
 
 #include "CEpgDlg.h"
 #include "CEventDetailDlg.h"
+#include "ScreenResources.h"
 #include "TelvixPictures.h"
 #include "program_services.h"
 
@@ -42,23 +43,18 @@ void selected_row(BitmapCanvas& c)
     c.vertical_gradient({ 4, 3, all.right - 4, all.bottom / 2 }, SELECTED_TOP, SELECTED_BOTTOM);
 }
 
-kivo::DialogControl Control(UINT id, const char16_t* className, DWORD style, RECT place)
-{
-    return { static_cast<int>(id), className, u"", style, place, 0 };
-}
-
 // A full-screen template whose controls the screen places itself: three picture buttons and its
 // labels. The screen paints its whole background around its children.
 void add_template(HMODULE module, UINT id, std::initializer_list<UINT> labels)
 {
     constexpr DWORD button = WS_CHILD | WS_VISIBLE | BS_OWNERDRAW;
     kivo::DialogTemplate dialog { id, WS_POPUP | WS_CLIPCHILDREN, 0, { 0, 0, 480, 272 }, u"", {}, true };
-    dialog.controls.push_back(Control(CEpgDlg::IDC_PAGE_UP, u"BUTTON", button, { 420, 8, 472, 60 }));
-    dialog.controls.push_back(Control(CEpgDlg::IDC_PAGE_DOWN, u"BUTTON", button, { 420, 76, 472, 128 }));
-    dialog.controls.push_back(Control(CEpgDlg::IDC_EXIT, u"BUTTON", button, { 420, 212, 472, 264 }));
+    dialog.controls.push_back(TemplateControl(CEpgDlg::IDC_PAGE_UP, u"BUTTON", button, { 420, 8, 472, 60 }));
+    dialog.controls.push_back(TemplateControl(CEpgDlg::IDC_PAGE_DOWN, u"BUTTON", button, { 420, 76, 472, 128 }));
+    dialog.controls.push_back(TemplateControl(CEpgDlg::IDC_EXIT, u"BUTTON", button, { 420, 212, 472, 264 }));
     LONG top = 8;
     for (UINT label : labels) {
-        dialog.controls.push_back(Control(label, u"STATIC", WS_CHILD | WS_VISIBLE | SS_BITMAP, { 8, top, 392, top + 35 }));
+        dialog.controls.push_back(TemplateControl(label, u"STATIC", WS_CHILD | WS_VISIBLE | SS_BITMAP, { 8, top, 392, top + 35 }));
         top += 34;
     }
     kivo::dialog_templates().add(module, std::move(dialog));

@@ -1,6 +1,7 @@
 #include "PreviewResources.h"
 
 #include "CPreviewDlg.h"
+#include "ScreenResources.h"
 
 #include "TelvixPictures.h"
 #include "program_services.h"
@@ -10,11 +11,10 @@ namespace {
 using kivo::BitmapCanvas;
 using Palette = BitmapCanvas::Palette;
 
-// The picture's window inside a cell, and the caption's strip under it.
+// The picture's window inside a cell, and the dark screen it shows without a picture.
 constexpr RECT PICTURE_WINDOW = { CPreviewDlg::PICTURE_X, CPreviewDlg::PICTURE_Y, CPreviewDlg::PICTURE_X + CPreviewDlg::PICTURE_WIDTH,
     CPreviewDlg::PICTURE_Y + CPreviewDlg::PICTURE_HEIGHT };
 constexpr COLORREF SCREEN_OFF = RGB(4, 8, 16);
-constexpr COLORREF CAPTION_WELL = RGB(6, 18, 34);
 
 // A cell: a rounded face with a rim (amber when selected) around a small screen and a caption
 // well below it. The frame's screen is dark (no picture); the overlay's is the transparent colour,
@@ -34,7 +34,7 @@ void cell(BitmapCanvas& c, bool selected, bool overlay)
         c.frame_rect({ cx - 14, cy - 10, cx + 14, cy + 8 }, Palette::grey, 2);
         c.fill_rect({ cx - 6, cy + 10, cx + 6, cy + 12 }, Palette::grey);
     }
-    c.fill_rect({ PICTURE_WINDOW.left, 79, PICTURE_WINDOW.right, c.height() - 3 }, CAPTION_WELL);
+    c.fill_rect({ PICTURE_WINDOW.left, 79, PICTURE_WINDOW.right, c.height() - 3 }, PICTURE_WELL);
 }
 
 } // namespace
@@ -50,12 +50,9 @@ void AddPreviewResources(HMODULE module)
     // The template only declares the controls: the screen places each one itself.
     constexpr DWORD button = WS_CHILD | WS_VISIBLE | BS_OWNERDRAW;
     kivo::DialogTemplate dialog { CPreviewDlg::IDD, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, { 0, 0, 480, 272 }, u"", {}, true };
-    auto control = [](UINT id, const char16_t* className, DWORD style, RECT place) {
-        return kivo::DialogControl { static_cast<int>(id), className, u"", style, place, 0 };
-    };
-    dialog.controls.push_back(control(CPreviewDlg::IDC_PREVIEW_UP, u"BUTTON", button, { 420, 8, 472, 60 }));
-    dialog.controls.push_back(control(CPreviewDlg::IDC_PREVIEW_DOWN, u"BUTTON", button, { 420, 76, 472, 128 }));
-    dialog.controls.push_back(control(CPreviewDlg::IDC_PREVIEW_EXIT, u"BUTTON", button, { 420, 212, 472, 264 }));
-    dialog.controls.push_back(control(CPreviewDlg::IDC_PREVIEW_TITLE, u"STATIC", WS_CHILD | WS_VISIBLE | SS_BITMAP, { 8, 8, 392, 43 }));
+    dialog.controls.push_back(TemplateControl(CPreviewDlg::IDC_PREVIEW_UP, u"BUTTON", button, { 420, 8, 472, 60 }));
+    dialog.controls.push_back(TemplateControl(CPreviewDlg::IDC_PREVIEW_DOWN, u"BUTTON", button, { 420, 76, 472, 128 }));
+    dialog.controls.push_back(TemplateControl(CPreviewDlg::IDC_PREVIEW_EXIT, u"BUTTON", button, { 420, 212, 472, 264 }));
+    dialog.controls.push_back(TemplateControl(CPreviewDlg::IDC_PREVIEW_TITLE, u"STATIC", WS_CHILD | WS_VISIBLE | SS_BITMAP, { 8, 8, 392, 43 }));
     kivo::dialog_templates().add(module, std::move(dialog));
 }

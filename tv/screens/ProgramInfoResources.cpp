@@ -8,16 +8,13 @@ namespace {
 
 using kivo::BitmapCanvas;
 
-// The wells of the values, as the scan's.
-constexpr COLORREF well_colour = RGB(6, 18, 34);
-
 } // namespace
 
 void AddProgramInfoResources(HMODULE module)
 {
     auto& resources = kivo::module_resources(module);
     resources.add_bitmap(IDB_INFO_NAME_FIELD, 266, 35, [](BitmapCanvas& c) {
-        c.fill(well_colour);
+        c.fill(PICTURE_WELL);
         c.frame_rect(c.bounds(), PICTURE_RIM, 1);
     });
 

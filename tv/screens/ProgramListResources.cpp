@@ -1,6 +1,7 @@
 #include "ProgramListResources.h"
 
 #include "CProgramListDlg.h"
+#include "ScreenResources.h"
 
 #include "TelvixPictures.h"
 #include "program_services.h"
@@ -9,9 +10,6 @@ namespace {
 
 using kivo::BitmapCanvas;
 using Palette = BitmapCanvas::Palette;
-
-// The well an event's texts sit in, darker than the panel around it.
-constexpr COLORREF WELL_COLOUR = RGB(6, 18, 34);
 
 void column_head(BitmapCanvas& c)
 {
@@ -28,13 +26,13 @@ void word_box(BitmapCanvas& c)
 
 void text_well(BitmapCanvas& c)
 {
-    c.fill(WELL_COLOUR);
+    c.fill(PICTURE_WELL);
     c.fill_rect({ 0, c.height() - 1, c.width(), c.height() }, Palette::panel_light);
 }
 
 // A row: the plain one on the panel's face with a rule under it, the selected one lit in amber so
 // its black caption stands out.
-void row(BitmapCanvas& c, bool selected)
+void list_row(BitmapCanvas& c, bool selected)
 {
     if (selected) {
         c.vertical_gradient(c.bounds(), RGB(255, 214, 120), Palette::highlight);
@@ -54,20 +52,17 @@ void AddProgramListResources(HMODULE module)
     resources.add_bitmap(IDB_LIST_WORD_BOX, 50, 22, word_box);
     resources.add_bitmap(IDB_LIST_TIME_BOX, 107, 20, text_well);
     resources.add_bitmap(IDB_LIST_NAME_BOX, 107, 20, text_well);
-    resources.add_bitmap(IDB_LIST_ROW, 204, 36, [](BitmapCanvas& c) { row(c, false); });
-    resources.add_bitmap(IDB_LIST_ROW_SELECTED, 204, 36, [](BitmapCanvas& c) { row(c, true); });
+    resources.add_bitmap(IDB_LIST_ROW, 204, 36, [](BitmapCanvas& c) { list_row(c, false); });
+    resources.add_bitmap(IDB_LIST_ROW_SELECTED, 204, 36, [](BitmapCanvas& c) { list_row(c, true); });
 
     // The template only declares the controls: the list places each one itself. 1036 is declared
     // and never used.
     constexpr DWORD button = WS_CHILD | WS_VISIBLE | BS_OWNERDRAW;
     kivo::DialogTemplate dialog { CProgramListDlg::IDD, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, { 0, 0, 480, 272 }, u"", {}, true };
-    auto control = [](UINT id, const char16_t* className, DWORD style, RECT place) {
-        return kivo::DialogControl { static_cast<int>(id), className, u"", style, place, 0 };
-    };
-    dialog.controls.push_back(control(CProgramListDlg::IDC_PAGE_UP, u"BUTTON", button, { 420, 8, 472, 60 }));
-    dialog.controls.push_back(control(CProgramListDlg::IDC_PAGE_DOWN, u"BUTTON", button, { 420, 76, 472, 128 }));
-    dialog.controls.push_back(control(CProgramListDlg::IDC_EXIT, u"BUTTON", button, { 420, 212, 472, 264 }));
-    dialog.controls.push_back(control(CProgramListDlg::IDC_TITLE, u"STATIC", WS_CHILD | WS_VISIBLE | SS_BITMAP, { 8, 8, 392, 43 }));
-    dialog.controls.push_back(control(CProgramListDlg::IDC_UNUSED, u"STATIC", WS_CHILD, { 0, 0, 1, 1 }));
+    dialog.controls.push_back(TemplateControl(CProgramListDlg::IDC_PAGE_UP, u"BUTTON", button, { 420, 8, 472, 60 }));
+    dialog.controls.push_back(TemplateControl(CProgramListDlg::IDC_PAGE_DOWN, u"BUTTON", button, { 420, 76, 472, 128 }));
+    dialog.controls.push_back(TemplateControl(CProgramListDlg::IDC_EXIT, u"BUTTON", button, { 420, 212, 472, 264 }));
+    dialog.controls.push_back(TemplateControl(CProgramListDlg::IDC_TITLE, u"STATIC", WS_CHILD | WS_VISIBLE | SS_BITMAP, { 8, 8, 392, 43 }));
+    dialog.controls.push_back(TemplateControl(CProgramListDlg::IDC_UNUSED, u"STATIC", WS_CHILD, { 0, 0, 1, 1 }));
     kivo::dialog_templates().add(module, std::move(dialog));
 }

@@ -3,10 +3,10 @@
 #include "CCardWarnDlg.h"
 #include "CExitDlg.h"
 #include "CTunerWarnDlg.h"
+#include "ScreenPictures.h"
+#include "ScreenResources.h"
 #include "TelvixPictures.h"
 #include "program_services.h"
-
-#include <algorithm>
 
 namespace {
 
@@ -18,16 +18,6 @@ using Palette = BitmapCanvas::Palette;
 constexpr COLORREF BAR_COLOUR = Palette::panel;
 constexpr int PLAIN_TOP = 160;
 
-// A tick, white, centred on the button.
-void tick(BitmapCanvas& c, int width, int height)
-{
-    int cx = width / 2, cy = height / 2, size = std::min(width, height) / 4;
-    for (int d = -1; d <= 1; ++d) {
-        c.line(cx - size, cy + d, cx - size / 3, cy + size * 2 / 3 + d, Palette::white);
-        c.line(cx - size / 3, cy + size * 2 / 3 + d, cx + size, cy - size * 2 / 3 + d, Palette::white);
-    }
-}
-
 void add_ok_button(kivo::ResourceTable& resources, UINT up, UINT down)
 {
     constexpr int width = 63, height = 39, radius = 7;
@@ -36,7 +26,7 @@ void add_ok_button(kivo::ResourceTable& resources, UINT up, UINT down)
             c.fill(BAR_COLOUR);
             c.fill_round_rect({ 0, 0, width, height }, radius, pressed ? Palette::highlight : PICTURE_RIM);
             c.fill_round_rect({ 2, 2, width - 2, height - 2 }, radius - 1, pressed ? PICTURE_PRESSED_FACE : Palette::ok);
-            tick(c, width, height);
+            DrawTickSymbol(c, width, height);
         });
     }
 }
@@ -97,7 +87,7 @@ void add_message(kivo::ResourceTable& resources, UINT id, std::u16string_view ch
     });
 }
 
-void add_pictures(kivo::ResourceTable& resources)
+void add_prompt_pictures(kivo::ResourceTable& resources)
 {
     resources.add_bitmap(IDB_CARD_WARNING_BACKGROUND, 480, 272, [](BitmapCanvas& c) { background(c, true); });
     resources.add_bitmap(IDB_TUNER_WARNING_BACKGROUND, 480, 272, [](BitmapCanvas& c) { background(c, false); });
@@ -111,25 +101,20 @@ void add_pictures(kivo::ResourceTable& resources)
     add_message(resources, IDB_TUNER_NOT_READY, u"電視調諧器未就緒", u"TV tuner not ready");
 }
 
-kivo::DialogControl Control(UINT id, const char16_t* className, DWORD style)
-{
-    return { static_cast<int>(id), className, u"", style, { 0, 0, 10, 10 }, 0 };
-}
-
 // The screens place every control themselves: the templates only declare them. The overlays start
 // hidden.
-void add_templates(HMODULE module)
+void add_prompt_templates(HMODULE module)
 {
     constexpr DWORD button = WS_CHILD | WS_VISIBLE | BS_OWNERDRAW;
     constexpr RECT screen { 0, 0, 480, 272 };
 
     kivo::DialogTemplate exit { CExitDlg::IDD, WS_POPUP, 0, screen, u"", {}, true };
-    exit.controls = { Control(IDOK, u"BUTTON", button), Control(IDCANCEL, u"BUTTON", button) };
+    exit.controls = { TemplateControl(IDOK, u"BUTTON", button), TemplateControl(IDCANCEL, u"BUTTON", button) };
     kivo::dialog_templates().add(module, std::move(exit));
 
     for (UINT id : { CCardWarnDlg::IDD, CTunerWarnDlg::IDD }) {
         kivo::DialogTemplate overlay { id, WS_POPUP, 0, screen, u"", {}, true };
-        overlay.controls = { Control(IDOK, u"BUTTON", button) };
+        overlay.controls = { TemplateControl(IDOK, u"BUTTON", button) };
         kivo::dialog_templates().add(module, std::move(overlay));
     }
 }
@@ -138,6 +123,6 @@ void add_templates(HMODULE module)
 
 void AddPromptResources(HMODULE module)
 {
-    add_pictures(kivo::module_resources(module));
-    add_templates(module);
+    add_prompt_pictures(kivo::module_resources(module));
+    add_prompt_templates(module);
 }

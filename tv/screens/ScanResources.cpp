@@ -3,6 +3,7 @@
 #include "CNoProgramDlg.h"
 #include "CScanDlg.h"
 #include "CSearchAreaDlg.h"
+#include "ScreenResources.h"
 #include "TelvixPictures.h"
 #include "program_services.h"
 
@@ -11,24 +12,21 @@ namespace {
 using kivo::BitmapCanvas;
 using Palette = BitmapCanvas::Palette;
 
-// The trough of the progress bar and of the value boxes.
-constexpr COLORREF trough_colour = RGB(6, 18, 34);
-
-void add_pictures(kivo::ResourceTable& resources)
+void add_scan_pictures(kivo::ResourceTable& resources)
 {
     // The search buttons carry their caption over a plain face.
     AddPictureButton(resources, IDB_SEARCH_BUTTON_UP, IDB_SEARCH_BUTTON_DOWN, 94, 28, [](BitmapCanvas&, COLORREF) {});
     resources.add_bitmap(IDB_NAME_PANEL, 188, 135, [](BitmapCanvas& c) {
         c.fill(PICTURE_FACE);
         c.frame_rect(c.bounds(), PICTURE_RIM, 1);
-        c.fill_rect({ 3, 36, 185, 132 }, trough_colour);
+        c.fill_rect({ 3, 36, 185, 132 }, PICTURE_WELL);
     });
     resources.add_bitmap(IDB_NAME_PANEL_TITLE, 184, 32, [](BitmapCanvas& c) {
         c.vertical_gradient(c.bounds(), Palette::panel_light, PICTURE_FACE);
         c.fill_rect({ 0, 30, 184, 32 }, Palette::highlight);
     });
     resources.add_bitmap(IDB_PROGRESS_FRAME, 172, 35, [](BitmapCanvas& c) {
-        c.fill(trough_colour);
+        c.fill(PICTURE_WELL);
         c.frame_rect(c.bounds(), PICTURE_RIM, 2);
     });
     // A vertical gradient, so stretching it along the bar keeps it.
@@ -38,39 +36,34 @@ void add_pictures(kivo::ResourceTable& resources)
         c.frame_rect(c.bounds(), PICTURE_RIM, 1);
     });
     resources.add_bitmap(IDB_SCAN_VALUE, 60, 35, [](BitmapCanvas& c) {
-        c.fill(trough_colour);
+        c.fill(PICTURE_WELL);
         c.frame_rect(c.bounds(), PICTURE_RIM, 1);
     });
 }
 
-kivo::DialogControl Control(UINT id, const char16_t* className, DWORD style)
-{
-    return { static_cast<int>(id), className, u"", style, { 0, 0, 10, 10 }, 0 };
-}
-
 // The screens place every control themselves: the templates only declare them.
-void add_templates(HMODULE module)
+void add_scan_templates(HMODULE module)
 {
     constexpr DWORD button = WS_CHILD | WS_VISIBLE | BS_OWNERDRAW;
     constexpr DWORD label = WS_CHILD | WS_VISIBLE | SS_BITMAP;
     constexpr RECT screen { 0, 0, 480, 272 };
 
     kivo::DialogTemplate prompt { CNoProgramDlg::IDD, WS_POPUP, 0, screen, u"", {}, true };
-    prompt.controls = { Control(IDOK, u"BUTTON", button), Control(IDCANCEL, u"BUTTON", button) };
+    prompt.controls = { TemplateControl(IDOK, u"BUTTON", button), TemplateControl(IDCANCEL, u"BUTTON", button) };
     kivo::dialog_templates().add(module, std::move(prompt));
 
     kivo::DialogTemplate area { CSearchAreaDlg::IDD, WS_POPUP, 0, screen, u"", {}, true };
-    area.controls = { Control(CSearchAreaDlg::IDC_FULL_SEARCH, u"BUTTON", button),
-        Control(CSearchAreaDlg::IDC_FAST_SEARCH, u"BUTTON", button), Control(CSearchAreaDlg::IDC_CLOSE, u"BUTTON", button) };
+    area.controls = { TemplateControl(CSearchAreaDlg::IDC_FULL_SEARCH, u"BUTTON", button),
+        TemplateControl(CSearchAreaDlg::IDC_FAST_SEARCH, u"BUTTON", button), TemplateControl(CSearchAreaDlg::IDC_CLOSE, u"BUTTON", button) };
     kivo::dialog_templates().add(module, std::move(area));
 
     kivo::DialogTemplate scan { CScanDlg::IDD, WS_POPUP | WS_CLIPCHILDREN, 0, screen, u"", {}, true };
     for (UINT id : { CScanDlg::IDC_TITLE, CScanDlg::IDC_CHANNEL_CAPTION, CScanDlg::IDC_FREQUENCY_CAPTION,
              CScanDlg::IDC_PROGRESS_CAPTION, CScanDlg::IDC_FREQUENCY, CScanDlg::IDC_CHANNEL, CScanDlg::IDC_PERCENT })
-        scan.controls.push_back(Control(id, u"STATIC", label));
+        scan.controls.push_back(TemplateControl(id, u"STATIC", label));
     for (UINT id : { CScanDlg::IDC_TV_TOTAL, CScanDlg::IDC_RADIO_TOTAL })
-        scan.controls.push_back(Control(id, u"STATIC", WS_CHILD | SS_BITMAP));
-    scan.controls.push_back(Control(CScanDlg::IDC_EXIT, u"BUTTON", button));
+        scan.controls.push_back(TemplateControl(id, u"STATIC", WS_CHILD | SS_BITMAP));
+    scan.controls.push_back(TemplateControl(CScanDlg::IDC_EXIT, u"BUTTON", button));
     kivo::dialog_templates().add(module, std::move(scan));
 }
 
@@ -78,6 +71,6 @@ void add_templates(HMODULE module)
 
 void AddScanResources(HMODULE module)
 {
-    add_pictures(kivo::module_resources(module));
-    add_templates(module);
+    add_scan_pictures(kivo::module_resources(module));
+    add_scan_templates(module);
 }

@@ -3,21 +3,13 @@
 #include "TelvixPictures.h"
 #include "program_services.h"
 
+#include <algorithm>
+
 namespace {
 
 using kivo::BitmapCanvas;
 using Palette = BitmapCanvas::Palette;
 using Direction = BitmapCanvas::Direction;
-
-// A tick, the symbol of OK and of closing a full screen.
-void tick_symbol(BitmapCanvas& c, int width, int height)
-{
-    int cx = width / 2, cy = height / 2, size = std::min(width, height) / 4;
-    for (int d = -1; d <= 1; ++d) {
-        c.line(cx - size, cy + d, cx - size / 3, cy + size * 2 / 3 + d, Palette::white);
-        c.line(cx - size / 3, cy + size * 2 / 3 + d, cx + size, cy - size * 2 / 3 + d, Palette::white);
-    }
-}
 
 // A cross, the symbol of Cancel.
 void cross_symbol(BitmapCanvas& c, int width, int height)
@@ -55,12 +47,21 @@ void title_strip(BitmapCanvas& c)
 
 } // namespace
 
+void DrawTickSymbol(BitmapCanvas& c, int width, int height)
+{
+    int cx = width / 2, cy = height / 2, size = std::min(width, height) / 4;
+    for (int d = -1; d <= 1; ++d) {
+        c.line(cx - size, cy + d, cx - size / 3, cy + size * 2 / 3 + d, Palette::white);
+        c.line(cx - size / 3, cy + size * 2 / 3 + d, cx + size, cy - size * 2 / 3 + d, Palette::white);
+    }
+}
+
 void AddScreenPictures(HMODULE module)
 {
     auto& resources = kivo::module_resources(module);
     resources.add_bitmap(IDB_PROMPT_TITLE, 216, 24, [](BitmapCanvas& c) { c.vertical_gradient(c.bounds(), Palette::panel_light, PICTURE_FACE); });
     AddPictureButton(resources, IDB_CLOSE_UP, IDB_CLOSE_DOWN, 52, 52, [](BitmapCanvas& c, COLORREF) { back_symbol(c); });
-    AddPictureButton(resources, IDB_OK_UP, IDB_OK_DOWN, 94, 28, [](BitmapCanvas& c, COLORREF) { tick_symbol(c, 94, 28); });
+    AddPictureButton(resources, IDB_OK_UP, IDB_OK_DOWN, 94, 28, [](BitmapCanvas& c, COLORREF) { DrawTickSymbol(c, 94, 28); });
     AddPictureButton(resources, IDB_CANCEL_UP, IDB_CANCEL_DOWN, 94, 28, [](BitmapCanvas& c, COLORREF) { cross_symbol(c, 94, 28); });
     add_scroll_button(resources, IDB_SCROLL_UP_UP, IDB_SCROLL_UP_DOWN, Direction::Up);
     add_scroll_button(resources, IDB_SCROLL_DOWN_UP, IDB_SCROLL_DOWN_DOWN, Direction::Down);

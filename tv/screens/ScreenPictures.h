@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform.h"
+#include "program_services.h"
 
 // The pictures the TV screens share (beside the main dialog's panel 257, its title bar 275 and the
 // radio background 263). Buttons come as their up and down pictures.
@@ -22,3 +23,7 @@ constexpr UINT IDB_OPTION_PANEL = 244;
 
 // Puts the screens' shared pictures into a module's resources (the program's own).
 void AddScreenPictures(HMODULE module);
+
+// A tick, white, centred on a button of the given size: the symbol of OK and of closing a full
+// screen.
+void DrawTickSymbol(kivo::BitmapCanvas& c, int width, int height);

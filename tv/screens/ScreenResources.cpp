@@ -24,3 +24,8 @@ void AddScreenResources(HMODULE module)
     AddPreviewResources(module);
     AddSetupResources(module);
 }
+
+kivo::DialogControl TemplateControl(UINT id, const char16_t* className, DWORD style, RECT place)
+{
+    return { static_cast<int>(id), className, u"", style, place, 0 };
+}

@@ -4,6 +4,7 @@
 #include "CLanguageDlg.h"
 #include "CLocationDlg.h"
 #include "CTimeZoneDlg.h"
+#include "ScreenResources.h"
 #include "TelvixPictures.h"
 #include "program_services.h"
 
@@ -14,7 +15,6 @@ using Palette = BitmapCanvas::Palette;
 using Direction = BitmapCanvas::Direction;
 
 // The value box's trough, where the level's fill or the time zone's text shows.
-constexpr COLORREF trough_colour = RGB(6, 18, 34);
 constexpr RECT trough { 42, 4, 162, 26 };
 
 // An arrow button in the look of the program's buttons, but lying on a panel: its rounded
@@ -31,26 +31,21 @@ void add_arrow(kivo::ResourceTable& resources, UINT up, UINT down, Direction dir
     }
 }
 
-void add_pictures(kivo::ResourceTable& resources)
+void add_setup_pictures(kivo::ResourceTable& resources)
 {
     add_arrow(resources, IDB_SETUP_DECREASE_UP, IDB_SETUP_DECREASE_DOWN, Direction::Left);
     add_arrow(resources, IDB_SETUP_INCREASE_UP, IDB_SETUP_INCREASE_DOWN, Direction::Right);
     resources.add_bitmap(IDB_SETUP_VALUE_BOX, 204, 30, [](BitmapCanvas& c) {
         c.fill(PICTURE_FACE);
         c.frame_rect(c.bounds(), PICTURE_RIM, 1);
-        c.fill_rect(trough, trough_colour);
+        c.fill_rect(trough, PICTURE_WELL);
         c.frame_rect({ trough.left - 1, trough.top - 1, trough.right + 1, trough.bottom + 1 }, PICTURE_RIM, 1);
     });
 }
 
-kivo::DialogControl Control(UINT id, const char16_t* className, DWORD style)
-{
-    return { static_cast<int>(id), className, u"", style, { 0, 0, 10, 10 }, 0 };
-}
-
 // The screens place every control themselves: the templates only declare them. They clip their
 // children, so what a screen paints never covers its buttons and labels.
-void add_templates(HMODULE module)
+void add_setup_templates(HMODULE module)
 {
     constexpr DWORD button = WS_CHILD | WS_VISIBLE | BS_OWNERDRAW;
     constexpr DWORD label = WS_CHILD | WS_VISIBLE | SS_BITMAP;
@@ -59,14 +54,14 @@ void add_templates(HMODULE module)
 
     for (UINT id : { CBrightnessDlg::IDD, CTimeZoneDlg::IDD }) {
         kivo::DialogTemplate dialog { id, style, 0, screen, u"", {}, true };
-        dialog.controls = { Control(IDOK, u"BUTTON", button), Control(CValueSetupScreen::IDC_DECREASE, u"BUTTON", button),
-            Control(CValueSetupScreen::IDC_INCREASE, u"BUTTON", button) };
+        dialog.controls = { TemplateControl(IDOK, u"BUTTON", button), TemplateControl(CValueSetupScreen::IDC_DECREASE, u"BUTTON", button),
+            TemplateControl(CValueSetupScreen::IDC_INCREASE, u"BUTTON", button) };
         kivo::dialog_templates().add(module, std::move(dialog));
     }
     for (UINT id : { CLanguageDlg::IDD, CLocationDlg::IDD }) {
         kivo::DialogTemplate dialog { id, style, 0, screen, u"", {}, true };
-        dialog.controls = { Control(IDOK, u"BUTTON", button), Control(COptionSetupScreen::IDC_TITLE, u"STATIC", label),
-            Control(COptionSetupScreen::IDC_CURRENT, u"STATIC", label) };
+        dialog.controls = { TemplateControl(IDOK, u"BUTTON", button), TemplateControl(COptionSetupScreen::IDC_TITLE, u"STATIC", label),
+            TemplateControl(COptionSetupScreen::IDC_CURRENT, u"STATIC", label) };
         kivo::dialog_templates().add(module, std::move(dialog));
     }
 }
@@ -75,6 +70,6 @@ void add_templates(HMODULE module)
 
 void AddSetupResources(HMODULE module)
 {
-    add_pictures(kivo::module_resources(module));
-    add_templates(module);
+    add_setup_pictures(kivo::module_resources(module));
+    add_setup_templates(module);
 }

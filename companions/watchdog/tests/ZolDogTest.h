@@ -7,6 +7,7 @@
 #include "kernel/tests/TestDevice.h"
 #include "kernel/tests/WindowProgram.h"
 
+#include "CDialdeckApp.h"
 #include "CZolDogApp.h"
 #include "CZolDogDlg.h"
 #include "Device.h"

@@ -6,6 +6,7 @@
 #include "ManagerFixture.h"
 
 #include "HandsetSessions.h"
+#include "SharpLiveHandsets.h"
 #include "WideText.h"
 
 #include <algorithm>
@@ -14,9 +15,6 @@ using namespace kivo;
 using namespace kivo::test;
 
 namespace {
-
-constexpr PhoneAddress gxt300 = 0x0017E3000300ull;
-constexpr PhoneAddress gxt15 = 0x0017E3000015ull;
 
 class SharpLiveTest : public ManagerTest {
 protected:

@@ -7,6 +7,7 @@
 #include "ManagerFixture.h"
 
 #include "HandsetSessions.h"
+#include "SharpLiveHandsets.h"
 #include "WideText.h"
 
 #include <algorithm>
@@ -19,8 +20,6 @@ using namespace kivo::test;
 
 namespace {
 
-constexpr PhoneAddress gxt300 = 0x0017E3000300ull;
-constexpr PhoneAddress gxt15 = 0x0017E3000015ull;
 constexpr PhoneAddress gx31 = 0x0017E3000031ull;
 
 class SharpPimLiveTest : public ManagerTest {

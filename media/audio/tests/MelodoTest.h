@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -46,6 +47,13 @@ inline std::filesystem::path song_source(const std::string& name)
 inline std::u16string song_path(const std::string& name)
 {
     return u"\\SDMMC\\Music\\" + std::u16string(name.begin(), name.end()) + u".mp3";
+}
+
+// Whether the log holds the picture painted with its top left corner at (x, y).
+inline bool bitmap_at(const std::vector<DrawLog::Entry>& entries, UINT id, LONG x, LONG y)
+{
+    return std::any_of(entries.begin(), entries.end(),
+        [&](auto& e) { return e.bitmap_id == id && e.rect.left == x && e.rect.top == y && e.painted; });
 }
 
 class MelodoTest : public ::testing::Test {

@@ -11,12 +11,6 @@ namespace {
 
 using MessageBoxes = ListHostTest;
 
-bool bitmap_at(const std::vector<DrawLog::Entry>& entries, UINT id, LONG x, LONG y)
-{
-    return std::any_of(entries.begin(), entries.end(),
-        [&](auto& e) { return e.bitmap_id == id && e.rect.left == x && e.rect.top == y && e.painted; });
-}
-
 CRect place_of(CWnd& button)
 {
     CRect rect;

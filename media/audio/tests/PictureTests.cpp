@@ -10,12 +10,6 @@ namespace {
 
 using MelodoPictures = MelodoTest;
 
-bool bitmap_at(const std::vector<DrawLog::Entry>& entries, UINT id, LONG x, LONG y)
-{
-    return std::any_of(entries.begin(), entries.end(),
-        [&](auto& e) { return e.bitmap_id == id && e.rect.left == x && e.rect.top == y && e.painted; });
-}
-
 TEST_F(MelodoPictures, AnEmptyListSaysSoAndOffersNoTransport)
 {
     CMelodoDlg* dialog = start();

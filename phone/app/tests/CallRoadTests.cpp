@@ -21,7 +21,6 @@ using namespace dialdeck::test;
 namespace {
 
 // Where the skins put the buttons the tests tap.
-constexpr POINT answer_button { 130, 226 };
 constexpr POINT reject_button { 350, 226 };
 constexpr POINT close_cross { 456, 20 };
 constexpr POINT hang_up_button { 240, 226 };

@@ -23,7 +23,6 @@ namespace {
 
 // Where the call-out screen puts its button that hands the call to the dial pad.
 constexpr POINT call_out_mini { 405, 226 };
-constexpr POINT answer_button { 130, 226 };
 
 class DialPadTest : public DialdeckTest {
 public:

@@ -10,9 +10,9 @@
 #include "kernel/tests/WindowProgram.h"
 
 #include "CDialdeckApp.h"
-#include "Colour.h"
 #include "CDialdeckDlg.h"
 #include "CZolDogApp.h"
+#include "Colour.h"
 #include "Device.h"
 #include "DialdeckInstall.h"
 #include "DrawLog.h"
@@ -41,6 +41,8 @@ namespace dialdeck::test {
 inline constexpr kivo::PhoneAddress dana = 0x001A2B3C4D5Eull;
 inline constexpr const char16_t* home_image = u"\\NAND\\App\\FakeHome.exe";
 inline constexpr const char16_t* settings_path = u"\\NAND\\App\\BT\\mobile_setting.ini";
+// Where the call screens' skins put the button that answers a ring.
+inline constexpr POINT answer_button { 130, 226 };
 
 // What the fake home screen heard.
 struct Neighbours {

@@ -15,7 +15,6 @@ using namespace dialdeck::test;
 namespace {
 
 // Where the call screens put the buttons the tests tap.
-constexpr POINT answer_button { 130, 226 };
 constexpr POINT call_screen_close { 456, 20 };
 
 // The strip of "minDialpad.ini", centred on the screen, and the middles of its buttons.

@@ -46,7 +46,7 @@ PhonebookEntry contact(std::initializer_list<std::pair<int, std::u16string_view>
     return entry;
 }
 
-PhonebookEntry dated(PhoneDateTime date)
+PhonebookEntry dated_contact(PhoneDateTime date)
 {
     auto entry = contact({ { 17, u"Ann" }, { PHONEBOOK_FIELD_DATETIME, u"" } });
     std::memcpy(reinterpret_cast<BYTE*>(entry.fields[1].text) + PHONEBOOK_DATETIME_OFFSET, &date, sizeof(date));
@@ -304,7 +304,7 @@ TEST(ContactDate, TheBoundsAreThePhonesOwn)
         { { 0, 0, 0, -1, 1, 1, 2023 }, 0 },
     };
     for (auto& c : cases) {
-        auto entry = dated(c.date);
+        auto entry = dated_contact(c.date);
         PhoneDateTime out {};
         EXPECT_EQ(GetContactDateTime(&entry, &out), c.valid) << c.date.year << "-" << c.date.month << "-" << c.date.day << " "
                                                              << c.date.hour << ":" << c.date.minute << ":" << c.date.second;

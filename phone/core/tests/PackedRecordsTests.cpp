@@ -54,7 +54,7 @@ PhonebookEntry call(int memoryType, std::u16string_view number, std::optional<Ph
     return entry;
 }
 
-PhonebookEntry dated(PhoneDateTime date)
+PhonebookEntry dated_call(PhoneDateTime date)
 {
     return call(PHONEBOOK_MEMORY_RECEIVED, u"0912", date);
 }
@@ -281,18 +281,18 @@ TEST(CallLogMerge, ADateTheClockCannotHoldCountsAsNone)
     for (auto& date : unheld) {
         std::string label = std::to_string(date.year) + "-" + std::to_string(date.month) + "-" + std::to_string(date.day) + " "
             + std::to_string(date.hour) + ":" + std::to_string(date.minute) + ":" + std::to_string(date.second);
-        auto entry = dated(date);
+        auto entry = dated_call(date);
         PhoneDateTime read {};
         ASSERT_EQ(GetContactDateTime(&entry, &read), 1) << label << ": the phone's own bounds let it through";
         EXPECT_FALSE(CallTimeKey(entry)) << label;
         EXPECT_FALSE(CallTime(date)) << label;
         // Were it dated it would stand first, or for 1969 last; undated it stays where it came.
-        auto buffer = pack({ dated(at(2009, 1, 8, 12, 0)), dated(date), dated(at(2009, 1, 8, 11, 0)) });
+        auto buffer = pack({ dated_call(at(2009, 1, 8, 12, 0)), dated_call(date), dated_call(at(2009, 1, 8, 11, 0)) });
         EXPECT_EQ(merged(buffer), (std::vector<int> { 0, 1, 2 })) << label;
     }
 
     for (auto& date : { at(2008, 2, 29, 12, 0), at(2000, 2, 29, 0, 0), at(1970, 1, 1, 0, 0), at(3000, 12, 31, 23, 59, 59) })
-        EXPECT_TRUE(CallTimeKey(dated(date))) << date.year << "-" << date.month << "-" << date.day;
+        EXPECT_TRUE(CallTimeKey(dated_call(date))) << date.year << "-" << date.month << "-" << date.day;
     auto no_date_field = entry_of({ { 2, u"0912" } });
     EXPECT_FALSE(CallTimeKey(no_date_field));
 }
@@ -422,8 +422,8 @@ TEST(CallTimeKey, OrdersAsTheDevicesClock)
     for (int i = 0; i < 3000; ++i) {
         PhoneDateTime a = any_date();
         PhoneDateTime b = i % 3 == 0 ? any_date() : near(a);
-        auto key_a = CallTimeKey(dated(a));
-        auto key_b = CallTimeKey(dated(b));
+        auto key_a = CallTimeKey(dated_call(a));
+        auto key_b = CallTimeKey(dated_call(b));
         auto time_a = CallTime(a);
         auto time_b = CallTime(b);
         ASSERT_TRUE(key_a && key_b && time_a && time_b) << i;

@@ -6,11 +6,11 @@
 #include "CallLogDlg.h"
 #include "Contacts.h"
 #include "LinkClient.h"
+#include "MessageBoxes.h"
 #include "PBKProgDlg.h"
 #include "PhoneBookDlg.h"
 #include "ScreenResources.h"
 #include "ScreensTest.h"
-#include "MessageBoxes.h"
 #include "Volumes.h"
 
 #include <algorithm>
@@ -35,8 +35,6 @@ kivo::CallLogEntry call(kivo::CallList list, kivo::PhoneTime time, const char16_
 {
     return { list, time, number, u"" };
 }
-
-constexpr kivo::PhoneTime jan8(int hour, int minute) { return { 2009, 1, 8, hour, minute, 0 }; }
 
 std::u16string name_of(const BYTE* packed)
 {

@@ -6,16 +6,24 @@
 #include "DialdeckTest.h"
 
 #include "BluetoothCardDriver.h"
-#include "mfc/tests/WindowObject.h"
 #include "PairListDlg.h"
 #include "PhoneManagerDlg.h"
 #include "PhoneMessages.h"
 #include "PhoneProgDlg.h"
 #include "SearchPairDlg.h"
+#include "mfc/tests/WindowObject.h"
+
+#include <string>
 
 namespace dialdeck::test {
 
 inline constexpr kivo::PhoneAddress kestrel = 0x00224466880Aull;
+
+// A moment of 8 January 2009, the day the tests' calls and messages fall on.
+inline constexpr kivo::PhoneTime jan8(int hour, int minute) { return { 2009, 1, 8, hour, minute, 0 }; }
+
+// The characters a CString holds.
+inline std::u16string text_of(const CString& text) { return static_cast<LPCWSTR>(text); }
 
 class ScreensTest : public DialdeckTest {
 public:

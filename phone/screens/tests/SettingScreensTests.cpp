@@ -23,8 +23,6 @@ int stored(const char16_t* section, const char16_t* key)
     return value;
 }
 
-std::u16string text_of(const CString& text) { return static_cast<LPCWSTR>(text); }
-
 // A skin file of "Mainskin", written before the install so that it is kept.
 void keep_skin_file(const char16_t* name, const std::string& text)
 {

@@ -2,13 +2,13 @@
 // stopped download, messages arriving while it is open or downloading), the SMS view and its text
 // box, and the incoming-SMS popup.
 
+#include "Colour.h"
+#include "FrameBuffer.h"
 #include "ScreenResources.h"
 #include "ScreensTest.h"
 #include "SmsDlg.h"
 #include "SmsViewDlg.h"
-#include "FrameBuffer.h"
 #include "Volumes.h"
-#include "Colour.h"
 
 #include <algorithm>
 
@@ -21,11 +21,7 @@ kivo::PhoneSms sms(int location, kivo::PhoneTime time, const char16_t* number, c
     return { received, location, time, number, text };
 }
 
-constexpr kivo::PhoneTime jan8(int hour, int minute) { return { 2009, 1, 8, hour, minute, 0 }; }
-
 const std::u16string sms_file = u"\\SDMMC\\My Documents\\SMS";
-
-std::u16string text_of(const CString& shown) { return static_cast<LPCWSTR>(shown); }
 
 } // namespace
 

@@ -273,7 +273,7 @@ std::vector<uint64_t> write_times_from(const std::vector<AudioRenderer::Block>& 
 
 // The test's program on the device, run for `ms` of device time.
 template<typename Body>
-void run_program(Device& device, uint64_t ms, Body body)
+void run_program_for(Device& device, uint64_t ms, Body body)
 {
     device.programs().add(u"\\player.exe", [&](std::u16string_view) {
         body();
@@ -318,7 +318,7 @@ std::vector<int16_t> silence(int ms)
 TEST(AudioRenderer, TakesSixteenBitPcmThatTheWaveOutPlays)
 {
     auto device = make_test_device();
-    run_program(*device, 100, [] {
+    run_program_for(*device, 100, [] {
         ComRef<IBaseFilter> filter = ComRef<IBaseFilter>::adopt(new AudioRenderer);
         auto* renderer = static_cast<AudioRenderer*>(Filter::from(filter.get()));
         EXPECT_EQ(renderer->default_name(), u"Audio Renderer");
@@ -360,7 +360,7 @@ TEST(AudioRenderer, IsADeviceClassWithVolumeAndTheDeviceClock)
 {
     auto device = make_test_device();
     install_media_classes(*device);
-    run_program(*device, 100, [] {
+    run_program_for(*device, 100, [] {
         ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
         {
             ComRef<IBaseFilter> filter;
@@ -426,7 +426,7 @@ TEST(AudioRenderer, WritesEachBlockSoTheStreamPlaysItAtItsTimeWithoutRunningDry)
         std::vector<EventRecorder::Event> events;
         size_t buffers_held_at_stop = 1;
         size_t streams_at_stop = 1;
-        run_program(*device, 2000, [&] {
+        run_program_for(*device, 2000, [&] {
             Rig rig(blocks);
             run_ms = rig.run(30); // the run's stream time 0 comes 30 ms after the call
             Sleep(1000);
@@ -457,7 +457,7 @@ TEST(AudioRenderer, PauseHoldsTheStreamAndRunResumesItWhereItStood)
     uint64_t run_ms = 0;
     std::vector<uint64_t> write_times;
     std::vector<EventRecorder::Event> events;
-    run_program(*device, 2000, [&] {
+    run_program_for(*device, 2000, [&] {
         Rig rig(blocks);
         run_ms = rig.run();
         Sleep(300);
@@ -488,7 +488,7 @@ TEST(AudioRenderer, AFlushResetsTheStreamAndTheNextBlockStartsAtItsTime)
     uint64_t second_run_ms = 0;
     size_t buffers_held_after_flush = 1;
     std::vector<EventRecorder::Event> events;
-    run_program(*device, 2000, [&] {
+    run_program_for(*device, 2000, [&] {
         Rig rig(before);
         run_ms = rig.run();
         Sleep(300);
@@ -526,7 +526,7 @@ TEST(AudioRenderer, VolumeAttenuatesTheBlocksInHundredthsOfADecibel)
     };
     auto device = make_test_device();
     std::vector<AudioRenderer::Block> written;
-    run_program(*device, 2000, [&] {
+    run_program_for(*device, 2000, [&] {
         Rig rig({ pcm_block(0, 2) }, 2);
         for (auto& test : cases) {
             EXPECT_EQ(rig.renderer().put_Volume(test.volume), S_OK);
@@ -552,7 +552,7 @@ TEST(AudioRenderer, TheOutputVolumeIsAppliedOnceInTheMix)
     MixListener mix(*device);
     uint64_t run_ms = 0;
     std::vector<AudioRenderer::Block> written;
-    run_program(*device, 1000, [&] {
+    run_program_for(*device, 1000, [&] {
         Rig rig({ pcm_block(0) });
         rig.renderer().put_Volume(-600);
         waveOutSetVolume(nullptr, 0x40004000); // a quarter
@@ -579,7 +579,7 @@ TEST(AudioRenderer, StopClosesTheStreamAndFreesItsBuffers)
     size_t held_while_playing = 0;
     size_t held_after_stop = 1;
     std::vector<size_t> streams;
-    run_program(*device, 2000, [&] {
+    run_program_for(*device, 2000, [&] {
         Rig rig(blocks_from_zero(25));
         run_ms = rig.run();
         Sleep(300);
@@ -615,7 +615,7 @@ TEST(AudioRenderer, TwoRunsOfTheSameInputWriteTheSameBlocks)
     auto device = make_test_device();
     std::vector<AudioRenderer::Block> first;
     std::vector<AudioRenderer::Block> second;
-    run_program(*device, 2000, [&] {
+    run_program_for(*device, 2000, [&] {
         Rig rig(blocks_from_zero(10));
         auto relative = [](std::vector<AudioRenderer::Block> blocks, uint64_t origin) {
             for (auto& block : blocks)

@@ -236,6 +236,8 @@ private:
     MediaType m_type;
 };
 
+#undef LOG_STATE_CHANGES
+
 // The sound renderer gives the graph its clock and takes the volume.
 class StubSoundRenderer final : public StubRenderer, public IReferenceClock, public IBasicAudio {
 public:
@@ -306,7 +308,7 @@ std::unique_ptr<Device> make_media_device(Catalog catalog = {})
 }
 
 // Runs `body` as a program with COM initialised, until it has returned or `limit_ms` passed.
-void run_program(Device& device, const std::function<void()>& body, uint64_t limit_ms = 10'000)
+void run_com_program(Device& device, const std::function<void()>& body, uint64_t limit_ms = 10'000)
 {
     bool finished = false;
     device.programs().add(u"\\player.exe", [&](std::u16string_view) {
@@ -425,7 +427,7 @@ long next_event(IMediaEventEx* events, long timeout_ms = 0)
 TEST(FilterGraph, NamesConnectsThroughTransformsAndLetsEverythingGo)
 {
     auto device = make_media_device();
-    run_program(*device, [&] {
+    run_com_program(*device, [&] {
         auto graph = make<IGraphBuilder>(CLSID_FilterGraph);
         ASSERT_TRUE(graph);
         auto source = make<IBaseFilter>(CLSID_StubSource);
@@ -518,7 +520,7 @@ TEST(FilterGraph, NamesConnectsThroughTransformsAndLetsEverythingGo)
 TEST(FilterGraph, PlaysOnTheClockSeeksAndTellsTheEnd)
 {
     auto device = make_media_device();
-    run_program(*device, [&] {
+    run_com_program(*device, [&] {
         auto graph = make<IGraphBuilder>(CLSID_FilterGraph);
         auto control = query<IMediaControl>(graph.get());
         auto seeking = query<IMediaSeeking>(control.get());
@@ -628,7 +630,7 @@ TEST(FilterGraph, PostsOneMessagePerEventFromAnyThread)
 {
     constexpr UINT graph_notify = 3024;
     auto device = make_media_device();
-    run_program(*device, [&] {
+    run_com_program(*device, [&] {
         WNDCLASS window_class {};
         window_class.lpfnWndProc = DefWindowProc;
         window_class.lpszClassName = u"GraphTest";
@@ -741,7 +743,7 @@ TEST(FilterGraph, RenderFileSaysWhatRendered)
         stub_files()[both] = { S_OK, { { u"Video", type_a }, { u"Audio", type_sound } } };
         stub_files()[three] = { S_OK, { { u"Video", type_a }, { u"Audio", type_sound }, { u"Data", type_data } } };
         stub_files()[damaged] = { VFW_E_INVALID_FILE_FORMAT, {} };
-        run_program(*device, [&] {
+        run_com_program(*device, [&] {
             auto graph = make<IGraphBuilder>(CLSID_FilterGraph);
             EXPECT_EQ(graph->RenderFile(test.file.c_str(), nullptr), test.expected);
             EXPECT_EQ(all_filters(graph.get()).size(), test.filters);
@@ -756,7 +758,7 @@ TEST(FilterGraph, SharesItsClockAndVolumeAndRecordsTheVideoWindow)
 {
     auto device = make_media_device();
     stub_files()[u"\\clip.avi"] = { S_OK, { { u"Video", type_a }, { u"Audio", type_sound } } };
-    run_program(*device, [&] {
+    run_com_program(*device, [&] {
         auto graph = make<IGraphBuilder>(CLSID_FilterGraph);
         auto control = query<IMediaControl>(graph.get());
         auto audio = query<IBasicAudio>(graph.get());
@@ -851,7 +853,7 @@ TEST(FilterGraph, TheDeviceSeesEachGraphsStateAndFilesUntilItGoes)
             list.emplace_back(graph.state, graph.files);
         return list;
     };
-    run_program(*device, [&] {
+    run_com_program(*device, [&] {
         auto graph = make<IGraphBuilder>(CLSID_FilterGraph);
         auto other = make<IGraphBuilder>(CLSID_FilterGraph);
         ASSERT_EQ(graph->RenderFile(song.c_str(), nullptr), S_OK);

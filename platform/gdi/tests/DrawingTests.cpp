@@ -1,5 +1,7 @@
 #include "GdiTest.h"
 
+#include "gdi/tests/TestColours.h"
+
 #include <cstring>
 #include <functional>
 
@@ -8,12 +10,7 @@ using namespace kivo::test;
 
 namespace {
 
-constexpr COLORREF blue = RGB(0, 0, 255);
-constexpr COLORREF red = RGB(255, 0, 0);
-constexpr COLORREF green = RGB(0, 255, 0);
-constexpr COLORREF white = RGB(255, 255, 255);
-constexpr COLORREF black = RGB(0, 0, 0);
-constexpr COLORREF key = RGB(255, 102, 255);
+constexpr COLORREF colour_key = RGB(255, 102, 255);
 
 // A 16-bit DIB section's description with the RGB565 masks after the header.
 struct Dib565Info {
@@ -78,10 +75,10 @@ INSTANTIATE_TEST_SUITE_P(Painters, CoveredWindow,
                             RECT all { 0, 0, 480, 272 };
                             FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
                         } },
-        CoveredPainter { "BitBlt", [](HDC dc, HDC picture) { BitBlt(dc, 0, 0, 480, 272, picture, 0, 0, SRCCOPY); } }, CoveredPainter { "StretchBlt", [](HDC dc, HDC picture) { StretchBlt(dc, 0, 0, 480, 272, picture, 0, 0, 10, 10, SRCCOPY); } }, CoveredPainter { "TransparentImage", [](HDC dc, HDC picture) { TransparentImage(dc, 0, 0, 480, 272, picture, 0, 0, 480, 272, key); } }, CoveredPainter { "Rectangle", [](HDC dc, HDC) { Rectangle(dc, 0, 0, 480, 272); } }, CoveredPainter { "LineTo", [](HDC dc, HDC) {
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                    MoveToEx(dc, 0, 0, nullptr);
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                    LineTo(dc, 479, 271);
-                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                } },
+        CoveredPainter { "BitBlt", [](HDC dc, HDC picture) { BitBlt(dc, 0, 0, 480, 272, picture, 0, 0, SRCCOPY); } }, CoveredPainter { "StretchBlt", [](HDC dc, HDC picture) { StretchBlt(dc, 0, 0, 480, 272, picture, 0, 0, 10, 10, SRCCOPY); } }, CoveredPainter { "TransparentImage", [](HDC dc, HDC picture) { TransparentImage(dc, 0, 0, 480, 272, picture, 0, 0, 480, 272, colour_key); } }, CoveredPainter { "Rectangle", [](HDC dc, HDC) { Rectangle(dc, 0, 0, 480, 272); } }, CoveredPainter { "LineTo", [](HDC dc, HDC) {
+                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                           MoveToEx(dc, 0, 0, nullptr);
+                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                           LineTo(dc, 479, 271);
+                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                       } },
         CoveredPainter { "SetPixel", [](HDC dc, HDC) {
                             for (int x = 0; x < 480; ++x)
                                 SetPixel(dc, x, 100, black);
@@ -215,7 +212,7 @@ TEST_F(GdiTest, BeginPaintErasesWithTheClassBrushAndClipsToTheInvalidPart)
 TEST_F(GdiTest, TransparentCopiesLeaveKeyPixelsUntouched)
 {
     // A 4 × 1 picture: the key, a colour that becomes the key in RGB565, red and green.
-    HDC picture = memory_dc(4, 1, key);
+    HDC picture = memory_dc(4, 1, colour_key);
     SetPixel(picture, 1, 0, RGB(250, 100, 250));
     SetPixel(picture, 2, 0, red);
     SetPixel(picture, 3, 0, green);
@@ -230,9 +227,9 @@ TEST_F(GdiTest, TransparentCopiesLeaveKeyPixelsUntouched)
         const char* name;
         std::function<BOOL(int y)> copy;
     } cases[] = {
-        { "TransparentImage from a context", [&](int y) { return TransparentImage(screen, 10, y, 4, 1, picture, 0, 0, 4, 1, key); } },
-        { "TransparentImage from a bitmap", [&](int y) { return TransparentImage(screen, 10, y, 4, 1, bitmap, 0, 0, 4, 1, key); } },
-        { "TransparentBlt", [&](int y) { return TransparentBlt(screen, 10, y, 4, 1, picture, 0, 0, 4, 1, key); } },
+        { "TransparentImage from a context", [&](int y) { return TransparentImage(screen, 10, y, 4, 1, picture, 0, 0, 4, 1, colour_key); } },
+        { "TransparentImage from a bitmap", [&](int y) { return TransparentImage(screen, 10, y, 4, 1, bitmap, 0, 0, 4, 1, colour_key); } },
+        { "TransparentBlt", [&](int y) { return TransparentBlt(screen, 10, y, 4, 1, picture, 0, 0, 4, 1, colour_key); } },
     };
     fill_screen(blue);
     int y = 0;
@@ -246,7 +243,7 @@ TEST_F(GdiTest, TransparentCopiesLeaveKeyPixelsUntouched)
     }
 
     // Stretched: each source pixel covers two; the key's pixels stay the background's.
-    ASSERT_TRUE(TransparentImage(screen, 20, 10, 8, 2, picture, 0, 0, 4, 1, key));
+    ASSERT_TRUE(TransparentImage(screen, 20, 10, 8, 2, picture, 0, 0, 4, 1, colour_key));
     EXPECT_EQ(pixels_not({ 20, 10, 24, 12 }, blue), 0);
     EXPECT_EQ(pixels_not({ 24, 10, 26, 12 }, red), 0);
     EXPECT_EQ(pixels_not({ 26, 10, 28, 12 }, green), 0);
@@ -260,7 +257,7 @@ TEST_F(GdiTest, TransparentCopiesOfLongRowsAndOverlappingPartsKeepEveryPixelRigh
     constexpr int width = 37;
     constexpr int height = 3;
     auto colour_at = [](int x, int y) -> COLORREF {
-        return (x + y) % 3 == 0 ? key : RGB(uint8_t(x * 6), uint8_t(y * 80), 200);
+        return (x + y) % 3 == 0 ? colour_key : RGB(uint8_t(x * 6), uint8_t(y * 80), 200);
     };
     HDC picture = memory_dc(width, height, black);
     for (int y = 0; y < height; ++y) {
@@ -268,10 +265,10 @@ TEST_F(GdiTest, TransparentCopiesOfLongRowsAndOverlappingPartsKeepEveryPixelRigh
             SetPixel(picture, x, y, colour_at(x, y));
     }
     fill_screen(blue);
-    ASSERT_TRUE(TransparentImage(screen, 7, 5, width, height, picture, 0, 0, width, height, key));
+    ASSERT_TRUE(TransparentImage(screen, 7, 5, width, height, picture, 0, 0, width, height, colour_key));
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            COLORREF expected = colour_at(x, y) == key ? blue : colour_at(x, y);
+            COLORREF expected = colour_at(x, y) == colour_key ? blue : colour_at(x, y);
             ASSERT_EQ(pixel(7 + x, 5 + y), c565(expected)) << x << ", " << y;
         }
     }
@@ -284,11 +281,11 @@ TEST_F(GdiTest, TransparentCopiesOfLongRowsAndOverlappingPartsKeepEveryPixelRigh
         BitBlt(screen, 7, 5, width, height, picture, 0, 0, SRCCOPY);
         std::vector<uint16_t> before(frame_buffer.pixels(), frame_buffer.pixels() + FrameBuffer::visible_pixels);
         auto was = [&](int x, int y) { return before[size_t(y) * FrameBuffer::width + x]; };
-        ASSERT_TRUE(TransparentImage(screen, 7 + move.x, 5 + move.y, width, height, screen, 7, 5, width, height, key));
+        ASSERT_TRUE(TransparentImage(screen, 7 + move.x, 5 + move.y, width, height, screen, 7, 5, width, height, colour_key));
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
                 uint16_t source = was(7 + x, 5 + y);
-                uint16_t expected = source == c565(key) ? was(7 + move.x + x, 5 + move.y + y) : source;
+                uint16_t expected = source == c565(colour_key) ? was(7 + move.x + x, 5 + move.y + y) : source;
                 ASSERT_EQ(pixel(7 + move.x + x, 5 + move.y + y), expected) << move.x << ", " << move.y << ": " << x << ", " << y;
             }
         }

@@ -9,7 +9,7 @@ namespace {
 
 constexpr char16_t image[] = u"\\NAND\\App\\Hubscreen.exe";
 constexpr COLORREF panel = BitmapCanvas::Palette::panel;
-constexpr COLORREF key = BitmapCanvas::transparent_key;
+constexpr COLORREF canvas_key = BitmapCanvas::transparent_key;
 
 // The program's pictures: a warning frame and a round button on the transparent key.
 void add_resources(ResourceTable& table)
@@ -20,7 +20,7 @@ void add_resources(ResourceTable& table)
         canvas.label({ 0, 0, 320, 40 }, u"Warning", BitmapCanvas::Palette::white, 20, true);
     });
     table.add_bitmap(150, 42, 42, [](BitmapCanvas& canvas) {
-        canvas.fill(key);
+        canvas.fill(canvas_key);
         canvas.fill_ellipse(canvas.bounds(), BitmapCanvas::Palette::ok);
         canvas.arrow({ 12, 11, 32, 31 }, BitmapCanvas::Direction::Right, BitmapCanvas::Palette::white);
     });
@@ -83,7 +83,7 @@ TEST_F(ResourceTest, TransparentResourcePicturesKeepTheirKeyOutOfTheScreen)
     fill_screen(RGB(0, 0, 0));
     HBITMAP button = LoadBitmap(module, MAKEINTRESOURCE(150));
     ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(TransparentImage(screen, 10, 10, 42, 42, button, 0, 0, 42, 42, key));
+    ASSERT_TRUE(TransparentImage(screen, 10, 10, 42, 42, button, 0, 0, 42, 42, canvas_key));
     EXPECT_EQ(pixel(10, 10), c565(RGB(0, 0, 0))) << "the corner outside the circle is key";
     EXPECT_EQ(pixel(10 + 21, 10 + 4), c565(BitmapCanvas::Palette::ok));
     EXPECT_EQ(pixel(10 + 20, 10 + 21), c565(BitmapCanvas::Palette::white)) << "the arrow";

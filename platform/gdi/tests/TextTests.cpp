@@ -2,6 +2,7 @@
 
 #include "Font.h"
 #include "WideText.h"
+#include "gdi/tests/TestColours.h"
 
 #include <string>
 
@@ -9,9 +10,6 @@ using namespace kivo;
 using namespace kivo::test;
 
 namespace {
-
-constexpr COLORREF white = RGB(255, 255, 255);
-constexpr COLORREF red = RGB(255, 0, 0);
 
 HFONT arial(int height, int weight = FW_NORMAL)
 {

@@ -6,6 +6,7 @@
 #include "ObexPacket.h"
 #include "SimulatedPhones.h"
 #include "SmsPdu.h"
+#include "TestBytes.h"
 #include "WideText.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,9 @@
 using namespace kivo;
 
 namespace {
+
+using test::ascii;
+using test::bytes;
 
 constexpr PhoneAddress sharp = 0x0017E3000001ull;
 
@@ -60,19 +64,6 @@ protected:
     std::unique_ptr<Device> device = test::make_test_device();
     std::shared_ptr<Heard> heard = std::make_shared<Heard>();
 };
-
-std::vector<uint8_t> bytes(std::initializer_list<int> values)
-{
-    std::vector<uint8_t> out;
-    for (int value : values)
-        out.push_back(static_cast<uint8_t>(value));
-    return out;
-}
-
-std::vector<uint8_t> ascii(std::string_view text)
-{
-    return { text.begin(), text.end() };
-}
 
 ObexFrame connect_request(uint16_t max_packet, std::span<const uint8_t> target = {})
 {

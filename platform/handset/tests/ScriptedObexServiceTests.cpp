@@ -4,6 +4,7 @@
 #include "ObexPacket.h"
 #include "ScriptedObexService.h"
 #include "SimulatedPhones.h"
+#include "TestBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -14,25 +15,9 @@ namespace {
 constexpr PhoneAddress phone = 0x0017E3000001ull;
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes bytes(std::initializer_list<int> values)
-{
-    Bytes out;
-    for (int value : values)
-        out.push_back(static_cast<uint8_t>(value));
-    return out;
-}
-
-Bytes operator+(Bytes left, const Bytes& right)
-{
-    left.insert(left.end(), right.begin(), right.end());
-    return left;
-}
-
-Bytes ascii(std::string_view text)
-{
-    return { text.begin(), text.end() };
-}
+using test::ascii;
+using test::bytes;
+using test::operator+;
 
 const Bytes syncml_target = ascii("SYNCML-SYNC");
 

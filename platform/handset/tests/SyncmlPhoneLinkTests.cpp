@@ -3,6 +3,7 @@
 #include "ObexPacket.h"
 #include "SimulatedPhones.h"
 #include "SyncmlWbxml.h"
+#include "TestBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +15,8 @@ namespace {
 
 constexpr PhoneAddress address = 0x0017E3000005ull;
 using Bytes = std::vector<uint8_t>;
-
-Bytes operator+(Bytes left, const Bytes& right)
-{
-    left.insert(left.end(), right.begin(), right.end());
-    return left;
-}
-
-Bytes ascii(std::string_view text)
-{
-    return { text.begin(), text.end() };
-}
+using test::ascii;
+using test::operator+;
 
 Bytes header(uint8_t id, const Bytes& value)
 {

@@ -1,4 +1,5 @@
 #include "SyncmlWbxml.h"
+#include "TestBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@ using namespace kivo;
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using test::ascii;
 
 // Small builders for typing WBXML: they keep the byte sequences of the tests readable without
 // writing any token the test does not name.
@@ -20,15 +22,10 @@ Bytes cat(std::initializer_list<Bytes> parts)
     return out;
 }
 
-Bytes chars(std::string_view text)
-{
-    return { text.begin(), text.end() };
-}
-
 // STR_I: the text and its zero.
 Bytes str_i(std::string_view text)
 {
-    return cat({ { 0x03 }, chars(text), { 0x00 } });
+    return cat({ { 0x03 }, ascii(text), { 0x00 } });
 }
 
 // OPAQUE with a one-byte length.
@@ -62,7 +59,7 @@ TEST(SyncmlWbxml, DecodesAPackageTypedFromTheCodePages)
     auto package = cat({ syncml11_head,
         elem(0x2D,
             cat({ elem(0x2C,
-                      cat({ elem(0x31, str_i("1.1")), elem(0x32, str_i("SyncML/1.1")), elem(0x25, opaque(chars("1"))), elem(0x1B, str_i("2")),
+                      cat({ elem(0x31, str_i("1.1")), elem(0x32, str_i("SyncML/1.1")), elem(0x25, opaque(ascii("1"))), elem(0x1B, str_i("2")),
                           elem(0x2E, elem(0x17, cat({ str_i("Caf"), { 0x02, 0x81, 0x69 } }))), elem(0x27, elem(0x17, str_i("PC Suite"))),
                           elem(0x1A, cat({ to_metinf, elem(0x0C, str_i("10000")), to_syncml })) })),
                 elem(0x2B,
@@ -133,7 +130,7 @@ TEST(SyncmlWbxml, EncodesATreeAndReadsItBack)
             elem(0x2D,
                 cat({ elem(0x2C, cat({ elem(0x31, str_i("1.1")), elem(0x1A, cat({ to_metinf, elem(0x0C, str_i("4000")) })) })), to_syncml,
                     elem(0x2B,
-                        cat({ elem(0x29, cat({ elem(0x0B, str_i("1")), elem(0x0F, opaque(chars("200"))), elem(0x28, cat({ str_i("a"), { 0x02, 0x00 }, str_i("b") })) })),
+                        cat({ elem(0x29, cat({ elem(0x0B, str_i("1")), elem(0x0F, opaque(ascii("200"))), elem(0x28, cat({ str_i("a"), { 0x02, 0x00 }, str_i("b") })) })),
                             { 0x12 } })) })) }));
     auto again = SyncmlWbxml::decode(*bytes);
     ASSERT_TRUE(again);
@@ -151,7 +148,7 @@ TEST(SyncmlWbxml, WritesNamesOutsideTheCodePagesThroughTheStringTable)
     auto bytes = SyncmlWbxml::encode(document);
     ASSERT_TRUE(bytes);
     EXPECT_EQ(*bytes,
-        cat({ { 0x02, 0x9F, 0x53, 0x6A, 0x0C }, chars("X-Extra"), { 0x00, 'a', 0x00, 'b', 0x00 },
+        cat({ { 0x02, 0x9F, 0x53, 0x6A, 0x0C }, ascii("X-Extra"), { 0x00, 'a', 0x00, 'b', 0x00 },
             elem(0x2D, cat({ { 0xC4, 0x00, 0x04, 0x08 }, str_i(""), { 0x04, 0x0A }, str_i("c"), { 0x01 }, str_i("v"), { 0x01 } })) }));
     auto again = SyncmlWbxml::decode(*bytes);
     ASSERT_TRUE(again);
@@ -167,14 +164,14 @@ TEST(SyncmlWbxml, ReadsTheStringTableHeadAndLiteralNamedAttributes)
         table += std::string("xmlns") + '\0' + "syncml:metinf" + '\0';
     ASSERT_EQ(table.size(), 90u);
     auto package_with = [&](const Bytes& format_value) {
-        return cat({ { 0x02, 0x00, 0x00, 0x6A, 0x5A }, chars(table),
+        return cat({ { 0x02, 0x00, 0x00, 0x6A, 0x5A }, ascii(table),
             elem(0x2D,
                 elem(0x2C,
                     elem(0x0E,
                         cat({ elem(0x1A,
-                                  cat({ to_metinf, { 0xC7, 0x04, 0x1E }, format_value, { 0x01 }, opaque(chars("b64")), { 0x01 },
-                                      { 0xD3, 0x04, 0x32, 0x04, 0x38, 0x01 }, opaque(chars("syncml:auth-basic")), { 0x01 } })),
-                            to_syncml, elem(0x0F, opaque(chars("a2l2bzpzeW5j"))) })))) });
+                                  cat({ to_metinf, { 0xC7, 0x04, 0x1E }, format_value, { 0x01 }, opaque(ascii("b64")), { 0x01 },
+                                      { 0xD3, 0x04, 0x32, 0x04, 0x38, 0x01 }, opaque(ascii("syncml:auth-basic")), { 0x01 } })),
+                            to_syncml, elem(0x0F, opaque(ascii("a2l2bzpzeW5j"))) })))) });
     };
 
     auto literal_valued = SyncmlWbxml::decode(package_with({ 0x04, 0x24 }));
@@ -206,7 +203,7 @@ TEST(SyncmlWbxml, ReadsAnEmbeddedDeviceInformationDocument)
     auto devinf = cat({ devinf11_head,
         elem(0x0A,
             cat({ elem(0x25, str_i("1.1")), elem(0x09, str_i("PC Suite")), { 0x28 },
-                elem(0x07, cat({ elem(0x1D, str_i("./contacts")), elem(0x12, opaque(chars("6"))) })) })) });
+                elem(0x07, cat({ elem(0x1D, str_i("./contacts")), elem(0x12, opaque(ascii("6"))) })) })) });
     auto package = cat({ syncml11_head,
         elem(0x2D,
             elem(0x2B,
@@ -215,7 +212,7 @@ TEST(SyncmlWbxml, ReadsAnEmbeddedDeviceInformationDocument)
                         elem(0x14,
                             cat({ elem(0x0F, opaque(devinf)),
                                 // Opaque data that is not a document stays bytes, its control bytes shown.
-                                elem(0x0F, opaque(chars("BEGIN:VCARD\r\nN:<A&B>\r\n"))) })) })))) });
+                                elem(0x0F, opaque(ascii("BEGIN:VCARD\r\nN:<A&B>\r\n"))) })) })))) });
 
     auto document = SyncmlWbxml::decode(package);
     ASSERT_TRUE(document);

@@ -13,7 +13,7 @@ namespace {
 
 constexpr char16_t image[] = u"\\NAND\\App\\Looks.exe";
 constexpr UINT looks_template = 120;
-constexpr int bitmap_button = 1001;
+constexpr int looks_bitmap_button = 1001;
 constexpr int push_button = 1002;
 constexpr int label = 1003;
 constexpr int picture = 1004;
@@ -31,7 +31,7 @@ void register_looks(Device& device, Gdi& gdi)
     table.add_bitmap(down_face, 60, 30, [](BitmapCanvas& canvas) { canvas.fill(down_colour); });
     device.component<DialogTemplates>().add(module,
         { looks_template, WS_POPUP | WS_VISIBLE, 0, { 0, 0, 480, 272 }, u"looks",
-            { { bitmap_button, WC_BUTTON, u"", WS_VISIBLE | BS_OWNERDRAW, { 100, 10, 120, 20 }, 0 },
+            { { looks_bitmap_button, WC_BUTTON, u"", WS_VISIBLE | BS_OWNERDRAW, { 100, 10, 120, 20 }, 0 },
                 { push_button, WC_BUTTON, u"Start", WS_VISIBLE | BS_PUSHBUTTON, { 10, 100, 110, 140 }, 0 },
                 { label, WC_STATIC, u"Hello there", WS_VISIBLE | SS_CENTER, { 200, 100, 400, 130 }, 0 },
                 { picture, WC_STATIC, u"", WS_VISIBLE | SS_BITMAP, { 300, 200, 360, 230 }, 0 } },
@@ -46,7 +46,7 @@ public:
     }
     void DoDataExchange(CDataExchange* exchange) override
     {
-        DDX_Control(exchange, bitmap_button, m_button);
+        DDX_Control(exchange, looks_bitmap_button, m_button);
         DDX_Control(exchange, picture, m_picture);
     }
     BOOL OnInitDialog() override
@@ -60,7 +60,7 @@ public:
     }
     BOOL OnCommand(WPARAM wparam, LPARAM lparam) override
     {
-        if (LOWORD(wparam) == bitmap_button && HIWORD(wparam) == BN_CLICKED) {
+        if (LOWORD(wparam) == looks_bitmap_button && HIWORD(wparam) == BN_CLICKED) {
             ++clicks;
             return TRUE;
         }

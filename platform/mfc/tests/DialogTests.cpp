@@ -19,7 +19,7 @@ constexpr UINT WM_KIVO_NOTIFY = WM_USER + 2043;
 constexpr UINT open_child = WM_APP + 1;
 constexpr UINT screen_template = 100;
 constexpr UINT buttons_template = 101;
-constexpr int bitmap_button = 1001;
+constexpr int buttons_bitmap_button = 1001;
 
 void register_templates()
 {
@@ -29,7 +29,7 @@ void register_templates()
     templates.add(AfxGetResourceHandle(),
         { buttons_template, WS_POPUP | WS_VISIBLE, 0, { 0, 0, 480, 272 }, u"buttons",
             { { IDOK, WC_BUTTON, u"OK", WS_VISIBLE | BS_PUSHBUTTON, { 10, 10, 90, 50 }, 0 },
-                { bitmap_button, WC_BUTTON, u"", WS_VISIBLE | BS_OWNERDRAW, { 100, 10, 180, 50 }, 0 },
+                { buttons_bitmap_button, WC_BUTTON, u"", WS_VISIBLE | BS_OWNERDRAW, { 100, 10, 180, 50 }, 0 },
                 { 1002, PROGRESS_CLASS, u"", WS_VISIBLE, { 10, 100, 210, 120 }, 0 } },
             true });
 }
@@ -181,7 +181,7 @@ public:
     }
     void DoDataExchange(CDataExchange* exchange) override
     {
-        DDX_Control(exchange, bitmap_button, m_button);
+        DDX_Control(exchange, buttons_bitmap_button, m_button);
         DDX_Control(exchange, 1002, m_progress);
     }
     BOOL OnInitDialog() override
@@ -193,7 +193,7 @@ public:
     }
     BOOL OnCommand(WPARAM wparam, LPARAM lparam) override
     {
-        if (LOWORD(wparam) == bitmap_button && HIWORD(wparam) == BN_CLICKED) {
+        if (LOWORD(wparam) == buttons_bitmap_button && HIWORD(wparam) == BN_CLICKED) {
             ++clicks;
             m_progress.SetPos(m_progress.GetPos() + 5);
             return TRUE;

@@ -1,15 +1,12 @@
 #include "ScreenTest.h"
 
 #include "BitmapCanvas.h"
+#include "gdi/tests/TestColours.h"
 
 using namespace kivo;
 using namespace kivo::test;
 
 namespace {
-
-constexpr COLORREF red = RGB(255, 0, 0);
-constexpr COLORREF blue = RGB(0, 0, 255);
-constexpr COLORREF green = RGB(0, 255, 0);
 
 // A window that paints its whole client area red through CPaintDC and records its contexts.
 class PaintedWindow : public CWnd {

@@ -1,5 +1,6 @@
 #include "ScreenTest.h"
 
+#include "gdi/tests/TestColours.h"
 #include "gwes/TouchInput.h"
 
 #include <string>
@@ -10,11 +11,7 @@ using namespace kivo::test;
 
 namespace {
 
-constexpr COLORREF black = RGB(0, 0, 0);
-constexpr COLORREF white = RGB(255, 255, 255);
-constexpr COLORREF red = RGB(255, 0, 0);
 constexpr COLORREF navy = RGB(0, 0, 128);
-constexpr COLORREF yellow = RGB(255, 255, 0);
 
 constexpr char16_t words[] = u"The quick brown fox jumps over the lazy dog and keeps on running until the evening comes";
 

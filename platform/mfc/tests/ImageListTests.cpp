@@ -1,13 +1,13 @@
 #include "ScreenTest.h"
 
+#include "gdi/tests/TestColours.h"
+
 using namespace kivo;
 using namespace kivo::test;
 
 namespace {
 
-constexpr COLORREF key = RGB(255, 0, 255);
-constexpr COLORREF white = RGB(255, 255, 255);
-constexpr COLORREF yellow = RGB(255, 255, 0);
+constexpr COLORREF mask_colour = RGB(255, 0, 255);
 constexpr COLORREF colours[] = { RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(0, 128, 128) };
 
 class ImageLists : public ScreenTest {
@@ -22,7 +22,7 @@ protected:
         int x = 0;
         for (COLORREF colour : pictures) {
             memory.FillSolidRect(x, 0, 8, 16, colour);
-            memory.FillSolidRect(x + 8, 0, 8, 16, key);
+            memory.FillSolidRect(x + 8, 0, 8, 16, mask_colour);
             x += 16;
         }
         memory.SelectObject(previous);
@@ -50,8 +50,8 @@ TEST_F(ImageLists, PicturesAreAddedCutRemovedAndDrawnByIndex)
     make_strip(three, { colours[0], colours[1], colours[2] });
     CBitmap one;
     make_strip(one, { colours[3] });
-    EXPECT_EQ(list.Add(&three, key), 0);
-    EXPECT_EQ(list.Add(&one, key), 3) << "the list grows past its initial room";
+    EXPECT_EQ(list.Add(&three, mask_colour), 0);
+    EXPECT_EQ(list.Add(&one, mask_colour), 3) << "the list grows past its initial room";
     EXPECT_EQ(list.GetImageCount(), 4);
     for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(list.Draw(screen(), i, CPoint(20 * i, 0), ILD_TRANSPARENT));
@@ -70,7 +70,7 @@ TEST_F(ImageLists, PicturesAreAddedCutRemovedAndDrawnByIndex)
     EXPECT_EQ(list.GetImageCount(), 0);
     EXPECT_FALSE(list.Draw(screen(), 0, CPoint(0, 80), ILD_NORMAL));
     ASSERT_TRUE(list.DeleteImageList());
-    EXPECT_EQ(list.Add(&one, key), -1);
+    EXPECT_EQ(list.Add(&one, mask_colour), -1);
     EXPECT_TRUE(list.Create(16, 16, ILC_COLOR16, 1, 1)) << "made again after it was deleted";
 }
 
@@ -88,13 +88,13 @@ TEST_F(ImageLists, MaskedPixelsShowByStyleAndBackgroundColour)
         { ILC_MASK, CLR_NONE, ILD_NORMAL, white },
         { ILC_MASK, yellow, ILD_NORMAL, yellow },
         { ILC_MASK, yellow, ILD_TRANSPARENT, white },
-        { ILC_COLOR16, CLR_NONE, ILD_TRANSPARENT, key },
+        { ILC_COLOR16, CLR_NONE, ILD_TRANSPARENT, mask_colour },
     };
     for (auto& c : cases) {
         fill_screen(white);
         CImageList list;
         ASSERT_TRUE(list.Create(16, 16, c.flags, 1, 1));
-        ASSERT_EQ(list.Add(&picture, key), 0);
+        ASSERT_EQ(list.Add(&picture, mask_colour), 0);
         EXPECT_EQ(list.SetBkColor(c.background), CLR_NONE);
         ASSERT_TRUE(list.Draw(screen(), 0, CPoint(100, 100), c.style));
         EXPECT_EQ(halves(100, 100), std::make_pair(c565(colours[0]), c565(c.masked_half)))

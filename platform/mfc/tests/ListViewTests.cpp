@@ -10,7 +10,7 @@ using namespace kivo::test;
 
 namespace {
 
-constexpr COLORREF key = RGB(255, 102, 255);
+constexpr COLORREF skin_key = RGB(255, 102, 255);
 constexpr COLORREF header_colour = RGB(20, 40, 160);
 constexpr COLORREF row_colour = RGB(48, 97, 110);
 constexpr COLORREF chosen_text = RGB(1, 0, 1);
@@ -82,7 +82,7 @@ public:
     int cleared = -1;
 };
 
-class Parent : public CWnd {
+class PaintedParent : public CWnd {
 public:
     BOOL OnEraseBkgnd(CDC* dc) override
     {
@@ -108,11 +108,11 @@ protected:
         CBitmap* previous = memory.SelectObject(&strip);
         memory.FillSolidRect(0, 0, 22, 24, folder_colour);
         memory.FillSolidRect(33, 0, 22, 24, file_colour);
-        memory.FillSolidRect(22, 0, 11, 24, key);
-        memory.FillSolidRect(55, 0, 11, 24, key);
+        memory.FillSolidRect(22, 0, 11, 24, skin_key);
+        memory.FillSolidRect(55, 0, 11, 24, skin_key);
         memory.SelectObject(previous);
         ASSERT_TRUE(list.Create(33, 24, ILC_COLOR16 | ILC_MASK, 2, 1));
-        ASSERT_EQ(list.Add(&strip, key), 0);
+        ASSERT_EQ(list.Add(&strip, skin_key), 0);
     }
     void settle()
     {
@@ -120,7 +120,7 @@ protected:
         drain();
     }
 
-    Parent parent;
+    PaintedParent parent;
 };
 
 } // namespace

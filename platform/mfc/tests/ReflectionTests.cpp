@@ -1,5 +1,6 @@
 #include "ScreenTest.h"
 
+#include "gdi/tests/TestColours.h"
 #include "gwes/TouchInput.h"
 
 #include <vector>
@@ -8,10 +9,6 @@ using namespace kivo;
 using namespace kivo::test;
 
 namespace {
-
-constexpr COLORREF red = RGB(255, 0, 0);
-constexpr COLORREF blue = RGB(0, 0, 255);
-constexpr COLORREF green = RGB(0, 255, 0);
 
 // A list that handles its own clicks.
 class ClickList : public CListCtrl {
@@ -42,7 +39,7 @@ public:
 };
 
 // A parent that handles what its controls leave to it, as programs write it: the default first.
-class Parent : public CWnd {
+class RecordingParent : public CWnd {
 public:
     BOOL OnNotify(WPARAM wparam, LPARAM lparam, LRESULT* result) override
     {
@@ -72,7 +69,7 @@ using Reflection = ScreenTest;
 
 TEST_F(Reflection, NotificationGoesToTheControlsObjectFirstThenToTheParent)
 {
-    Parent parent;
+    RecordingParent parent;
     parent.CreateEx(0, nullptr, u"parent", WS_POPUP | WS_VISIBLE, 0, 0, 480, 272, nullptr, nullptr);
     ClickList own;
     own.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 200), &parent, 1);
@@ -94,7 +91,7 @@ TEST_F(Reflection, NotificationGoesToTheControlsObjectFirstThenToTheParent)
 
 TEST_F(Reflection, ControlColouringItselfWinsOverItsParent)
 {
-    Parent parent;
+    RecordingParent parent;
     parent.CreateEx(0, nullptr, u"parent", WS_POPUP | WS_VISIBLE, 0, 0, 480, 272, nullptr, nullptr);
     RedStatic own;
     own.Create(u"", WS_CHILD | WS_VISIBLE, CRect(10, 10, 110, 40), &parent, 1);

@@ -13,34 +13,31 @@ using namespace skinkit::test;
 namespace {
 
 constexpr const char16_t* skin_file = u"\\NAND\\App\\BT\\skin\\default\\Test\\panel.ini";
-constexpr const char16_t* english = u"\\NAND\\App\\BT\\lang_en.ini";
-constexpr const char16_t* chinese = u"\\NAND\\App\\BT\\lang_zh.ini";
 
 // Lines end in CRLF and in LF alike; names are written in another case than they are asked for.
-constexpr const char* panel_ini = "; the test panel\r\n"
-                                  "[PANEL]\r\n"
-                                  "RECT=0, 0, 480,272\r\n"
-                                  "Cursorpoint=240,136\n"
-                                  "Name=Main panel; with a semicolon\n"
-                                  "\n"
-                                  "[st_title]\n"
-                                  "textcolor=255,128,0\r\n"
-                                  "TextId=103\r\n"
-                                  ";FontSize=30\r\n"
-                                  "Bad=1,2,3\r\n"
-                                  "Loud=256,0,0\r\n"
-                                  "Count=12abc\r\n"
-                                  "Negative=-7\r\n";
+constexpr const char* skin_ini = "; the test panel\r\n"
+                                 "[PANEL]\r\n"
+                                 "RECT=0, 0, 480,272\r\n"
+                                 "Cursorpoint=240,136\n"
+                                 "Name=Main panel; with a semicolon\n"
+                                 "\n"
+                                 "[st_title]\n"
+                                 "textcolor=255,128,0\r\n"
+                                 "TextId=103\r\n"
+                                 ";FontSize=30\r\n"
+                                 "Bad=1,2,3\r\n"
+                                 "Loud=256,0,0\r\n"
+                                 "Count=12abc\r\n"
+                                 "Negative=-7\r\n";
 
-constexpr const char* english_ini = "[Text]\r\n100=Answer\r\n101=Hang up\r\n102=Mute\r\n103=Incoming call\r\n";
-// The same texts in code page 950.
-constexpr const char* chinese_ini = "[text]\n100=\xB1\xB5\xC5\xA5\n101=\xB1\xBE\xC2\x5F\n103=\xA8\xD3\xB9\x71\n";
+// The same texts in code page 950, all but 102.
+constexpr const char* partial_chinese_ini = "[text]\n100=\xB1\xB5\xC5\xA5\n101=\xB1\xBE\xC2\x5F\n103=\xA8\xD3\xB9\x71\n";
 
 } // namespace
 
 TEST_F(SkinkitTest, SkinValuesOfEachKindAreFoundWithoutRegardToCase)
 {
-    write_text(skin_file, panel_ini);
+    write_text(skin_file, skin_ini);
     WCHAR text[64] = u"untouched";
     EXPECT_TRUE(al_GetSettingString(u"panel", u"Name", skin_file, text, 64));
     EXPECT_EQ(std::u16string(text), u"Main panel; with a semicolon");
@@ -92,8 +89,8 @@ TEST_F(SkinkitTest, SkinValuesOfEachKindAreFoundWithoutRegardToCase)
 
 TEST_F(SkinkitTest, EveryTextOutputKeepsToItsBuffer)
 {
-    write_text(skin_file, panel_ini);
-    write_text(english, english_ini);
+    write_text(skin_file, skin_ini);
+    write_text(english_file, english_ini);
     ASSERT_TRUE(al_SetRegSettingString(u"BT", u"Name", u"Long device name"));
     struct Case {
         const char* name;
@@ -105,7 +102,7 @@ TEST_F(SkinkitTest, EveryTextOutputKeepsToItsBuffer)
         { "registry default", [](LPWSTR b, int n) { al_GetRegSettingString(u"BT", u"None", u"Default text", b, n); }, u"Default text" },
         { "module path", [](LPWSTR b, int n) { al_GetModulePath(nullptr, b, n); }, u"\\NAND\\App\\BT\\" },
         { "skin path", [](LPWSTR b, int n) { al_GetSkinPath(nullptr, b, n); }, skin_folder },
-        { "language text", [](LPWSTR b, int n) { SetLanguageFile(english); LoadStringFromRC(b, n, 103); }, u"Incoming call" },
+        { "language text", [](LPWSTR b, int n) { SetLanguageFile(english_file); LoadStringFromRC(b, n, 103); }, u"Incoming call" },
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,17 +123,17 @@ TEST_F(SkinkitTest, EveryTextOutputKeepsToItsBuffer)
 
 TEST_F(SkinkitTest, LanguageTextsComeFromTheCodePageAndAnUnknownIdIsEmptyAndLogged)
 {
-    write_text(english, english_ini);
-    write_text(chinese, chinese_ini);
+    write_text(english_file, english_ini);
+    write_text(chinese_file, partial_chinese_ini);
     run_in_process([] {
         WCHAR text[32] = u"old";
         // Before any language file every id is unknown.
         EXPECT_EQ(LoadStringFromRC(text, 32, 100), 0);
         EXPECT_EQ(std::u16string(text), u"");
-        ASSERT_TRUE(SetLanguageFile(english));
+        ASSERT_TRUE(SetLanguageFile(english_file));
         EXPECT_EQ(LoadStringFromRC(text, 32, 101), 7);
         EXPECT_EQ(std::u16string(text), u"Hang up");
-        ASSERT_TRUE(SetLanguageFile(chinese));
+        ASSERT_TRUE(SetLanguageFile(chinese_file));
         LoadStringFromRC(text, 32, 100);
         EXPECT_EQ(std::u16string(text), u"接聽");
         LoadStringFromRC(text, 32, 101);

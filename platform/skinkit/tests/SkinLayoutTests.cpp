@@ -22,8 +22,6 @@ namespace {
 
 constexpr const char16_t* panel_file = u"\\NAND\\App\\BT\\skin\\default\\Test\\panel.ini";
 constexpr const char16_t* box_file = u"\\NAND\\App\\BT\\skin\\default\\YesNoMsg.ini";
-constexpr const char16_t* english = u"\\NAND\\App\\BT\\lang_en.ini";
-constexpr const char16_t* chinese = u"\\NAND\\App\\BT\\lang_zh.ini";
 constexpr UINT run_on_screen = WM_APP + 1;
 
 constexpr COLORREF normal_face = RGB(48, 96, 152);
@@ -47,7 +45,6 @@ constexpr const char* panel_ini = "[Button_layout]\r\n"
                                   "[st_Title]\nrect=0,8,480,48\nTextId=103\nFontSize=26\n"
                                   "[st_Number]\nrect=20,200,200,240\nBkColor=0,0,64\nTextColor=255,255,0\nFontSize=22\nText=+86 138 0013 8000 1234 5678\n";
 
-constexpr const char* english_ini = "[Text]\r\n100=Answer\r\n101=Hang up\r\n102=Mute\r\n103=Incoming call\r\n";
 constexpr const char* chinese_ini = "[Text]\n100=\xB1\xB5\xC5\xA5\n101=\xB1\xBE\xC2\x5F\n102=\xC0\x52\xAD\xB5\n103=\xA8\xD3\xB9\x71\n";
 
 constexpr const char* box_ini = "[panel]\nrect=90,66,390,206\n"
@@ -108,8 +105,8 @@ protected:
     SkinLayoutTest()
     {
         write_text(panel_file, panel_ini);
-        write_text(english, english_ini);
-        write_text(chinese, chinese_ini);
+        write_text(english_file, english_ini);
+        write_text(chinese_file, chinese_ini);
         write_text(box_file, box_ini);
         write_picture(u"\\NAND\\App\\BT\\skin\\default\\Test\\back.bmp", 480, 272,
             [](BitmapCanvas& canvas) { canvas.vertical_gradient(canvas.bounds(), Palette::panel, Palette::black); });
@@ -143,7 +140,7 @@ protected:
     }
 
     // Starts the program with the screen painted and waiting for input.
-    void open_screen(const char16_t* language = english)
+    void open_screen(const char16_t* language = english_file)
     {
         g_screen = &m_screen;
         std::u16string lang = language;
@@ -317,7 +314,7 @@ TEST_F(SkinLayoutTest, ALanguageChangeRelabelsButtonsWhoseCaptionsComeFromTheLan
         row->UpdateBtnInfo(u"Test\\icon.bmp", u"Bob", FALSE);
         // A toggle shows the frame of its value at once.
         g_screen->layout.FindButtonByName(u"Mute")->SetValue(1);
-        SetLanguageFile(chinese);
+        SetLanguageFile(chinese_file);
         g_screen->layout.UpdateLanguage();
         EXPECT_EQ(std::u16string(g_screen->layout.FindButtonByName(u"Answer")->GetCaption()), u"接聽");
         EXPECT_EQ(std::u16string(g_screen->layout.FindButtonByName(u"Mute")->GetCaption()), u"靜音");
@@ -618,7 +615,7 @@ TEST_F(SkinLayoutTest, TheDeviceKeepsACopyOfEachLayoutsButtonsInStepUntilItsWind
         layout.FindButtonByName(u"Hangup")->EnableWindow(TRUE);
         layout.FindButtonByName(u"Mute")->SetValue(1);
         layout.FindButtonByName(u"data")->UpdateBtnInfo(static_cast<LPCWSTR>(nullptr), u"Bob", FALSE);
-        SetLanguageFile(chinese);
+        SetLanguageFile(chinese_file);
         layout.UpdateLanguage();
     });
     EXPECT_EQ(buttons(),

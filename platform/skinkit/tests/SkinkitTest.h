@@ -20,6 +20,10 @@ namespace skinkit::test {
 
 inline constexpr const char16_t* program_image = u"\\NAND\\App\\BT\\Voxlane.exe";
 inline constexpr const char16_t* skin_folder = u"\\NAND\\App\\BT\\skin\\default\\";
+// Two language files, and an English one's text.
+inline constexpr const char16_t* english_file = u"\\NAND\\App\\BT\\lang_en.ini";
+inline constexpr const char16_t* chinese_file = u"\\NAND\\App\\BT\\lang_zh.ini";
+inline constexpr const char* english_ini = "[Text]\r\n100=Answer\r\n101=Hang up\r\n102=Mute\r\n103=Incoming call\r\n";
 
 // A fresh device per test with the phone link's folders, and helpers that write skin files and
 // pictures and run code in a program of its own.

@@ -35,8 +35,6 @@ using namespace kivo::test;
 
 namespace {
 
-std::string str(const uint8_t* bytes, size_t length) { return std::string(reinterpret_cast<const char*>(bytes), length); }
-
 std::string format(const char* pattern, auto... values)
 {
     char line[256];

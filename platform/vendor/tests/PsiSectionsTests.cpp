@@ -11,8 +11,8 @@ using namespace kivo::test;
 
 namespace {
 
-std::string str(const uint8_t* bytes, size_t length) { return std::string(reinterpret_cast<const char*>(bytes), length); }
-std::string str(const char (&chars)[3]) { return std::string(chars, 3); }
+// A three-letter language or country code.
+std::string code_text(const char (&chars)[3]) { return std::string(chars, 3); }
 
 std::string stamp(const SYSTEMTIME& t)
 {
@@ -47,14 +47,14 @@ struct Recorder final : PsiSink {
                 std::snprintf(part, sizeof part, " [%u %u", s->stream_type, s->elementary_pid);
                 line += part;
                 for (auto* l = s->languages; l; l = l->next)
-                    line += " lang " + str(l->language) + "/" + std::to_string(l->audio_type);
+                    line += " lang " + code_text(l->language) + "/" + std::to_string(l->audio_type);
                 if (s->identifiers)
                     for (auto* i = s->identifiers->first; i; i = i->next)
                         line += " tag " + std::to_string(i->component_tag);
                 if (s->teletext) {
                     line += " ttx" + std::to_string(s->teletext->count);
                     for (auto* t = s->teletext->first; t; t = t->next) {
-                        std::snprintf(part, sizeof part, " %s/%u/%u/%02X", str(t->language).c_str(), t->teletext_type, t->magazine_number,
+                        std::snprintf(part, sizeof part, " %s/%u/%u/%02X", code_text(t->language).c_str(), t->teletext_type, t->magazine_number,
                             t->page_number);
                         line += part;
                     }
@@ -91,7 +91,7 @@ struct Recorder final : PsiSink {
                 line += " [" + std::to_string(e->event_id) + " " + stamp(e->start) + " +" + stamp(e->duration) + " st"
                     + std::to_string(e->status);
                 for (auto* s = e->short_event; s; s = s->next)
-                    line += " " + str(s->language) + ":" + str(s->name, s->name_length) + "/" + str(s->text, s->text_length);
+                    line += " " + code_text(s->language) + ":" + str(s->name, s->name_length) + "/" + str(s->text, s->text_length);
                 for (auto* x = e->extended_events; x; x = x->next)
                     line += " x" + std::to_string(x->descriptor_number) + ":" + str(x->text, x->text_length);
                 if (e->rating)
@@ -108,7 +108,7 @@ struct Recorder final : PsiSink {
             line = "TOT " + stamp(tot->utc);
             if (tot->offsets)
                 for (auto* o = tot->offsets->first; o; o = o->next)
-                    line += " " + str(o->country_code) + "/" + std::to_string(o->country_region_id) + " "
+                    line += " " + code_text(o->country_code) + "/" + std::to_string(o->country_region_id) + " "
                         + std::to_string(o->offset_minutes) + " at " + stamp(o->time_of_change) + " then "
                         + std::to_string(o->next_offset_minutes);
             break;

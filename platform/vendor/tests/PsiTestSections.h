@@ -33,6 +33,8 @@ inline void put16(Bytes& to, unsigned value)
     to.push_back(uint8_t(value));
 }
 inline Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+// The bytes a parser gave, as a string to compare.
+inline std::string str(const uint8_t* bytes, size_t length) { return std::string(reinterpret_cast<const char*>(bytes), length); }
 
 inline void put_crc(Bytes& section)
 {

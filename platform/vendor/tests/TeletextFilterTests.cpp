@@ -73,7 +73,7 @@ private:
 };
 
 // What the teletext callback received: each record described, with the thread it came on.
-struct Received {
+struct ReceivedPackets {
     struct Record {
         DWORD thread;
         DWORD code;
@@ -86,7 +86,7 @@ struct Received {
 
 int receive_packet(DWORD code, void* record, void* context)
 {
-    auto& received = *static_cast<Received*>(context);
+    auto& received = *static_cast<ReceivedPackets*>(context);
     const auto& address = *static_cast<const TeletextPacketAddress*>(record);
     DWORD units = address.packet == 0 ? static_cast<const TeletextHeaderPacket*>(record)->page_units : 0;
     received.records.push_back({ GetCurrentThreadId(), code, address.magazine, address.packet, units });
@@ -102,7 +102,7 @@ ComRef<Interface> make(const CLSID& class_id)
 }
 
 template<typename Interface>
-ComRef<Interface> query(IUnknown* object)
+ComRef<Interface> checked_query(IUnknown* object)
 {
     ComRef<Interface> wanted;
     EXPECT_EQ(object->QueryInterface(InterfaceId<Interface>::value, wanted.put()), S_OK);
@@ -163,7 +163,7 @@ std::vector<uint8_t> page_100_stream()
 // renderer; a stopped decoder takes nothing.
 TEST_F(TeletextFilterTest, TheTeletextAndSubtitlePathsConnectByNameAndCarryTheStreams)
 {
-    Received received;
+    ReceivedPackets received;
     size_t sink_taken = 0;
     uint64_t images_presented = 0;
     DWORD program_thread = 0;
@@ -182,9 +182,9 @@ TEST_F(TeletextFilterTest, TheTeletextAndSubtitlePathsConnectByNameAndCarryTheSt
         EXPECT_EQ(graph->Connect(find_pin(teletext.get(), u"Out"), find_pin(sink.get(), u"Input")), S_OK);
         EXPECT_EQ(graph->Connect(find_pin(demuxer.get(), u"Sub Out"), find_pin(subtitles.get(), u"In")), S_OK);
         EXPECT_EQ(graph->Connect(find_pin(subtitles.get(), u"Out"), find_pin(images.get(), u"In")), S_OK);
-        EXPECT_EQ(query<IReceiveCallback>(teletext.get())->SetReceiveCallback(receive_packet, &received), S_OK);
+        EXPECT_EQ(checked_query<IReceiveCallback>(teletext.get())->SetReceiveCallback(receive_packet, &received), S_OK);
 
-        EXPECT_EQ(query<IMediaControl>(graph.get())->Run(), S_OK);
+        EXPECT_EQ(checked_query<IMediaControl>(graph.get())->Run(), S_OK);
         auto* demux = static_cast<StandInDemuxer*>(Filter::from(demuxer.get()));
         auto damaged = address_packet(1, 3);
         damaged[1] ^= 0x11;
@@ -199,7 +199,7 @@ TEST_F(TeletextFilterTest, TheTeletextAndSubtitlePathsConnectByNameAndCarryTheSt
         EXPECT_EQ(sink_taken, payloads.size());
         images_presented = static_cast<ZezImageRenderer*>(Filter::from(images.get()))->samples_presented();
 
-        EXPECT_EQ(query<IMediaControl>(graph.get())->Stop(), S_OK);
+        EXPECT_EQ(checked_query<IMediaControl>(graph.get())->Stop(), S_OK);
         EXPECT_EQ(demux->send(u"Ttx Out", payloads.front()), VFW_E_WRONG_STATE);
         for (IBaseFilter* filter : { demuxer.get(), teletext.get(), subtitles.get(), sink.get(), images.get() })
             graph->RemoveFilter(filter);
@@ -221,12 +221,12 @@ TEST_F(TeletextFilterTest, TheTeletextAndSubtitlePathsConnectByNameAndCarryTheSt
 // a callback or stopped delivers nothing; a flush forgets the PES half assembled.
 TEST_F(TeletextFilterTest, TheCallbackIsKeptAndAFlushForgetsHalfAPes)
 {
-    Received received;
-    Received unwanted;
+    ReceivedPackets received;
+    ReceivedPackets unwanted;
     run_program([&] {
         auto filter = make<IBaseFilter>(CLSID_TeletextDecoder);
         auto* decoder = static_cast<ZezTeletextDecoder*>(Filter::from(filter.get()));
-        auto callbacks = query<IReceiveCallback>(filter.get());
+        auto callbacks = checked_query<IReceiveCallback>(filter.get());
         ReceiveCallback callback = nullptr;
         void* context = nullptr;
         EXPECT_EQ(callbacks->GetReceiveCallback(&callback, &context), S_OK);
@@ -294,8 +294,8 @@ TEST_F(TeletextFilterTest, TheSubtitleDisplayAndWindowAreRecorded)
         auto images = make<IBaseFilter>(CLSID_TCCIMGRENDFILTER);
         auto* decoder = static_cast<ZezSubtitleDecoder*>(Filter::from(subtitles.get()));
         auto* renderer = static_cast<ZezImageRenderer*>(Filter::from(images.get()));
-        auto shown = query<ISubtitleDisplay>(subtitles.get());
-        auto placed = query<ISubtitleWindow>(images.get());
+        auto shown = checked_query<ISubtitleDisplay>(subtitles.get());
+        auto placed = checked_query<ISubtitleWindow>(images.get());
 
         EXPECT_EQ(shown->SelectPage(8, 88), S_OK);
         EXPECT_EQ(shown->ShowSubtitle(TRUE), S_OK);

@@ -1,6 +1,7 @@
 #include "VideoPicture.h"
 
 #include "VideoPlane.h"
+#include "YuvColour.h"
 #include "gdi/tests/GdiTest.h"
 #include "gdi/tests/ScreenshotPixels.h"
 
@@ -15,10 +16,6 @@ using namespace kivo;
 using namespace kivo::test;
 
 namespace {
-
-struct Yuv {
-    uint8_t y, u, v;
-};
 
 // The picture's colours by BT.601 with YUV in limited range, computed here from the standard's
 // coefficients, as an 8-bit RGB triple.
@@ -111,7 +108,7 @@ VideoPicture colour_bar_picture(int width, int height, SampleAspect aspect)
 LONG width_of(const RECT& r) { return r.right - r.left; }
 bool contains(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
-std::string text(const RECT& r)
+std::string rect_text(const RECT& r)
 {
     return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ")-(" + std::to_string(r.right) + ", " + std::to_string(r.bottom) + ")";
 }
@@ -194,10 +191,10 @@ TEST_F(VideoPictureTest, FilmsArePlacedInTheKeyInsideTheModeRectangleWithTheirAs
 
         RECT mode = video_mode_rectangle(DWORD(c.mode_left), DWORD(c.mode_top), DWORD(c.mode_width), DWORD(c.mode_height));
         RECT target = video_target(gdi, mode);
-        EXPECT_TRUE(same(target, c.target)) << text(target);
+        EXPECT_TRUE(same(target, c.target)) << rect_text(target);
         VideoPicture film = flat_picture(c.film_width, c.film_height, film_grey, c.aspect);
         RECT placed = fitted_rectangle(target, film.width(), film.height(), film.sample_aspect());
-        EXPECT_TRUE(same(placed, c.film)) << text(placed);
+        EXPECT_TRUE(same(placed, c.film)) << rect_text(placed);
 
         const bool shown = width_of(c.film) > 0;
         EXPECT_EQ(scaler.draw(film, target, drawn), shown);
@@ -224,11 +221,11 @@ TEST_F(VideoPictureTest, KeyBoundsInsideARectangleCountOnlyThatRectangle)
         { { 50, 50, 50, 60 }, std::nullopt },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(text(c.within));
+        SCOPED_TRACE(rect_text(c.within));
         auto bounds = gdi.video_key_bounds(c.within);
         ASSERT_EQ(bounds.has_value(), c.bounds.has_value());
         if (bounds) {
-            EXPECT_TRUE(same(*bounds, *c.bounds)) << text(*bounds);
+            EXPECT_TRUE(same(*bounds, *c.bounds)) << rect_text(*bounds);
         }
     }
 }
@@ -331,7 +328,7 @@ TEST_F(VideoPictureTest, OddSizesAreScaledWithinBounds)
         auto film = VideoPicture::from_i420(exact, film_width, film_height);
         ASSERT_TRUE(film);
         for (const RECT& target : targets) {
-            SCOPED_TRACE(testing::Message() << film_width << "x" << film_height << " into " << text(target));
+            SCOPED_TRACE(testing::Message() << film_width << "x" << film_height << " into " << rect_text(target));
             ASSERT_TRUE(scaler.draw(*film, target, drawn));
             RECT placed = fitted_rectangle(target, film_width, film_height, {});
             EXPECT_EQ(misplaced_pixels(drawn, placed, bt601_rgb(film_grey)), 0);
@@ -361,9 +358,9 @@ TEST_F(VideoPictureTest, AFilmInAKeyWindowShowsInTheScreenshot)
     // PAL 4:3 (720 × 576, samples 16:15) in a 320 × 200 window: 267 × 200, centred.
     const VideoPicture film = colour_bar_picture(720, 576, { 16, 15 });
     RECT target = video_target(gdi, video_mode_rectangle(0, 0, 480, 272));
-    ASSERT_TRUE(same(target, key_window)) << text(target);
+    ASSERT_TRUE(same(target, key_window)) << rect_text(target);
     RECT placed = fitted_rectangle(target, film.width(), film.height(), film.sample_aspect());
-    ASSERT_TRUE(same(placed, { 66, 30, 333, 230 })) << text(placed);
+    ASSERT_TRUE(same(placed, { 66, 30, 333, 230 })) << rect_text(placed);
     ASSERT_TRUE(scaler.draw(film, target, drawn));
     VideoPlane& plane = device->component<VideoPlane>();
     ASSERT_TRUE(plane.present(plane.new_owner(), drawn, target));

@@ -18,7 +18,7 @@ namespace {
 
 // What the program's callback saw: the code, a line of the record's values, and whether it ran on
 // the program's own thread.
-struct Received {
+struct ReceivedRecord {
     DWORD code;
     std::string values;
     bool on_program_thread;
@@ -26,7 +26,7 @@ struct Received {
 
 struct Receiver {
     DWORD program_thread = 0;
-    std::vector<Received> seen;
+    std::vector<ReceivedRecord> seen;
 };
 
 int receive(DWORD code, void* record, void* context)

@@ -4,6 +4,7 @@
 #include "FrameBuffer.h"
 #include "KernelApi.h"
 #include "VendorFilters.h"
+#include "YuvColour.h"
 #include "gdi/tests/GdiTest.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +17,6 @@ using namespace kivo::test;
 namespace {
 
 inline constexpr CLSID CLSID_FrameSource = kivo::guid("{5A1C3E7B-2D4F-4B8A-9C6E-1F3A5B7D9E01}");
-
-struct Yuv {
-    uint8_t y, u, v;
-};
 
 constexpr int frame_width = 64;
 constexpr int frame_height = 36;

@@ -26,18 +26,6 @@ std::string card_file(Device& device, const std::string& path)
     return text.str();
 }
 
-struct Progress {
-    int kind, done, total, value, final;
-};
-std::vector<Progress> seen;
-int stop_at = 0; // 0: never
-
-int on_progress(int kind, int done, int total, int value, int final)
-{
-    seen.push_back({ kind, done, total, value, final });
-    return stop_at && static_cast<int>(seen.size()) >= stop_at ? 0 : 1;
-}
-
 class JexaManagerTest : public ManagerTest {
 protected:
     void add(std::u16string model)
@@ -90,7 +78,7 @@ protected:
         if (file_count > 0) {
             request.file = files[0];
             WriteRecordText(request.destination, u"\\SDMMC\\copy");
-            seen.clear();
+            progress_seen.clear();
             EXPECT_EQ(manager.FileTransferGetFile(requests, 1, on_progress), MANAGER_OK);
         }
         EXPECT_EQ(manager.ReleaseMemory(root), MANAGER_OK);
@@ -126,13 +114,13 @@ TEST_F(JexaManagerTest, AKg290ListsItsFoldersAndCopiesAFileWithProgressAfterItsW
     EXPECT_EQ(names, (std::vector<std::u16string> { u"Images 1", u"Sounds 2", u"sunset.jpg 1,1 58312" }));
     EXPECT_TRUE(copied == content(u"/Images/sunset.jpg"));
     // Progress across the file's two chunks, then the end.
-    ASSERT_GE(seen.size(), 3u);
-    EXPECT_EQ(seen[0].kind, ZOL_PROGRESS_FILE);
-    EXPECT_EQ(seen[0].total, 58312);
-    EXPECT_EQ(seen[0].done, 50000);
-    EXPECT_EQ(seen[seen.size() - 2].done, 58312);
-    EXPECT_EQ(seen.back().final, 1);
-    EXPECT_EQ(seen.back().value, MANAGER_OK);
+    ASSERT_GE(progress_seen.size(), 3u);
+    EXPECT_EQ(progress_seen[0].kind, ZOL_PROGRESS_FILE);
+    EXPECT_EQ(progress_seen[0].total, 58312);
+    EXPECT_EQ(progress_seen[0].done, 50000);
+    EXPECT_EQ(progress_seen[progress_seen.size() - 2].done, 58312);
+    EXPECT_EQ(progress_seen.back().final, 1);
+    EXPECT_EQ(progress_seen.back().value, MANAGER_OK);
     EXPECT_EQ(phones().link_transfer_mode(), false);
 }
 
@@ -156,12 +144,12 @@ TEST_F(JexaManagerTest, AG7050GivesTheFileInBase64AndSettlesOnHex)
     EXPECT_EQ(names, (std::vector<std::u16string> { u"Images 1", u"Sounds 2", u"bell.mid 2,1 2104", u"song.mp3 2,2 1850000" }));
     EXPECT_TRUE(copied == content(u"/Sounds/bell.mid"));
     // The library's steps of the one reply, then the end.
-    ASSERT_EQ(seen.size(), 4u);
-    EXPECT_EQ(seen[0].done, 1);
-    EXPECT_EQ(seen[0].total, 4);
-    EXPECT_EQ(seen[2].done, 4);
-    EXPECT_EQ(seen.back().final, 1);
-    EXPECT_EQ(seen.back().value, MANAGER_OK);
+    ASSERT_EQ(progress_seen.size(), 4u);
+    EXPECT_EQ(progress_seen[0].done, 1);
+    EXPECT_EQ(progress_seen[0].total, 4);
+    EXPECT_EQ(progress_seen[2].done, 4);
+    EXPECT_EQ(progress_seen.back().final, 1);
+    EXPECT_EQ(progress_seen.back().value, MANAGER_OK);
 }
 
 TEST_F(JexaManagerTest, AStoppedCopyLeavesNoFileAndTheHandsetOutOfTransferMode)
@@ -175,7 +163,7 @@ TEST_F(JexaManagerTest, AStoppedCopyLeavesNoFileAndTheHandsetOutOfTransferMode)
         copied = copy_first(manager, u"Images", names);
     });
     stop_at = 0;
-    EXPECT_EQ(seen.size(), 1u);
+    EXPECT_EQ(progress_seen.size(), 1u);
     EXPECT_TRUE(copied.empty());
     EXPECT_EQ(GetFileAttributes(u"\\SDMMC\\copy.part"), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(phones().link_transfer_mode(), false);

@@ -72,6 +72,25 @@ inline int on_sms(SmsRecord message)
     return 0;
 }
 
+// What the program's progress callback heard.
+struct Progress {
+    int kind, done, total, value, final;
+};
+inline std::vector<Progress> progress_seen;
+// What the program does at its nth progress report (0: nothing): stop, or lose the phone.
+inline int stop_at = 0;
+inline int lose_at = 0;
+inline std::function<void()> lose_phone;
+
+inline int on_progress(int kind, int done, int total, int value, int final)
+{
+    progress_seen.push_back({ kind, done, total, value, final });
+    int seen = static_cast<int>(progress_seen.size());
+    if (lose_at && seen == lose_at)
+        lose_phone();
+    return stop_at && seen >= stop_at ? 0 : 1;
+}
+
 class ManagerTest : public ::testing::Test {
 protected:
     static constexpr const char16_t* program = u"\\NAND\\App\\BT\\ZolProbe.exe";

@@ -178,29 +178,13 @@ TEST_F(ManagerTest, IncomingMessagesReachTheProgramAsRecords)
     EXPECT_NE(heard.sms_threads[0], program_thread);
 }
 
-namespace {
-
-struct Progress {
-    int kind, done, total, value, final;
-};
-std::vector<Progress> progress_seen;
-int stop_after = 0; // 0: never
-
-int on_progress(int kind, int done, int total, int value, int final)
-{
-    progress_seen.push_back({ kind, done, total, value, final });
-    return stop_after && static_cast<int>(progress_seen.size()) >= stop_after ? 0 : 1;
-}
-
-} // namespace
-
 TEST_F(ManagerTest, ContactsCallListsAndMessagesArriveInBuffersTheProgramReleases)
 {
     auto phone = *phones().phone(dana);
     run([&](Manager& manager) {
         connect(manager);
         progress_seen.clear();
-        stop_after = 0;
+        stop_at = 0;
         BYTE* entries = nullptr;
         int count = -1;
         DWORD before = GetTickCount();
@@ -260,7 +244,7 @@ TEST_F(ManagerTest, ContactsCallListsAndMessagesArriveInBuffersTheProgramRelease
 
         // The program stops a download: the call returns what came, without a last report.
         progress_seen.clear();
-        stop_after = 2;
+        stop_at = 2;
         SmsRecord* messages = nullptr;
         ASSERT_EQ(manager.GetSMSs(&messages, &count, nullptr, on_progress), MANAGER_OK);
         EXPECT_EQ(count, 2);
@@ -269,7 +253,7 @@ TEST_F(ManagerTest, ContactsCallListsAndMessagesArriveInBuffersTheProgramRelease
         EXPECT_EQ(ReadRecordText(messages[1].text), phone.messages[1].text);
         EXPECT_EQ(ReadRecordText(messages[0].date), u"2026-12-10 09:12:00");
         manager.ReleaseMemory(messages);
-        stop_after = 0;
+        stop_at = 0;
     });
     EXPECT_EQ(record().live_buffers(), 0u);
     auto events = record().buffer_events();
@@ -309,7 +293,7 @@ TEST_F(ManagerTest, FileListsAndCopiesWithProgressAndAStop)
         request.file = *harbour;
         GetFileRequest* requests[] = { &request };
         progress_seen.clear();
-        stop_after = 0;
+        stop_at = 0;
         EXPECT_EQ(manager.FileTransferGetFile(requests, 1, on_progress), MANAGER_OK);
         ASSERT_GE(progress_seen.size(), 3u);
         EXPECT_EQ(progress_seen[progress_seen.size() - 2].done, 48'213);
@@ -324,12 +308,12 @@ TEST_F(ManagerTest, FileListsAndCopiesWithProgressAndAStop)
         request.file = songs[0];
         WriteRecordText(request.destination, u"\\NAND\\tide.mp3");
         progress_seen.clear();
-        stop_after = 1;
+        stop_at = 1;
         EXPECT_EQ(manager.FileTransferGetFile(requests, 1, on_progress), MANAGER_OK);
         EXPECT_EQ(progress_seen.size(), 1u);
         EXPECT_EQ(GetFileAttributes(u"\\NAND\\tide.mp3"), INVALID_FILE_ATTRIBUTES);
         EXPECT_EQ(GetFileAttributes(u"\\NAND\\tide.mp3.part"), INVALID_FILE_ATTRIBUTES);
-        stop_after = 0;
+        stop_at = 0;
 
         // An entry that names nothing on the phone.
         FileEntry gone = *harbour;
@@ -377,7 +361,7 @@ TEST_F(ManagerTest, FileNamesOfAnyFormAndAFileListedWithoutItsSize)
         WriteRecordText(request.destination, u"\\NAND\\unsized.bin");
         request.file = odd[2];
         GetFileRequest* requests[] = { &request };
-        stop_after = 0;
+        stop_at = 0;
         EXPECT_EQ(manager.FileTransferGetFile(requests, 1, on_progress), MANAGER_OK);
         manager.ReleaseMemory(root);
         manager.ReleaseMemory(odd);

@@ -51,24 +51,6 @@ std::string utf16_item(std::string_view utf8)
     return "\xFF\xFE" + SyncmlItems::as_utf16(utf8);
 }
 
-struct Progress {
-    int kind, done, total, value, final;
-};
-std::vector<Progress> progress_seen;
-// What the program does at its nth progress report (0: nothing): stop, or lose the phone.
-int stop_at = 0;
-int lose_at = 0;
-std::function<void()> lose_phone;
-
-int on_progress(int kind, int done, int total, int value, int final)
-{
-    progress_seen.push_back({ kind, done, total, value, final });
-    int seen = static_cast<int>(progress_seen.size());
-    if (lose_at && seen == lose_at)
-        lose_phone();
-    return stop_at && seen >= stop_at ? 0 : 1;
-}
-
 class SyncmlManagerTest : public ManagerTest {
 protected:
     void SetUp() override

@@ -23,7 +23,6 @@ constexpr const char16_t* date_page_title = u"date and time";
 constexpr POINT date_time_button { 54, 155 };
 constexpr POINT up_button { step_up_place.x + step_button_size / 2, step_up_place.y + step_button_size / 2 };
 constexpr POINT down_button { step_down_place.x + step_button_size / 2, step_down_place.y + step_button_size / 2 };
-constexpr POINT ok_button { 405 + 34, 60 + 20 };
 constexpr POINT undo_button { 405 + 34, 215 + 20 };
 
 POINT centre_of(int field)

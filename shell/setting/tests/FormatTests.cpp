@@ -18,7 +18,6 @@ namespace {
 constexpr POINT format_button { 240, 155 };
 constexpr POINT yes_button { format_yes_x + 43, format_answer_y + 28 };
 constexpr POINT no_button { format_no_x + 43, format_answer_y + 28 };
-constexpr POINT ok_button { 405 + 34, 60 + 20 };
 constexpr POINT back_button { 405 + 34, 215 + 20 };
 constexpr POINT notice_ok { notice_ok_x + 34, notice_ok_y + 20 };
 constexpr const char16_t* card_file = u"\\SDMMC\\keep.txt";

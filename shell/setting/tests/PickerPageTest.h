@@ -13,10 +13,9 @@
 
 namespace kivo::test {
 
-// The middle of each arrow, picker by picker, and of OK and Cancel.
+// The middle of each arrow, picker by picker, and of Cancel.
 inline constexpr POINT left_arrow[picker_count] = { { 149, 121 }, { 149, 231 } };
 inline constexpr POINT right_arrow[picker_count] = { { 357, 121 }, { 357, 231 } };
-inline constexpr POINT ok_button { 439, 80 };
 inline constexpr POINT cancel_button { 439, 235 };
 
 class PickerPageTest : public SettingTest {

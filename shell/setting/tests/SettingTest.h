@@ -28,6 +28,9 @@ namespace kivo::test {
 
 inline constexpr const char16_t* fake_home_image = u"\\NAND\\App\\FakeHome.exe";
 
+// The middle of a page's confirm button, which every page puts at (405, 60), 68 by 40.
+inline constexpr POINT ok_button { 405 + 34, 60 + 20 };
+
 // The bytes of a settings file holding the record, as the parameter-file writer makes them.
 inline std::string settings_file_of(const SettingRecord& record)
 {

@@ -26,12 +26,11 @@ namespace kivo::test {
 namespace {
 
 constexpr POINT system_button { 333, 155 };
-constexpr POINT ok_button { 405 + 34, 60 + 20 };
 constexpr POINT exit_button { 405 + 34, 215 + 20 };
-constexpr POINT yes_button { 120 + 43, 170 + 28 };
-constexpr POINT no_button { 250 + 43, 170 + 28 };
-constexpr POINT left_arrow { 100 + 21, 165 + 21 };
-constexpr POINT right_arrow { 340 + 21, 165 + 21 };
+constexpr POINT option_yes_button { 120 + 43, 170 + 28 };
+constexpr POINT option_no_button { 250 + 43, 170 + 28 };
+constexpr POINT option_left_arrow { 100 + 21, 165 + 21 };
+constexpr POINT option_right_arrow { 340 + 21, 165 + 21 };
 constexpr const char16_t* product_id_missing = u"Couldn't get product id entry from registry";
 
 POINT row_centre(int row)
@@ -373,7 +372,7 @@ TEST_F(SystemPage, TheKeyClickOptionWritesTheProgramsRecordAndSilencesTheHolder)
     EXPECT_TRUE(drawn_at(IDB_CLICK_ON_CHOSEN, 120, 170));
     EXPECT_TRUE(drawn_at(IDB_CLICK_OFF_NOT_CHOSEN, 250, 170));
     review_screenshot(*device, "setting-option-key-click");
-    tap_at(no_button);
+    tap_at(option_no_button);
     EXPECT_TRUE(drawn_at(IDB_CLICK_OFF_CHOSEN, 250, 170));
     EXPECT_TRUE(drawn_at(IDB_CLICK_ON_NOT_CHOSEN, 120, 170));
     tap_at(ok_button);
@@ -392,7 +391,7 @@ TEST_F(SystemPage, TheKeyClickOptionWritesTheProgramsRecordAndSilencesTheHolder)
     open_system();
     open_option(option_key_click);
     EXPECT_TRUE(drawn_at(IDB_CLICK_OFF_CHOSEN, 250, 170));
-    tap_at(yes_button);
+    tap_at(option_yes_button);
     tap_at(ok_button);
     clicks = clicks_played();
     tap_at(exit_button);
@@ -409,10 +408,10 @@ TEST_F(SystemPage, ThePowerOffTimeWrapsAndOkAppliesIt)
         std::u16string label;
         int index;
     } cases[] = {
-        { 3, { right_arrow }, u"不關閉", 0 },
-        { 0, { left_arrow }, u"5分", 3 },
-        { 0, { right_arrow, right_arrow }, u"3分", 2 },
-        { 2, { left_arrow }, u"1分", 1 },
+        { 3, { option_right_arrow }, u"不關閉", 0 },
+        { 0, { option_left_arrow }, u"5分", 3 },
+        { 0, { option_right_arrow, option_right_arrow }, u"3分", 2 },
+        { 2, { option_left_arrow }, u"1分", 1 },
         // A value the file should not hold starts at "never".
         { 9, {}, u"不關閉", 0 },
     };
@@ -446,7 +445,7 @@ TEST_F(SystemPage, ThePowerOffTimeWrapsAndOkAppliesIt)
     restart();
     open_system();
     open_option(option_power_off);
-    tap_at(left_arrow);
+    tap_at(option_left_arrow);
     auto before = backlight_calls(BacklightDriver::set_auto_off_time_code);
     tap_at(exit_button);
     EXPECT_EQ(backlight_calls(BacklightDriver::set_auto_off_time_code), before);
@@ -459,10 +458,10 @@ TEST_F(SystemPage, CalibrationRunsOnlyOnYesAndOk)
         std::vector<POINT> taps;
         size_t calibrations;
     } cases[] = {
-        { { yes_button, ok_button }, 1 },
+        { { option_yes_button, ok_button }, 1 },
         { { ok_button }, 0 },
-        { { yes_button, no_button, ok_button }, 0 },
-        { { yes_button, exit_button }, 0 },
+        { { option_yes_button, option_no_button, ok_button }, 0 },
+        { { option_yes_button, exit_button }, 0 },
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.taps.size());
@@ -493,7 +492,7 @@ TEST_F(SystemPage, TheFactoryResetDeletesTheUserDataThenWritesAndAppliesTheDefau
     EXPECT_TRUE(drawn_at(IDB_GPS_OFF, system_row_left, system_row_top));
     open_option(option_factory_settings);
     EXPECT_TRUE(drawn_at(IDB_OPTION_FACTORY_SETTINGS, 0, 0));
-    tap_at(yes_button);
+    tap_at(option_yes_button);
     EXPECT_TRUE(drawn_at(IDB_YES_CHOSEN, 120, 170));
     EXPECT_TRUE(drawn_at(IDB_NO_NOT_CHOSEN, 250, 170));
     review_screenshot(*device, "setting-option-factory-settings");
@@ -524,7 +523,7 @@ TEST_F(SystemPage, ExitLeavesEveryOptionAsItWas)
         write_settings(changed);
         open_system();
         open_option(kind);
-        tap_at(yes_button);
+        tap_at(option_yes_button);
         tap_at(exit_button);
         EXPECT_EQ(page(option_title), nullptr);
         EXPECT_EQ(settings_bytes(), settings_file_of(changed));

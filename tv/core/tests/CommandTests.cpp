@@ -10,8 +10,6 @@
 namespace telvix_test {
 namespace {
 
-constexpr const char16_t* navigation_image = u"\\SDMMC\\KivoNavi\\Corvane-RXM.exe";
-
 class Commands : public TelvixTest {
 public:
     Commands()

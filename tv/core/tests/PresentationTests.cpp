@@ -11,8 +11,6 @@
 namespace telvix_test {
 namespace {
 
-constexpr const char16_t* navigation_image = u"\\SDMMC\\KivoNavi\\Corvane-RXM.exe";
-
 // What on_ui runs: a posted WM_TIMER that carries a procedure is dispatched to it on the thread that
 // owns the window.
 std::function<void()> g_ui_body;

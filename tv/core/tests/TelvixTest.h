@@ -51,6 +51,8 @@ namespace telvix_test {
 
 inline constexpr const char16_t* fake_home_image = u"\\NAND\\App\\FakeHome.exe";
 inline constexpr const char16_t* fake_desktop_image = u"\\windows\\FakeDesktop.exe";
+// Where the navigation program lies on the card; a test that wants it there writes the file.
+inline constexpr const char16_t* navigation_image = u"\\SDMMC\\KivoNavi\\Corvane-RXM.exe";
 
 // What the fake home screen was told, with the tick of each message.
 struct HomeMessage {

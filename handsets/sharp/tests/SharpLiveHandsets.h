@@ -1,0 +1,8 @@
+#pragma once
+
+// The simulated Sharp handsets the live tests pair with the manager, by their Bluetooth addresses.
+
+#include "PhoneData.h"
+
+inline constexpr kivo::PhoneAddress gxt300 = 0x0017E3000300ull;
+inline constexpr kivo::PhoneAddress gxt15 = 0x0017E3000015ull;
