@@ -1,6 +1,21 @@
 # Build settings and helpers shared by every folder.
 
 add_compile_options(-Wall -Wextra)
+
+# ccache takes units that read precompiled headers only when told to trust them, and serves a fresh
+# clone in another folder (as CI's is) only when the paths it hashes are relative to the sources.
+foreach(language C CXX)
+    if(CMAKE_${language}_COMPILER_LAUNCHER MATCHES "ccache$")
+        set(CMAKE_${language}_COMPILER_LAUNCHER env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1
+            CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+            ${CMAKE_${language}_COMPILER_LAUNCHER})
+    endif()
+endforeach()
+# mold links the large test programs several times faster than the system's default linker.
+find_program(KIVO_MOLD mold)
+if(KIVO_MOLD)
+    add_link_options(-fuse-ld=mold)
+endif()
 if(KIVO_WERROR)
     add_compile_options(-Werror)
 endif()
@@ -32,6 +47,7 @@ function(kivo_add_tests target)
     endif()
     add_executable(${target} ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} kivo_layer GTest::gtest GTest::gmock GTest::gtest_main)
+    set_target_properties(${target} PROPERTIES KIVO_TEST_PROGRAM ON)
     # By label, so that a build can make the tests of some folders only (threaded_tests).
     set_property(GLOBAL APPEND PROPERTY KIVO_TEST_TARGETS_${ARG_LABEL} ${target})
     # FIXTURES names the ctest fixtures (FIXTURES_SETUP tests) every test of the target needs.
@@ -68,4 +84,69 @@ function(kivo_add_fuzzer target)
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} kivo_layer)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
     set_property(GLOBAL APPEND PROPERTY KIVO_FUZZERS "${target}|${ARG_CORPUS}")
+endfunction()
+
+# kivo_precompile_headers()
+# Called once every target is defined. Every C++ target reads precompiled headers made once a
+# build by one of three donors: the standard library for the libraries (position-independent
+# code), the same for the programs (position-independent executables: the compiler takes a
+# precompiled header only under the flags it was made with), and the standard library with
+# GoogleTest for the test programs, whose headers cost more than most test files themselves.
+# CMake compiles each unit with -Winvalid-pch, which says so when a unit cannot take its donor's
+# header (an error under KIVO_WERROR).
+function(kivo_precompile_headers)
+    if(NOT KIVO_PCH)
+        return()
+    endif()
+    set(standard_headers
+        <algorithm> <array> <atomic> <chrono> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring>
+        <deque> <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <set> <span>
+        <sstream> <string> <string_view> <utility> <vector>)
+    set(donor_source ${PROJECT_SOURCE_DIR}/cmake/PrecompiledHeaders.cpp)
+    add_library(kivo_pch_library OBJECT ${donor_source})
+    target_precompile_headers(kivo_pch_library PRIVATE ${standard_headers})
+    add_library(kivo_pch_program OBJECT ${donor_source})
+    set_target_properties(kivo_pch_program PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(kivo_pch_program PRIVATE -fPIE)
+    target_precompile_headers(kivo_pch_program PRIVATE ${standard_headers})
+    if(KIVO_TESTS)
+        add_library(kivo_pch_test OBJECT ${donor_source})
+        set_target_properties(kivo_pch_test PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+        target_compile_options(kivo_pch_test PRIVATE -fPIE)
+        target_link_libraries(kivo_pch_test PRIVATE GTest::gtest GTest::gmock)
+        target_precompile_headers(kivo_pch_test PRIVATE ${standard_headers} <gtest/gtest.h> <gmock/gmock.h>)
+    endif()
+
+    kivo_targets_below(${PROJECT_SOURCE_DIR} targets)
+    foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+        # A target that hides its symbols (a plug-in with its own export set) reads its headers
+        # itself: the donors' headers were compiled with the default visibility.
+        get_target_property(no_pch ${target} DISABLE_PRECOMPILE_HEADERS)
+        get_target_property(visibility ${target} CXX_VISIBILITY_PRESET)
+        if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$"
+           OR target MATCHES "^kivo_pch_" OR no_pch OR visibility)
+            continue()
+        endif()
+        get_target_property(is_test ${target} KIVO_TEST_PROGRAM)
+        if(is_test)
+            set(donor kivo_pch_test)
+        elseif(type STREQUAL "EXECUTABLE")
+            set(donor kivo_pch_program)
+        else()
+            set(donor kivo_pch_library)
+        endif()
+        target_precompile_headers(${target} REUSE_FROM ${donor})
+    endforeach()
+endfunction()
+
+# kivo_targets_below(<folder> <result variable>): every target defined in the folder and below.
+function(kivo_targets_below folder result)
+    get_property(found DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    foreach(subfolder IN LISTS subfolders)
+        kivo_targets_below(${subfolder} below)
+        list(APPEND found ${below})
+    endforeach()
+    set(${result} ${found} PARENT_SCOPE)
 endfunction()
