@@ -203,7 +203,7 @@ std::string ObexPacket::describe() const
         separator = ", ";
     }
     if (walk.malformed())
-        text += std::string(separator) + "malformed headers at byte " + std::to_string(walk.position());
+        text.append(separator).append("malformed headers at byte ").append(std::to_string(walk.position()));
     return text;
 }
 

@@ -299,8 +299,9 @@ TEST_F(DriverFixture, ADiskImageKeepsEachTextWithinItsSector)
     EXPECT_EQ(image.substr(9 * DISK_SECTOR_SIZE - 12, 12), "SIGNKROM_TOO");
     EXPECT_EQ(image.substr(9 * DISK_SECTOR_SIZE, DISK_SECTOR_SIZE), std::string(DISK_SECTOR_SIZE, '\0'));
     layout.sectors = 4;
-    EXPECT_EQ(build_disk_image(layout), std::string(2 * DISK_SECTOR_SIZE, '\0') + "BOOT_12345" + std::string(2 * DISK_SECTOR_SIZE - 10, '\0'))
-        << "a short image holds what falls within it";
+    std::string short_image(4 * DISK_SECTOR_SIZE, '\0');
+    short_image.replace(2 * DISK_SECTOR_SIZE, 10, "BOOT_12345");
+    EXPECT_EQ(build_disk_image(layout), short_image) << "a short image holds what falls within it";
 }
 
 TEST_F(DriverFixture, CalibrationAndSoundRefreshesAreRecorded)

@@ -55,7 +55,8 @@ TEST(MyGetLine, LeavesThePositionOnTheLineEndAndStepsOverItNextTime)
 
 TEST(MyGetLine, CutsALongLineToItsRoomAndPassesOverTheRest)
 {
-    std::string text = std::string(ZOL_LINE_BYTES + 100, 'x') + "\r\nnext\r\n";
+    std::string text(ZOL_LINE_BYTES + 100, 'x');
+    text += "\r\nnext\r\n";
     int position = 0;
     std::vector<char> line(ZOL_LINE_BYTES + 8, '#');
     EXPECT_EQ(MyGetLine(text.data(), &position, line.data(), static_cast<int>(text.size())), ZOL_LINE_BYTES - 1);
