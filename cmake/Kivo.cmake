@@ -2,8 +2,9 @@
 
 add_compile_options(-Wall -Wextra)
 
-# ccache takes units that read precompiled headers only when told to trust them, and serves a fresh
-# clone in another folder (as CI's is) only when the paths it hashes are relative to the sources.
+# ccache takes units that read precompiled headers only when told to trust them. With the paths it
+# hashes made relative to the sources, it also serves a clone in another folder the units outside
+# unity batches (CMake names a batch's sources by their full path, so those hit in the same folder).
 foreach(language C CXX)
     if(CMAKE_${language}_COMPILER_LAUNCHER MATCHES "ccache$")
         set(CMAKE_${language}_COMPILER_LAUNCHER env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1
