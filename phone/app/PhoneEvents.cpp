@@ -174,14 +174,23 @@ void CDialdeckDlg::OnIncomingSMS(SmsRecord* received)
         CZolManagerAPI::ShowError(MANAGER_NO_CARD);
         return;
     }
-    std::u16string path = folder + u"SMS";
-    SmsList messages;
-    LoadSMSFile(path, messages);
-    messages.push_front(std::move(message));
-    if (GetFreeDiskSpace(folder) > SMS_SPACE_RESERVE)
-        SaveSMSFile(path, messages);
-    else
+    if (GetFreeDiskSpace(folder) <= SMS_SPACE_RESERVE) {
         CZolManagerAPI::ShowError(MANAGER_CARD_FULL);
+        return;
+    }
+    switch (AddSmsToFile(folder + u"SMS", *message)) {
+    case SmsStoreResult::Stored:
+        break;
+    case SmsStoreResult::Unreadable:
+        // The stored messages are kept rather than replaced by this one; the popup showed it.
+        OutputDebugString(u"phone link: the stored SMS file cannot be read; the new message is not stored\r\n");
+        break;
+    case SmsStoreResult::NotWritten:
+        // The saver measures the whole file against the card: a refusal is a full card (or one
+        // taken out meanwhile), never a stored message.
+        CZolManagerAPI::ShowError(GetStorageCardFolder(&folder) ? MANAGER_CARD_FULL : MANAGER_NO_CARD);
+        break;
+    }
 }
 
 void CDialdeckDlg::OnDialUpButton(CLayoutBtn* button)

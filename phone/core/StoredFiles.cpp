@@ -243,12 +243,15 @@ bool save_records(const std::u16string& path, std::u16string_view magic, const s
     return write_stored_file(path, image.data, length);
 }
 
-LoadOutcome load_devices(const std::u16string& path, DeviceList& devices)
+// Reads a list file into `records`. A file that was read but is not ours to load leaves what was
+// appended by then; the caller decides whether to keep it.
+template<typename Record>
+LoadOutcome load_list(const std::u16string& path, std::u16string_view magic, bool owned, std::list<std::unique_ptr<Record>>& records)
 {
     StoredFileReader file(path);
     if (!file.is_open())
         return file.outcome();
-    bool loaded = read_header(file, device_magic, false) && read_records(file, devices);
+    bool loaded = read_header(file, magic, owned) && read_records(file, records);
     if (loaded)
         return LoadOutcome::Loaded;
     return file.outcome() == LoadOutcome::Unreadable ? LoadOutcome::Unreadable : LoadOutcome::Refused;
@@ -357,13 +360,12 @@ bool LoadContactsFile(const std::u16string& path, ContactList& contacts, SharedB
 
 bool LoadSMSFile(const std::u16string& path, SmsList& messages)
 {
-    StoredFileReader file(path);
-    return file.is_open() && read_header(file, sms_magic, true) && read_records(file, messages);
+    return load_list(path, sms_magic, true, messages) == LoadOutcome::Loaded;
 }
 
 bool LoadDeviceFile(const std::u16string& path, DeviceList& devices)
 {
-    return load_devices(path, devices) == LoadOutcome::Loaded;
+    return load_list(path, device_magic, false, devices) == LoadOutcome::Loaded;
 }
 
 bool AddDeviceToFile(const std::u16string& path, const DeviceRecord* device)
@@ -371,7 +373,7 @@ bool AddDeviceToFile(const std::u16string& path, const DeviceRecord* device)
     if (path.empty() || !device)
         return false;
     DeviceList devices;
-    switch (load_devices(path, devices)) {
+    switch (load_list(path, device_magic, false, devices)) {
     case LoadOutcome::Unreadable:
         // Saving now would wipe every pairing that could not be read.
         return false;
@@ -388,6 +390,26 @@ bool AddDeviceToFile(const std::u16string& path, const DeviceRecord* device)
     if (!listed)
         devices.push_front(std::make_unique<DeviceRecord>(*device));
     return SaveDeviceFile(path, devices);
+}
+
+SmsStoreResult AddSmsToFile(const std::u16string& path, const SmsRecord& message)
+{
+    if (path.empty())
+        return SmsStoreResult::NotWritten;
+    SmsList messages;
+    switch (load_list(path, sms_magic, true, messages)) {
+    case LoadOutcome::Unreadable:
+        // Saving now would wipe every stored message that could not be read.
+        return SmsStoreResult::Unreadable;
+    case LoadOutcome::Refused:
+        messages.clear();
+        break;
+    case LoadOutcome::Loaded:
+    case LoadOutcome::Missing:
+        break;
+    }
+    messages.push_front(std::make_unique<SmsRecord>(message));
+    return SaveSMSFile(path, messages) ? SmsStoreResult::Stored : SmsStoreResult::NotWritten;
 }
 
 bool FindNameByNumber(const std::u16string& number, std::u16string* name)

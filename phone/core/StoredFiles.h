@@ -69,6 +69,15 @@ bool LoadDeviceFile(const std::u16string& path, DeviceList& devices);
 // left as it is and the answer is false; a damaged or older file is replaced.
 bool AddDeviceToFile(const std::u16string& path, const DeviceRecord* device);
 
+enum class SmsStoreResult {
+    Stored,
+    Unreadable, // the stored file is there but could not be read; it is left as it is
+    NotWritten, // the save was refused (too little room for the whole file) or failed
+};
+// Puts an arrived message at the head of the stored SMS file. A file of another phone, or a damaged
+// or older one, is replaced by a list of the message alone; one that cannot be read is not touched.
+SmsStoreResult AddSmsToFile(const std::u16string& path, const SmsRecord& message);
+
 // The display name of the first stored contact with a number field equal to `number` (ignoring
 // case and nothing else); false with an empty name when there is none.
 bool FindNameByNumber(const std::u16string& number, std::u16string* name);

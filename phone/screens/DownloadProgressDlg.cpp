@@ -9,9 +9,17 @@ namespace {
 // A download is stored only while the card keeps more than this free.
 constexpr DWORD DOWNLOAD_SPACE_NEEDED = 0xFFFFF;
 
+// Tells the user that a download meant for the card was not written: the message for 3000 when the
+// card is gone, else for 3002.
+void ShowNotStored()
+{
+    std::u16string folder;
+    CZolManagerAPI::ShowError(GetStorageCardFolder(&folder) ? MANAGER_CARD_FULL : MANAGER_NO_CARD);
+}
+
 } // namespace
 
-void StoreDownload(LPCWSTR settingSection, const std::function<void(const std::u16string& folder)>& save)
+void StoreDownload(LPCWSTR settingSection, const std::function<bool(const std::u16string& folder)>& save)
 {
     int saveMemory = 1;
     al_GetRegSettingInt(settingSection, u"SaveMemory", 1, &saveMemory);
@@ -22,10 +30,10 @@ void StoreDownload(LPCWSTR settingSection, const std::function<void(const std::u
         CZolManagerAPI::ShowError(MANAGER_NO_CARD);
         return;
     }
-    if (GetFreeDiskSpace(folder) > DOWNLOAD_SPACE_NEEDED)
-        save(folder);
-    else
-        CZolManagerAPI::ShowError(MANAGER_CARD_FULL);
+    // The rule's 1 MB is only a first test: the saver measures the whole file against the card and
+    // refuses what does not fit, which must not pass for a stored download.
+    if (GetFreeDiskSpace(folder) <= DOWNLOAD_SPACE_NEEDED || !save(folder))
+        ShowNotStored();
 }
 
 int DownloadProgress::Report(int done, int total, int final)

@@ -27,10 +27,11 @@ struct DownloadProgress {
 };
 
 // Stores a whole download on the card when the setting section's "SaveMemory" (default 1) is 1:
-// `save` writes it into the storage-card folder while the card keeps more than 0xFFFFF bytes free;
-// otherwise the message for 3002 shows (3000 when the card went meanwhile) and the stored file
-// stays as it was.
-void StoreDownload(LPCWSTR settingSection, const std::function<void(const std::u16string& folder)>& save);
+// `save` writes it into the storage-card folder while the card keeps more than 0xFFFFF bytes free,
+// and answers whether the file was written. When it was not (the card holds less than the whole
+// file, or the write failed), or the card is short of that room from the start, the message for
+// 3002 shows (3000 when the card went meanwhile) and the stored file stays as it was.
+void StoreDownload(LPCWSTR settingSection, const std::function<bool(const std::u16string& folder)>& save);
 
 class CDownloadProgressDlg : public CPhoneProgressDlg {
 public:

@@ -98,7 +98,7 @@ void CPhoneBookDlg::Download()
     CZolManagerAPI::ShowError(result);
     // A download that was stopped is shown but never replaces the whole stored file.
     if (result == MANAGER_OK && !cancelled)
-        StoreDownload(u"PhoneBook", [&](const std::u16string& folder) { SaveContactsFile(folder + u"Contacts", m_master); });
+        StoreDownload(u"PhoneBook", [&](const std::u16string& folder) { return SaveContactsFile(folder + u"Contacts", m_master); });
     m_nOrder = LastFirst;
     SortContacts(FirstLast);
 }

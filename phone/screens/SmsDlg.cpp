@@ -182,7 +182,7 @@ void CSMSDlg::Download()
     CZolManagerAPI::ShowError(result);
     // A download that was stopped is shown but never replaces the whole stored file.
     if (result == MANAGER_OK && !cancelled)
-        StoreDownload(u"SMS", [&](const std::u16string& folder) { SaveSMSFile(folder + u"SMS", m_messages); });
+        StoreDownload(u"SMS", [&](const std::u16string& folder) { return SaveSMSFile(folder + u"SMS", m_messages); });
     ShowFirstPage();
 }
 

@@ -7,6 +7,7 @@
 
 #include "CCallOutDlg.h"
 #include "CIncomingCallDlg.h"
+#include "FileSystem.h"
 #include "Contacts.h"
 #include "PhoneMessages.h"
 #include "SkinBoxes.h"
@@ -384,6 +385,60 @@ TEST_F(CallRoadTest, AnIncomingMessageIsStoredOnlyWithACardAndRoomOnIt)
             EXPECT_EQ(std::u16string(stored.front()->number), u"0955123456");
             EXPECT_EQ(std::u16string(stored.front()->text), u"See you at eight");
         }
+    }
+}
+
+TEST_F(CallRoadTest, AnIncomingMessageThatCannotBeStoredKeepsTheStoredOnes)
+{
+    const std::u16string path = u"\\SDMMC\\My Documents\\SMS";
+    struct Case {
+        const char* what;
+        size_t kept; // messages in the stored file beforehand
+        std::function<void(CallRoadTest&)> set_up;
+        bool card_full; // whether the message for a full card is shown
+    };
+    const Case cases[] = {
+        // The file and the new message need more than the 1 MB free that the rule lets through.
+        { "the whole file too large for the card", 480,
+            [](CallRoadTest& t) { t.device->component<kivo::Volumes>().set_free_bytes(kivo::VolumeId::Card, 0x100000); }, true },
+        { "the stored file cannot be read", 2,
+            [path](CallRoadTest& t) {
+                t.device->component<kivo::FileSystem>().file_faults().fail_read(path, 1, ERROR_GEN_FAILURE);
+            },
+            false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        start_over();
+        start_connected();
+        SetCurrentIMEI(app(*process).m_imei);
+        std::u16string folder;
+        ASSERT_TRUE(GetStorageCardFolder(&folder));
+        SmsList kept;
+        for (size_t i = 0; i < c.kept; ++i) {
+            auto old = std::make_unique<SmsRecord>();
+            std::u16string number = u"0911" + kivo::to_utf16(std::to_string(100000 + i));
+            std::copy(number.begin(), number.end(), old->number);
+            kept.push_back(std::move(old));
+        }
+        ASSERT_TRUE(SaveSMSFile(path, kept));
+        c.set_up(*this);
+        phones().receive_sms(dana, u"0955123456", u"See you at eight");
+        device->advance(500);
+        HWND popup = GetForegroundWindow();
+        ASSERT_NE(popup, panel_window());
+        PostMessage(popup, WM_COMMAND, IDOK, 0);
+        device->run_until_idle();
+        EXPECT_EQ(draw_log().find_shown_text(u"記憶卡已滿", 0).has_value(), c.card_full);
+        if (c.card_full) {
+            PostMessage(GetForegroundWindow(), WM_COMMAND, IDOK, 0);
+            device->run_until_idle();
+        }
+        device->component<kivo::FileSystem>().file_faults().clear();
+        SmsList stored;
+        ASSERT_TRUE(LoadSMSFile(path, stored));
+        ASSERT_EQ(stored.size(), c.kept);
+        EXPECT_EQ(std::u16string(stored.front()->number), u"0911100000");
     }
 }
 

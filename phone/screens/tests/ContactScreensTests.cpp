@@ -244,6 +244,41 @@ TEST_F(ContactsTest, TheStoredFileIsShownOnlyForItsPhoneAndSavedOnlyWithRoomOnTh
     EXPECT_EQ(record().live_buffers(), 0u);
 }
 
+TEST_F(ContactsTest, ADownloadTheCardCannotHoldWholeIsToldAndKeepsTheStoredFile)
+{
+    phone_holds({ contact(u"Old", u"Friend") });
+    ASSERT_NE(open_phonebook(true), nullptr);
+    ASSERT_EQ(stored_contacts(), (std::vector<std::u16string> { u"Old Friend" }));
+
+    // 80 contacts of 26 fields make a file of over 1.09 MB: more than the card's 1 MB free, which
+    // the free-space rule alone lets through.
+    std::vector<kivo::PhoneContact> contacts;
+    for (int i = 10; i < 90; ++i) {
+        std::vector<kivo::ContactField> numbers;
+        for (int n = 0; n < 25; ++n)
+            numbers.push_back({ 2, kivo::to_utf16(std::to_string(911000000 + i * 100 + n)) });
+        contacts.push_back(contact((u"Name" + kivo::to_utf16(std::to_string(i))).c_str(), u"", numbers));
+    }
+    phone_holds(contacts);
+    auto& volumes = device->component<kivo::Volumes>();
+    volumes.set_free_bytes(kivo::VolumeId::Card, 0x100000);
+    tap_button(u"refresh");
+    device->advance(6000);
+    EXPECT_TRUE(asking(u"errmessagebox.ini"));
+    EXPECT_TRUE(shown(u"Storage card full"));
+    tap_button(u"OK");
+    EXPECT_EQ(captions()[0], u"Name10");
+    EXPECT_EQ(stored_contacts(), (std::vector<std::u16string> { u"Old Friend" }));
+    EXPECT_EQ(GetFileAttributes((contacts_file + u".tmp").c_str()), INVALID_FILE_ATTRIBUTES);
+
+    // With room for the whole file the same download is stored, and nothing is said.
+    volumes.set_free_bytes(kivo::VolumeId::Card, 0x200000);
+    tap_button(u"refresh");
+    device->advance(6000);
+    EXPECT_FALSE(asking(u"errmessagebox.ini"));
+    EXPECT_EQ(stored_contacts().size(), 80u);
+}
+
 TEST_F(ContactsTest, AStoppedDownloadShowsWhatCameAndKeepsTheStoredFile)
 {
     std::vector<kivo::PhoneContact> contacts;

@@ -146,6 +146,30 @@ TEST_F(SmsTest, TheStoredFileIsKeptWithoutRoomAndAfterAStoppedDownload)
     EXPECT_EQ(stored_numbers().size(), 7u);
 }
 
+TEST_F(SmsTest, ADownloadTheCardCannotHoldWholeIsToldAndKeepsTheStoredFile)
+{
+    seven_messages();
+    ASSERT_NE(open_list(true), nullptr);
+    tap_button(u"exit");
+    ASSERT_EQ(stored_numbers().size(), 7u);
+
+    // 480 messages make a file of over 1.06 MB: more than the card's 1 MB free, which the
+    // free-space rule alone lets through.
+    std::vector<kivo::PhoneSms> many;
+    for (int i = 1; i <= 480; ++i)
+        many.push_back(sms(i, jan8(11, i % 60), u"0922000000", u"Later"));
+    phone_holds(many);
+    ASSERT_NE(open_list(false), nullptr);
+    device->component<kivo::Volumes>().set_free_bytes(kivo::VolumeId::Card, 0x100000);
+    tap_button(u"refresh");
+    device->advance(12000);
+    EXPECT_TRUE(asking(u"errmessagebox.ini"));
+    tap_button(u"OK");
+    EXPECT_EQ(captions()[0], u"0922000000");
+    EXPECT_EQ(stored_numbers().size(), 7u);
+    EXPECT_EQ(GetFileAttributes((sms_file + u".tmp").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 TEST_F(SmsTest, ANewMessageTopsTheListAndShowsPageOneAgain)
 {
     std::vector<kivo::PhoneSms> five;
