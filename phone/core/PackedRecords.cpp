@@ -43,16 +43,28 @@ std::u16string name_of(const PhonebookEntry& contact, ContactOrder order)
         GetContactDisplayName(&contact, &name);
         break;
     case ContactOrder::FirstLast:
-        FormatNameFirstLast(&contact, &name);
-        break;
     case ContactOrder::LastFirst:
-        FormatNameLastFirst(&contact, &name);
+        name = PhonebookListName(contact, order);
         break;
     }
     return name;
 }
 
 } // namespace
+
+std::u16string PhonebookListName(const PhonebookEntry& contact, ContactOrder order)
+{
+    std::u16string name;
+    if (order == ContactOrder::LastFirst)
+        FormatNameLastFirst(&contact, &name);
+    else if (order == ContactOrder::FirstLast)
+        FormatNameFirstLast(&contact, &name);
+    else
+        GetContactDisplayName(&contact, &name);
+    if (name.empty() && order != ContactOrder::DisplayName)
+        GetFirstNumber(&contact, &name);
+    return name;
+}
 
 std::vector<BYTE*> WalkPackedRecords(BYTE* buffer, size_t size, int count)
 {

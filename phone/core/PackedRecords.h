@@ -25,7 +25,12 @@ enum class ContactOrder {
     LastFirst,   // FormatNameLastFirst
 };
 
-// Sorts packed contacts by the name the order gives, compared code unit by code unit, so "Bob"
+// What the phonebook list shows for a contact in first- or last-name order: its name, or, for a
+// contact without any name, its first number, so that it neither shows as a blank row nor sorts
+// as one. In DisplayName order it is the display name alone, as the call screens show it.
+std::u16string PhonebookListName(const PhonebookEntry& contact, ContactOrder order);
+
+// Sorts packed contacts by the name the order gives (PhonebookListName), compared code unit by code unit, so "Bob"
 // comes before "alice". Equal names keep their order.
 void SortPackedContacts(std::vector<BYTE*>& contacts, ContactOrder order);
 

@@ -16,14 +16,10 @@ namespace {
 
 constexpr int MEMORY_TYPE_PHONE = 1;
 
+// A contact without a name shows under its first number, in the rows and the chooser's title.
 std::u16string NameInOrder(const PhonebookEntry& contact, int order)
 {
-    std::u16string name;
-    if (order == CPhoneBookDlg::FirstLast)
-        FormatNameFirstLast(&contact, &name);
-    else
-        FormatNameLastFirst(&contact, &name);
-    return name;
+    return PhonebookListName(contact, order == CPhoneBookDlg::FirstLast ? ContactOrder::FirstLast : ContactOrder::LastFirst);
 }
 
 } // namespace

@@ -279,6 +279,37 @@ TEST_F(ContactsTest, ADownloadTheCardCannotHoldWholeIsToldAndKeepsTheStoredFile)
     EXPECT_EQ(stored_contacts().size(), 80u);
 }
 
+TEST_F(ContactsTest, AContactWithoutANameShowsAndSortsByItsFirstNumberInBothOrders)
+{
+    phone_holds({ contact(u"Bea", u"Moss", { { 2, u"0911000003" } }), contact(u"", u"", { { 17, u"" }, { 3, u"0222000009" }, { 2, u"0911000001" } }),
+        contact(u"", u"", { { 2, u"0911000002" } }), contact(u"Amy", u"Young", { { 2, u"0911000004" } }), contact(u"", u"") });
+    ASSERT_NE(open_phonebook(true), nullptr);
+    // Numbers sort before letters by code unit; a contact with neither name nor number stays blank.
+    EXPECT_EQ(captions(), (std::vector<std::u16string> { u"", u"0222000009", u"0911000002", u"Amy Young", u"Bea Moss" }));
+    tap_button(u"sortType");
+    EXPECT_EQ(captions(), (std::vector<std::u16string> { u"", u"0222000009", u"0911000002", u"Moss,Bea", u"Young,Amy" }));
+    // The chooser of a nameless contact is titled with the same number.
+    tap_button(u"data", 2);
+    auto* chooser = front_as<CPhoneNumberDlg>();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(std::u16string(static_cast<LPCWSTR>(chooser->Title())), u"0222000009");
+    tap_button(u"exit");
+    // The stored records and the name the call screens use are unchanged: no name.
+    SetCurrentIMEI(app(*process).SettingsImei());
+    ContactList stored;
+    SharedBuffer buffer;
+    ASSERT_TRUE(LoadContactsFile(contacts_file, stored, buffer));
+    for (BYTE* packed : stored) {
+        std::u16string number;
+        GetFirstNumber(UnpackedContact(packed).get(), &number);
+        std::u16string display;
+        GetContactDisplayName(UnpackedContact(packed).get(), &display);
+        if (number == u"0222000009" || number == u"0911000002") {
+            EXPECT_EQ(display, u"");
+        }
+    }
+}
+
 TEST_F(ContactsTest, AStoppedDownloadShowsWhatCameAndKeepsTheStoredFile)
 {
     std::vector<kivo::PhoneContact> contacts;
