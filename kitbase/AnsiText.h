@@ -29,4 +29,14 @@ std::string_view section_name_of(std::string_view header);
 // their own; double-byte characters compare exactly.
 bool names_equal_ignoring_case(std::string_view a, std::string_view b);
 
+// The UTF-8 byte-order mark. An INI file that begins with it holds its values in UTF-8 rather than
+// in the ANSI code page: the form for text the page cannot hold (a phone named "张伟的手机" on a
+// Big5 device). Its names stay ASCII, so the scanner above finds them either way.
+inline constexpr std::string_view utf8_mark = "\xEF\xBB\xBF";
+
+inline bool starts_with_utf8_mark(std::string_view text)
+{
+    return text.substr(0, utf8_mark.size()) == utf8_mark;
+}
+
 } // namespace kitbase

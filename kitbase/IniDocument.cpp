@@ -103,7 +103,14 @@ bool IniDocument::Load(const std::string& file, Records& records)
     records.clear();
     std::string comments;
     std::string current_section;
-    for (std::string_view text_line : split_lines(text)) {
+    // A file in UTF-8 begins with its mark, kept as a comment line of its own above the first
+    // record, so that every edit writes it back; left on the first line it would hide a header.
+    std::string_view body = text;
+    if (starts_with_utf8_mark(body)) {
+        comments = std::string(utf8_mark) + "\n";
+        body.remove_prefix(utf8_mark.size());
+    }
+    for (std::string_view text_line : split_lines(body)) {
         std::string line(text_line);
         Trim(line, blanks, TrimBoth);
         if (line.empty())
@@ -149,6 +156,18 @@ bool IniDocument::Load(const std::string& file, Records& records)
         records.push_back(std::move(record));
     }
     return true;
+}
+
+bool IniDocument::HoldsUtf8(const Records& records)
+{
+    return !records.empty() && starts_with_utf8_mark(records.front().comments);
+}
+
+bool IniDocument::IsUtf8(const std::string& file)
+{
+    File stream(fopen(file.c_str(), "rb"));
+    char start[3] = {};
+    return stream && fread(start, 1, sizeof(start), stream.get()) == sizeof(start) && starts_with_utf8_mark(std::string_view(start, sizeof(start)));
 }
 
 bool IniDocument::Save(const std::string& file, const Records& records)

@@ -29,7 +29,11 @@ class IniDocument {
 public:
     using Records = std::vector<IniRecord>;
 
+    // A file that begins with the UTF-8 mark holds UTF-8 values (AnsiText.h): the mark comes back
+    // as the first record's first comment line and is written again by every save.
     static bool Load(const std::string& file, Records& records);
+    static bool HoldsUtf8(const Records& records);
+    static bool IsUtf8(const std::string& file);
     static bool Save(const std::string& file, const Records& records);
     static bool Create(const std::string& file);
     static std::string Content(const std::string& file);

@@ -29,9 +29,9 @@ std::string_view trim_end(std::string_view text)
     return text;
 }
 
-std::u16string wide(std::string_view text)
+std::u16string wide(std::string_view text, bool utf8)
 {
-    return from_ansi(std::string(text).c_str());
+    return from_file_text(std::string(text).c_str(), utf8);
 }
 
 } // namespace
@@ -43,7 +43,11 @@ void GetANSIIniFileInfo(char* text, IniEntryList& entries)
         return;
     std::u16string section;
     bool in_section = false;
-    for (std::string_view line : split_lines(text)) {
+    std::string_view body = text;
+    bool utf8 = starts_with_utf8_mark(body);
+    if (utf8)
+        body.remove_prefix(utf8_mark.size());
+    for (std::string_view line : split_lines(body)) {
         if (line.size() > longest_line)
             continue;
         line = trim_start(line);
@@ -57,7 +61,7 @@ void GetANSIIniFileInfo(char* text, IniEntryList& entries)
             in_section = name.size() <= longest_section;
             if (!in_section)
                 continue;
-            section = wide(name);
+            section = wide(name, utf8);
             entries.push_back({ section, {}, {} });
             continue;
         }
@@ -72,6 +76,6 @@ void GetANSIIniFileInfo(char* text, IniEntryList& entries)
         value = trim_end(value.substr(0, find_first_character_of(value, "/;")));
         if (key.empty())
             continue;
-        entries.push_back({ section, wide(key), wide(value) });
+        entries.push_back({ section, wide(key, utf8), wide(value, utf8) });
     }
 }

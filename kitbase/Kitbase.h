@@ -35,7 +35,8 @@ KITBASE_API int GetRegProfileInt(const WCHAR* section, const WCHAR* key, int def
 KITBASE_API int WriteRegProfileString(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* iniPath);
 KITBASE_API int CreateRegProfileSection(const WCHAR* section, const WCHAR* iniPath);
 KITBASE_API int LoadIniFile2Reg(const WCHAR* iniPath, const WCHAR* fileKey);
-// Parses an 8-bit INI text (which it changes) into the list, emptied first.
+// Parses an 8-bit INI text (which it changes) into the list, emptied first. A text that begins
+// with the UTF-8 mark holds UTF-8; any other is in the ANSI code page.
 KITBASE_API void GetANSIIniFileInfo(char* text, IniEntryList& entries);
 KITBASE_API int SetRegProfileKeyName(const WCHAR* format, ...);
 KITBASE_API DWORD GetPrivateProfileString(const WCHAR* section, const WCHAR* key, const WCHAR* defaultText, WCHAR* buffer,

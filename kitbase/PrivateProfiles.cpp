@@ -11,8 +11,9 @@ DWORD GetPrivateProfileString(const WCHAR* section, const WCHAR* key, const WCHA
     const WCHAR* iniPath)
 {
     if (section && key && iniPath) {
-        std::string value = IniDocument::GetValue(to_ansi(key), to_ansi(section), to_ansi(iniPath));
-        std::u16string text = from_ansi(value.c_str());
+        std::string file = to_ansi(iniPath);
+        std::string value = IniDocument::GetValue(to_ansi(key), to_ansi(section), file);
+        std::u16string text = from_file_text(value.c_str(), IniDocument::IsUtf8(file));
         // A value that does not fit is refused, as the registry path refuses it, rather than cut.
         if (!text.empty() && text.size() < size / sizeof(WCHAR)) {
             copy_bounded(buffer, size, text);
@@ -35,5 +36,6 @@ int WritePrivateProfileString(const WCHAR* section, const WCHAR* key, const WCHA
 {
     if (!section || !key || !value || !iniPath)
         return 0;
-    return IniDocument::SetValue(to_ansi(key), to_ansi(value), to_ansi(section), to_ansi(iniPath)) ? 1 : 0;
+    std::string file = to_ansi(iniPath);
+    return IniDocument::SetValue(to_ansi(key), to_file_text(value, IniDocument::IsUtf8(file)), to_ansi(section), file) ? 1 : 0;
 }

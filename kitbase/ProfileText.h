@@ -5,6 +5,7 @@
 
 #include "Kitbase.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,6 +22,31 @@ inline std::u16string from_ansi(const char* text)
 {
     std::unique_ptr<WCHAR[]> converted(ANSI2WideChar(text));
     return converted.get();
+}
+
+// The same for the text of an INI file, which is UTF-8 when the file begins with the UTF-8 mark.
+inline std::string to_file_text(const WCHAR* text, bool utf8)
+{
+    if (!utf8)
+        return to_ansi(text);
+    int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string converted(static_cast<size_t>(std::max(length, 1)), '\0');
+    if (length <= 0 || WideCharToMultiByte(CP_UTF8, 0, text, -1, converted.data(), length, nullptr, nullptr) <= 0)
+        return {};
+    converted.pop_back();
+    return converted;
+}
+
+inline std::u16string from_file_text(const char* text, bool utf8)
+{
+    if (!utf8)
+        return from_ansi(text);
+    int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    std::u16string converted(static_cast<size_t>(std::max(length, 1)), u'\0');
+    if (length <= 0 || MultiByteToWideChar(CP_UTF8, 0, text, -1, converted.data(), length) <= 0)
+        return {};
+    converted.pop_back();
+    return converted;
 }
 
 // Copies the text into a buffer of the given size in bytes, cut to fit and always terminated

@@ -242,3 +242,26 @@ TEST_F(RegistryProfileTest, PrivateProfilesReadAndWriteTheFileWithinTheCallersRo
     EXPECT_EQ(WritePrivateProfileString(u"Main", u"Count", u"7", u"\\NAND\\absent.ini"), 0);
     EXPECT_EQ(GetFileAttributes(u"\\NAND\\absent.ini"), INVALID_FILE_ATTRIBUTES);
 }
+
+TEST_F(RegistryProfileTest, AFileInUtf8KeepsTextTheCodePageCannotHold)
+{
+    // The UTF-8 mark, here on the header's line, then 张伟的手机 in UTF-8; the code page is Big5.
+    const char16_t* path = u"\\NAND\\utf8.ini";
+    const std::string mark = "\xEF\xBB\xBF";
+    write_file(path, mark + "[mobile]\nname=\xE5\xBC\xA0\xE4\xBC\x9F\xE7\x9A\x84\xE6\x89\x8B\xE6\x9C\xBA\nIMEI=1\n");
+    WCHAR buffer[MAX_PATH];
+    EXPECT_EQ(GetPrivateProfileString(u"mobile", u"name", u"none", buffer, sizeof(buffer), path), 1u);
+    EXPECT_EQ(std::u16string(buffer), u"张伟的手机");
+
+    // A write keeps the file in UTF-8, its mark on a line of its own (the document writes an
+    // active line after a blank).
+    EXPECT_EQ(WritePrivateProfileString(u"mobile", u"name", u"Renée", path), 1);
+    EXPECT_EQ(read_file(path), mark + "\r\n [mobile]\r\n name=Ren\xC3\xA9" + "e\r\n IMEI=1\r\n");
+    EXPECT_EQ(GetPrivateProfileString(u"mobile", u"name", u"none", buffer, sizeof(buffer), path), 1u);
+    EXPECT_EQ(std::u16string(buffer), u"Renée");
+
+    // The registry mirror reads it as well.
+    EXPECT_EQ(LoadIniFile2Reg(path, u"Software\\Copy"), 1);
+    EXPECT_EQ(registry_text(u"Software\\Copy\\mobile", u"name"), u"Renée");
+    EXPECT_EQ(registry_text(u"Software\\Copy\\mobile", u"IMEI"), u"1");
+}

@@ -34,6 +34,19 @@ std::u16string wide(const std::string& text)
     return converted ? converted.get() : std::u16string();
 }
 
+// A value of a file in UTF-8 (one that begins with the UTF-8 mark), which holds text the ANSI
+// code page cannot.
+std::u16string wide_utf8(const std::string& text)
+{
+    int length = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    if (length <= 1)
+        return {};
+    std::u16string converted(static_cast<size_t>(length), u'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, converted.data(), length);
+    converted.pop_back();
+    return converted;
+}
+
 std::u16string folder_of(const std::u16string& path)
 {
     auto slash = path.find_last_of(u'\\');
@@ -89,10 +102,11 @@ SkinFile::SkinFile(const WCHAR* path)
     if (!path || !IniDocument::Load(ansi(path), records))
         return;
     m_readable = true;
+    bool utf8 = IniDocument::HoldsUtf8(records);
     for (auto& record : records) {
         if (record.commented != ' ' || record.key.empty())
             continue;
-        m_entries.push_back({ record.section, record.key, wide(record.value) });
+        m_entries.push_back({ record.section, record.key, utf8 ? wide_utf8(record.value) : wide(record.value) });
     }
 }
 

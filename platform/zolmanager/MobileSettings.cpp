@@ -8,23 +8,48 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <string_view>
 #include <vector>
 
 namespace kivo {
 
 namespace {
 
-std::string ansi_of(std::u16string text)
+// The UTF-8 mark that begins a settings file in UTF-8 (Kitbase's INI files, AnsiText.h).
+constexpr std::string_view utf8_mark = "\xEF\xBB\xBF";
+
+std::u16string one_line(std::u16string text)
 {
     // A line break inside a value would start a new line of the file.
     std::replace_if(
         text.begin(), text.end(), [](char16_t c) { return c == u'\r' || c == u'\n'; }, u' ');
+    return text;
+}
+
+std::string narrow_of(UINT page, const std::u16string& text)
+{
     if (text.empty())
         return {};
-    int length = WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    int length = WideCharToMultiByte(page, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string narrow(static_cast<size_t>(std::max(length, 0)), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), narrow.data(), length, nullptr, nullptr);
+    WideCharToMultiByte(page, 0, text.c_str(), static_cast<int>(text.size()), narrow.data(), length, nullptr, nullptr);
     return narrow;
+}
+
+std::u16string wide_of(UINT page, const std::string& text)
+{
+    if (text.empty())
+        return {};
+    int length = MultiByteToWideChar(page, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::u16string wide(static_cast<size_t>(std::max(length, 0)), u'\0');
+    MultiByteToWideChar(page, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+    return wide;
+}
+
+// Whether the ANSI code page holds the text: taken there and back, it comes out the same.
+bool ansi_holds(const std::u16string& text)
+{
+    return wide_of(CP_ACP, narrow_of(CP_ACP, text)) == text;
 }
 
 std::string trimmed(std::string_view text)
@@ -45,13 +70,31 @@ bool same_name(std::string_view a, std::string_view b)
 
 } // namespace
 
-std::string merge_mobile_settings(const std::string& old_text, const PhoneIdentity& phone)
+std::string merge_mobile_settings(const std::string& given_text, const PhoneIdentity& phone)
 {
+    const std::array<std::u16string, 4> values { one_line(phone.name), one_line(phone.model), one_line(phone.maker), one_line(phone.imei) };
+    // The file stays in the ANSI code page, as every earlier one was, while the page holds what it
+    // keeps; a name it cannot hold ("张伟的手机", "Renée" on a Big5 device) turns the whole file
+    // into UTF-8 behind its mark, which the phone link's readers take, rather than into '?'.
+    std::string old_text = given_text;
+    bool utf8 = old_text.starts_with(utf8_mark);
+    if (utf8) {
+        // The mark and the end of its line: written again below.
+        old_text.erase(0, utf8_mark.size());
+        if (old_text.starts_with("\r\n"))
+            old_text.erase(0, 2);
+        else if (old_text.starts_with("\n"))
+            old_text.erase(0, 1);
+    } else if (!std::all_of(values.begin(), values.end(), ansi_holds)) {
+        utf8 = true;
+        old_text = narrow_of(CP_UTF8, wide_of(CP_ACP, old_text));
+    }
+    auto text_of = [&](const std::u16string& value) { return narrow_of(utf8 ? CP_UTF8 : CP_ACP, value); };
     std::array<std::pair<std::string, std::string>, 4> keys { {
-        { "name", ansi_of(phone.name) },
-        { "phone", ansi_of(phone.model) },
-        { "company", ansi_of(phone.maker) },
-        { "IMEI", ansi_of(phone.imei) },
+        { "name", text_of(values[0]) },
+        { "phone", text_of(values[1]) },
+        { "company", text_of(values[2]) },
+        { "IMEI", text_of(values[3]) },
     } };
     std::array<bool, 4> written {};
     std::vector<std::string> lines;
@@ -109,7 +152,8 @@ std::string merge_mobile_settings(const std::string& old_text, const PhoneIdenti
         out.push_back("[mobile]");
         add_missing();
     }
-    std::string text;
+    // The mark on a line of its own: a reader that knows no mark takes it for a comment line.
+    std::string text = utf8 ? std::string(utf8_mark) + "\r\n" : std::string();
     for (auto& line : out)
         text += line + "\r\n";
     return text;

@@ -50,6 +50,7 @@ constexpr const char* connect_toggle_skin = "[panel]\nrect=0,0,480,272\n"
 
 class SettingTest : public ScreensTest {
 public:
+
     std::shared_ptr<kivo::Process> process;
 
     void begin(const std::function<void()>& before_install = english)
@@ -111,6 +112,23 @@ TEST_F(SettingTest, ItShowsTheConnectedPhonesNameElseNoPhoneAndAlwaysTheVersion)
             false, u"Dana at work" },
         { "the phone's own name", english, false, u"Dana's Lumo" },
         { "no phone connected", english, true, u"No phone connected" },
+        // The settings file as the manager writes it: in the code page (Big5) while it holds the
+        // name, else in UTF-8 behind the UTF-8 mark.
+        { "a name of the code page", [] {
+             english();
+             write_settings("[mobile]\r\nname=\xA4\xFD\xA4\x70\xA9\xFA\xAA\xBA\xA4\xE2\xBE\xF7\r\nIMEI=1\r\n");
+         },
+            false, u"王小明的手機" },
+        { "a simplified Chinese name", [] {
+             english();
+             write_settings("\xEF\xBB\xBF\r\n[mobile]\r\nname=\xE5\xBC\xA0\xE4\xBC\x9F\xE7\x9A\x84\xE6\x89\x8B\xE6\x9C\xBA\r\nIMEI=1\r\n");
+         },
+            false, u"张伟的手机" },
+        { "a Latin name with an accent", [] {
+             english();
+             write_settings("\xEF\xBB\xBF\r\n[mobile]\r\nname=Ren\xC3\xA9" "e\r\nIMEI=1\r\n");
+         },
+            false, u"Renée" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -2,6 +2,9 @@
 
 #include "Contacts.h"
 #include "FileSystem.h"
+#include "DeviceFiles.h"
+#include "MobileSettings.h"
+#include "Skinkit.h"
 #include "Process.h"
 #include "SimThread.h"
 #include "WideText.h"
@@ -448,6 +451,52 @@ TEST_F(ManagerTest, PairingAndActivationWriteTheSettingsFileKeepingItsOtherKeys)
     device->component<FileSystem>().file_faults().fail_write(u"\\NAND\\App\\BT\\mobile_setting.ini.part", 1, ERROR_DISK_FULL);
     run([&](Manager& manager) { EXPECT_EQ(manager.ActivateMobile(dana_low, dana_high), ZOL_SETTINGS_NOT_WRITTEN); });
     EXPECT_EQ(device_file(*device, "NAND/App/BT/mobile_setting.ini"), kept);
+}
+
+TEST_F(ManagerTest, TheSettingsFileStaysInTheCodePageUntilANameNeedsUtf8AndReadsBackWhole)
+{
+    // On the Big5 device: 備註 is B3C6 B5F9 in Big5 and E58299 E8A8BB in UTF-8.
+    const std::string mark = "\xEF\xBB\xBF\r\n";
+    const std::string old_big5 = "[other]\r\nnote=\xB3\xC6\xB5\xF9\r\n[mobile]\r\nname=old\r\n";
+    const std::string tail = "phone=Lumo\r\ncompany=Maker\r\nIMEI=1\r\n";
+    struct Case {
+        const char* what;
+        std::u16string name;
+        std::string old_text; // none: no file before
+        std::string written;
+    };
+    const Case cases[] = {
+        { "a name of the code page", u"王小明的手機", old_big5,
+            "[other]\r\nnote=\xB3\xC6\xB5\xF9\r\n[mobile]\r\nname=\xA4\xFD\xA4\x70\xA9\xFA\xAA\xBA\xA4\xE2\xBE\xF7\r\n" + tail },
+        { "a simplified Chinese name", u"张伟的手机", old_big5,
+            mark + "[other]\r\nnote=\xE5\x82\x99\xE8\xA8\xBB\r\n[mobile]\r\nname=\xE5\xBC\xA0\xE4\xBC\x9F\xE7\x9A\x84\xE6\x89\x8B\xE6\x9C\xBA\r\n"
+                + tail },
+        { "a Latin name with an accent", u"Renée", "", mark + "[mobile]\r\nname=Ren\xC3\xA9" + "e\r\n" + tail },
+        { "a UTF-8 file stays so", u"Dana", mark + "[other]\r\nnote=\xE5\x82\x99\xE8\xA8\xBB\r\n[mobile]\r\nname=Ren\xC3\xA9" + "e\r\n",
+            mark + "[other]\r\nnote=\xE5\x82\x99\xE8\xA8\xBB\r\n[mobile]\r\nname=Dana\r\n" + tail },
+    };
+    run([&](Manager&) {
+        int n = 0;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            std::u16string path = u"\\NAND\\App\\BT\\settings" + to_utf16(std::to_string(++n)) + u".ini";
+            if (!c.old_text.empty()) {
+                ASSERT_TRUE(write_device_file(path, std::span(reinterpret_cast<const uint8_t*>(c.old_text.data()), c.old_text.size())));
+            }
+            ASSERT_TRUE(write_mobile_settings(path, { c.name, 0, u"Lumo", u"Maker", u"1" }));
+            auto bytes = read_device_file(path);
+            ASSERT_TRUE(bytes);
+            EXPECT_EQ(std::string(bytes->begin(), bytes->end()), c.written);
+            // Read back as the phone link reads it, the other keys too.
+            WCHAR text[MAX_PATH] = {};
+            EXPECT_TRUE(al_GetSettingString(u"mobile", u"name", path.c_str(), text, MAX_PATH));
+            EXPECT_EQ(std::u16string(text), c.name);
+            if (c.old_text.find("note") != std::string::npos) {
+                EXPECT_TRUE(al_GetSettingString(u"other", u"note", path.c_str(), text, MAX_PATH));
+                EXPECT_EQ(std::u16string(text), u"備註");
+            }
+        }
+    });
 }
 
 TEST_F(ManagerTest, DetachEndsTheThreadAndDropsTheBuffersLeft)
