@@ -112,7 +112,8 @@ public:
         return m_demuxer.m_control.call({ Operation::EnumPIDMap, 0, 0, name() }, [&] { return m_demuxer.enum_pid_map(m_index, maps); });
     }
 
-    // The filter's thread, as it leaves the stopped state: a connected output starts its thread.
+    // On the thread that changes the filter's state, as it leaves the stopped state: a connected
+    // output starts its thread.
     void start()
     {
         {
@@ -120,6 +121,7 @@ public:
             clear_locked();
             m_ending = false;
             m_flushing = false;
+            m_gap = false;
             m_running = connected();
         }
         if (connected() && !m_thread.start([this] { deliver_loop(); })) {
@@ -127,8 +129,9 @@ public:
             m_running = false;
         }
     }
-    // The filter's thread, at the stop (downstream has stopped first, so a call of the thread's
-    // into it has returned or soon does): empties the queue and ends the thread.
+    // On the thread that changes the filter's state, at the stop (downstream has stopped first, so
+    // a call of the output's thread into it has returned or soon does): empties the queue and ends
+    // the thread.
     void stop()
     {
         {
@@ -148,8 +151,12 @@ public:
         bool overflowed = false;
         {
             std::lock_guard guard(m_queue_lock);
-            if (!m_running || m_ending || m_flushing || m_end_queued)
+            if (!m_running || m_ending || m_end_queued)
                 return;
+            if (m_flushing) {
+                m_gap = true;
+                return;
+            }
             bool dropped = false;
             while (!m_queue.empty()
                 && (m_queue.size() >= most_queued || m_queued_bytes + sample->data.size() > most_queued_bytes)) {
@@ -163,6 +170,8 @@ public:
                 (m_queue.empty() ? sample : m_queue.front())->discontinuity = true;
                 overflowed = !std::exchange(m_overflowing, true);
             }
+            if (std::exchange(m_gap, false))
+                sample->discontinuity = true;
             m_queued_bytes += sample->data.size();
             m_queue.push_back(std::move(sample));
             m_wake.notify_all();
@@ -179,12 +188,14 @@ public:
         m_end_queued = true;
         m_wake.notify_all();
     }
-    // Empties the queue; downstream's flush lets go of a sample the thread is handing on.
+    // Empties the queue; downstream's flush lets go of a sample the thread is handing on. What
+    // comes after the flush follows a gap.
     void begin_flush()
     {
         {
             std::lock_guard guard(m_queue_lock);
             m_flushing = true;
+            m_gap = true;
             clear_locked();
         }
         deliver_begin_flush();
@@ -263,6 +274,7 @@ private:
     bool m_end_queued = false; // the end of the stream comes after the queued samples
     bool m_delivering = false; // the thread is handing a sample on
     bool m_overflowing = false; // dropped since the queue was last empty (told once)
+    bool m_gap = false;         // a flush threw samples away: the next queued is marked
     uint64_t m_dropped = 0;
 };
 

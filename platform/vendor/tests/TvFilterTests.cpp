@@ -722,6 +722,42 @@ TEST_F(TvFilterTest, AnOutputWhoseDownstreamHoldsOnStopsNeitherTheOthersNorTheTu
     });
 }
 
+// A flush empties the outputs' queues: what an output had queued while its downstream held on is
+// not handed on after it, and the next sample, from the stream after the flush, is marked.
+TEST_F(TvFilterTest, AFlushEmptiesTheOutputsQueues)
+{
+    const std::vector<uint8_t>& stream = mpeg2_stream(720, 480, 6);
+    std::vector<std::vector<uint8_t>> video_packets;
+    for (size_t at = 0; at + 188 <= stream.size(); at += 188) {
+        if (((uint32_t(stream[at + 1] & 0x1F) << 8) | stream[at + 2]) == video_pid)
+            video_packets.emplace_back(stream.begin() + ptrdiff_t(at), stream.begin() + ptrdiff_t(at + 188));
+    }
+    run([&](Graph& graph) {
+        auto* stuck = new StuckSink();
+        graph.add(u"Stuck", ComRef<IBaseFilter>::adopt(stuck));
+        ASSERT_EQ(graph.connect(u"TCCDVBTTuneFilter", u"Out", u"ZEZ RaruTsDemuxer", u"MPEG-2 Stream"), S_OK);
+        ASSERT_EQ(graph.connect(u"ZEZ RaruTsDemuxer", u"Video", u"Stuck", u"In"), S_OK);
+        graph.tuner->tune(stream);
+        EXPECT_EQ(graph.map(u"Video", { video_pid }, MEDIA_TRANSPORT_PACKET), S_OK);
+        graph.run();
+        Sleep(1'000);
+        const uint64_t dropped = graph.demuxer().samples_dropped(u"Video");
+        ASSERT_GT(dropped, 0u) << "the queue is not full";
+        // The flush lets the stuck sink go; once it ends, the sink holds on to the next sample.
+        graph.demuxer().input().begin_flush();
+        graph.demuxer().input().end_flush();
+        Sleep(100);
+
+        auto taken = stuck->taken();
+        ASSERT_EQ(taken.size(), 2u);
+        auto next = std::find(video_packets.begin(), video_packets.end(), taken[1]->data);
+        ASSERT_NE(next, video_packets.end()) << "not a packet of the stream";
+        EXPECT_GT(size_t(next - video_packets.begin()), dropped + RaruTsDemuxer::most_queued) << "a packet queued before the flush came after it";
+        EXPECT_TRUE(taken[1]->discontinuity);
+        graph.stop();
+    });
+}
+
 TEST_F(TvFilterTest, TheDemultiplexerIsAClockOnThePcrThatNeverGoesBack)
 {
     run([&](Graph& graph) {
