@@ -259,17 +259,25 @@ void MediaDecoder::flush()
 {
     avcodec_flush_buffers(m_context);
     m_before_landing.clear();
+    // What follows a flush (a seek's landing, a new run, a retune) counts its times from
+    // elsewhere: where the last frame before it ended says nothing about a frame after it.
+    m_previous_end.reset();
 }
 
 HRESULT MediaDecoder::take_frame(const AVFrame& frame, std::vector<DecodedFrame>& output)
 {
     DecodedFrame decoded;
-    int64_t time = frame.pts != AV_NOPTS_VALUE ? frame.pts : frame.pkt_dts != AV_NOPTS_VALUE ? frame.pkt_dts : frame.best_effort_timestamp;
-    decoded.start = time != AV_NOPTS_VALUE ? saturating_subtract(av_rescale_q(time, m_time_base, hundred_nanoseconds), m_file_start) : m_previous_end;
     if (auto marked = m_before_landing.find(frame.pkt_pos); marked != m_before_landing.end()) {
         decoded.before_landing = true;
         m_before_landing.erase(marked);
     }
+    int64_t time = frame.pts != AV_NOPTS_VALUE ? frame.pts : frame.pkt_dts != AV_NOPTS_VALUE ? frame.pkt_dts : frame.best_effort_timestamp;
+    if (time != AV_NOPTS_VALUE)
+        decoded.start = saturating_subtract(av_rescale_q(time, m_time_base, hundred_nanoseconds), m_file_start);
+    else if (m_previous_end)
+        decoded.start = *m_previous_end;
+    else
+        return S_OK; // no time to place it at: dropped, so that it plays neither early nor late
     HRESULT result = m_kind == MediaStream::Kind::Video ? take_picture(frame, decoded) : take_sound(frame, decoded);
     if (FAILED(result))
         return result;

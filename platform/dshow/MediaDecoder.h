@@ -84,7 +84,10 @@ public:
     // out to `output`. A packet the decoder refuses gives E_FAIL and a line in the debug output; the
     // decoder goes on with the next one. After the end, only flush() makes it take packets again.
     HRESULT decode(const AVPacket* packet, std::vector<DecodedFrame>& output, bool before_landing = false);
-    // Forgets every packet and frame held (a seek follows).
+    // Forgets every packet and frame held (a seek, a new run or a gap in the stream follows). The
+    // times after a flush may count from elsewhere (a seek's landing, a new run's start), so a
+    // frame without a time of its own (its packet had none) is dropped until one with a time has
+    // come out; from then on such a frame follows on from the one before, as before the flush.
     void flush();
 
 private:
@@ -109,8 +112,9 @@ private:
     int m_resampler_format = -1;
     int m_resampler_rate = 0;
     int m_resampler_channels = 0;
-    // Where a frame without any time starts.
-    LONGLONG m_previous_end = 0;
+    // Where a frame without any time starts: where the frame before it ended; the file's start
+    // before the first frame. Unknown after a flush until a frame with a time comes out.
+    std::optional<LONGLONG> m_previous_end = 0;
     // The file positions of packets marked as before the landing whose frames have not come out yet.
     std::multiset<int64_t> m_before_landing;
 };

@@ -1,8 +1,11 @@
 #include "RaruTsDemuxer.h"
 
 #include "Device.h"
+#include "SimCondition.h"
+#include "SimMutex.h"
 #include "TccDvbtTuneFilter.h"
 
+#include <deque>
 #include <mutex>
 
 namespace kivo {
@@ -109,9 +112,170 @@ public:
         return m_demuxer.m_control.call({ Operation::EnumPIDMap, 0, 0, name() }, [&] { return m_demuxer.enum_pid_map(m_index, maps); });
     }
 
+    // On the thread that changes the filter's state, as it leaves the stopped state: a connected
+    // output starts its thread.
+    void start()
+    {
+        {
+            std::lock_guard guard(m_queue_lock);
+            clear_locked();
+            m_ending = false;
+            m_flushing = false;
+            m_gap = false;
+            m_running = connected();
+        }
+        if (connected() && !m_thread.start([this] { deliver_loop(); })) {
+            std::lock_guard guard(m_queue_lock);
+            m_running = false;
+        }
+    }
+    // On the thread that changes the filter's state, at the stop (downstream has stopped first, so
+    // a call of the output's thread into it has returned or soon does): empties the queue and ends
+    // the thread.
+    void stop()
+    {
+        {
+            std::lock_guard guard(m_queue_lock);
+            m_ending = true;
+            m_running = false;
+            clear_locked();
+            m_wake.notify_all();
+            m_idle.notify_all();
+        }
+        m_thread.join();
+    }
+
+    // The upstream thread: never waits. A full queue drops its oldest samples.
+    void queue(SamplePtr sample)
+    {
+        bool overflowed = false;
+        {
+            std::lock_guard guard(m_queue_lock);
+            if (!m_running || m_ending || m_end_queued)
+                return;
+            if (m_flushing) {
+                m_gap = true;
+                return;
+            }
+            bool dropped = false;
+            while (!m_queue.empty()
+                && (m_queue.size() >= most_queued || m_queued_bytes + sample->data.size() > most_queued_bytes)) {
+                m_queued_bytes -= m_queue.front()->data.size();
+                m_queue.pop_front();
+                ++m_dropped;
+                dropped = true;
+            }
+            if (dropped) {
+                // What is handed on next follows a gap: the decoder downstream starts afresh.
+                (m_queue.empty() ? sample : m_queue.front())->discontinuity = true;
+                overflowed = !std::exchange(m_overflowing, true);
+            }
+            if (std::exchange(m_gap, false))
+                sample->discontinuity = true;
+            m_queued_bytes += sample->data.size();
+            m_queue.push_back(std::move(sample));
+            m_wake.notify_all();
+        }
+        if (overflowed)
+            m_demuxer.device().write_debug(u"ZEZ RaruTsDemuxer: \"" + name() + u"\" is not taking samples: the oldest queued are dropped\r\n");
+    }
+    // The end of the stream follows what is queued; nothing is queued after it until a flush.
+    void queue_end_of_stream()
+    {
+        std::lock_guard guard(m_queue_lock);
+        if (!m_running || m_ending || m_flushing || m_end_queued)
+            return;
+        m_end_queued = true;
+        m_wake.notify_all();
+    }
+    // Empties the queue; downstream's flush lets go of a sample the thread is handing on. What
+    // comes after the flush follows a gap.
+    void begin_flush()
+    {
+        {
+            std::lock_guard guard(m_queue_lock);
+            m_flushing = true;
+            m_gap = true;
+            clear_locked();
+        }
+        deliver_begin_flush();
+    }
+    void end_flush()
+    {
+        {
+            std::unique_lock held(m_queue_lock);
+            while (m_delivering && !m_ending)
+                m_idle.wait(held);
+            clear_locked();
+            m_flushing = false;
+        }
+        deliver_end_flush();
+    }
+
+    uint64_t dropped() const
+    {
+        std::lock_guard guard(m_queue_lock);
+        return m_dropped;
+    }
+
 private:
+    void clear_locked()
+    {
+        m_queue.clear();
+        m_queued_bytes = 0;
+        m_end_queued = false;
+        m_overflowing = false;
+    }
+
+    void deliver_loop()
+    {
+        std::unique_lock held(m_queue_lock);
+        while (!m_ending) {
+            if (m_flushing || (m_queue.empty() && !m_end_queued)) {
+                m_wake.wait(held);
+                continue;
+            }
+            SamplePtr sample;
+            if (!m_queue.empty()) {
+                sample = std::move(m_queue.front());
+                m_queue.pop_front();
+                m_queued_bytes -= sample->data.size();
+                if (m_queue.empty())
+                    m_overflowing = false;
+            } else {
+                m_end_queued = false;
+            }
+            m_delivering = true;
+            held.unlock();
+            // Whether downstream takes it changes nothing here: the next sample is offered as well.
+            if (sample)
+                deliver(sample);
+            else
+                deliver_end_of_stream();
+            held.lock();
+            m_delivering = false;
+            m_idle.notify_all();
+        }
+    }
+
     RaruTsDemuxer& m_demuxer;
     size_t m_index;
+
+    StreamingThread m_thread;
+    mutable SimMutex m_queue_lock;
+    // Guarded by m_queue_lock.
+    SimCondition m_wake; // the thread: a sample, a flush, the stop
+    SimCondition m_idle; // a flush's end: the thread handed on what it had taken
+    std::deque<SamplePtr> m_queue;
+    size_t m_queued_bytes = 0;
+    bool m_running = false;    // the thread runs: samples are queued
+    bool m_ending = false;     // the thread is told to end
+    bool m_flushing = false;
+    bool m_end_queued = false; // the end of the stream comes after the queued samples
+    bool m_delivering = false; // the thread is handing a sample on
+    bool m_overflowing = false; // dropped since the queue was last empty (told once)
+    bool m_gap = false;         // a flush threw samples away: the next queued is marked
+    uint64_t m_dropped = 0;
 };
 
 class RaruTsDemuxer::StreamInput final : public InputPin {
@@ -128,12 +292,12 @@ public:
     void end_of_stream() override
     {
         for (DemuxOutput* output : m_demuxer.m_outputs)
-            static_cast<OutputPin*>(output)->deliver_end_of_stream();
+            output->queue_end_of_stream();
     }
     void begin_flush() override
     {
         for (DemuxOutput* output : m_demuxer.m_outputs)
-            static_cast<OutputPin*>(output)->deliver_begin_flush();
+            output->begin_flush();
     }
     void end_flush() override
     {
@@ -142,7 +306,7 @@ public:
             m_demuxer.m_demux.reset();
         }
         for (DemuxOutput* output : m_demuxer.m_outputs)
-            static_cast<OutputPin*>(output)->deliver_end_flush();
+            output->end_flush();
     }
 
 private:
@@ -162,7 +326,13 @@ RaruTsDemuxer::RaruTsDemuxer()
     }
 }
 
-RaruTsDemuxer::~RaruTsDemuxer() = default;
+RaruTsDemuxer::~RaruTsDemuxer()
+{
+    // A graph stops its filters before it lets them go; one released while streaming ends its
+    // outputs' threads first.
+    if (state() != State_Stopped)
+        Stop();
+}
 
 void* RaruTsDemuxer::find_interface(REFIID iid)
 {
@@ -175,6 +345,15 @@ uint64_t RaruTsDemuxer::pcr_count() const
 {
     std::lock_guard guard(m_lock);
     return m_demux.pcr_count();
+}
+
+uint64_t RaruTsDemuxer::samples_dropped(std::u16string_view pin) const
+{
+    for (DemuxOutput* output : m_outputs) {
+        if (output->name() == pin)
+            return output->dropped();
+    }
+    return 0;
 }
 
 // Maps.
@@ -262,10 +441,10 @@ HRESULT RaruTsDemuxer::receive(const SamplePtr& sample)
         m_clock_pcr = pcr;
         m_clock_pcr_ms = now_ms;
     }
-    // Each output hands its samples on by itself: a pin not connected or refusing stops nothing
-    // else (the tuner's stream goes on to the other pins).
+    // Each output's thread hands its samples on: the tuner's thread never waits for downstream,
+    // and a pin not connected, refusing or waiting stops nothing else.
     for (auto& [pin, output] : out)
-        static_cast<OutputPin*>(m_outputs[pin])->deliver(output);
+        m_outputs[pin]->queue(std::move(output));
     return S_OK;
 }
 
@@ -273,12 +452,19 @@ void RaruTsDemuxer::on_pause(FILTER_STATE from)
 {
     if (from != State_Stopped)
         return;
-    std::lock_guard guard(m_lock);
-    m_demux.reset();
+    {
+        std::lock_guard guard(m_lock);
+        m_demux.reset();
+    }
+    // No upstream thread runs yet: the graph pauses a filter before those upstream of it.
+    for (DemuxOutput* output : m_outputs)
+        output->start();
 }
 
 void RaruTsDemuxer::on_stop()
 {
+    for (DemuxOutput* output : m_outputs)
+        output->stop();
     std::lock_guard guard(m_lock);
     m_demux.reset();
 }

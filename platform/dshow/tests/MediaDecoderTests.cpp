@@ -1,14 +1,18 @@
 #include "dshow/tests/MediaTesting.h"
 
 #include "MediaDecoder.h"
+#include "MediaTime.h"
 #include "Volumes.h"
 
+#include <cmath>
 #include <cstring>
+#include <optional>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/frame.h>
 }
 
 namespace kivo::test {
@@ -42,6 +46,84 @@ Decoded decode_stream(MediaFile& file, int stream)
     if (FAILED(decoder->decode(nullptr, result.frames)))
         ++result.failures;
     return result;
+}
+
+// Packets of frames that each decode alone, made with FFmpeg's encoders: MPEG-1 layer II sound
+// (1152 samples at 48 kHz, stereo, a tone) or MPEG-2 pictures of 64 by 48 that are all key frames
+// (25 a second). Their times are left for the test to give.
+std::vector<PacketPtr> standalone_frames(AVCodecID codec_id, int count)
+{
+    std::vector<PacketPtr> packets;
+    const AVCodec* codec = avcodec_find_encoder(codec_id);
+    if (!codec) {
+        ADD_FAILURE() << "no encoder for " << avcodec_get_name(codec_id);
+        return packets;
+    }
+    CodecContextPtr encoder(avcodec_alloc_context3(codec));
+    const bool video = codec->type == AVMEDIA_TYPE_VIDEO;
+    if (video) {
+        encoder->width = 64;
+        encoder->height = 48;
+        encoder->pix_fmt = AV_PIX_FMT_YUV420P;
+        encoder->time_base = { 1, 25 };
+        encoder->framerate = { 25, 1 };
+        encoder->gop_size = 1;
+        encoder->max_b_frames = 0;
+        encoder->bit_rate = 400'000;
+    } else {
+        encoder->sample_fmt = AV_SAMPLE_FMT_S16;
+        encoder->sample_rate = 48'000;
+        encoder->time_base = { 1, 48'000 };
+        encoder->bit_rate = 128'000;
+        av_channel_layout_default(&encoder->ch_layout, 2);
+    }
+    if (avcodec_open2(encoder.get(), codec, nullptr) < 0) {
+        ADD_FAILURE() << "cannot open the encoder " << codec->name;
+        return packets;
+    }
+    FramePtr frame(av_frame_alloc());
+    PacketPtr packet(av_packet_alloc());
+    auto take_packets = [&] {
+        while (avcodec_receive_packet(encoder.get(), packet.get()) == 0) {
+            packets.emplace_back(av_packet_clone(packet.get()));
+            av_packet_unref(packet.get());
+        }
+    };
+    for (int index = 0; index < count; ++index) {
+        if (video) {
+            frame->format = AV_PIX_FMT_YUV420P;
+            frame->width = 64;
+            frame->height = 48;
+        } else {
+            frame->format = AV_SAMPLE_FMT_S16;
+            frame->sample_rate = 48'000;
+            frame->nb_samples = encoder->frame_size;
+            av_channel_layout_default(&frame->ch_layout, 2);
+        }
+        if (av_frame_get_buffer(frame.get(), 0) < 0) {
+            ADD_FAILURE() << "no memory for a frame";
+            return packets;
+        }
+        if (video) {
+            for (int plane = 0; plane < 3; ++plane)
+                for (int row = 0; row < (plane ? 24 : 48); ++row)
+                    std::memset(frame->data[plane] + ptrdiff_t(row) * frame->linesize[plane], 16 + (index * 9 + row * 3 + plane * 40) % 200, size_t(plane ? 32 : 64));
+        } else {
+            auto* pcm = reinterpret_cast<int16_t*>(frame->data[0]);
+            for (int i = 0; i < frame->nb_samples; ++i)
+                pcm[2 * i] = pcm[2 * i + 1] = static_cast<int16_t>(8000 * std::sin((index * frame->nb_samples + i) * 2 * M_PI * 440 / 48'000));
+        }
+        frame->pts = video ? index : int64_t(index) * encoder->frame_size;
+        if (avcodec_send_frame(encoder.get(), frame.get()) < 0) {
+            ADD_FAILURE() << "the encoder refused a frame";
+            return packets;
+        }
+        av_frame_unref(frame.get());
+        take_packets();
+    }
+    avcodec_send_frame(encoder.get(), nullptr);
+    take_packets();
+    return packets;
 }
 
 struct DecodeCase {
@@ -233,6 +315,66 @@ TEST_F(MediaTest, APacketTheDecoderRefusesFailsAloneAndIsTold)
     EXPECT_TRUE(device->debug_log().contains("MediaDecoder: aac")) << "the refusal is not in the debug output";
     EXPECT_EQ(decoder->decode(sound[3].get(), frames), S_OK);
     EXPECT_GT(frames.size(), before) << "the next good packet gives no sound";
+}
+
+// After a flush the times count from elsewhere (a new run starts again at 0, a seek counts from its
+// landing), so where the frames before it ended says nothing about a frame after it. A frame whose
+// packet has no time comes out only once a frame with a time has, and then follows on from it;
+// one before that is dropped, never placed where the frames before the flush ended (the renderer
+// would hold it, and what queues behind it, until then).
+TEST_F(MediaTest, AfterAFlushAFrameWithoutATimeWaitsForOneWithATime)
+{
+    struct Case {
+        AVCodecID codec;
+        LONGLONG frame_time;
+    };
+    for (Case c : { Case { AV_CODEC_ID_MP2, 240'000 }, Case { AV_CODEC_ID_MPEG2VIDEO, 400'000 } }) {
+        SCOPED_TRACE(avcodec_get_name(c.codec));
+        auto packets = standalone_frames(c.codec, 16);
+        ASSERT_GE(packets.size(), 16u);
+        AVCodecParameters* parameters = avcodec_parameters_alloc();
+        parameters->codec_type = c.codec == AV_CODEC_ID_MP2 ? AVMEDIA_TYPE_AUDIO : AVMEDIA_TYPE_VIDEO;
+        parameters->codec_id = c.codec;
+        std::unique_ptr<MediaDecoder> decoder;
+        HRESULT created = MediaDecoder::create(*parameters, hundred_nanoseconds, { 25, 1 }, 0, decoder);
+        avcodec_parameters_free(&parameters);
+        ASSERT_EQ(created, S_OK);
+        auto decode = [&](size_t index, std::optional<LONGLONG> time, std::vector<DecodedFrame>& frames) {
+            AVPacket* packet = packets[index].get();
+            packet->pts = time.value_or(AV_NOPTS_VALUE);
+            packet->dts = AV_NOPTS_VALUE;
+            packet->duration = 0;
+            EXPECT_EQ(decoder->decode(packet, frames), S_OK) << "packet " << index;
+        };
+
+        // A run that had come to 20 s.
+        std::vector<DecodedFrame> before;
+        for (size_t i = 0; i < 5; ++i)
+            decode(i, 200'000'000 + LONGLONG(i) * c.frame_time, before);
+        ASSERT_FALSE(before.empty());
+        decoder->flush();
+
+        // The next run: three packets without a time (a sound PES cut by the retune), then times
+        // from 0.5 s, where every third packet has none (a PES holding several frames).
+        std::vector<DecodedFrame> after;
+        constexpr LONGLONG first_time = 5'000'000;
+        for (size_t j = 0; j < 11; ++j) {
+            std::optional<LONGLONG> time;
+            if (j >= 3 && (j - 3) % 3 != 2)
+                time = first_time + LONGLONG(j - 3) * c.frame_time;
+            decode(5 + j, time, after);
+        }
+        std::vector<DecodedFrame> held;
+        decoder->decode(nullptr, held);
+        for (DecodedFrame& frame : held)
+            after.push_back(std::move(frame));
+
+        EXPECT_EQ(after.size(), 8u) << "the frames without a time before the first with one are not dropped";
+        for (size_t k = 0; k < std::min<size_t>(after.size(), 8); ++k) {
+            EXPECT_EQ(after[k].start, first_time + LONGLONG(k) * c.frame_time) << "frame " << k;
+            EXPECT_EQ(after[k].duration, c.frame_time) << "frame " << k;
+        }
+    }
 }
 
 // Sound of more than two channels is mixed down to two; one channel stays one.

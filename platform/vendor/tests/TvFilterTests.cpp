@@ -12,16 +12,19 @@
 #include "Filter.h"
 #include "KernelApi.h"
 #include "MediaClasses.h"
+#include "SimCondition.h"
 #include "SimMutex.h"
 #include "WideText.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <set>
+#include <tuple>
 
 using namespace kivo;
 using namespace kivo::test;
@@ -52,6 +55,8 @@ public:
     }
     void withhold(uint32_t pid) { m_withheld = pid; }
     void withhold_nothing() { m_withheld = 0xFFFF; }
+    // The longest time, in device milliseconds, the input downstream kept the thread in one delivery.
+    DWORD longest_delivery_ms() const { return m_longest_delivery_ms; }
 
 private:
     class Output final : public OutputPin {
@@ -89,8 +94,15 @@ private:
                         }
                     }
                 }
-                if (!sample->data.empty() && m_out->deliver(sample) == VFW_E_WRONG_STATE)
-                    return;
+                if (!sample->data.empty()) {
+                    const DWORD handing = GetTickCount();
+                    const HRESULT delivered = m_out->deliver(sample);
+                    const DWORD took = GetTickCount() - handing;
+                    if (took > m_longest_delivery_ms)
+                        m_longest_delivery_ms = took;
+                    if (delivered == VFW_E_WRONG_STATE)
+                        return;
+                }
                 Sleep(10);
             }
         });
@@ -111,6 +123,7 @@ private:
     size_t m_at = 0;
     bool m_retuned = false;
     std::atomic<uint32_t> m_withheld = 0xFFFF;
+    std::atomic<DWORD> m_longest_delivery_ms = 0;
     std::atomic<bool> m_stopping = false;
     StreamingThread m_thread;
 };
@@ -135,10 +148,18 @@ public:
         auto found = m_taken.find(std::u16string(pin));
         return found == m_taken.end() ? std::vector<SamplePtr> {} : found->second;
     }
+    // The tick count when each sample came, in the order they came.
+    std::vector<DWORD> arrivals(std::u16string_view pin) const
+    {
+        std::lock_guard guard(m_lock);
+        auto found = m_arrivals.find(std::u16string(pin));
+        return found == m_arrivals.end() ? std::vector<DWORD> {} : found->second;
+    }
     void forget()
     {
         std::lock_guard guard(m_lock);
         m_taken.clear();
+        m_arrivals.clear();
     }
 
 private:
@@ -152,8 +173,10 @@ private:
         HRESULT check_type(const MediaType&) override { return S_OK; }
         HRESULT receive(const SamplePtr& sample) override
         {
+            const DWORD tick = GetTickCount();
             std::lock_guard guard(m_owner.m_lock);
             m_owner.m_taken[name()].push_back(sample);
+            m_owner.m_arrivals[name()].push_back(tick);
             return S_OK;
         }
         void end_of_stream() override { }
@@ -174,6 +197,78 @@ private:
     };
 
     std::map<std::u16string, std::vector<SamplePtr>> m_taken;
+    std::map<std::u16string, std::vector<DWORD>> m_arrivals;
+};
+
+// A sink whose input "In" holds on to the first sample it takes, as a renderer waiting for a
+// sample's time far ahead does, until the test releases it (or a stop or a flush lets it go); it
+// keeps every sample it took.
+class StuckSink final : public Filter {
+public:
+    StuckSink()
+        : Filter(CLSID_StandIn, u"Stuck sink")
+    {
+        add_pin(std::make_unique<Input>(*this));
+    }
+
+    // Lets the input go, for good; answers how many samples it had taken.
+    size_t release()
+    {
+        std::lock_guard guard(m_lock);
+        m_released = true;
+        m_wake.notify_all();
+        return m_taken.size();
+    }
+    std::vector<SamplePtr> taken() const
+    {
+        std::lock_guard guard(m_lock);
+        return m_taken;
+    }
+
+private:
+    class Input final : public InputPin {
+    public:
+        explicit Input(StuckSink& owner)
+            : InputPin(owner, u"In")
+            , m_owner(owner)
+        {
+        }
+        HRESULT check_type(const MediaType&) override { return S_OK; }
+        HRESULT receive(const SamplePtr& sample) override { return m_owner.receive(sample); }
+        void end_of_stream() override { }
+        void begin_flush() override { m_owner.set_flushing(true); }
+        void end_flush() override { m_owner.set_flushing(false); }
+
+    private:
+        StuckSink& m_owner;
+    };
+
+    HRESULT receive(const SamplePtr& sample)
+    {
+        std::unique_lock held(m_lock);
+        if (state() == State_Stopped)
+            return VFW_E_WRONG_STATE;
+        m_taken.push_back(sample);
+        while (!m_released && !m_flushing && state() != State_Stopped)
+            m_wake.wait(held);
+        return S_OK;
+    }
+    void set_flushing(bool flushing)
+    {
+        std::lock_guard guard(m_lock);
+        m_flushing = flushing;
+        m_wake.notify_all();
+    }
+    void on_stop() override
+    {
+        std::lock_guard guard(m_lock);
+        m_wake.notify_all();
+    }
+
+    SimCondition m_wake;
+    bool m_released = false;
+    bool m_flushing = false;
+    std::vector<SamplePtr> m_taken;
 };
 
 template<typename Interface>
@@ -554,6 +649,111 @@ TEST_F(TvFilterTest, SoundAt44kHzComesOutResampledTo48kHz)
         const double at_44k = measure(44'100);
         EXPECT_GT(at_48k, 2.5 * 48'000);
         EXPECT_NEAR(at_44k, at_48k, 0.02 * at_48k);
+        graph.stop();
+    });
+}
+
+// The demultiplexer hands each output on from a queue of its own, on a thread of its own: an
+// output whose downstream holds on to a sample (here the video, as whole packets) keeps neither
+// the other outputs from their samples nor the tuner's thread from its next delivery. Its queue
+// keeps the newest samples: when it is full the oldest go, and once downstream takes samples
+// again they come in the stream's order from there, the first after the gap marked.
+TEST_F(TvFilterTest, AnOutputWhoseDownstreamHoldsOnStopsNeitherTheOthersNorTheTuner)
+{
+    const std::vector<uint8_t>& stream = mpeg2_stream(720, 480, 6);
+    std::vector<std::vector<uint8_t>> video_packets;
+    for (size_t at = 0; at + 188 <= stream.size(); at += 188) {
+        if (((uint32_t(stream[at + 1] & 0x1F) << 8) | stream[at + 2]) == video_pid)
+            video_packets.emplace_back(stream.begin() + ptrdiff_t(at), stream.begin() + ptrdiff_t(at + 188));
+    }
+    run([&](Graph& graph) {
+        auto* stuck = new StuckSink();
+        graph.add(u"Stuck", ComRef<IBaseFilter>::adopt(stuck));
+        ASSERT_EQ(graph.connect(u"TCCDVBTTuneFilter", u"Out", u"ZEZ RaruTsDemuxer", u"MPEG-2 Stream"), S_OK);
+        ASSERT_EQ(graph.connect(u"ZEZ RaruTsDemuxer", u"psi", u"ZEZ PSI Parser3", u"Input"), S_OK);
+        ASSERT_EQ(graph.connect(u"ZEZ RaruTsDemuxer", u"Audio", u"Zez RaruTeletext", u"In"), S_OK);
+        ASSERT_EQ(graph.connect(u"ZEZ RaruTsDemuxer", u"Video", u"Stuck", u"In"), S_OK);
+        graph.tuner->tune(stream);
+        EXPECT_EQ(graph.map(u"psi", { 0, pmt_pid }, MEDIA_MPEG2_PSI), S_OK);
+        EXPECT_EQ(graph.map(u"Audio", { audio_pid }, MEDIA_ELEMENTARY_STREAM), S_OK);
+        EXPECT_EQ(graph.map(u"Video", { video_pid }, MEDIA_TRANSPORT_PACKET), S_OK);
+        graph.run();
+        const DWORD start = GetTickCount();
+        Sleep(3'000);
+        const DWORD released_at = GetTickCount();
+        const size_t taken_while_stuck = stuck->release();
+        Sleep(200);
+        const uint64_t dropped = graph.demuxer().samples_dropped(u"Video");
+
+        EXPECT_LE(graph.tuner->longest_delivery_ms(), 1u) << "the tuner's thread waited for the stuck output";
+        EXPECT_EQ(taken_while_stuck, 1u);
+        // The sound and the tables came all along, as the stream carries them.
+        for (auto [sink, pin, most_apart] : { std::tuple { graph.teletext, u"In", 300u }, std::tuple { graph.parser, u"Input", 200u } }) {
+            SCOPED_TRACE(to_utf8(pin));
+            auto arrivals = sink->arrivals(pin);
+            ASSERT_GT(arrivals.size(), 5u);
+            DWORD last = start;
+            for (DWORD tick : arrivals) {
+                if (tick > released_at)
+                    break;
+                EXPECT_LE(tick - last, most_apart) << "nothing came for a while from " << tick - start << " ms after the start";
+                last = tick;
+            }
+            EXPECT_GE(last + most_apart, released_at);
+        }
+
+        // The stuck output: the first packet, then the newest it had queued, in order, into what
+        // came after the release.
+        auto taken = stuck->taken();
+        ASSERT_GT(taken.size(), RaruTsDemuxer::most_queued + 10);
+        EXPECT_EQ(taken[0]->data, video_packets[0]);
+        auto resumed = std::find(video_packets.begin(), video_packets.end(), taken[1]->data);
+        ASSERT_NE(resumed, video_packets.end()) << "not a packet of the stream";
+        const size_t first_after_gap = size_t(resumed - video_packets.begin());
+        EXPECT_EQ(dropped, first_after_gap - 1) << "the dropped packets are not the oldest";
+        EXPECT_GT(dropped, 1'000u) << "the queue never filled";
+        EXPECT_TRUE(taken[1]->discontinuity) << "the first packet after the gap is not marked";
+        for (size_t i = 2; i < taken.size(); ++i) {
+            ASSERT_LT(first_after_gap + i - 1, video_packets.size());
+            ASSERT_EQ(taken[i]->data, video_packets[first_after_gap + i - 1]) << "packet " << i << " out of order or missing";
+            EXPECT_FALSE(taken[i]->discontinuity) << "packet " << i;
+        }
+        graph.stop();
+    });
+}
+
+// A flush empties the outputs' queues: what an output had queued while its downstream held on is
+// not handed on after it, and the next sample, from the stream after the flush, is marked.
+TEST_F(TvFilterTest, AFlushEmptiesTheOutputsQueues)
+{
+    const std::vector<uint8_t>& stream = mpeg2_stream(720, 480, 6);
+    std::vector<std::vector<uint8_t>> video_packets;
+    for (size_t at = 0; at + 188 <= stream.size(); at += 188) {
+        if (((uint32_t(stream[at + 1] & 0x1F) << 8) | stream[at + 2]) == video_pid)
+            video_packets.emplace_back(stream.begin() + ptrdiff_t(at), stream.begin() + ptrdiff_t(at + 188));
+    }
+    run([&](Graph& graph) {
+        auto* stuck = new StuckSink();
+        graph.add(u"Stuck", ComRef<IBaseFilter>::adopt(stuck));
+        ASSERT_EQ(graph.connect(u"TCCDVBTTuneFilter", u"Out", u"ZEZ RaruTsDemuxer", u"MPEG-2 Stream"), S_OK);
+        ASSERT_EQ(graph.connect(u"ZEZ RaruTsDemuxer", u"Video", u"Stuck", u"In"), S_OK);
+        graph.tuner->tune(stream);
+        EXPECT_EQ(graph.map(u"Video", { video_pid }, MEDIA_TRANSPORT_PACKET), S_OK);
+        graph.run();
+        Sleep(1'000);
+        const uint64_t dropped = graph.demuxer().samples_dropped(u"Video");
+        ASSERT_GT(dropped, 0u) << "the queue is not full";
+        // The flush lets the stuck sink go; once it ends, the sink holds on to the next sample.
+        graph.demuxer().input().begin_flush();
+        graph.demuxer().input().end_flush();
+        Sleep(100);
+
+        auto taken = stuck->taken();
+        ASSERT_EQ(taken.size(), 2u);
+        auto next = std::find(video_packets.begin(), video_packets.end(), taken[1]->data);
+        ASSERT_NE(next, video_packets.end()) << "not a packet of the stream";
+        EXPECT_GT(size_t(next - video_packets.begin()), dropped + RaruTsDemuxer::most_queued) << "a packet queued before the flush came after it";
+        EXPECT_TRUE(taken[1]->discontinuity);
         graph.stop();
     });
 }
