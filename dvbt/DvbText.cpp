@@ -15,6 +15,7 @@ public:
 
     bool counting() const { return m_capacity == 0; }
     bool full() const { return !counting() && m_written == m_capacity; }
+    bool has_room_for(int units) const { return counting() || m_capacity - m_written >= units; }
     int result() const { return m_written; }
 
     void put(WCHAR unit)
@@ -79,6 +80,78 @@ int decode_two_byte(const unsigned char* text, int length, Output& output)
     return output.result();
 }
 
+// The Unicode replacement character, for each ill-formed stretch of UTF-8.
+constexpr WCHAR replacement = 0xFFFD;
+
+// The range the second byte of a UTF-8 sequence must lie in, which rules out overlong forms,
+// surrogates and code points beyond U+10FFFF; every later byte lies in 80 to BF.
+struct Utf8Lead {
+    int length;
+    unsigned char second_low;
+    unsigned char second_high;
+};
+
+Utf8Lead utf8_lead(unsigned char byte)
+{
+    if (byte < 0x80)
+        return { 1, 0, 0 };
+    if (byte >= 0xC2 && byte <= 0xDF)
+        return { 2, 0x80, 0xBF };
+    if (byte == 0xE0)
+        return { 3, 0xA0, 0xBF };
+    if (byte == 0xED)
+        return { 3, 0x80, 0x9F };
+    if (byte >= 0xE1 && byte <= 0xEF)
+        return { 3, 0x80, 0xBF };
+    if (byte == 0xF0)
+        return { 4, 0x90, 0xBF };
+    if (byte >= 0xF1 && byte <= 0xF3)
+        return { 4, 0x80, 0xBF };
+    if (byte == 0xF4)
+        return { 4, 0x80, 0x8F };
+    return { 0, 0, 0 }; // a continuation byte, C0, C1 or F5 to FF: never a lead
+}
+
+// Strict UTF-8: each ill-formed stretch (a byte that cannot lead, or a lead with the continuation
+// bytes that fit it up to the first that does not, or up to the end of the text) gives one
+// replacement character, and decoding goes on at the byte that broke it. Code points beyond the
+// Basic Multilingual Plane become a surrogate pair, written whole or not at all.
+int decode_utf8(const unsigned char* text, int length, Output& output)
+{
+    int i = 0;
+    while (i < length && !output.full()) {
+        Utf8Lead lead = utf8_lead(text[i]);
+        if (lead.length == 0) {
+            output.put(replacement);
+            ++i;
+            continue;
+        }
+        char32_t code = lead.length == 1 ? text[i] : text[i] & (0xFF >> (lead.length + 1));
+        int taken = 1;
+        while (taken < lead.length && i + taken < length) {
+            unsigned char next = text[i + taken];
+            bool fits = taken == 1 ? next >= lead.second_low && next <= lead.second_high : next >= 0x80 && next <= 0xBF;
+            if (!fits)
+                break;
+            code = code << 6 | (next & 0x3F);
+            ++taken;
+        }
+        i += taken;
+        if (taken < lead.length) {
+            output.put(replacement);
+        } else if (code > 0xFFFF) {
+            if (!output.has_room_for(2))
+                break;
+            code -= 0x10000;
+            output.put(static_cast<WCHAR>(0xD800 | code >> 10));
+            output.put(static_cast<WCHAR>(0xDC00 | (code & 0x3FF)));
+        } else {
+            output.put(code == two_byte_line_break ? WCHAR(' ') : static_cast<WCHAR>(code));
+        }
+    }
+    return output.result();
+}
+
 int decode_platform(const unsigned char* text, int length, WCHAR* out, int capacity)
 {
     if (length == 0)
@@ -128,6 +201,8 @@ int DecodeDvbText(const unsigned char* text, int length, WCHAR* out, int capacit
     case 0x13:
     case 0x14:
         return decode_two_byte(rest, rest_length, output);
+    case 0x15:
+        return decode_utf8(rest, rest_length, output);
     default:
         return decode_platform(rest, rest_length, out, capacity);
     }

@@ -2,6 +2,8 @@
 // any capacity. Decoding reads nothing outside the text and writes nothing outside the output (both
 // lie in buffers of exactly their size, so the sanitizer sees a stray access), the count is what a
 // write with that much room writes, and a shorter write writes the start of the same text.
+// UTF-8 texts (selector 0x15) give well-formed UTF-16 whatever the bytes, and what the C library's
+// converter accepts decodes as it does.
 // The first two bytes give the capacity, the next two how much of the rest is the text.
 
 #include "FuzzDevice.h"
@@ -13,7 +15,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iconv.h>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -31,6 +35,44 @@ int write(const unsigned char* text, int length, int capacity, WCHAR fill, std::
             std::abort();
     }
     return written;
+}
+
+// Surrogates only in pairs, a high one first.
+bool well_formed_utf16(const WCHAR* text, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (text[i] >= 0xDC00 && text[i] <= 0xDFFF)
+            return false;
+        if (text[i] >= 0xD800 && text[i] <= 0xDBFF) {
+            if (i + 1 == count || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF)
+                return false;
+            ++i;
+        }
+    }
+    return true;
+}
+
+// The C library's reading of UTF-8, with the line break of the 16-bit tables as a space; false
+// when it refuses the bytes.
+bool iconv_utf8(const unsigned char* bytes, size_t size, std::u16string& text)
+{
+    iconv_t handle = iconv_open("UTF-16LE", "UTF-8");
+    if (handle == reinterpret_cast<iconv_t>(-1))
+        return false;
+    std::string input(bytes, bytes + size);
+    std::string output(size * 2 + 8, '\0');
+    char* in = input.data();
+    size_t in_left = input.size();
+    char* out = output.data();
+    size_t out_left = output.size();
+    bool ok = iconv(handle, &in, &in_left, &out, &out_left) != static_cast<size_t>(-1) && in_left == 0;
+    iconv_close(handle);
+    text.clear();
+    for (size_t i = 0; ok && i + 1 < output.size() - out_left; i += 2) {
+        auto unit = static_cast<char16_t>(static_cast<unsigned char>(output[i]) | static_cast<unsigned char>(output[i + 1]) << 8);
+        text += unit == 0xE08A ? u' ' : unit;
+    }
+    return ok;
 }
 
 } // namespace
@@ -59,6 +101,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     if (count && !std::equal(whole.get(), whole.get() + count, other.get()))
         std::abort();
+    bool utf8 = text_length > 0 && text[0] == 0x15;
+    if (utf8) {
+        std::u16string expected;
+        if (!well_formed_utf16(whole.get(), count))
+            std::abort();
+        if (iconv_utf8(text.get() + 1, length - 1, expected)
+            && (expected.size() != static_cast<size_t>(count) || !std::equal(expected.begin(), expected.end(), whole.get())))
+            std::abort();
+    }
 
     // Any other room: the start of the same text (or nothing, for the code page's conversion),
     // the same whatever the output held before.
@@ -73,6 +124,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (written > count || !std::equal(part.get(), part.get() + written, part_again.get()))
         std::abort();
     if (count && !std::equal(part.get(), part.get() + written, whole.get()))
+        std::abort();
+    // Short room ends the UTF-8 text early only to keep a surrogate pair whole.
+    if (utf8 && (written < std::min(capacity, count) - 1 || !well_formed_utf16(part.get(), written)))
         std::abort();
     return 0;
 }

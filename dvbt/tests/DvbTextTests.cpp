@@ -5,6 +5,7 @@
 #include "DvbText.h"
 
 #include "CodePages.h"
+#include "broadcast/DvbText.h"
 #include "kernel/tests/TestDevice.h"
 
 #include <gtest/gtest.h>
@@ -166,7 +167,8 @@ TEST_F(DvbTextTest, EverySelectorReadsItsTable)
         { { 0x12, 0x4E, 0x2D }, u"中" },
         { { 0x13, 0x4E, 0x2D }, u"中" },
         { { 0x14, 0x4E, 0x2D, 0xE0, 0x8A }, u"中 " },
-        { { 0x15, 0xA4, 0xA4 }, u"中" },
+        { { 0x15, 0xE4, 0xB8, 0xAD }, u"中" },
+        { { 0x16, 0xA4, 0xA4 }, u"中" },
         { { 0x1F, 0xA4, 0xA4, 0x41 }, u"中A" },
     };
     for (auto& c : cases)
@@ -176,10 +178,63 @@ TEST_F(DvbTextTest, EverySelectorReadsItsTable)
 TEST_F(DvbTextTest, ThePlatformConversionUsesTheDevicesCodePage)
 {
     // 中 is D6 D0 in the simplified Chinese page, and something else in Big5.
-    const Bytes text = { 0x15, 0xD6, 0xD0 };
+    const Bytes text = { 0x16, 0xD6, 0xD0 };
     EXPECT_NE(decode(text), u"中");
     device->component<kivo::CodePages>().set_ansi_code_page(936);
     EXPECT_EQ(decode(text), u"中");
+}
+
+TEST_F(DvbTextTest, Utf8TextsDecodeStrictly)
+{
+    // Ill-formed stretches give one U+FFFD each, as the Unicode standard's maximal subparts do;
+    // the device's code page is Big5, so a text that went through it would come out otherwise.
+    struct Case {
+        Bytes text;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        // A service name as FFmpeg's multiplexer writes it, read back from its SDT.
+        { { 0x15, 0x46, 0x46, 0x20, 0x54, 0x65, 0x73, 0x74, 0x20, 0xE5, 0x8F, 0xB0 }, u"FF Test 台" },
+        { { 0x15, 0xC3, 0xA9, 0xD0, 0x96 }, u"\u00E9\u0416" },
+        { { 0x15, 0xED, 0x9F, 0xBF, 0xEE, 0x80, 0x80, 0xEF, 0xBF, 0xBF }, u"\uD7FF\uE000\uFFFF" },
+        { { 0x15, 0xF0, 0x9F, 0x98, 0x80 }, u"\U0001F600" },
+        { { 0x15, 0xF0, 0x90, 0x80, 0x80, 0xF4, 0x8F, 0xBF, 0xBF }, u"\U00010000\U0010FFFF" },
+        { { 0x15, 0x41, 0xEE, 0x82, 0x8A, 0x42 }, u"A B" }, // the line break of the 16-bit tables
+        { { 0x15, 0x41, 0x00, 0x42 }, std::u16string(u"A\0B", 3) },
+        // The Unicode standard's example of maximal subparts.
+        { { 0x15, 0x61, 0xF1, 0x80, 0x80, 0xE1, 0x80, 0xC2, 0x62, 0x80, 0x63, 0x80, 0xBF, 0x64 },
+            u"a\uFFFD\uFFFD\uFFFDb\uFFFDc\uFFFD\uFFFDd" },
+        { { 0x15, 0xC0, 0xAF, 0xC1, 0xBF }, u"\uFFFD\uFFFD\uFFFD\uFFFD" },              // overlong two-byte forms
+        { { 0x15, 0xE0, 0x80, 0xAF }, u"\uFFFD\uFFFD\uFFFD" },                          // overlong three-byte form
+        { { 0x15, 0xF0, 0x8F, 0xBF, 0xBF }, u"\uFFFD\uFFFD\uFFFD\uFFFD" },              // overlong four-byte form
+        { { 0x15, 0xED, 0xA0, 0x80, 0xED, 0xBF, 0xBF }, std::u16string(6, u'\uFFFD') }, // surrogates
+        { { 0x15, 0xF4, 0x90, 0x80, 0x80 }, u"\uFFFD\uFFFD\uFFFD\uFFFD" },              // beyond U+10FFFF
+        { { 0x15, 0xF5, 0xF8, 0xFE, 0xFF }, u"\uFFFD\uFFFD\uFFFD\uFFFD" },              // never a lead
+        { { 0x15, 0xE5, 0x8F, 0x41 }, u"\uFFFDA" },                                     // cut short mid-text
+        { { 0x15, 0xF0, 0x9F, 0x98, 0xE5, 0x8F, 0xB0 }, u"\uFFFD台" },
+        { { 0x15, 0x41, 0xE5, 0x8F }, u"A\uFFFD" }, // cut short by the end
+        { { 0x15, 0xC3 }, u"\uFFFD" },
+        { { 0x15 }, u"" },
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(decode(c.text), c.expected) << "text of " << c.text.size() << " bytes";
+        EXPECT_EQ(DecodeDvbText(c.text.data(), static_cast<int>(c.text.size()), nullptr, 0), static_cast<int>(c.expected.size()));
+    }
+}
+
+TEST_F(DvbTextTest, EveryCodePointTheMultiplexBuilderWritesInUtf8ComesBackAsIconvReadsIt)
+{
+    std::string text;
+    for (char32_t code = 1; code <= 0x10FFFF; ++code) {
+        if (code < 0xD800 || code > 0xDFFF)
+            text += kivo::encode_utf8(code);
+    }
+    auto encoded = kivo::encode_dvb_text({ 0x15, text });
+    ASSERT_TRUE(encoded);
+    std::u16string expected = iconv_decode("UTF-8", Bytes(encoded->begin() + 1, encoded->end())).value_or(u"");
+    ASSERT_GT(expected.size(), 0x10FFFFu);
+    std::replace(expected.begin(), expected.end(), char16_t(0xE08A), u' ');
+    EXPECT_TRUE(decode(Bytes(encoded->begin(), encoded->end())) == expected);
 }
 
 TEST_F(DvbTextTest, EachIso8859TableAgreesWithIconvAndTheEarlierGreekAndHebrew)
@@ -337,8 +392,10 @@ TEST_F(DvbTextTest, TextsCutShortGiveOnlyWhatTheyHold)
         { { 0x10, 0x00, 0x05, 0xDD }, 3, u"" }, // a selector with no text
         { { 0x10, 0x00, 0x05 }, 2, u"" },       // a three-byte selector cut short
         { { 0x10, 0x00 }, 1, u"" },
-        { { 0x15, 0xA4, 0xA4 }, 2, u"?" }, // half a Big5 character
-        { { 0x15, 0x41 }, 1, u"" },
+        { { 0x16, 0xA4, 0xA4 }, 2, u"?" }, // half a Big5 character
+        { { 0x16, 0x41 }, 1, u"" },
+        { { 0x15, 0xE5, 0x8F, 0xB0 }, 3, u"\uFFFD" }, // a UTF-8 sequence cut short
+        { { 0x15, 0xF0, 0x9F, 0x98, 0x80 }, 4, u"\uFFFD" },
         { { 0x41 }, 0, u"" },
         { { 0x41 }, -1, u"" },
     };
@@ -364,7 +421,10 @@ TEST_F(DvbTextTest, WritingStopsAtTheCapacity)
         { { 0x41, 0xC2, 0x65, 0x43 }, 2, u"A\u00E9" },
         { { 0x05, 0x41, 0x86, 0x42, 0x43 }, 2, u"AB" },
         { { 0x11, 0x00, 0x41, 0x00, 0x42 }, 1, u"A" },
-        { { 0x15, 0x41, 0x42 }, 1, u"" }, // the device's conversion writes nothing into too little room
+        { { 0x16, 0x41, 0x42 }, 1, u"" }, // the device's conversion writes nothing into too little room
+        { { 0x15, 0x41, 0x42 }, 1, u"A" },
+        { { 0x15, 0x41, 0xF0, 0x9F, 0x98, 0x80, 0x42 }, 2, u"A" }, // a surrogate pair is not split
+        { { 0x15, 0x41, 0xF0, 0x9F, 0x98, 0x80, 0x42 }, 3, u"A\U0001F600" },
         { { 0x41, 0x42 }, -1, u"" },
     };
     for (auto& c : cases) {

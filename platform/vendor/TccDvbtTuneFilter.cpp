@@ -311,7 +311,9 @@ HRESULT TccDvbtTuneFilter::GetProperty(DWORD id, DWORD* value)
             std::optional<Tuning> tuning = m_tuning;
             guard.unlock();
             Signal signal = tuning ? reception(*tuning).value_or(Signal {}) : Signal {};
-            value[0] = value[2] = static_cast<DWORD>((100 - signal.strength) * 65535 / 100);
+            // Rounded up: a reader that takes the share of the scale and drops the fraction gets
+            // the strength back as it was set.
+            value[0] = value[2] = static_cast<DWORD>(((100 - signal.strength) * 65535 + 99) / 100);
             value[1] = value[3] = carrier_to_noise_for(signal.quality);
             break;
         }

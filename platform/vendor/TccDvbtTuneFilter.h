@@ -40,7 +40,7 @@ MediaType transport_stream_type();
 // - Record: the passing packets also go to a file on the device (created anew; a null path stops);
 //   a full volume stops the recording with a debug line, keeping the whole packets written.
 // - Properties: 0 country (its channel plan), 3 and 4 the plan's lowest and highest channel,
-//   5 the signal as four values (s1 = s3 = (100 − strength) × 65535 / 100, s2 = s4 the C/N in dB
+//   5 the signal as four values (s1 = s3 = (100 − strength) × 65535 / 100 rounded up, s2 = s4 the C/N in dB
 //   that reads back as the quality), 6 the tuned channel's frequency in kHz, 7 scan mode.
 // - SetMode(4, x) fails without a tuner fitted.
 class TccDvbtTuneFilter final : public Filter

@@ -45,6 +45,7 @@ constexpr const WCHAR* STARTING_UP[2] = { u"開啟中...", u"Starting Up..." };
 CTelvixDlg::CTelvixDlg(CWnd* pParent)
     : CDialog(IDD, pParent)
 {
+    InitializeCriticalSection(&m_StepCaptionLock);
     m_hIcon = LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(IDI_TELVIX));
     m_pBatteryIcon = std::make_unique<CBatteryIcon>(this, 1, IDB_BATTERY_EMPTY, IDB_BATTERY_LOW, IDB_BATTERY_HALF,
         IDB_BATTERY_FULL, IDB_BATTERY_MAINS, IDB_BATTERY_CROSSED, IDB_BATTERY_BACKGROUND, 420, 15, 420, 15);
@@ -67,7 +68,10 @@ CTelvixDlg::CTelvixDlg(CWnd* pParent)
         OutputDebugString(u"[DTV] no tuner warning overlay\r\n");
 }
 
-CTelvixDlg::~CTelvixDlg() = default;
+CTelvixDlg::~CTelvixDlg()
+{
+    DeleteCriticalSection(&m_StepCaptionLock);
+}
 
 void CTelvixDlg::DoDataExchange(CDataExchange* exchange)
 {
@@ -286,20 +290,26 @@ void CTelvixDlg::SetBatteryPicture(int level)
     m_bOnBattery = level != 7 ? 1 : 0;
 }
 
+bool CTelvixDlg::ComposeChannelCaption(cService* service, int mode, WCHAR* text, size_t capacity)
+{
+    if (mode != SERVICE_TV && mode != SERVICE_RADIO)
+        return false;
+    cInformation::Lock lock(m_Info);
+    if (!service)
+        service = mode == SERVICE_TV ? m_Info.m_pRememberedTvService : m_Info.m_pRememberedRadioService;
+    if (service) {
+        FormatServiceCaption(*service, text, capacity);
+    } else {
+        wcsncpy(text, NO_PROGRAM[DtvLanguageIndex()], capacity - 1);
+        text[capacity - 1] = 0;
+    }
+    return true;
+}
+
 void CTelvixDlg::UpdateChannelCaption(cService* service, bool repaint)
 {
-    int mode = m_DtvParm.mode;
-    if (mode != SERVICE_TV && mode != SERVICE_RADIO)
+    if (!ComposeChannelCaption(service, m_DtvParm.mode, m_szCaption, std::size(m_szCaption)))
         return;
-    {
-        cInformation::Lock lock(m_Info);
-        if (!service)
-            service = mode == SERVICE_TV ? m_Info.m_pRememberedTvService : m_Info.m_pRememberedRadioService;
-        if (service)
-            FormatServiceCaption(*service, m_szCaption, std::size(m_szCaption));
-        else
-            wcscpy(m_szCaption, NO_PROGRAM[DtvLanguageIndex()]);
-    }
     if (repaint)
         m_CaptionLabel.Invalidate(FALSE);
 }

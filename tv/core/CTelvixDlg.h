@@ -47,6 +47,8 @@ public:
     static constexpr UINT_PTR OSD_TIMER_ID = 3755;
     // The channel thread's request to restart the signal timer after a step.
     static constexpr UINT WM_CHANNEL_STEPPED = WM_APP + 50;
+    // The channel thread's caption for the service it tuned, waiting in m_szStepCaption.
+    static constexpr UINT WM_CHANNEL_CAPTION = WM_APP + 51;
     static constexpr DWORD START_TIMEOUT_MS = 20000;
 
     static constexpr int MAX_VOLUME = 25;
@@ -116,7 +118,12 @@ public:
     void SetSignalTimer(bool on, UINT period = 3000);
     void ShowControls(bool show, int redrawMode = 0);
     void ResetOsdTimer();
+    // The caption of the service (or, without one, of the mode's remembered service) written by
+    // the interface thread, the only one that writes the caption and paints it.
     void UpdateChannelCaption(cService* service, bool repaint);
+    // The caption of the service in the mode, or of the mode's remembered service without one;
+    // false, and nothing written, when the mode is neither TV nor radio.
+    bool ComposeChannelCaption(cService* service, int mode, WCHAR* text, size_t capacity);
     void SetBatteryPicture(int level);
     int SetRendererRect(DWORD mode, int x, int y, int width, int height);
 
@@ -217,7 +224,12 @@ public:
     DtvParm m_DtvParm = DtvParm::defaults();
     std::unique_ptr<CBatteryIcon> m_pBatteryIcon;
     CModeLabel m_ModeLabel;
-    WCHAR m_szCaption[512] {};
+    static constexpr size_t CAPTION_CHARS = 512;
+    WCHAR m_szCaption[CAPTION_CHARS] {};
+    // The caption the channel thread composed after a step, for the interface thread to take when
+    // WM_CHANNEL_CAPTION comes; a later step's replaces one not taken yet.
+    CRITICAL_SECTION m_StepCaptionLock {};
+    WCHAR m_szStepCaption[CAPTION_CHARS] {};
     BYTE m_bWeak = 0;
     CLevelBar m_VolumeBar;
     CBitmapLabel m_CaptionLabel;

@@ -4,6 +4,7 @@
 #include "CTelvixDlg.h"
 
 #include "DtvGlobals.h"
+#include "SectionLock.h"
 
 DWORD WINAPI CTelvixDlg::ChannelStepThread(LPVOID parameter)
 {
@@ -25,7 +26,16 @@ DWORD WINAPI CTelvixDlg::ChannelStepThread(LPVOID parameter)
         cService* next = dialog->m_nStepDirection == 0 ? info.NextAvailableServiceByTpye(left, type)
                                                        : info.PrevAvailableServiceByTpye(left, type);
         info.ChannelSelect(next);
-        dialog->UpdateChannelCaption(next, true);
+        // The caption label paints on the interface thread: the new caption is handed over there,
+        // which alone writes it.
+        WCHAR caption[CAPTION_CHARS];
+        if (dialog->ComposeChannelCaption(next, mode, caption, CAPTION_CHARS)) {
+            {
+                SectionLock lock(dialog->m_StepCaptionLock);
+                wcscpy(dialog->m_szStepCaption, caption);
+            }
+            ::PostMessage(dialog->m_hWnd, WM_CHANNEL_CAPTION, 0, 0);
+        }
         {
             // The service left stays the remembered one of the mode, the previous channel.
             cInformation::Lock lock(info);

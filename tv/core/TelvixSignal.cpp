@@ -4,9 +4,11 @@
 
 #include "CAppUtil.h"
 #include "CTelvixDlg.h"
+
 #include "DAPI.h"
 #include "DtvGlobals.h"
 #include "KivoNotify.h"
+#include "SectionLock.h"
 #include "TelvixMessages.h"
 
 #include <cstdint>
@@ -248,6 +250,12 @@ LRESULT CTelvixDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
     } else if (message == WM_CHANNEL_STEPPED) {
         if (g_DtvState().Get() == 2)
             SetSignalTimer(true, 3000);
+    } else if (message == WM_CHANNEL_CAPTION) {
+        {
+            SectionLock lock(m_StepCaptionLock);
+            wcscpy(m_szCaption, m_szStepCaption);
+        }
+        m_CaptionLabel.Invalidate(FALSE);
     } else if (message == WM_DTV_TIME_RECEIVED) {
         SYSTEMTIME broadcast {};
         {

@@ -221,7 +221,7 @@ TEST_F(TunerTest, PropertiesFollowTheCountryAndTheSignal)
         EXPECT_EQ(signal[3], 30u);
         kit.signal(24, 1, 19);
         tuner.GetProperty(5, signal);
-        EXPECT_EQ(signal[0], 64'879u);
+        EXPECT_EQ(signal[0], 64'880u) << "99 % of the scale, rounded up";
         EXPECT_EQ(signal[1], 12u);
         kit.set_radio_on(false);
         tuner.GetProperty(5, signal);

@@ -105,6 +105,38 @@ TEST_F(Commands, ChannelStepsWrapWithinTheModesTypeAndRememberTheChannelLeft)
     close();
 }
 
+TEST_F(Commands, AStepsCaptionIsWrittenOnlyByTheInterfaceThread)
+{
+    start_with_list();
+    cService* second = main->GetNthServiceOfType(1, CTelvixDlg::SERVICE_TV);
+    WCHAR expected[CTelvixDlg::CAPTION_CHARS] {};
+    CTelvixDlg::FormatServiceCaption(*second, expected, std::size(expected));
+    const std::u16string before = caption();
+    ASSERT_NE(before, expected);
+
+    // The exit prompt holds the interface thread while the channel thread tunes a step to its end:
+    // the caption it paints stays as it was until the interface thread is back at its messages.
+    bool stepped = false;
+    std::u16string during_step;
+    g_screens.answers[TvScreen::Exit] = { { IDCANCEL } };
+    g_screens.during = [&](CTelvixDlg& dialog, const ScreenRequest&) {
+        dialog.m_nStepDirection = 0;
+        SetEvent(dialog.m_hChannelStepEvent);
+        for (int wait = 0; wait < 100 && WaitForSingleObject(dialog.m_hChannelStepEvent, 0) == WAIT_OBJECT_0; ++wait)
+            Sleep(100);
+        stepped = current() == second;
+        during_step = dialog.m_szCaption;
+    };
+    PostMessage(window(), WM_COMMAND, CTelvixDlg::IDC_EXIT, 0);
+    device->run_until([&] { return stepped; }, 20000);
+    ASSERT_TRUE(stepped) << "the step was tuned while the prompt was open";
+    EXPECT_EQ(during_step, before);
+    pass(100);
+    EXPECT_EQ(caption(), expected) << "the interface thread took the step's caption";
+    g_screens.during = nullptr;
+    close();
+}
+
 TEST_F(Commands, VolumeAndMuteShareOneToggle)
 {
     struct Case {

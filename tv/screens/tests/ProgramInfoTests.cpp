@@ -120,7 +120,7 @@ TEST_F(ProgramInfo, ShowsThePlayingServiceAndItsBarsFollowTheRadioEveryHalfSecon
     EXPECT_EQ(shown_at(FREQUENCY_TEXT.x, FREQUENCY_TEXT.y), u"533.0");
 
     // The radio's strength and quality in percent, as the tuner reports them and the screen reads
-    // them back: strength 1 is the tuner's word 64879, read as 2 %; quality 18 and 19 are the
+    // them back: strength 1 is the tuner's word 64880, read as 1 %; quality 18 and 19 are the
     // carrier-to-noise values 11 and 12, and 30 is 15; a signal of 0 loses the lock and the tuner reports none.
     struct Case {
         int strength, quality;
@@ -129,7 +129,7 @@ TEST_F(ProgramInfo, ShowsThePlayingServiceAndItsBarsFollowTheRadioEveryHalfSecon
     } cases[] = {
         { 100, 100, { u"100%", u"100%", u"100%" }, { 188, 188, 188 } },
         { 100, 18, { u"100%", u"100%", u"18%" }, { 188, 188, 33 } },
-        { 1, 19, { u"2%", u"2%", u"20%" }, { 3, 3, 37 } },
+        { 1, 19, { u"1%", u"1%", u"20%" }, { 0, 0, 37 } },
         { 60, 30, { u"60%", u"60%", u"33%" }, { 112, 112, 62 } },
         { 0, 50, { u"0%", u"0%", u"0%" }, { 0, 0, 0 } },
     };
@@ -140,6 +140,14 @@ TEST_F(ProgramInfo, ShowsThePlayingServiceAndItsBarsFollowTheRadioEveryHalfSecon
         pass(CProgramInfoDlg::INFO_PERIOD_MS);
         EXPECT_EQ(percents(), c.shown);
         EXPECT_EQ(fills(), c.fill);
+    }
+
+    // Every strength the radio can be set to reads back as it was set, from the tuner's word.
+    for (int strength = 0; strength <= 100; ++strength) {
+        kit.signal(SOUNDS_CHANNEL, strength, 100);
+        DWORD signal[4] = {};
+        in_program([&] { main->m_Player.GetSignalStrength(signal); });
+        EXPECT_EQ(CProgramInfoDlg::StrengthPercent(signal[0]), strength) << "word " << signal[0];
     }
 
     // One reading every 500 ms, each drawing the bars.
