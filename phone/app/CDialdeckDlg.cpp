@@ -108,6 +108,9 @@ BOOL CDialdeckDlg::OnInitDialog()
         UpdateWindow();
     } else {
         m_bStartHidden = TRUE;
+        // The watchdog reads a missing value as shown: a hidden phone link that ends must come
+        // back hidden, not over the user's screen.
+        WriteRegString(VOXLANE_KEY, u"Show", u"0");
     }
     WriteRegString(VOXLANE_KEY, u"CloseWindow", m_showMode == 1 || m_showMode == 3 ? u"1" : u"0");
     StartWatchdog();
