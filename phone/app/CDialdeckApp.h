@@ -62,6 +62,9 @@ public:
     std::atomic<int> m_cardState = 1; // 0 no card; the card screens refuse 0 and 2 (the copy worker reads it)
     std::u16string m_imei;           // of the current phone, read before each use
     std::atomic<bool> m_linkLost = false; // the last disconnection was reported as 2002 (on the manager's thread)
+    // A phone was forgotten in the pair list since the panel last connected: when the manager
+    // then has no phone to connect, the panel stays disconnected without a message.
+    bool m_phoneForgotten = false;
     std::u16string m_callerNumber;   // the caller's number while the phone rings; empty when idle
 
     // The call as the manager last reported it, the number of the call under way and the one last

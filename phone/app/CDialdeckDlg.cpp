@@ -18,6 +18,7 @@
 #include "StoredFiles.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -107,6 +108,9 @@ BOOL CDialdeckDlg::OnInitDialog()
         UpdateWindow();
     } else {
         m_bStartHidden = TRUE;
+        // The watchdog reads a missing value as shown: a hidden phone link that ends must come
+        // back hidden, not over the user's screen.
+        WriteRegString(VOXLANE_KEY, u"Show", u"0");
     }
     WriteRegString(VOXLANE_KEY, u"CloseWindow", m_showMode == 1 || m_showMode == 3 ? u"1" : u"0");
     StartWatchdog();
@@ -256,6 +260,8 @@ LRESULT CDialdeckDlg::OnButtonClick(const CLayoutBtn& button)
         OpenPairList();
     else if (_wcsicmp(name, u"Setting") == 0)
         OpenSetting();
+    else if (_wcsicmp(name, u"Connect") == 0)
+        OnConnectButton();
     else if (_wcsicmp(name, u"exit") == 0)
         ::PostMessage(m_hWnd, WM_COMMAND, IDOK, 0);
     return 1;
@@ -399,7 +405,14 @@ void CDialdeckDlg::OnConnectPhone(WPARAM fromStartUp, LPARAM noKnownPhone)
     app.m_manager.HFAudioConnect(m_hfOn ? 1 : 0);
     int result = app.m_manager.ConnectMobile();
     bool known = !PhoneName().empty();
-    if (noKnownPhone == 0 && known) {
+    bool forgotten = std::exchange(app.m_phoneForgotten, false) && result == MANAGER_NO_PHONE_CHOSEN;
+    if (forgotten) {
+        // The user forgot the phone this panel connected: nothing is left to connect, now or at
+        // the next start, and that is no error to tell.
+        app.m_connectWanted = false;
+        al_SetRegSettingInt(u"Phone", u"bConnect", 0);
+        result = MANAGER_OK;
+    } else if (noKnownPhone == 0 && known) {
         app.m_connectWanted = true;
         al_SetRegSettingInt(u"Phone", u"bConnect", 1);
     }
@@ -414,6 +427,16 @@ void CDialdeckDlg::OnConnectPhone(WPARAM fromStartUp, LPARAM noKnownPhone)
     // After the start-up connection of a known phone the wait cursor stays until its state arrives.
     if (noKnownPhone != 0 || fromStartUp != 1)
         SetCursor(LoadCursor(nullptr, IDC_ARROW));
+}
+
+void CDialdeckDlg::OnConnectButton()
+{
+    // Connected already, the toggle has nothing to do. Otherwise the known phone is connected the
+    // ordinary way, also after its link was lost out of range: nothing else brings it back.
+    if (m_connected || !KnowsPhone())
+        return;
+    al_SetRegSettingInt(u"Phone", u"bConnect", 1);
+    ::PostMessage(m_hWnd, WM_PHONE_CONNECT, 0, 0);
 }
 
 void CDialdeckDlg::OnConnectStatus(WPARAM connected)

@@ -75,6 +75,8 @@ private:
     LRESULT OnButtonClick(const CLayoutBtn& button);
     void OnConnectPhone(WPARAM fromStartUp, LPARAM noKnownPhone);
     void OnConnectStatus(WPARAM connected);
+    // The "Connect" toggle: connects the known phone when none is connected.
+    void OnConnectButton();
     void OnCallActive(WPARAM state);
     // The call road (PhoneEvents.cpp): the ring and its screen, the call-out screens, the
     // subscribers' call status and an incoming message.

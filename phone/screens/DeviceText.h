@@ -20,6 +20,6 @@ std::u16string DeviceAddressText(const DeviceRecord& device);
 // any other '%' in it shows as it stands.
 std::u16string FoundDeviceText(std::u16string_view pattern, std::u16string_view name);
 
-// Whether the device is the phone whose link was lost: its address text equals the stored address
-// exactly.
+// Whether the device is the phone "mobile" "Address" names: its address text equals the stored
+// address exactly.
 bool IsStoredAddress(const DeviceRecord& device, std::u16string_view storedAddress);

@@ -70,14 +70,9 @@ void CPairListDlg::Load()
 
 bool CPairListDlg::ConnectAllowed()
 {
-    if (!m_pSelected || m_bCallBusy)
-        return false;
-    if (!CDialdeckApp::Get().m_linkLost)
-        return true;
-    // The phone whose link was lost cannot be chosen again here.
-    WCHAR stored[64] = {};
-    al_GetRegSettingString(u"mobile", u"Address", u"0xffffff", stored, static_cast<int>(std::size(stored)));
-    return !IsStoredAddress(*m_pSelected, stored);
+    // Also the phone whose link was lost out of range: connecting it here is how the user gets it
+    // back once it is near again.
+    return m_pSelected && !m_bCallBusy;
 }
 
 void CPairListDlg::ShowSelection()
@@ -107,6 +102,8 @@ void CPairListDlg::DeleteSelected()
             static_cast<int>(m_pSelected->addressHigh));
         m_devices.erase(found);
         m_bDeleted = true;
+        // When it was the phone the panel connects, the panel's next connection finds none.
+        CDialdeckApp::Get().m_phoneForgotten = true;
     }
     m_pSelected = nullptr;
     for (CLayoutBtn* button : m_list.Buttons())

@@ -33,6 +33,7 @@ inline constexpr int ZOL_PROGRESS_CALL_LIST = 5;
 inline constexpr int MANAGER_OK = 1;
 inline constexpr int MANAGER_TIMEOUT = 2001;
 inline constexpr int MANAGER_NOT_CONNECTED = 2002;
+inline constexpr int MANAGER_NO_PHONE_CHOSEN = 2007; // a connection asked for while no phone is activated
 inline constexpr int MANAGER_ENTRY_MISSING = 2009;
 inline constexpr int MANAGER_COPY_FAILED = 2017;
 inline constexpr int MANAGER_NO_LIST = 2999;

@@ -8,6 +8,7 @@
 #include "LinkProtocol.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -22,6 +23,8 @@ constexpr UINT link_first_poll_ms = 100;
 constexpr UINT link_search_ms = 500;
 constexpr UINT link_request_ms = 5000;
 constexpr const char16_t* phone_link_image = u"\\NAND\\App\\BT\\Voxlane.exe";
+// The phone link's start mode that shows its panel and hides it on OK.
+constexpr const char16_t* phone_link_shown = u"-type:2";
 
 // The program table, by icon index.
 struct Program {
@@ -224,8 +227,15 @@ void CHubscreenDlg::subscribe_to_link(HWND link)
 void CHubscreenDlg::request_call_status()
 {
     HWND link = FindWindow(nullptr, PHONELINK_WINDOW_TITLE);
-    if (!link)
+    if (!link) {
+        // The phone link has ended and no state will come: the indicator shows that there is no
+        // link, as its state 0 does, rather than the last state heard.
+        if (m_linkIcon.GetState() != 0) {
+            draw_link_background();
+            m_linkIcon.SetState(0);
+        }
         return;
+    }
     // Another window is another copy of the phone link (restarted by its watchdog or by a tap),
     // which knows no subscriber. The same window is not subscribed twice: the phone link keeps
     // duplicates and would send everything twice.
@@ -669,10 +679,11 @@ void CHubscreenDlg::OnLButtonDown(UINT flags, CPoint point)
     m_nSelectedIcon = icon;
 }
 
-bool CHubscreenDlg::start_process(int icon, bool keep_navigation_process)
+bool CHubscreenDlg::start_process(int icon, bool keep_navigation_process, const char16_t* arguments)
 {
     PROCESS_INFORMATION info {};
-    if (!CreateProcess(programs[icon].image, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info))
+    std::u16string command_line = arguments ? arguments : u"";
+    if (!CreateProcess(programs[icon].image, arguments ? command_line.data() : nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info))
         return false;
     CloseHandle(info.hThread);
     if (keep_navigation_process) {
@@ -713,7 +724,9 @@ int CHubscreenDlg::LaunchProgram(int icon)
             return 1;
         }
         OutputDebugString(u"-------- clk hbq not found bt, start bt\n");
-        return start_process(icon, false) ? 1 : 0;
+        // Shown, as the tap asks, and hidden again by its close: without a command line the
+        // phone link would start hidden and the tap would show nothing.
+        return start_process(icon, false, phone_link_shown) ? 1 : 0;
     }
     if (icon == navi_icon) {
         if (HWND tv = FindWindow(nullptr, programs[tv_icon].title))

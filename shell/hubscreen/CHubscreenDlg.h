@@ -118,7 +118,8 @@ private:
     void start_clock_alignment();
     UINT icon_bitmap(int index, bool selected) const;
     bool tap_ignored(int icon) const;
-    bool start_process(int icon, bool keep_navigation_process);
+    // Starts the icon's program, with the command line given or none.
+    bool start_process(int icon, bool keep_navigation_process, const char16_t* arguments = nullptr);
     void poll_navigation();
     void program_closed(LPARAM app_id);
     void lower_navigation();

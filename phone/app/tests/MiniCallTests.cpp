@@ -17,15 +17,18 @@ namespace {
 // Where the call screens put the buttons the tests tap.
 constexpr POINT call_screen_close { 456, 20 };
 
-// The strip of "minDialpad.ini", centred on the screen, and the middles of its buttons.
-constexpr RECT centred_strip { 193, 121, 287, 151 };
-constexpr POINT hang_up { 205, 136 };
-constexpr POINT mute { 228, 136 };
-constexpr POINT transfer_audio { 252, 136 };
-constexpr POINT dial_pad { 275, 136 };
-constexpr POINT below_strip { 228, 200 };
+// The strip of "minDialpad.ini", at the top right corner of the screen, and the middles of its
+// buttons.
+constexpr RECT corner_strip { 386, 0, 480, 30 };
+constexpr POINT hang_up { 398, 15 };
+constexpr POINT mute { 421, 15 };
+constexpr POINT transfer_audio { 445, 15 };
+constexpr POINT dial_pad { 468, 15 };
+constexpr POINT below_strip { 421, 79 };
 // A spot of the "Mute" button's face clear of its sign.
-constexpr POINT mute_face { 220, 132 };
+constexpr POINT mute_face { 413, 11 };
+// A skin of the strip's size without a place of its own: centred on the 480 by 272 screen.
+constexpr RECT centred_strip { 193, 121, 287, 151 };
 
 class MiniCallTest : public DialdeckTest {
 public:
@@ -161,7 +164,8 @@ TEST_F(MiniCallTest, TheStripOpensWhereItsSkinPutsItOverTheCall)
         bool buttons;
     };
     const Case cases[] = {
-        { "the call detail screen's skin, centred", u"minDialpad.ini", centred_strip, std::nullopt, true },
+        { "the call detail screen's skin, at the top right", u"minDialpad.ini", corner_strip, std::nullopt, true },
+        { "a skin without a place, centred", u"minCentred.ini", centred_strip, std::nullopt, false },
         { "a skin with its own place and cursor point", u"minPlaced.ini", { 10, 200, 130, 240 }, POINT { 40, 220 }, false },
         { "the other openers' skin, at the top right", u"mincall.ini", { 386, 0, 480, 30 }, std::nullopt, true },
     };
@@ -171,6 +175,7 @@ TEST_F(MiniCallTest, TheStripOpensWhereItsSkinPutsItOverTheCall)
         set_setting(u"Volume", u"CurrentVolume", 9);
         start_with_call();
         write_skin(u"minPlaced.ini", "[panel]\r\nrect=0,0,94,30\r\nscreentrect=10,200,130,240\r\nCursorpoint=40,220\r\n");
+        write_skin(u"minCentred.ini", "[panel]\r\nrect=0,0,94,30\r\n");
         SetCursorPos(1, 1);
         size_t before = manager_calls(*process).size();
         open_strip(c.skin);

@@ -308,7 +308,9 @@ TEST_F(ListTest, TheDeviceFileIsWrittenOnlyAfterADeletionFromAFileThatWasRead)
     }
 }
 
-TEST_F(ListTest, ThePhoneWhoseLinkWasLostCannotBeConnectedAgainHere)
+// Nothing reconnects a phone that comes back in range: this list is where the user connects it
+// again, so its own phone is offered like any other.
+TEST_F(ListTest, ThePhoneWhoseLinkWasLostCanBeConnectedAgainHere)
 {
     struct Case {
         const char* what;
@@ -328,7 +330,7 @@ TEST_F(ListTest, ThePhoneWhoseLinkWasLostCannotBeConnectedAgainHere)
         ASSERT_NE(list, nullptr);
         tap_button(u"data", 1);
         EXPECT_TRUE(usable(*list, u"delete"));
-        EXPECT_EQ(usable(*list, u"connect"), !c.lost);
+        EXPECT_TRUE(usable(*list, u"connect"));
         tap_button(u"data", 2);
         EXPECT_TRUE(usable(*list, u"connect"));
         tap_button(u"exit");

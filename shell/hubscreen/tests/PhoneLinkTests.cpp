@@ -423,7 +423,7 @@ TEST_F(PhoneLinkTest, APhoneLinkStartedAgainIsSubscribedAgain)
             ASSERT_FALSE(window(PHONELINK_WINDOW_TITLE));
             device->advance(10100);
             tap(phone_icon.x, phone_icon.y);
-            EXPECT_EQ(g_link.starts, (std::vector<std::u16string> { u"-h", u"" })) << "a tap starts it shown";
+            EXPECT_EQ(g_link.starts, (std::vector<std::u16string> { u"-h", u"-type:2" })) << "a tap starts it shown";
         } else {
             {
                 auto guard = device->scheduler().lock();
