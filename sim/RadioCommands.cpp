@@ -48,8 +48,11 @@ std::optional<uint32_t> RadioCommands::frequency_of(const std::string& word)
     // A bare number is kHz: a channel number would mean one frequency in one country's plan and
     // another in the next, while the television may be set to either.
     double value = std::strtod(number.c_str(), nullptr);
-    double khz = unit == "mhz" ? value * 1000 : unit == "khz" || unit.empty() ? value
-                                                                                : -1;
+    double khz = -1;
+    if (unit == "mhz")
+        khz = value * 1000;
+    else if (unit == "khz" || unit.empty())
+        khz = value;
     // The UHF and VHF bands a tuner receives, to the kHz.
     if (khz < 47'000 || khz > 862'000 || khz != std::floor(khz))
         return std::nullopt;
