@@ -3,20 +3,20 @@
 #include "ScriptWords.h"
 #include "Simulator.h"
 #include "WideText.h"
-#include "broadcast/ChannelPlan.h"
 #include "broadcast/Radio.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace kivo {
 
 namespace {
 
-constexpr const char* tv_usage = "usage: tv mux CH FILE | tv signal CH STRENGTH QUALITY | tv off | tv on "
-                                 "(CH a channel 14-69 or a frequency such as 474MHz; STRENGTH and QUALITY 0-100)";
+constexpr const char* tv_usage = "usage: tv mux FREQ FILE | tv signal FREQ STRENGTH QUALITY | tv withhold|restore FREQ PID | tv off | tv on "
+                                 "(FREQ in kHz, such as 533000, or with its unit, 533MHz; STRENGTH and QUALITY 0-100; PID 0x20-0x1FFE)";
 
 std::string lower(std::string text)
 {
@@ -45,14 +45,14 @@ std::optional<uint32_t> RadioCommands::frequency_of(const std::string& word)
     std::string unit = digits_end == std::string::npos ? std::string() : text.substr(digits_end);
     if (number.empty() || number.size() > 10 || std::count(number.begin(), number.end(), '.') > 1 || number.front() == '.' || number.back() == '.')
         return std::nullopt;
-    if (unit.empty()) {
-        if (number.find('.') != std::string::npos)
-            return std::nullopt;
-        return ChannelPlan::six_megahertz().frequency_khz(static_cast<uint32_t>(std::stoul(number)));
-    }
+    // A bare number is kHz: a channel number would mean one frequency in one country's plan and
+    // another in the next, while the television may be set to either.
     double value = std::strtod(number.c_str(), nullptr);
-    double khz = unit == "mhz" ? value * 1000 : unit == "khz" ? value
-                                                              : -1;
+    double khz = -1;
+    if (unit == "mhz")
+        khz = value * 1000;
+    else if (unit == "khz" || unit.empty())
+        khz = value;
     // The UHF and VHF bands a tuner receives, to the kHz.
     if (khz < 47'000 || khz > 862'000 || khz != std::floor(khz))
         return std::nullopt;
@@ -61,10 +61,7 @@ std::optional<uint32_t> RadioCommands::frequency_of(const std::string& word)
 
 std::string RadioCommands::describe(uint32_t frequency_khz)
 {
-    std::string khz = std::to_string(frequency_khz) + " kHz";
-    if (auto channel = ChannelPlan::six_megahertz().channel_at(frequency_khz))
-        return "channel " + std::to_string(*channel) + " (" + khz + ")";
-    return khz;
+    return std::to_string(frequency_khz) + " kHz";
 }
 
 void RadioCommands::say(const std::string& line)
@@ -92,7 +89,7 @@ std::optional<std::string> RadioCommands::run(const std::vector<std::string>& wo
     if (what == "mux" && words.size() == 4) {
         auto frequency = frequency_of(words[2]);
         if (!frequency)
-            return refuse(words, "no channel or frequency " + words[2] + " (" + tv_usage + ")");
+            return refuse(words, "no frequency " + words[2] + " (" + tv_usage + ")");
         std::filesystem::path file = script_host_file(words[3], m_script_folder);
         if (auto failure = radio.put_multiplex(*frequency, file))
             return refuse(words, *failure);
@@ -104,12 +101,27 @@ std::optional<std::string> RadioCommands::run(const std::vector<std::string>& wo
         auto strength = percent(words[3]);
         auto quality = percent(words[4]);
         if (!frequency)
-            return refuse(words, "no channel or frequency " + words[2] + " (" + tv_usage + ")");
+            return refuse(words, "no frequency " + words[2] + " (" + tv_usage + ")");
         if (!strength || !quality)
             return refuse(words, "strength and quality are percentages, 0 to 100");
         if (auto failure = radio.set_signal(*frequency, *strength, *quality))
             return refuse(words, *failure);
         say(describe(*frequency) + " signal strength " + words[3] + "% quality " + words[4] + "%");
+        return std::nullopt;
+    }
+    if ((what == "withhold" || what == "restore") && words.size() == 4) {
+        // A PID of the multiplex kept off the air (its picture or its sound missing), or let
+        // through again. It lasts while the device runs, and is not stored with the radio.
+        auto frequency = frequency_of(words[2]);
+        auto pid = script_number(words[3]);
+        if (!frequency)
+            return refuse(words, "no frequency " + words[2] + " (" + tv_usage + ")");
+        if (!pid || *pid < 0x20 || *pid > 0x1FFE)
+            return refuse(words, "a PID is 0x20 to 0x1FFE, not " + words[3]);
+        radio.withhold(*frequency, static_cast<uint16_t>(*pid), what == "withhold");
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%X", static_cast<unsigned>(*pid));
+        say(describe(*frequency) + (what == "withhold" ? " withholds PID " : " carries PID ") + hex + (what == "withhold" ? "" : " again"));
         return std::nullopt;
     }
     return refuse(words, tv_usage);

@@ -10,7 +10,8 @@ namespace kivo {
 class Simulator;
 
 // The broadcast around the device as a script and the window's F11 play it ('tv …'): a multiplex
-// put on a channel, a channel's signal, the antenna unplugged and plugged in. Each writes a
+// put on a frequency, a frequency's signal, a PID of its multiplex withheld, the antenna unplugged
+// and plugged in. Each writes a
 // "radio:" line to the debug output; a line with bad arguments is refused with a "radio: refused"
 // line and leaves the radio as it was, and the script goes on (so it can check the refusal).
 // Before 'boot' the commands prepare the device, so they set up the air the device boots into.
@@ -29,10 +30,10 @@ public:
     // F11: the radio off when on, on when off.
     std::optional<std::string> toggle_power();
 
-    // CH as the commands take it: a channel of the 6 MHz plan (14 to 69), or a frequency with its
-    // unit, as 474MHz, 474.5MHz or 474000kHz. The frequency in kHz.
+    // FREQ as the commands take it: kHz (533000), or with its unit, as 474MHz, 474.5MHz or
+    // 474000kHz; within 47 to 862 MHz. The frequency in kHz.
     static std::optional<uint32_t> frequency_of(const std::string& word);
-    // How the lines name a frequency: "channel 24 (533000 kHz)", or "474000 kHz" off the plan.
+    // How the lines name a frequency: "533000 kHz".
     static std::string describe(uint32_t frequency_khz);
 
 private:

@@ -677,29 +677,87 @@ void ScriptRunner::add_commands()
             // The pixels written are the ones a later 'expect changed' compares with.
             std::vector<uint16_t> screen(FrameBuffer::visible_pixels);
             m_simulator.device().component<VideoPlane>().copy_shown_screen(screen);
+            auto picture = m_simulator.device().component<VideoPlane>().picture();
             written = write_png_file(path, png_of_screen(screen));
-            if (written)
+            if (written) {
                 m_last_shot = std::move(screen);
+                m_last_shot_video = picture ? std::move(picture->pixels) : std::vector<uint16_t>();
+            }
         }
         if (!written)
             return "cannot write " + path.string();
         return std::nullopt;
     };
-    m_commands["expect"] = [this](const Words& words, const std::string& rest) {
+    m_commands["expect"] = [this](const Words& all_words, const std::string& all_rest) -> std::optional<std::string> {
+        auto line = expectation_of(all_words, all_rest);
+        if (!line.error.empty())
+            return line.error;
+        const Words& words = line.words;
+        const std::string& rest = line.rest;
         auto error = expect(words, rest);
+        // That something was not done (no-debug, no-text) is read once.
+        bool read_once = words.size() > 1 && (words[1] == "no-debug" || words[1] == "no-text");
+        if (!error || read_once)
+            return error;
+        if (m_simulator.options().clock == ClockMode::Virtual) {
+            // A line with a bound of its own lets the device run on until it holds, for at most
+            // that bound; without one the device has done all it could before the line.
+            if (!line.within_ms || !m_simulator.booted())
+                return error;
+            auto& device = m_simulator.device();
+            device.run_until([&] { return !(error = expect(words, rest)); }, *line.within_ms);
+            if (error)
+                *error += " (within " + std::to_string(*line.within_ms) + " ms)";
+            return error;
+        }
         // On the real clock the device runs on while the script reads it, so what a line before
         // set going (a program loading, a song starting) may show a moment later: an expectation
-        // not met yet is read again until it is, or the grace has passed. One that something was
-        // not done (no-debug) is read once.
-        if (!error || m_simulator.options().clock != ClockMode::Real || (words.size() > 1 && words[1] == "no-debug"))
-            return error;
-        auto deadline = std::chrono::steady_clock::now() + m_simulator.options().expect_grace;
+        // not met yet is read again until it is, or the grace has passed. A line's own bound takes
+        // the grace's place, so that a picture frozen for less than the grace still fails.
+        auto bound = line.within_ms ? std::chrono::milliseconds(*line.within_ms)
+                                    : std::chrono::duration_cast<std::chrono::milliseconds>(m_simulator.options().expect_grace);
+        auto deadline = line.started + bound;
         while (error && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(line.within_ms ? 5 : 10));
             error = expect(words, rest);
         }
+        if (error && line.within_ms)
+            *error += " (within " + std::to_string(*line.within_ms) + " ms)";
         return error;
     };
+}
+
+ScriptRunner::Expectation ScriptRunner::expectation_of(const Words& words, const std::string& rest)
+{
+    Expectation line { words, rest, std::nullopt, {}, std::chrono::steady_clock::now() };
+    // 'within MS' ends the line: two words of their own, the number not in quotes. Words that
+    // only look like it ("within reach") stay the expectation's.
+    if (words.size() < 4 || words[words.size() - 2] != "within")
+        return line;
+    auto trimmed_end = rest.find_last_not_of(" \t");
+    auto ms = script_number(words.back());
+    if (trimmed_end == std::string::npos || rest[trimmed_end] == '"' || !ms)
+        return line;
+    if (*ms < 0 || *ms > longest_within_ms) {
+        line.error = "within takes milliseconds, 0 to " + std::to_string(longest_within_ms) + ": not " + words.back();
+        return line;
+    }
+    if (words[1] == "no-debug" || words[1] == "no-text") {
+        line.error = "expect " + words[1] + " is read once: 'within' does not apply to it";
+        return line;
+    }
+    line.within_ms = static_cast<uint64_t>(*ms);
+    line.words.resize(words.size() - 2);
+    // The rest loses its last two words and the blanks before them.
+    std::string text = rest.substr(0, trimmed_end + 1);
+    for (int i = 0; i < 2; ++i) {
+        auto blank = text.find_last_of(" \t");
+        text.erase(blank == std::string::npos ? 0 : blank);
+        auto end = text.find_last_not_of(" \t");
+        text.erase(end == std::string::npos ? 0 : end + 1);
+    }
+    line.rest = text;
+    return line;
 }
 
 std::optional<std::string> ScriptRunner::answer_question(const Words& words)
@@ -836,7 +894,8 @@ std::optional<std::string> ScriptRunner::expect(const Words& words, const std::s
         return std::nullopt;
     }
     if (what == "text") {
-        // expect text TEXT: a line of exactly TEXT shown on the screen since the last 'expect text'.
+        // expect text TEXT: a line of exactly TEXT shown on the screen since the last 'expect text'
+        // or 'no-text'.
         auto text = split(rest_after(rest, 1));
         if (text.size() != 1)
             return std::string("usage: expect text TEXT");
@@ -844,6 +903,23 @@ std::optional<std::string> ScriptRunner::expect(const Words& words, const std::s
         if (!found)
             return "expected the text \"" + text[0] + "\" drawn on the screen since the last 'expect text', found none";
         m_text_cursor = *found + 1;
+        return std::nullopt;
+    }
+    if (what == "no-text") {
+        // expect no-text TEXT: no line of exactly TEXT shown on the screen since the last 'expect
+        // text' or 'no-text' (directly, or drawn into a bitmap that was then put on the screen).
+        auto text = split(rest_after(rest, 1));
+        if (text.size() != 1)
+            return std::string("usage: expect no-text TEXT");
+        auto& log = device.component<Gdi>().draw_log();
+        uint64_t end = log.end_sequence();
+        auto found = log.find_shown_text(to_utf16(text[0]), m_text_cursor);
+        m_text_cursor = found ? *found + 1 : end;
+        if (found) {
+            auto entry = log.entry(*found);
+            std::string where = entry ? " at (" + std::to_string(entry->rect.left) + "," + std::to_string(entry->rect.top) + ") by " + entry->call : "";
+            return "expected no text \"" + text[0] + "\" drawn on the screen since the last 'expect text' or 'no-text', found it" + where;
+        }
         return std::nullopt;
     }
     if (what == "wave-message") {
@@ -962,30 +1038,49 @@ std::optional<std::string> ScriptRunner::expect(const Words& words, const std::s
         return std::nullopt;
     }
     if (what == "changed") {
-        // expect changed X1 Y1 X2 Y2: the rectangle (corners included) shows other pixels than at
-        // the last 'shot FILE', so a picture that stands still is told from one that moves.
+        // expect changed [video] X1 Y1 X2 Y2: the rectangle (corners included) shows other pixels
+        // than at the last 'shot FILE', so a picture that stands still is told from one that moves.
+        // With 'video' the video plane's own picture is compared, also where the screen covers it
+        // (the television's controls over the picture's running clock).
+        bool video = words.size() == 7 && words[2] == "video";
+        size_t first = video ? 3 : 2;
         std::optional<long long> corners[4];
-        if (words.size() == 6) {
+        if (words.size() == first + 4) {
             for (size_t i = 0; i < 4; ++i)
-                corners[i] = script_number(words[2 + i]);
+                corners[i] = script_number(words[first + i]);
         }
         auto in_range = [&](size_t i, int limit) { return corners[i] && *corners[i] >= 0 && *corners[i] < limit; };
         if (!in_range(0, FrameBuffer::width) || !in_range(1, FrameBuffer::height) || !in_range(2, FrameBuffer::width)
             || !in_range(3, FrameBuffer::height) || *corners[2] < *corners[0] || *corners[3] < *corners[1])
-            return std::string("usage: expect changed X1 Y1 X2 Y2 (X 0-479, Y 0-271, X1 <= X2, Y1 <= Y2)");
+            return std::string("usage: expect changed [video] X1 Y1 X2 Y2 (X 0-479, Y 0-271, X1 <= X2, Y1 <= Y2)");
         if (m_last_shot.empty())
             return std::string("expect changed compares with the last 'shot FILE', and there was none");
-        std::vector<uint16_t> shown(FrameBuffer::visible_pixels);
-        device.component<VideoPlane>().copy_shown_screen(shown);
+        std::vector<uint16_t> shown;
+        const std::vector<uint16_t>* before = &m_last_shot;
+        if (video) {
+            auto picture = device.component<VideoPlane>().picture();
+            shown = picture ? std::move(picture->pixels) : std::vector<uint16_t>();
+            before = &m_last_shot_video;
+            // What is checked is a picture that moves: one that came since the shot has, none now
+            // has not (a picture that went is no moving picture).
+            if (shown.empty())
+                return "expected the video picture in (" + words[3] + "," + words[4] + ")-(" + words[5] + "," + words[6]
+                    + ") to differ from the last shot, found no picture" + (before->empty() ? " then and none now" : " now");
+            if (before->empty())
+                return std::nullopt;
+        } else {
+            shown.resize(FrameBuffer::visible_pixels);
+            device.component<VideoPlane>().copy_shown_screen(shown);
+        }
         for (long long y = *corners[1]; y <= *corners[3]; ++y) {
             for (long long x = *corners[0]; x <= *corners[2]; ++x) {
                 size_t at = size_t(y) * FrameBuffer::width + size_t(x);
-                if (shown[at] != m_last_shot[at])
+                if (shown[at] != (*before)[at])
                     return std::nullopt;
             }
         }
-        return "expected a pixel of (" + words[2] + "," + words[3] + ")-(" + words[4] + "," + words[5]
-            + ") to differ from the last shot, found them all as they were";
+        return "expected a pixel of " + std::string(video ? "the video picture in " : "") + "(" + words[first] + "," + words[first + 1]
+            + ")-(" + words[first + 2] + "," + words[first + 3] + ") to differ from the last shot, found them all as they were";
     }
     if (what == "file") {
         bool sized = words.size() == 5 && words[3] == "size";

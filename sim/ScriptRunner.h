@@ -41,13 +41,24 @@ public:
     // How long `boot` waits for the boot launcher to start every program of its table: the
     // updater's pause, and an update from a slow card.
     static constexpr uint64_t boot_limit_ms = 10 * 60 * 1000;
-    // How long, on the real clock, an expectation not met yet is read again before it fails.
+    // The longest bound an expectation may give itself ('within MS'): ten minutes.
+    static constexpr long long longest_within_ms = 10LL * 60 * 1000;
 
 private:
     using Words = std::vector<std::string>;
     using Command = std::function<std::optional<std::string>(const Words&, const std::string& rest)>;
 
     void add_commands();
+    // An 'expect' line with its bound taken off: 'within MS' as its last two words is the time the
+    // expectation may take to hold, on either clock, in the grace's place.
+    struct Expectation {
+        Words words;
+        std::string rest;
+        std::optional<uint64_t> within_ms;
+        std::string error;
+        std::chrono::steady_clock::time_point started;
+    };
+    static Expectation expectation_of(const Words&, const std::string& rest);
     std::optional<std::string> expect(const Words&, const std::string& rest);
     // 'answer question NAME': the button of Skinkit's question box that answers the next one.
     std::optional<std::string> answer_question(const Words&);
@@ -78,6 +89,8 @@ private:
     std::unique_ptr<BluetoothStrip> m_strip;
     // The screen as the last 'shot FILE' wrote it, for 'expect changed'; empty before the first.
     std::vector<uint16_t> m_last_shot;
+    // The video plane's picture at that shot, for 'expect changed video'; empty when it held none.
+    std::vector<uint16_t> m_last_shot_video;
 };
 
 } // namespace kivo

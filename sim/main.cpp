@@ -28,7 +28,8 @@ Boots a simulated kivo device from a device root folder and runs it.
                  made by the build)
   --headless     no window; runs on the virtual clock, driven by a script
   --real-time    run a script on the real clock instead of the virtual one; an 'expect' that
-                 does not hold yet is read again for up to 5 s before it fails
+                 does not hold yet is read again for up to 5 s before it fails (or for its
+                 own bound, 'within MS')
   --grace S      that time in seconds instead of 5 (the tests give a loaded machine 30)
   --script FILE  the script to run ('-' for standard input; implies --headless)
   --shots DIR    where 'shot' writes its screenshots (default: the current folder)
@@ -174,6 +175,10 @@ CODE may also be a notify code's name such as APP_CLOSE):
                                 (without NAME a phone command acts on the current phone: the
                                 connected one, else the first with a call, else the first paired;
                                 a NAME at the end of a line needs no quotes)
+  expect ... within MS          any expectation but no-debug and no-text, with a bound of its own
+                                (0-600000 ms): on the real clock it is read again for at most MS,
+                                the grace aside; on the virtual clock the device runs on for at
+                                most MS until it holds (without one it is read once)
   expect power on|off|reset     whether the device runs, was powered off or was reset
   expect window TITLE visible|hidden|absent
   expect foreground TITLE       the window in front
@@ -201,8 +206,13 @@ CODE may also be a notify code's name such as APP_CLOSE):
   expect pixel X Y RRGGBB       the screen's colour at a point, compared in RGB565
   expect changed X1 Y1 X2 Y2    a pixel of the rectangle (corners included) differs from the screen
                                 as the last 'shot FILE' wrote it: the picture there moves
+  expect changed video X1 Y1 X2 Y2      the same of the video plane's own picture, also where
+                                the screen covers it; a picture that came has changed, none now
+                                has not
   expect text TEXT              a line of exactly TEXT drawn on the screen (some of it visible)
-                                since the last 'expect text'
+                                since the last 'expect text' or 'no-text', also one drawn into a
+                                memory bitmap that was then copied to the screen
+  expect no-text TEXT           no such line since the last 'expect text' or 'no-text'
   expect sound NAME             a sound whose file name contains NAME has been played
   expect button NAME [N] enabled|disabled|absent|value V|caption TEXT
                                 the state of that button of the front window (see tap-button);
@@ -211,12 +221,15 @@ CODE may also be a notify code's name such as APP_CLOSE):
                                 CODE, with exactly TEXT as its input (UTF-16LE with its terminating
                                 zero) when given, after the call the last 'expect driver' of NAME
                                 matched
-  tv mux CH FILE                the multiplex in FILE of this machine (a recorded transport stream, or
-                                a description .json with the files it names) goes on the air at CH:
-                                a channel of the 6 MHz plan, 14-69 (24 is 533 MHz), or a frequency
-                                such as 474MHz or 474000kHz; a relative FILE is also looked for beside
-                                the script
-  tv signal CH STRENGTH QUALITY the signal at CH, in percent (0-100)
+  tv mux FREQ FILE              the multiplex in FILE of this machine (a recorded transport stream, or
+                                a description .json with the files it names) goes on the air at
+                                FREQ: a frequency in kHz (533000) or with its unit (533MHz,
+                                474.5MHz, 474000kHz), never a channel number, as the television's
+                                channel numbers follow the plan of its country; a relative FILE is
+                                also looked for beside the script
+  tv signal FREQ STRENGTH QUALITY       the signal at FREQ, in percent (0-100)
+  tv withhold FREQ PID / tv restore FREQ PID    the packets of PID (0x20-0x1FFE) of the multiplex
+                                at FREQ kept off the air (a picture or sound missing) / let through
   tv off / tv on                the antenna unplugged / plugged in again
                                 (each writes a "radio: ..." debug line; bad arguments are refused
                                 with a "radio: refused ..." line and the script goes on)

@@ -1,5 +1,7 @@
 #include "Bitmap.h"
 
+#include <algorithm>
+
 namespace kivo {
 
 Bitmap::Bitmap(int width, int height, int bits_per_pixel, size_t stride, bool dib, bool bottom_up)
@@ -32,6 +34,19 @@ Surface Bitmap::surface()
     if (m_bottom_up && m_height > 0)
         return { m_memory.data() + stride * (m_height - 1), -stride, m_width, m_height, m_bits };
     return { m_memory.data(), stride, m_width, m_height, m_bits };
+}
+
+void Bitmap::note_painted(const RECT& rect, const std::u16string& text, uint32_t colour)
+{
+    auto covered = [&](const Text& old) {
+        return old.rect.left >= rect.left && old.rect.top >= rect.top && old.rect.right <= rect.right && old.rect.bottom <= rect.bottom;
+    };
+    std::erase_if(m_texts, covered);
+    if (text.empty())
+        return;
+    if (m_texts.size() >= kept_texts)
+        m_texts.erase(m_texts.begin());
+    m_texts.push_back({ rect, text, colour });
 }
 
 } // namespace kivo

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace kivo {
@@ -38,6 +39,21 @@ public:
     UINT resource_id() const { return m_resource_id; }
     void set_resource_id(UINT id) { m_resource_id = id; }
 
+    // A line of text drawn into the bitmap, in the bitmap's pixels, so that the draw log can
+    // follow it to the screen when the bitmap is copied there.
+    struct Text {
+        RECT rect;
+        std::u16string text;
+        uint32_t colour;
+    };
+    // The texts drawn into the bitmap that nothing drawn since covered whole, oldest first: at
+    // most `kept_texts`. Guarded by the drawing lock, as the pixels are.
+    static constexpr size_t kept_texts = 128;
+    const std::vector<Text>& texts() const { return m_texts; }
+    // Something painted over `rect` (a fill, a copy, a text): the texts it covers whole go; a
+    // text painted there is then kept.
+    void note_painted(const RECT& rect, const std::u16string& text = {}, uint32_t colour = 0);
+
 private:
     Bitmap(int width, int height, int bits_per_pixel, size_t stride, bool dib, bool bottom_up);
 
@@ -49,6 +65,7 @@ private:
     bool m_bottom_up;
     UINT m_resource_id = 0;
     std::vector<uint8_t> m_memory;
+    std::vector<Text> m_texts;
 };
 
 } // namespace kivo

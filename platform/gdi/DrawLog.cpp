@@ -72,4 +72,18 @@ std::optional<uint64_t> DrawLog::find_shown_text(std::u16string_view text, uint6
     return std::nullopt;
 }
 
+uint64_t DrawLog::end_sequence() const
+{
+    std::lock_guard guard(m_lock);
+    return m_entries.end_sequence();
+}
+
+std::optional<DrawLog::Entry> DrawLog::entry(uint64_t sequence) const
+{
+    std::lock_guard guard(m_lock);
+    if (sequence < m_entries.first_sequence() || sequence >= m_entries.end_sequence())
+        return std::nullopt;
+    return m_entries.at(sequence);
+}
+
 } // namespace kivo

@@ -13,7 +13,9 @@ namespace kivo {
 
 // What was drawn on the screen, call by call, beside the pixels: which bitmap went where, which
 // text was written where. Tests turn it on and assert "bitmap 207 at (80, 60)" without depending
-// on every pixel. Only drawing that targets the screen (not a memory bitmap) is recorded.
+// on every pixel. Only drawing that targets the screen (not a memory bitmap) is recorded; text
+// drawn into a memory bitmap is recorded when that bitmap is copied to the screen, as an entry of
+// the copy's call with the text and where it landed.
 class DrawLog {
 public:
     struct Entry {
@@ -41,6 +43,10 @@ public:
     // The sequence number of the first line of text exactly `text` with a pixel inside its clip,
     // recorded at or after `from`: a reader that keeps its place checks what was shown since.
     std::optional<uint64_t> find_shown_text(std::u16string_view text, uint64_t from) const;
+    // The sequence number the next entry will have.
+    uint64_t end_sequence() const;
+    // The entry of that sequence number, while it is kept.
+    std::optional<Entry> entry(uint64_t sequence) const;
 
 private:
     mutable HostMutex m_lock { LockRank::DrawLog };

@@ -65,9 +65,39 @@ UINT resource_id_of(const DeviceContext& dc)
 }
 
 // The copy behind BitBlt, StretchBlt and the transparent copies, from a context or a bitmap.
+// The source's bitmap, whose texts go with its pixels: the one a memory context holds.
+const Bitmap* bitmap_of(const DeviceContext& dc)
+{
+    return dc.on_screen() ? nullptr : dc.state().bitmap.object.get();
+}
+
+// The texts of the copied part of `source` logged where the copy put them: on the screen they are
+// the screen's text, in another bitmap they go with its pixels.
+void log_copied_texts(GdiCall& call, DeviceContext& dc, const char* name, const Bitmap& source, const RECT& from, const RECT& to, bool painted)
+{
+    if (Region::is_empty(from) || Region::is_empty(to))
+        return;
+    // Copied in a loop of their own: the target may be the source.
+    std::vector<Bitmap::Text> texts = source.texts();
+    auto scale = [](LONG value, LONG from_origin, LONG from_size, LONG to_origin, LONG to_size) {
+        return static_cast<LONG>(to_origin + (int64_t(value) - from_origin) * to_size / from_size);
+    };
+    Region clip = dc.clip();
+    clip.intersect(to);
+    for (auto& text : texts) {
+        if (Region::is_empty(Region::intersection(text.rect, from)))
+            continue;
+        RECT moved { scale(text.rect.left, from.left, from.right - from.left, to.left, to.right - to.left),
+            scale(text.rect.top, from.top, from.bottom - from.top, to.top, to.bottom - to.top),
+            scale(text.rect.right, from.left, from.right - from.left, to.left, to.right - to.left),
+            scale(text.rect.bottom, from.top, from.bottom - from.top, to.top, to.bottom - to.top) };
+        call.log(dc, { name, moved, 0, text.text, text.colour, painted && clip.intersects(moved) });
+    }
+}
+
 BOOL blit(GdiCall& call, const char* name, HDC destination, int x, int y, int width, int height, const Surface& from,
     POINT source_origin, UINT bitmap_id, int source_x, int source_y, int source_width, int source_height, RasterOp op,
-    std::optional<uint16_t> key)
+    std::optional<uint16_t> key, const Bitmap* source_bitmap)
 {
     auto dc = call.dc(destination);
     if (!dc)
@@ -84,6 +114,8 @@ BOOL blit(GdiCall& call, const char* name, HDC destination, int x, int y, int wi
     RECT on_surface = dc->to_surface(*target);
     bool painted = copy_pixels(dc->surface(), on_surface, dc->clip(), from, *source, op, key);
     call.log(*dc, { name, on_surface, bitmap_id, {}, 0, painted });
+    if (source_bitmap)
+        log_copied_texts(call, *dc, name, *source_bitmap, *source, on_surface, painted);
     return TRUE;
 }
 
@@ -606,7 +638,7 @@ BOOL StretchBlt(HDC destination, int x, int y, int width, int height, HDC source
     if (!from)
         return FALSE;
     return blit(call, name, destination, x, y, width, height, from->surface(), from->origin(), resource_id_of(*from),
-        source_x, source_y, source_width, source_height, *op, std::nullopt);
+        source_x, source_y, source_width, source_height, *op, std::nullopt, bitmap_of(*from));
 }
 
 BOOL TransparentImage(HDC destination, int x, int y, int width, int height, HANDLE source, int source_x, int source_y,
@@ -619,11 +651,11 @@ BOOL TransparentImage(HDC destination, int x, int y, int width, int height, HAND
     auto object = call.device().handles().resolve(source, call.process());
     if (auto from = std::dynamic_pointer_cast<DeviceContext>(object)) {
         return blit(call, "TransparentImage", destination, x, y, width, height, from->surface(), from->origin(),
-            resource_id_of(*from), source_x, source_y, source_width, source_height, RasterOp::Copy, key_565);
+            resource_id_of(*from), source_x, source_y, source_width, source_height, RasterOp::Copy, key_565, bitmap_of(*from));
     }
     if (auto bitmap = std::dynamic_pointer_cast<Bitmap>(object)) {
         return blit(call, "TransparentImage", destination, x, y, width, height, bitmap->surface(), POINT { 0, 0 },
-            bitmap->resource_id(), source_x, source_y, source_width, source_height, RasterOp::Copy, key_565);
+            bitmap->resource_id(), source_x, source_y, source_width, source_height, RasterOp::Copy, key_565, bitmap.get());
     }
     return GdiCall::fail(ERROR_INVALID_HANDLE);
 }
@@ -636,7 +668,7 @@ BOOL TransparentBlt(HDC destination, int x, int y, int width, int height, HDC so
     if (!from)
         return FALSE;
     return blit(call, "TransparentBlt", destination, x, y, width, height, from->surface(), from->origin(),
-        resource_id_of(*from), source_x, source_y, source_width, source_height, RasterOp::Copy, rgb565_of_colorref(key));
+        resource_id_of(*from), source_x, source_y, source_width, source_height, RasterOp::Copy, rgb565_of_colorref(key), bitmap_of(*from));
 }
 
 int FillRect(HDC handle, const RECT* rect, HBRUSH brush_handle)

@@ -55,10 +55,19 @@ public:
 
     HGDIOBJ insert(std::shared_ptr<GdiObject> object) { return m_gdi.insert(std::move(object), m_process); }
 
-    // Records a drawing call into the screen; calls into memory bitmaps are not recorded.
+    // Records a drawing call into the screen. A call into a memory bitmap is not recorded, but
+    // the bitmap keeps the texts drawn into it (and forgets those painted over), for the copy
+    // that takes them to the screen.
     void log(const DeviceContext& dc, DrawLog::Entry entry)
     {
-        if (!dc.on_screen() || !m_gdi.draw_log().recording())
+        if (!dc.on_screen()) {
+            auto& bitmap = dc.state().bitmap.object;
+            // A line covers no text, even where its span does.
+            if (bitmap && entry.painted && entry.call != "LineTo")
+                bitmap->note_painted(entry.rect, entry.text, entry.colour);
+            return;
+        }
+        if (!m_gdi.draw_log().recording())
             return;
         entry.process_id = m_process.id();
         m_gdi.draw_log().record(std::move(entry));

@@ -12,11 +12,14 @@
 #include "SimulatedPhones.h"
 #include "Simulator.h"
 #include "VideoPlane.h"
+#include "broadcast/Radio.h"
 #include "platform.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -480,7 +483,7 @@ TEST_F(ScriptFixture, ChangedComparesARectangleWithTheLastShot)
         SCOPED_TRACE(line);
         errors.str("");
         EXPECT_FALSE(run(std::string(line) + "\n"));
-        EXPECT_NE(errors.str().find("usage: expect changed X1 Y1 X2 Y2"), std::string::npos) << errors.str();
+        EXPECT_NE(errors.str().find("usage: expect changed [video] X1 Y1 X2 Y2"), std::string::npos) << errors.str();
     }
 }
 
@@ -665,4 +668,205 @@ TEST_F(ScriptFixture, OutsideWindowsNoteWhatTheyReceiveAndTheListenerTheBroadcas
         EXPECT_FALSE(run(c.line)) << c.line;
         EXPECT_NE(errors.str().find(c.error), std::string::npos) << errors.str();
     }
+}
+
+namespace {
+
+// A renderer that stands still for a second: one picture, then another with a pixel moved at
+// (200, 100) a second later, then nothing new (it keeps the plane while its process lives).
+int present_late_move(std::u16string_view)
+{
+    auto& plane = Device::current().component<VideoPlane>();
+    VideoPlane::Owner owner = plane.new_owner();
+    std::vector<uint16_t> picture(FrameBuffer::visible_pixels, FrameBuffer::rgb565(0x00, 0x80, 0x80));
+    plane.present(owner, picture);
+    Sleep(1000);
+    picture[100 * FrameBuffer::width + 200] = FrameBuffer::rgb565(0xF8, 0x80, 0x00);
+    plane.present(owner, picture);
+    OutputDebugString(u"moved\r\n");
+    Sleep(60000);
+    return 0;
+}
+
+} // namespace
+
+// 'within MS' is an expectation's own bound: on the virtual clock the device runs on for at most
+// that long until it holds, so a picture frozen for longer than the bound fails and one that moves
+// within it passes; a line without one is read at once.
+TEST_F(ScriptFixture, WithinLetsTheDeviceRunOnForAtMostTheBound)
+{
+    ASSERT_TRUE(run("boot\n"));
+    add_program(u"\\mover.exe", present_late_move);
+    add_program(u"\\paint-key.exe", paint_video_key);
+    ASSERT_TRUE(run("start \\paint-key.exe\nstart \\mover.exe\nshot still.png\n")) << errors.str();
+    auto& device = simulator.device();
+    uint64_t shot_at = device.clock().now_ms();
+
+    errors.str("");
+    EXPECT_FALSE(run("expect changed video 0 0 479 271 within 600\n")) << "frozen longer than the bound";
+    EXPECT_NE(errors.str().find("found them all as they were (within 600 ms)"), std::string::npos) << errors.str();
+    EXPECT_EQ(device.clock().now_ms(), shot_at + 600);
+    EXPECT_FALSE(run("expect changed 100 60 379 219\n")) << "without a bound the line is read once";
+    // The move comes 1000 ms after the shot: the next bound of 600 reaches it, and the line ends
+    // there, not at its bound.
+    EXPECT_TRUE(run("expect changed 100 60 379 219 within 600\nexpect debug moved\n")) << errors.str();
+    EXPECT_EQ(device.clock().now_ms(), shot_at + 1000);
+
+    // The bound is taken off before the expectation reads its words: a text or a debug line may
+    // end in it.
+    add_program(u"\\late-writer.exe", [](std::u16string_view) {
+        Sleep(300);
+        HDC screen = GetDC(nullptr);
+        RECT box { 10, 100, 300, 140 };
+        DrawText(screen, u"Weak signal", -1, &box, DT_SINGLELINE);
+        ReleaseDC(nullptr, screen);
+        OutputDebugString(u"written late\r\n");
+        return 0;
+    });
+    ASSERT_TRUE(run("start \\late-writer.exe\n")) << errors.str();
+    EXPECT_FALSE(run("expect text \"Weak signal\" within 200\n"));
+    EXPECT_TRUE(run("expect window hubscreen visible within 0\n"
+                    "expect text \"Weak signal\" within 200\n"
+                    "expect debug written late within 0\n"
+                    "expect pixel 200 100 F88000 within 0\n"))
+        << errors.str();
+
+    // A picture that goes is no moving picture.
+    ASSERT_TRUE(run("shot moving.png\nkill \\mover.exe\n")) << errors.str();
+    errors.str("");
+    EXPECT_FALSE(run("expect changed video 0 0 479 271 within 100\n"));
+    EXPECT_NE(errors.str().find("found no picture now (within 100 ms)"), std::string::npos) << errors.str();
+
+    expect_errors({
+        { "expect text x within -1", "within takes milliseconds, 0 to 600000: not -1" },
+        { "expect text x within soon", "usage: expect text TEXT" },
+        { "expect text x within 600001", "not 600001" },
+        { "expect no-text x within 100", "expect no-text is read once" },
+        { "expect no-debug x within 100", "expect no-debug is read once" },
+        { "expect changed video 0 0 479 within 100", "usage: expect changed [video] X1 Y1 X2 Y2" },
+    });
+}
+
+namespace {
+
+// Draws its text into a memory bitmap, then copies that to the screen as its first word says:
+// "whole" the bitmap, "covered" after a fill over the text, "part" only the half without the
+// text, "chain" through a second memory bitmap.
+int draw_through_bitmap(std::u16string_view line)
+{
+    std::u16string mode(line.substr(0, line.find(u' ')));
+    std::u16string text(line.substr(line.find(u' ') + 1));
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 200, 80);
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    RECT all { 0, 0, 200, 80 };
+    FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    RECT box { 10, 10, 190, 40 };
+    SetTextColor(memory, RGB(255, 255, 255));
+    SetBkMode(memory, TRANSPARENT);
+    DrawText(memory, text.c_str(), -1, &box, DT_SINGLELINE);
+    if (mode == u"covered")
+        FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    if (mode == u"part") {
+        BitBlt(screen, 100, 140, 200, 40, memory, 0, 40, SRCCOPY);
+    } else if (mode == u"chain") {
+        HDC second = CreateCompatibleDC(screen);
+        HBITMAP second_bitmap = CreateCompatibleBitmap(screen, 300, 120);
+        HGDIOBJ second_previous = SelectObject(second, second_bitmap);
+        BitBlt(second, 50, 20, 200, 80, memory, 0, 0, SRCCOPY);
+        BitBlt(screen, 50, 80, 300, 120, second, 0, 0, SRCCOPY);
+        SelectObject(second, second_previous);
+        DeleteObject(second_bitmap);
+        DeleteDC(second);
+    } else {
+        BitBlt(screen, 100, 100, 200, 80, memory, 0, 0, SRCCOPY);
+    }
+    SelectObject(memory, previous);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    OutputDebugString(u"drawn\r\n");
+    return 0;
+}
+
+} // namespace
+
+// A text drawn into a memory bitmap is on the screen once the bitmap is copied there, where the
+// copy put it: `expect text` finds it and `expect no-text` fails on it. A text painted over
+// before the copy, or outside the part copied, is not shown; `no-text` reads what was drawn since
+// the last `text` or `no-text`.
+TEST_F(ScriptFixture, TextCopiedFromAMemoryBitmapIsTextOnTheScreen)
+{
+    ASSERT_TRUE(run("boot\n"));
+    add_program(u"\\through.exe", draw_through_bitmap);
+    EXPECT_TRUE(run("expect no-text 信號微弱\n"
+                    "start \\through.exe whole 信號微弱\n"
+                    "expect text 信號微弱\n"
+                    "expect no-text 信號微弱\n"))
+        << errors.str();
+    auto shown = simulator.device().component<Gdi>().draw_log().last_text(u"信號微弱");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->call, "BitBlt");
+    EXPECT_EQ(shown->rect.left, 110);
+    EXPECT_EQ(shown->rect.top, 110);
+
+    errors.str("");
+    EXPECT_FALSE(run("start \\through.exe whole 信號微弱\nexpect no-text 信號微弱\n"));
+    EXPECT_NE(errors.str().find("expected no text \"信號微弱\" drawn on the screen since the last 'expect text' or 'no-text', found it at (110,110) by BitBlt"),
+        std::string::npos)
+        << errors.str();
+    // The failed line read past what it found: the same drawing is not found twice.
+    EXPECT_TRUE(run("expect no-text 信號微弱\n")) << errors.str();
+
+    EXPECT_TRUE(run("start \\through.exe covered 信號微弱\n"
+                    "start \\through.exe part 信號微弱\n"
+                    "expect debug drawn\n"
+                    "expect no-text 信號微弱\n"
+                    "start \\through.exe chain 信號微弱\n"
+                    "expect text 信號微弱\n"))
+        << errors.str();
+    shown = simulator.device().component<Gdi>().draw_log().last_text(u"信號微弱");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->rect.left, 110);
+    EXPECT_EQ(shown->rect.top, 110);
+
+    expect_errors({ { "expect no-text", "usage: expect no-text TEXT" }, { "expect no-text two words", "usage: expect no-text TEXT" } });
+}
+
+// The 'tv' commands name a frequency, in kHz or with its unit, never a channel number (which would
+// mean another frequency in another country's plan); 'tv withhold' keeps a PID of a multiplex off
+// the air and 'tv restore' lets it through again; a recorded stream made by FFmpeg goes on the
+// air as a multiplex at the rate of its PCRs.
+TEST_F(ScriptFixture, TvCommandsNameFrequenciesAndWithholdPids)
+{
+    ASSERT_TRUE(run("boot\n"));
+    auto& radio = simulator.device().component<Radio>();
+    EXPECT_TRUE(run("tv withhold 533000 0x101\n"
+                    "tv withhold 533MHz 0x102\n"
+                    "tv restore 533000kHz 0x102\n"
+                    "expect debug radio: 533000 kHz withholds PID 0x101\n"
+                    "expect debug radio: 533000 kHz carries PID 0x102 again\n"
+                    "tv signal 586000 40 30\n"
+                    "expect debug radio: 586000 kHz signal strength 40% quality 30%\n"
+                    "tv signal 24 50 50\n"
+                    "expect debug radio: refused 'tv signal 24 50 50': no frequency 24\n"
+                    "tv withhold 533000 0x10\n"
+                    "expect debug radio: refused 'tv withhold 533000 0x10': a PID is 0x20 to 0x1FFE\n"))
+        << errors.str();
+    EXPECT_EQ(radio.withheld_pids(533000), std::set<uint16_t> { 0x101 });
+    ASSERT_TRUE(radio.station(586000));
+    EXPECT_EQ(radio.station(586000)->strength, 40);
+
+    auto recording = root / "recording.ts";
+    std::string make = "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i sine=frequency=440"
+                       " -t 2 -c:v mpeg2video -b:v 1M -c:a mp2 -muxrate 2000000 -f mpegts '"
+        + recording.string() + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    EXPECT_TRUE(run("tv mux 586000 " + recording.string() + "\nexpect debug radio: 586000 kHz carries recording.ts\n")) << errors.str();
+    ASSERT_TRUE(radio.station(586000));
+    std::string error;
+    auto multiplex = radio.open_multiplex(radio.station(586000)->multiplex, error);
+    ASSERT_TRUE(multiplex) << error;
+    EXPECT_NEAR(static_cast<double>(multiplex->bits_per_second()), 2'000'000, 100'000);
 }

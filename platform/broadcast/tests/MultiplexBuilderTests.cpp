@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -716,6 +717,39 @@ TEST_F(MultiplexBuilderTest, ToolWritesTheSecondsAsked)
     run(std::string(KIVO_MKMUX) + " '" + (folder_ / "absent.json").string() + "' '" + (folder_ / "none.ts").string() + "' 2 2>/dev/null", &status);
     EXPECT_EQ(status, 1);
     EXPECT_FALSE(fs::exists(folder_ / "none.ts"));
+}
+
+// With --time the tool starts the stream at that time instead of the host's: two runs give the same
+// bytes, and the first TDT (read by libdvbpsi) carries the time given.
+TEST_F(MultiplexBuilderTest, ToolGivenATimeWritesTheSameBytesOnEveryRun)
+{
+    const std::string description = write_description(full_description(), "timed.json").string();
+    auto make = [&](const std::string& time, const std::string& name) {
+        int status = -1;
+        run(std::string(KIVO_MKMUX) + " --time " + time + " '" + description + "' '" + (folder_ / name).string() + "' 6 2>/dev/null", &status);
+        return status;
+    };
+    ASSERT_EQ(make("2026-12-11T10:20:30Z", "first.ts"), 0);
+    ASSERT_EQ(make("2026-12-11T10:20:30", "second.ts"), 0);
+    auto bytes_of = [&](const char* name) {
+        std::ifstream in(folder_ / name, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const Bytes first = bytes_of("first.ts");
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(first == bytes_of("second.ts")) << "two runs at the same time differ";
+    const Decoded tables = decode_tables(first, {256, 512});
+    ASSERT_FALSE(tables.tdt.empty());
+    EXPECT_EQ(tables.tdt.front(), dvb_time(test_time));
+
+    // A later time is another stream; a time that is none is refused.
+    ASSERT_EQ(make("2026-12-11T10:20:35Z", "later.ts"), 0);
+    EXPECT_FALSE(first == bytes_of("later.ts"));
+    for (const char* bad : { "2026-02-30T10:00:00", "2026-12-11", "yesterday", "2026-12-11T10:20:30+01" }) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(make(bad, "bad.ts"), 2);
+        EXPECT_FALSE(fs::exists(folder_ / "bad.ts"));
+    }
 }
 
 } // namespace

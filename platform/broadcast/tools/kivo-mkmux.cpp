@@ -1,5 +1,6 @@
-// kivo-mkmux DESCRIPTION OUT.ts SECONDS: writes SECONDS of the multiplex a description makes,
-// starting at the host's present UTC time.
+// kivo-mkmux [--time YYYY-MM-DDTHH:MM:SS[Z]] DESCRIPTION OUT.ts SECONDS: writes SECONDS of the
+// multiplex a description makes, starting at that UTC time, else at the host's present one. With
+// a time, the same description gives the same bytes on every run.
 
 #include "broadcast/MultiplexDescription.h"
 #include "broadcast/Sections.h"
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,12 +33,43 @@ SYSTEMTIME system_time(int64_t unix_seconds, unsigned milliseconds)
     return time;
 }
 
+// "2026-03-14T12:00:00", with an optional "Z" (UTC either way), or a blank in the T's place;
+// seconds since 1970 UTC.
+std::optional<int64_t> unix_seconds_of(const char* text)
+{
+    int year = 0;
+    unsigned month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    char separator = 0;
+    int used = 0;
+    if (std::sscanf(text, "%4d-%2u-%2u%c%2u:%2u:%2u%n", &year, &month, &day, &separator, &hour, &minute, &second, &used) != 7)
+        return std::nullopt;
+    std::string tail = text + used;
+    if ((separator != 'T' && separator != ' ') || (!tail.empty() && tail != "Z") || year < 1970 || year > 9999 || month < 1
+        || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    static const unsigned month_days[] = { 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (day > month_days[month - 1] || (month == 2 && day == 29 && !leap))
+        return std::nullopt;
+    return kivo::days_from_civil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    std::optional<int64_t> start_time;
+    if (argc == 6 && std::string(argv[1]) == "--time") {
+        start_time = unix_seconds_of(argv[2]);
+        if (!start_time) {
+            std::fprintf(stderr, "kivo-mkmux: --time takes a UTC time such as 2026-03-14T12:00:00Z, not '%s'\n", argv[2]);
+            return 2;
+        }
+        argv += 2;
+        argc -= 2;
+    }
     if (argc != 4) {
-        std::fprintf(stderr, "usage: kivo-mkmux DESCRIPTION OUT.ts SECONDS\n");
+        std::fprintf(stderr, "usage: kivo-mkmux [--time YYYY-MM-DDTHH:MM:SS[Z]] DESCRIPTION OUT.ts SECONDS\n");
         return 2;
     }
     char* end = nullptr;
@@ -62,7 +95,7 @@ int main(int argc, char** argv)
     const uint64_t rate = source->bits_per_second();
     const uint64_t total = static_cast<uint64_t>(seconds * static_cast<double>(rate) / (kivo::ts_packet_size * 8));
     const uint64_t chunk = std::max<uint64_t>(1, rate / (kivo::ts_packet_size * 8) / 10); // about 100 ms
-    const int64_t start = static_cast<int64_t>(std::time(nullptr));
+    const int64_t start = start_time ? *start_time : static_cast<int64_t>(std::time(nullptr));
     bool written = true;
     std::vector<uint8_t> packets;
     for (uint64_t done = 0; done < total && written; done += chunk) {
