@@ -10,13 +10,14 @@
 
 #include "CodePages.h"
 #include "DvbText.h"
+#include "tests/IconvText.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <iconv.h>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -56,23 +57,13 @@ bool well_formed_utf16(const WCHAR* text, int count)
 // when it refuses the bytes.
 bool iconv_utf8(const unsigned char* bytes, size_t size, std::u16string& text)
 {
-    iconv_t handle = iconv_open("UTF-16LE", "UTF-8");
-    if (handle == reinterpret_cast<iconv_t>(-1))
-        return false;
-    std::string input(bytes, bytes + size);
-    std::string output(size * 2 + 8, '\0');
-    char* in = input.data();
-    size_t in_left = input.size();
-    char* out = output.data();
-    size_t out_left = output.size();
-    bool ok = iconv(handle, &in, &in_left, &out, &out_left) != static_cast<size_t>(-1) && in_left == 0;
-    iconv_close(handle);
+    std::optional<std::u16string> read = kivo::test::iconv_decode("UTF-8", bytes, size);
     text.clear();
-    for (size_t i = 0; ok && i + 1 < output.size() - out_left; i += 2) {
-        auto unit = static_cast<char16_t>(static_cast<unsigned char>(output[i]) | static_cast<unsigned char>(output[i + 1]) << 8);
+    if (!read)
+        return false;
+    for (char16_t unit : *read)
         text += unit == 0xE08A ? u' ' : unit;
-    }
-    return ok;
+    return true;
 }
 
 } // namespace

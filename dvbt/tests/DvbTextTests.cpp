@@ -6,13 +6,13 @@
 
 #include "CodePages.h"
 #include "broadcast/DvbText.h"
+#include "IconvText.h"
 #include "kernel/tests/TestDevice.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <iconv.h>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -37,23 +37,7 @@ std::u16string decode(const Bytes& text)
 // What iconv makes of some bytes in a character set, or null when it refuses them.
 std::optional<std::u16string> iconv_decode(const char* charset, const Bytes& bytes)
 {
-    iconv_t handle = iconv_open("UTF-16LE", charset);
-    if (handle == reinterpret_cast<iconv_t>(-1))
-        return std::nullopt;
-    std::string input(bytes.begin(), bytes.end());
-    std::string output(bytes.size() * 4 + 8, '\0');
-    char* in = input.data();
-    size_t in_left = input.size();
-    char* out = output.data();
-    size_t out_left = output.size();
-    bool ok = iconv(handle, &in, &in_left, &out, &out_left) != static_cast<size_t>(-1) && in_left == 0;
-    iconv_close(handle);
-    if (!ok)
-        return std::nullopt;
-    std::u16string text;
-    for (size_t i = 0; i + 1 < output.size() - out_left; i += 2)
-        text += static_cast<char16_t>(static_cast<unsigned char>(output[i]) | static_cast<unsigned char>(output[i + 1]) << 8);
-    return text;
+    return kivo::test::iconv_decode(charset, bytes.data(), bytes.size());
 }
 
 class DvbTextTest : public ::testing::Test {
