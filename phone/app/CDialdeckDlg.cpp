@@ -94,6 +94,11 @@ BOOL CDialdeckDlg::OnInitDialog()
         m_showMode = 0;
         al_GetSettingInt(u"mobile", u"ShowUI", app.m_settingsFile.c_str(), &m_showMode);
     }
+    // The watchdog reads a missing value as shown: a hidden phone link that ends must come back
+    // hidden, not over the user's screen. Written before the title makes the panel findable, so
+    // that a copy started shown meanwhile, which shows this panel and writes "1", comes after it.
+    if (m_showMode != 1 && m_showMode != 2)
+        WriteRegString(VOXLANE_KEY, u"Show", u"0");
     SetWindowText(DIALDECK_WINDOW_TITLE);
     InitBTPower();
     // Read with 0 as its default, where the power-up reads 1: a fresh device connects while
@@ -108,9 +113,6 @@ BOOL CDialdeckDlg::OnInitDialog()
         UpdateWindow();
     } else {
         m_bStartHidden = TRUE;
-        // The watchdog reads a missing value as shown: a hidden phone link that ends must come
-        // back hidden, not over the user's screen.
-        WriteRegString(VOXLANE_KEY, u"Show", u"0");
     }
     WriteRegString(VOXLANE_KEY, u"CloseWindow", m_showMode == 1 || m_showMode == 3 ? u"1" : u"0");
     StartWatchdog();
