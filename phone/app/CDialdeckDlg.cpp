@@ -95,10 +95,14 @@ BOOL CDialdeckDlg::OnInitDialog()
         al_GetSettingInt(u"mobile", u"ShowUI", app.m_settingsFile.c_str(), &m_showMode);
     }
     // The watchdog reads a missing value as shown: a hidden phone link that ends must come back
-    // hidden, not over the user's screen. Written before the title makes the panel findable, so
-    // that a copy started shown meanwhile, which shows this panel and writes "1", comes after it.
-    if (m_showMode != 1 && m_showMode != 2)
-        WriteRegString(VOXLANE_KEY, u"Show", u"0");
+    // hidden, not over the user's screen. Written before the title makes this panel findable, so
+    // that a copy started shown later, which shows it and writes "1", comes after; and not while a
+    // copy started shown at the same moment (at the boot) already stands visible under that title.
+    if (m_showMode != 1 && m_showMode != 2) {
+        HWND shown = ::FindWindow(nullptr, DIALDECK_WINDOW_TITLE);
+        if (!shown || !::IsWindowVisible(shown))
+            WriteRegString(VOXLANE_KEY, u"Show", u"0");
+    }
     SetWindowText(DIALDECK_WINDOW_TITLE);
     InitBTPower();
     // Read with 0 as its default, where the power-up reads 1: a fresh device connects while
