@@ -54,6 +54,9 @@ std::u16string name_in(const PhonebookEntry& entry, ContactOrder order)
         FormatNameFirstLast(&entry, &name);
     else
         FormatNameLastFirst(&entry, &name);
+    // The list shows a contact without a name by its first number.
+    if (name.empty() && order != ContactOrder::DisplayName)
+        GetFirstNumber(&entry, &name);
     return name;
 }
 

@@ -35,21 +35,6 @@ bool clock_holds(const PhoneDateTime& t)
         && t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59 && t.second >= 0 && t.second <= 59;
 }
 
-std::u16string name_of(const PhonebookEntry& contact, ContactOrder order)
-{
-    std::u16string name;
-    switch (order) {
-    case ContactOrder::DisplayName:
-        GetContactDisplayName(&contact, &name);
-        break;
-    case ContactOrder::FirstLast:
-    case ContactOrder::LastFirst:
-        name = PhonebookListName(contact, order);
-        break;
-    }
-    return name;
-}
-
 } // namespace
 
 std::u16string PhonebookListName(const PhonebookEntry& contact, ContactOrder order)
@@ -94,7 +79,7 @@ void SortPackedContacts(std::vector<BYTE*>& contacts, ContactOrder order)
     auto entry = std::make_unique<PhonebookEntry>();
     for (BYTE* contact : contacts) {
         UnpackContact(contact, entry.get());
-        keyed.emplace_back(name_of(*entry, order), contact);
+        keyed.emplace_back(PhonebookListName(*entry, order), contact);
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (size_t i = 0; i < keyed.size(); ++i)
