@@ -565,7 +565,11 @@ DriverResult SendStoreAlert(CSyncEngineApp& app, const MessageRecord& phoneXml, 
     const char* next, int kind)
 {
     SyncStoreOfKind store = SyncStoreFor(app, kind);
-    return FileExchange(app, phoneXml, answer, true, [&](SyncmlEncoder& encoder, int& cmdId) {
+    // No Final: a phone that has the server's Final sends its own changes and, once they are
+    // answered, keeps the session's Next as its Last. A single-item session stores none of them,
+    // so the phone's anchors stay where the last change read left them and the next change read
+    // brings what changed since (the item written here with it) instead of a slow sync of all.
+    return FileExchange(app, phoneXml, answer, false, [&](SyncmlEncoder& encoder, int& cmdId) {
         if (app.m_policy.pluvo)
             encoder.Alert(cmdId++, alertCode, store.remote, store.local, store.type, next, last);
         else
