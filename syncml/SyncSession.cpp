@@ -511,9 +511,14 @@ void FinishOpenSession(CSyncEngineApp& app)
 {
     if (app.m_noSession || app.m_phoneXml.file.length <= 0)
         return;
-    FinishSync(app, &app.m_phoneXml, true);
+    // A single-item session ends as a terminate ends it: the phone's changes stay with it.
+    if (app.m_itemSession)
+        SendReplyPackage(app, app.m_phoneXml, nullptr, true);
+    else
+        FinishSync(app, &app.m_phoneXml, true);
     ReleasePackage(&app.m_phoneXml);
     app.m_noSession = 1;
+    app.m_itemSession = 0;
 }
 
 void TakeStartAnswer(CSyncEngineApp& app, std::string_view package, bool standard, int* contactsMaxId, int* calendarMaxId, int* todoMaxId)
@@ -1009,6 +1014,7 @@ DriverResult TerminateSession(CSyncEngineApp& app)
     int result = SendReplyPackage(app, app.m_phoneXml, nullptr, true);
     ReleasePackage(&app.m_phoneXml);
     app.m_noSession = 1;
+    app.m_itemSession = 0;
     return result;
 }
 
@@ -1027,6 +1033,7 @@ DriverResult TerminateSessionS40(CSyncEngineApp& app)
         FinishSync(app, &app.m_phoneXml, true);
         ReleasePackage(&app.m_phoneXml);
         app.m_noSession = 1;
+        app.m_itemSession = 0;
     }
     return DRV_OK;
 }

@@ -413,6 +413,19 @@ TEST_F(ItemOperationTest, ItemsWrittenOutsideAChangeReadLeaveThePhonesAnchorsSoT
             EXPECT_EQ(changes, (std::multiset<int> { UPDATE_NEW, UPDATE_DELETED, UPDATE_REPLACED }));
             EXPECT_TRUE(edit_seen);
             ASSERT_EQ(TerminateSession(app), DRV_OK);
+            ASSERT_EQ(committed(), next.anchorOut);
+
+            // An add whose session the next start finishes leaves them too.
+            int later = 0;
+            ASSERT_EQ(AddItem(app, SYNC_KIND_CONTACTS, write_temp(u"given.vcf", contact_text("Later Here", "+4970001")).c_str(), &later, BATCH_FIRST),
+                DRV_OK);
+            StoreInfoRecord after {};
+            std::strcpy(after.anchorOut, next.anchorOut);
+            ASSERT_EQ(start(after), DRV_OK);
+            ASSERT_EQ(ReadSyncChanges(app, &after, nullptr, nullptr, nullptr), DRV_OK);
+            EXPECT_EQ(after.flag, 0);
+            EXPECT_EQ(after.count, 1);
+            ASSERT_EQ(TerminateSession(app), DRV_OK);
         }, pluvo ? std::function<void()> {} : orbsync_module);
     }
 }
