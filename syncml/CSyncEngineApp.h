@@ -56,6 +56,10 @@ public:
     MessageRecord* m_getRecord = nullptr;
     ItemMap m_contactMap;
     BYTE m_noSession = 1;
+    // 1 while the open session is one a single-item write opened: its phone holds its changes back
+    // and commits nothing, and an end must not fetch them, which would make the phone commit a
+    // session whose changes nobody stored.
+    BYTE m_itemSession = 0;
     // Orbsync's only: Pluvo has one way of answering Alerts.
     BYTE m_useAlertVariant = 0;
     BYTE m_itemContinued = 0;

@@ -405,6 +405,8 @@ DriverResult ReadSyncChanges(CSyncEngineApp& app, StoreInfoRecord* contacts, Sto
     anchors.calendarFlag = &flags[1];
     MessageRecord answer {};
     int result = SendGetDataReply(app, app.m_phoneXml, &answer, stores, anchors);
+    // With the server's Final the phone sends its changes, which this read stores.
+    app.m_itemSession = 0;
     if (result == DRV_OK) {
         ReleasePackage(&app.m_phoneXml);
         const char* todoNext = policy.todoUsesCalendarStore ? app.m_calendarPhoneNext : app.m_todoPhoneNext;
@@ -480,6 +482,7 @@ DriverResult OpenItemSession(CSyncEngineApp& app, int kind)
     if (result != DRV_OK)
         return result;
     app.m_noSession = 0;
+    app.m_itemSession = 1;
     return DRV_OK;
 }
 

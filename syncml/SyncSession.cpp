@@ -511,9 +511,14 @@ void FinishOpenSession(CSyncEngineApp& app)
 {
     if (app.m_noSession || app.m_phoneXml.file.length <= 0)
         return;
-    FinishSync(app, &app.m_phoneXml, true);
+    // A single-item session ends as a terminate ends it: the phone's changes stay with it.
+    if (app.m_itemSession)
+        SendReplyPackage(app, app.m_phoneXml, nullptr, true);
+    else
+        FinishSync(app, &app.m_phoneXml, true);
     ReleasePackage(&app.m_phoneXml);
     app.m_noSession = 1;
+    app.m_itemSession = 0;
 }
 
 void TakeStartAnswer(CSyncEngineApp& app, std::string_view package, bool standard, int* contactsMaxId, int* calendarMaxId, int* todoMaxId)
@@ -565,7 +570,11 @@ DriverResult SendStoreAlert(CSyncEngineApp& app, const MessageRecord& phoneXml, 
     const char* next, int kind)
 {
     SyncStoreOfKind store = SyncStoreFor(app, kind);
-    return FileExchange(app, phoneXml, answer, true, [&](SyncmlEncoder& encoder, int& cmdId) {
+    // No Final: a phone that has the server's Final sends its own changes and, once they are
+    // answered, keeps the session's Next as its Last. A single-item session stores none of them,
+    // so the phone's anchors stay where the last change read left them and the next change read
+    // brings what changed since (the item written here with it) instead of a slow sync of all.
+    return FileExchange(app, phoneXml, answer, false, [&](SyncmlEncoder& encoder, int& cmdId) {
         if (app.m_policy.pluvo)
             encoder.Alert(cmdId++, alertCode, store.remote, store.local, store.type, next, last);
         else
@@ -1005,6 +1014,7 @@ DriverResult TerminateSession(CSyncEngineApp& app)
     int result = SendReplyPackage(app, app.m_phoneXml, nullptr, true);
     ReleasePackage(&app.m_phoneXml);
     app.m_noSession = 1;
+    app.m_itemSession = 0;
     return result;
 }
 
@@ -1023,6 +1033,7 @@ DriverResult TerminateSessionS40(CSyncEngineApp& app)
         FinishSync(app, &app.m_phoneXml, true);
         ReleasePackage(&app.m_phoneXml);
         app.m_noSession = 1;
+        app.m_itemSession = 0;
     }
     return DRV_OK;
 }

@@ -21,6 +21,8 @@ inline constexpr int kMaxFinishPackages = 1000;
 DriverResult SendReplyPackage(CSyncEngineApp&, const MessageRecord& phoneXml, MessageRecord* answer, bool final);
 DriverResult SendReplyWithDevInfo(CSyncEngineApp&, const MessageRecord& phoneXml, MessageRecord* answer, bool final);
 DriverResult SendSlowSyncAlert(CSyncEngineApp&, const MessageRecord& phoneXml, MessageRecord* answer, int kind);
+// The first answer of a single-item session: the store's Alert, without Final (the session's
+// package goes on with the item's Sync).
 DriverResult SendStoreAlert(CSyncEngineApp&, const MessageRecord& phoneXml, MessageRecord* answer, int alertCode, const char* last,
     const char* next, int kind);
 // Orbsync: the "SGH-G608"'s Alert and Get after the answer; Pluvo: an Alert for each of the stores.

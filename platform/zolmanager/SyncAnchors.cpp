@@ -85,9 +85,9 @@ SyncAnchors::Anchor SyncAnchors::begin(const std::string& imei, const std::strin
     long long last = anchor.last.empty() ? 0 : std::strtoll(anchor.last.c_str(), nullptr, 10);
     anchor.last = std::to_string(last);
     anchor.next = std::to_string(last + 1);
-    // The phone names a new Next in every session and keeps it as its Last when the session ends
-    // well: until a change read of this session tells it, the phone's anchor is not known.
-    anchor.phone_next.clear();
+    // The phone keeps a new Last only from a session in which it sent its changes, which is a
+    // change read: a session without one leaves the phone's anchor where it was.
+    anchor.phone_next = anchor.phone_last;
     write(table);
     return { last == 0 ? std::string() : anchor.last, anchor.next, {}, {} };
 }

@@ -26,8 +26,8 @@ public:
 
     // The store's anchors with a fresh next anchor, kept in the file; none stored: an empty last.
     Anchor begin(const std::string& imei, const std::string& store);
-    // The session ended well: the next anchor of each of the phone's stores becomes its last (the
-    // phone's own too).
+    // The session ended well: the next anchor of each of the phone's stores becomes its last, and
+    // the phone's own anchor the one its change read gave (kept as it was without a change read).
     bool commit(const std::string& imei);
     // No session came of the start: the phone's next anchors fall back to the last ones, so a later
     // end with nothing synchronised moves nothing on.

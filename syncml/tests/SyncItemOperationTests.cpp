@@ -350,6 +350,86 @@ TEST_F(ItemOperationTest, TheChangeReadListsWhatThePhonesUserAddedChangedAndRemo
     }
 }
 
+TEST_F(ItemOperationTest, ItemsWrittenOutsideAChangeReadLeaveThePhonesAnchorsSoTheNextReadBringsOnlyTheChanges)
+{
+    for (auto [build, pluvo] : both_builds) {
+        SCOPED_TRACE(build);
+        fresh_device();
+        auto orbsync_module = [&] { ASSERT_EQ(phones().set_module(samsung, u"Orbsync.dll", false), PhoneError::None); };
+        on_phone(u"5500", pluvo, [&](CSyncEngineApp& app) {
+            auto start = [&](StoreInfoRecord& contacts) {
+                return pluvo ? PluvoInitSyncPIM(app, &contacts, nullptr, nullptr) : InitSyncPIM(app, &contacts, nullptr, nullptr, nullptr, nullptr);
+            };
+            auto committed = [&] {
+                for (auto& anchor : phone_data().syncml.anchors) {
+                    if (anchor.store == "Contacts")
+                        return anchor.last;
+                }
+                return std::string();
+            };
+            StoreInfoRecord first {};
+            ASSERT_EQ(start(first), DRV_OK);
+            ASSERT_EQ(ReadSyncChanges(app, &first, nullptr, nullptr, nullptr), DRV_OK);
+            ASSERT_EQ(TerminateSession(app), DRV_OK);
+            std::string anchor = committed();
+            ASSERT_FALSE(anchor.empty());
+
+            // The handset's user changes a contact; then one is added and one deleted from here,
+            // each in a session of its own.
+            auto names = phone_data().contacts;
+            ASSERT_GE(names.size(), 2u);
+            ASSERT_EQ(phones().edit_item(m_phone, SyncmlKind::Contact, SyncmlStores::Operation::Replace, names[0].display_name(), u"+4955544433"),
+                PhoneError::None);
+            int number = 0;
+            ASSERT_EQ(AddItem(app, SYNC_KIND_CONTACTS, write_temp(u"given.vcf", contact_text("Given Here", "+4970000")).c_str(), &number, BATCH_FIRST),
+                DRV_OK);
+            ASSERT_EQ(TerminateSession(app), DRV_OK);
+            ASSERT_EQ(DeleteItem(app, SYNC_KIND_CONTACTS, nullptr, names[1].location.c_str(), BATCH_FIRST), DRV_OK);
+            ASSERT_EQ(TerminateSession(app), DRV_OK);
+            // The phone sent nothing of its own in them, so it moved its anchor on for none.
+            EXPECT_EQ(committed(), anchor);
+
+            // The next change read agrees on the anchor and brings the three changes alone, the
+            // user's edit among them.
+            StoreInfoRecord next {};
+            std::strcpy(next.anchorOut, anchor.c_str());
+            ASSERT_EQ(start(next), DRV_OK);
+            ASSERT_EQ(ReadSyncChanges(app, &next, nullptr, nullptr, nullptr), DRV_OK);
+            EXPECT_EQ(next.flag, 0);
+            std::multiset<int> changes;
+            bool edit_seen = false;
+            for (int index = 1; index <= next.count; ++index) {
+                int item = index;
+                WCHAR path[MAX_PATH] = {};
+                char luid[260] = {};
+                int change = 0;
+                ASSERT_EQ(SyncGetUpdate(app, SYNC_KIND_CONTACTS, &item, path, luid, &change), DRV_OK);
+                changes.insert(change);
+                if (change != UPDATE_DELETED) {
+                    auto text = read_file(path);
+                    edit_seen = edit_seen || (text && text->find("+4955544433") != std::string::npos);
+                }
+            }
+            EXPECT_EQ(changes, (std::multiset<int> { UPDATE_NEW, UPDATE_DELETED, UPDATE_REPLACED }));
+            EXPECT_TRUE(edit_seen);
+            ASSERT_EQ(TerminateSession(app), DRV_OK);
+            ASSERT_EQ(committed(), next.anchorOut);
+
+            // An add whose session the next start finishes leaves them too.
+            int later = 0;
+            ASSERT_EQ(AddItem(app, SYNC_KIND_CONTACTS, write_temp(u"given.vcf", contact_text("Later Here", "+4970001")).c_str(), &later, BATCH_FIRST),
+                DRV_OK);
+            StoreInfoRecord after {};
+            std::strcpy(after.anchorOut, next.anchorOut);
+            ASSERT_EQ(start(after), DRV_OK);
+            ASSERT_EQ(ReadSyncChanges(app, &after, nullptr, nullptr, nullptr), DRV_OK);
+            EXPECT_EQ(after.flag, 0);
+            EXPECT_EQ(after.count, 1);
+            ASSERT_EQ(TerminateSession(app), DRV_OK);
+        }, pluvo ? std::function<void()> {} : orbsync_module);
+    }
+}
+
 TEST_F(ItemOperationTest, TheG608sSeveralItemsToOneAddAreAllKept)
 {
     on_phone(u"SGH-G608", false, [&](CSyncEngineApp& app) {

@@ -487,6 +487,44 @@ TEST_F(SyncSessionTest, TheManagersAnchorsMoveOnOnlyWithASessionThatEndedWellAnd
     EXPECT_EQ(GetFileAttributes(u"\\NAND\\App\\BT\\sync_anchors.txt.part"), INVALID_FILE_ATTRIBUTES);
 }
 
+TEST_F(SyncSessionTest, TheManagerKeepsThePhonesAnchorThroughSessionsThatSentThePhoneNothingToCommit)
+{
+    SyncAnchors anchors(u"\\NAND\\App\\BT\\sync_anchors.txt");
+    auto phone_committed = [&] {
+        auto phone = phones().phone(nokia);
+        for (auto& anchor : phone->syncml.anchors) {
+            if (anchor.store == "Contacts")
+                return anchor.last;
+        }
+        return std::string();
+    };
+    connect_phone(u"5500", nokia, [&](Manager&) {
+        EXPECT_EQ(operation("sync-start", { "contacts" }), DRV_OK);
+        EXPECT_EQ(operation("changes", { "contacts" }), DRV_OK);
+        EXPECT_EQ(operation("sync-end"), DRV_OK);
+        std::string kept = anchors.phone_anchor("353000000000009", "contacts");
+        ASSERT_FALSE(kept.empty());
+        EXPECT_EQ(kept, phone_committed());
+        // A session without a change read, and an add in a session of its own: the phone moved
+        // its anchor for neither, and the manager keeps it.
+        EXPECT_EQ(operation("sync-start", { "contacts" }), DRV_OK);
+        EXPECT_EQ(operation("sync-end"), DRV_OK);
+        EXPECT_EQ(anchors.phone_anchor("353000000000009", "contacts"), kept);
+        EXPECT_EQ(operation("contact", { "add", "Given Here", "5550123" }), DRV_OK);
+        EXPECT_EQ(operation("sync-end"), DRV_OK);
+        EXPECT_EQ(anchors.phone_anchor("353000000000009", "contacts"), kept);
+        EXPECT_EQ(phone_committed(), kept);
+        // The next change read moves both on together.
+        // Anchors are seconds: the next session falls in another.
+        Sleep(2000);
+        EXPECT_EQ(operation("sync-start", { "contacts" }), DRV_OK);
+        EXPECT_EQ(operation("changes", { "contacts" }), DRV_OK);
+        EXPECT_EQ(operation("sync-end"), DRV_OK);
+        EXPECT_NE(phone_committed(), kept);
+        EXPECT_EQ(anchors.phone_anchor("353000000000009", "contacts"), phone_committed());
+    }, [&] { ASSERT_EQ(phones().set_module(nokia, u"Orbsync.dll", false), PhoneError::None); });
+}
+
 TEST_F(SyncSessionTest, EachExchangeWritesItsOwnCommandsAfterTheAnswerWithCommandIdsRunningOn)
 {
     struct Case {
@@ -510,7 +548,8 @@ TEST_F(SyncSessionTest, EachExchangeWritesItsOwnCommandsAfterTheAnswerWithComman
             { "Alert 201", "Alert 201", "Get ./devinf11" }, true },
         { "store Alert", false,
             [](CSyncEngineApp& app, MessageRecord* answer) { return SendStoreAlert(app, app.m_phoneXml, answer, 206, "1", "2", SYNC_KIND_CALENDAR); },
-            { "Alert 206", "Alert 206" }, true },
+            // Without Final: the phone keeps its changes, and its anchors, for a change read.
+            { "Alert 206", "Alert 206" }, false },
         { "the G608's get-data reply", false,
             [](CSyncEngineApp& app, MessageRecord* answer) { return SendGetDataReply(app, app.m_phoneXml, answer, 0, {}); },
             { "Alert 201", "Get ./devinf11" }, true },
@@ -525,7 +564,7 @@ TEST_F(SyncSessionTest, EachExchangeWritesItsOwnCommandsAfterTheAnswerWithComman
             { "Alert 201", "Alert 201" }, true },
         { "Pluvo's store Alert", true,
             [](CSyncEngineApp& app, MessageRecord* answer) { return SendStoreAlert(app, app.m_phoneXml, answer, 201, nullptr, "2", SYNC_KIND_SMS); },
-            { "Alert 201" }, true },
+            { "Alert 201" }, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
