@@ -125,10 +125,10 @@ const std::vector<PhoneSkinPicture>& phone_skin_pictures()
                 canvas.line(0, 39, 479, 39, Palette::frame);
             } },
         { u"Mainskin\\panel.bmp", 480, 232,
-            "the main panel's button area: dark blue with a darker band behind each row of buttons",
+            "the main panel's button area: dark blue with a darker band behind each of its two rows of buttons",
             [](BitmapCanvas& canvas) {
                 canvas.fill(Palette::panel);
-                for (int top : { 8, 82, 156 })
+                for (int top : { 30, 122 })
                     canvas.fill_rect({ 6, top, 474, top + 70 }, RGB(12, 30, 56));
             } },
         { u"Mainskin\\button.bmp", 315, 62,

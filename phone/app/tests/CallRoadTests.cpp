@@ -513,7 +513,8 @@ TEST_F(CallRoadTest, TheDialUpButtonSwitchesTheLinkAndAsksAgainAfterAnError)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        start_over();
+        // The default skin has no dial-up button; the handler is tried on one of its own.
+        start_over(install_panel_with_every_button);
         start_connected();
         auto answers = std::make_shared<std::vector<std::u16string>>(c.answers);
         device->component<kivo::SkinBoxes>().set_responder([answers](const kivo::SkinBoxRecord&) {

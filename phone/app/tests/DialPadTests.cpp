@@ -132,6 +132,8 @@ public:
 
 TEST_F(DialPadTest, TypingEditsTheNumberAndCallFollowsIt)
 {
+    // A skin with the volume buttons, which wait for a call with the speaker toggle.
+    start_over(install_dial_pad_with_volume_buttons);
     start_connected();
     open_pad();
     EXPECT_EQ(GetForegroundWindow(), pad()->m_hWnd);
@@ -334,6 +336,7 @@ TEST_F(DialPadTest, TheCallToggleHangsUpAnActiveCall)
 
 TEST_F(DialPadTest, TheSpeakerAndAudioTogglesFollowTheManagersAnswers)
 {
+    start_over(install_dial_pad_with_volume_buttons);
     start_connected();
     active_call_answered_here();
     open_pad();

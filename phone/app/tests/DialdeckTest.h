@@ -109,6 +109,74 @@ public:
         ASSERT_TRUE(install_dialdeck(*device, &error)) << error;
     }
 
+    // Writes a skin file of the install (a path under the skin's folder) as the default skin has
+    // it, changed by `edit`, before the install, which keeps it: for a skin other than the default.
+    static void install_changed_skin_file(std::u16string_view relative, const std::function<void(std::string&)>& edit)
+    {
+        std::u16string path = u"skin\\default\\" + std::u16string(relative);
+        std::string text;
+        for (auto& file : kivo::phone_tree_texts())
+            if (std::u16string(file.path) == path)
+                text = file.utf8;
+        ASSERT_FALSE(text.empty()) << kivo::to_utf8(path);
+        edit(text);
+        std::u16string folder = u"\\NAND\\App\\BT";
+        CreateDirectory(u"\\NAND\\App", nullptr);
+        CreateDirectory(folder.c_str(), nullptr);
+        for (size_t at = path.find(u'\\'); at != std::u16string::npos; at = path.find(u'\\', at + 1))
+            CreateDirectory((folder + u"\\" + path.substr(0, at)).c_str(), nullptr);
+        HANDLE file = CreateFile((folder + u"\\" + path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        DWORD done = 0;
+        EXPECT_TRUE(WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &done, nullptr));
+        CloseHandle(file);
+    }
+
+    // A main panel with every button the panel keeps a state for, "callLog", "dialpad", "gprs",
+    // "PhoneManager" and "BT" too (the default skin leaves them out, since a tap on them does
+    // nothing), in a row along the bottom with "HF" (which the default skin keeps out of sight),
+    // for the rules that enable them and relabel them.
+    static void install_panel_with_every_button()
+    {
+        install_changed_skin_file(u"Mainskin\\panel.ini", [](std::string& text) {
+            auto count = text.find("count=7\r\nButton1=btn_Phonebook");
+            if (count == std::string::npos)
+                count = text.find("count=7\nButton1=btn_Phonebook");
+            ASSERT_NE(count, std::string::npos);
+            text.replace(count, 7, "count=12");
+            auto hf = text.find("Button7=btn_HF");
+            ASSERT_NE(hf, std::string::npos);
+            text.insert(hf, "Button8=btn_callLog\nButton9=btn_dialpad\nButton10=btn_gprs\nButton11=btn_PhoneManager\nButton12=btn_BT\n");
+            auto hidden = text.find("rect=0,0,0,0");
+            ASSERT_NE(hidden, std::string::npos);
+            text.replace(hidden, 12, "rect=397,240,473,270");
+            const char* const extra[][3] = { { "callLog", "2", "30503" }, { "dialpad", "81", "30505" },
+                { "gprs", "160", "30506" }, { "PhoneManager", "239", "30508" }, { "BT", "318", "30011" } };
+            for (auto& [name, left, text_id] : extra) {
+                text += std::string("\n[btn_") + name + "]\nname=" + name + "\nrect=" + left + ",240," + std::to_string(std::stoi(left) + 76)
+                    + ",270\nTextId=" + text_id + "\nFontSize=12\n";
+                if (std::string_view(name) == "BT")
+                    text += "Values=2\nValue=0\n";
+            }
+        });
+    }
+
+    // A dial pad with the volume buttons "less" and "more", which the pad only enables and
+    // disables (the default skin leaves them out), at the bottom of its right column.
+    static void install_dial_pad_with_volume_buttons()
+    {
+        install_changed_skin_file(u"PhoneBook\\DialPad.ini", [](std::string& text) {
+            auto count = text.find("count=20");
+            ASSERT_NE(count, std::string::npos);
+            text.replace(count, 8, "count=22");
+            auto exit = text.find("Button20=btn_exit");
+            ASSERT_NE(exit, std::string::npos);
+            text.replace(exit, 17, "Button20=btn_less\nButton21=btn_more\nButton22=btn_exit");
+            text += "\n[btn_less]\nname=less\nrect=308,226,384,266\nPic=PhoneBook\\dialside.bmp\nTextId=30527\n"
+                    "\n[btn_more]\nname=more\nrect=392,226,468,266\nPic=PhoneBook\\dialside.bmp\nTextId=30528\n";
+        });
+    }
+
     // Starts the phone link and runs until every thread waits.
     std::shared_ptr<kivo::Process> start(std::u16string_view command_line)
     {

@@ -5,6 +5,9 @@
 #include "PhoneMessages.h"
 
 #include "BatteryDriver.h"
+#include "SkinLayouts.h"
+
+#include <optional>
 
 using namespace dialdeck::test;
 
@@ -13,6 +16,19 @@ namespace {
 bool contains(const std::vector<std::string>& calls, const std::string& call)
 {
     return std::find(calls.begin(), calls.end(), call) != calls.end();
+}
+
+// A button of a window's layouts as the skin library last published it.
+std::optional<kivo::SkinButtonState> button_of(kivo::Device& device, HWND owner, std::u16string_view name)
+{
+    for (auto& layout : device.component<kivo::SkinLayouts>().layouts()) {
+        if (layout.owner != owner)
+            continue;
+        for (auto& button : layout.buttons)
+            if (kivo::equals_ignoring_case(button.name, name))
+                return button;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -42,7 +58,10 @@ TEST_F(DialdeckTest, TheManagerIsStartedAndThePhoneConnectedInOrder)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        start_over(c.set_up);
+        start_over([&] {
+            install_panel_with_every_button();
+            c.set_up();
+        });
         auto process = start(u"-type:2");
         settle();
         auto calls = manager_calls(*process);
@@ -104,7 +123,7 @@ TEST_F(DialdeckTest, ButtonsFollowThePhonesFunctionsTheConnectionAndTheCall)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        start_over();
+        start_over(install_panel_with_every_button);
         for (auto function : c.lacks)
             phones().set_lacks(dana, function);
         auto process = start(u"-type:2");
@@ -210,22 +229,11 @@ TEST_F(DialdeckTest, APowerStripWithoutFramesOrADriverWithoutAnAnswerIsHarmless)
 
     // A skin whose strip names no frames draws nothing there, whatever is reported.
     start_over([] {
-        std::string text;
-        for (auto& file : kivo::phone_tree_texts())
-            if (std::u16string(file.path) == u"skin\\default\\Mainskin\\panel.ini")
-                text = file.utf8;
-        auto at = text.find("PicCount=6");
-        ASSERT_NE(at, std::string::npos);
-        text.erase(at, 10);
-        CreateDirectory(u"\\NAND\\App\\BT\\skin", nullptr);
-        CreateDirectory(u"\\NAND\\App\\BT\\skin\\default", nullptr);
-        CreateDirectory(u"\\NAND\\App\\BT\\skin\\default\\Mainskin", nullptr);
-        HANDLE file = CreateFile(u"\\NAND\\App\\BT\\skin\\default\\Mainskin\\panel.ini", GENERIC_WRITE, 0, nullptr,
-            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(file, INVALID_HANDLE_VALUE);
-        DWORD done = 0;
-        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &done, nullptr);
-        CloseHandle(file);
+        install_changed_skin_file(u"Mainskin\\panel.ini", [](std::string& text) {
+            auto at = text.find("PicCount=6");
+            ASSERT_NE(at, std::string::npos);
+            text.erase(at, 10);
+        });
     });
     process = start(u"-type:2");
     SendMessage(panel_window(), WM_KIVO_NOTIFY, DRV_BATT_CHANGE, 4);
@@ -287,6 +295,54 @@ TEST_F(DialdeckTest, ThePhonebookNeedsTheCardAndItsOpenerReconnects)
     EXPECT_EQ(cursor.y, 150);
 }
 
+// The default skin's panel has no dial pad button, so a phone that keeps no contacts still gets
+// the phonebook: it opens with nothing to download, and its own buttons lead to the dial pad and
+// the call log, which the panel does not offer.
+TEST_F(DialdeckTest, APhoneWithoutContactsReachesTheDialPadAndTheCallLogThroughThePhonebook)
+{
+    phones().set_lacks(dana, kivo::PhoneFunction::Phonebook);
+    auto process = start(u"-type:2");
+    settle();
+    ASSERT_TRUE(panel(*process).IsConnected());
+    EXPECT_EQ(panel(*process).FindButton(u"dialpad"), nullptr);
+    ASSERT_TRUE(enabled(*process, u"Phonebook"));
+
+    auto tap = [&](HWND window, const char16_t* name) {
+        auto button = button_of(*device, window, name);
+        ASSERT_TRUE(button.has_value()) << kivo::to_utf8(name);
+        ASSERT_FALSE(button->disabled) << kivo::to_utf8(name);
+        POINT middle { (button->rect.left + button->rect.right) / 2, (button->rect.top + button->rect.bottom) / 2 };
+        ClientToScreen(window, &middle);
+        device->component<kivo::TouchInput>().tap(middle.x, middle.y);
+        device->advance(500);
+    };
+    tap(panel_window(), u"Phonebook");
+    HWND phoneBook = GetForegroundWindow();
+    ASSERT_NE(phoneBook, panel_window());
+    EXPECT_EQ(GetWindow(phoneBook, GW_OWNER), panel_window());
+    // Nothing stored and nothing to download: an empty list, and no refresh to offer.
+    EXPECT_TRUE(draw_log().last_text(u"0/0"));
+    auto refresh = button_of(*device, phoneBook, u"refresh");
+    ASSERT_TRUE(refresh.has_value());
+    EXPECT_TRUE(refresh->disabled);
+    EXPECT_FALSE(debug_has("ZOL_GetContactsEx"));
+    shot("dialdeck-phonebook-without-contacts");
+
+    tap(phoneBook, u"calllog");
+    HWND callLog = GetForegroundWindow();
+    ASSERT_NE(callLog, phoneBook);
+    EXPECT_TRUE(button_of(*device, callLog, u"refresh").has_value());
+    PostMessage(callLog, WM_COMMAND, IDOK, 0);
+    settle();
+    ASSERT_EQ(GetForegroundWindow(), phoneBook);
+
+    tap(phoneBook, u"dial");
+    HWND pad = app(*process).WindowOf(WindowRef::DialPad);
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(GetForegroundWindow(), pad);
+    EXPECT_TRUE(button_of(*device, pad, u"call").has_value());
+}
+
 TEST_F(DialdeckTest, TheTimerHidesThePanelAndEveryShowIsMirrored)
 {
     start(u"-type:2");
@@ -312,12 +368,12 @@ TEST_F(DialdeckTest, ScreenshotsOfThePanelConnectedAndDisconnected)
     // painted before it asked.
     EXPECT_EQ(connected.pixel_565(404, 20), kivo::rgb565_of_colorref(kivo::BitmapCanvas::Palette::warning));
     // The "Phonebook" button in its normal (blue) frame, "Connect" on (green).
-    EXPECT_EQ(connected.pixel_565(20, 60), kivo::rgb565_of_colorref(kivo::BitmapCanvas::Palette::panel_light));
+    EXPECT_EQ(connected.pixel_565(60, 90), kivo::rgb565_of_colorref(kivo::BitmapCanvas::Palette::panel_light));
     EXPECT_EQ(connected.pixel_565(371, 208), kivo::rgb565_of_colorref(kivo::BitmapCanvas::Palette::ok));
     phones().set_in_range(dana, false);
     settle();
     auto disconnected = shot("dialdeck-panel-disconnected");
-    EXPECT_EQ(disconnected.pixel_565(20, 60), kivo::rgb565_of_colorref(RGB(52, 60, 72)));
+    EXPECT_EQ(disconnected.pixel_565(60, 90), kivo::rgb565_of_colorref(RGB(52, 60, 72)));
     EXPECT_FALSE(panel(*process).IsConnected());
 }
 
@@ -332,13 +388,13 @@ TEST_F(DialdeckTest, EachOpenerNamesItsScreenAndReconnectsAsItsRoadSays)
     };
     const Case cases[] = {
         // The message list shows the stored file, none yet.
-        { "SMS", 181, 80, nullptr, true, u"0/0" },
+        { "SMS", 240, 105, nullptr, true, u"0/0" },
         // The file manager lists the phone's root: four folders.
-        { "File", 415, 80, nullptr, true, u"1/1" },
+        { "File", 385, 105, nullptr, true, u"1/1" },
         // A pair list that was not asked to search reconnects while "Phone" "bConnect" says so.
-        { "Pairlist", 298, 155, nullptr, true, u"1/1" },
+        { "Pairlist", 94, 197, nullptr, true, u"1/1" },
         // A settings screen that did not change the phone asks for nothing.
-        { "Setting", 64, 230, nullptr, false, u"V01.09.01.10" },
+        { "Setting", 240, 197, nullptr, false, u"V01.09.01.10" },
     };
     auto connects = [](const std::vector<std::string>& calls) {
         return std::count(calls.begin(), calls.end(), "ZOL_ConnectMobile()");

@@ -294,6 +294,8 @@ TEST_F(ServerTest, ShortOrUnterminatedBlocksAreTakenIntoAZeroedRecord)
 
 TEST_F(ServerTest, BluetoothOffAndOnFollowTheManagersSequenceOnTheDeviceClock)
 {
+    // A panel with the Bluetooth toggle and the search button, whose states follow the power.
+    start_over(install_panel_with_every_button);
     auto process = start_subscribed();
     ASSERT_EQ(phones().connected_phone(), dana);
     auto before = manager_calls(*process).size();
@@ -347,6 +349,8 @@ TEST_F(ServerTest, BluetoothOffAndOnFollowTheManagersSequenceOnTheDeviceClock)
 
 TEST_F(ServerTest, TheSuspendNoticeDropsThePhoneAndTheResumePowersOnAgain)
 {
+    // A panel with the Bluetooth toggle and the search button, whose states follow the power.
+    start_over(install_panel_with_every_button);
     auto process = start_subscribed();
     phones().ring(dana, u"13800138000");
     settle();
@@ -549,10 +553,12 @@ TEST_F(ServerTest, ShowingAndHidingTellTheHomeScreenEachTime)
 
 TEST_F(ServerTest, ChangingTheLanguageRelabelsThePanel)
 {
+    // A panel with the Bluetooth toggle, relabelled with the other toggles.
+    start_over(install_panel_with_every_button);
     auto process = start(u"-type:2");
     settle();
     // A fresh device speaks Chinese.
-    auto chinese = shot("dialdeck-panel-chinese");
+    auto chinese = shot("dialdeck-panel-every-button-chinese");
     EXPECT_EQ(std::u16string(panel(*process).FindButton(u"HF")->GetCaption()).find(u"HF"), std::u16string::npos);
 
     draw_log().clear();
@@ -564,13 +570,13 @@ TEST_F(ServerTest, ChangingTheLanguageRelabelsThePanel)
     // Every text of the panel is drawn again in the new language at once.
     for (auto text : { u"HF on", u"Connect on", u"BT on", u"Phone Link", u"Phonebook" })
         EXPECT_TRUE(draw_log().find_shown_text(text, 0).has_value()) << kivo::to_utf8(text);
-    auto english = shot("dialdeck-panel-english");
+    auto english = shot("dialdeck-panel-every-button-english");
     EXPECT_NE(english.rgb, chinese.rgb);
 
     // 0 goes back to the system's language.
     EXPECT_EQ(request(LinkMessage::ChangeLang, 0), 1);
     settle();
     EXPECT_NE(std::u16string(panel(*process).FindButton(u"HF")->GetCaption()), u"HF on");
-    auto again = shot("dialdeck-panel-chinese");
+    auto again = shot("dialdeck-panel-every-button-chinese");
     EXPECT_EQ(again.rgb, chinese.rgb);
 }
