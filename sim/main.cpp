@@ -64,9 +64,10 @@ a lone '#' ending the line ("tap-button #"; before a comment write it "#"):
   double-tap X Y                two taps 100 ms apart, the device settling only after the second
                                 (two 'tap's on a busy real clock may come too late for a double tap)
   tap-button NAME [N]           tap, as 'tap' does, the centre of the N-th (from 1) Skinkit layout
-                                button named NAME (any case) in the front window: the foreground
-                                window, or, when it shows no Skinkit layout, the topmost visible one
-                                that does; buttons count in the order their layouts were
+                                button named NAME (any case) in the front window: the topmost
+                                visible window that shows a Skinkit layout, active or not (a window
+                                that stays on top, such as the phone link's mini call window, over
+                                the active panel); buttons count in the order their layouts were
                                 initialised, then in layout order. A disabled button is tapped too
                                 (the device ignores it); a missing or covered one fails the line
   press X Y / move X Y / release X Y    the parts of a touch
