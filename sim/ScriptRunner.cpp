@@ -860,7 +860,7 @@ std::optional<std::string> ScriptRunner::expect(const Words& words, const std::s
         cursor = *found + 1;
         return std::nullopt;
     }
-    if (what == "phone" || what == "bt")
+    if (what == "phone" || what == "bt" || what == "call-audio" || what == "speaker-volume" || what == "phone-calls")
         return PhoneCommands(m_simulator).expect(words);
     if (what == "button")
         return expect_button(m_simulator, words);

@@ -242,6 +242,13 @@ a lone '#' ending the line ("tap-button #"; before a comment write it "#"):
   expect phone idle|ringing|outgoing|active [NAME]
                                 the call of the current phone (of that phone)
   expect phone dtmf DIGITS [NAME]       the tones the far party heard during the call under way
+  expect call-audio device|phone [NAME] the sound of the call under way on the current phone (of
+                                that phone) runs through the device / on the handset
+  expect speaker-volume N       the volume (0-15) the device last set its speaker to for calls
+                                (ZOL_SetDeviceVol 1); never set since the device started fails
+  expect phone-calls dialled|received|missed NUMBER...
+                                the current phone's own call list begins with these numbers, the
+                                newest first
   expect phone mode at|obex     the link to the connected phone is in that mode
   expect phone transfer|echo on|off     the connected phone is in its file-transfer mode (LG) /
                                 echoes command lines
