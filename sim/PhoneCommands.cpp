@@ -23,6 +23,8 @@ const char* const phone_usage = "usage: phone add NAME ADDRESS MODEL [MAKER] | p
                                 " | phone truncate N | phone module NAME Orbsync.dll|Pluvo.dll [z] | phone syncml NAME SETTING VALUE"
                                 " | phone edit contact|event|todo add|change|remove NAME [VALUE]";
 const char* const function_names = "sms, files, phonebook, dialup, handsfree, smslist or calllog";
+// The loudest volume the manager sets the device's speaker to.
+constexpr long long loudest_speaker_volume = 15;
 
 // Twelve hexadecimal digits, or six pairs between colons as addresses are often written.
 std::optional<PhoneAddress> script_address(const std::string& text)
@@ -429,6 +431,8 @@ std::optional<std::string> PhoneCommands::run(const std::vector<std::string>& wo
 
 std::optional<std::string> PhoneCommands::expect(const std::vector<std::string>& words) const
 {
+    if (words.size() >= 2 && (words[1] == "call-audio" || words[1] == "speaker-volume" || words[1] == "phone-calls"))
+        return expect_call_audio(words);
     if (words.size() < 3)
         return std::string("usage: expect phone connected|disconnected|idle|ringing|outgoing|active [NAME] | expect phone dtmf DIGITS [NAME]"
                            " | expect phone mode at|obex | expect phone transfer|echo on|off | expect phone contact|event|todo TEXT [absent]"
@@ -522,6 +526,69 @@ std::optional<std::string> PhoneCommands::expect(const std::vector<std::string>&
     if (call.state != call_state->second)
         return "expected " + target.name + "'s call " + state + ", found " + describe_phone_call(call);
     return std::nullopt;
+}
+
+std::optional<std::string> PhoneCommands::expect_call_audio(const std::vector<std::string>& words) const
+{
+    auto& phones = this->phones();
+    const std::string& what = words[1];
+    if (what == "speaker-volume") {
+        // The volume the device's manager was last asked for; a device that never asked has none.
+        auto wanted = words.size() == 3 ? script_number(words[2]) : std::nullopt;
+        if (!wanted || *wanted < 0 || *wanted > loudest_speaker_volume)
+            return "usage: expect speaker-volume N (0 to " + std::to_string(loudest_speaker_volume) + ")";
+        if (!phones.speaker_volume_set())
+            return "expected the speaker's volume " + words[2] + ", found it never set since the device started";
+        if (phones.speaker_volume() != *wanted)
+            return "expected the speaker's volume " + words[2] + ", found " + std::to_string(phones.speaker_volume());
+        return std::nullopt;
+    }
+    Target target;
+    if (what == "call-audio") {
+        if (words.size() < 3 || (words[2] != "device" && words[2] != "phone"))
+            return std::string("usage: expect call-audio device|phone [NAME]");
+        if (auto error = find_target(phones, words, 3, target))
+            return error;
+        auto world = phones.world_of(target.address);
+        if (!world)
+            return "no phone named \"" + target.name + "\" any more";
+        std::string expected = "expected the sound of " + target.name + "'s call on the " + (words[2] == "device" ? "device" : "handset");
+        if (world->call.state == CallState::Idle)
+            return expected + ", found no call";
+        if (world->call.audio_on_device != (words[2] == "device"))
+            return expected + ", found it on the " + (world->call.audio_on_device ? "device" : "handset") + " (the call "
+                + describe_phone_call(world->call) + ")";
+        return std::nullopt;
+    }
+    // phone-calls dialled|received|missed NUMBER...: the newest entries of that list of the
+    // current phone, newest first.
+    static const std::map<std::string, CallList> lists {
+        { "dialled", CallList::Dialled }, { "received", CallList::Received }, { "missed", CallList::Missed }
+    };
+    auto list = words.size() >= 4 ? lists.find(words[2]) : lists.end();
+    if (list == lists.end())
+        return std::string("usage: expect phone-calls dialled|received|missed NUMBER... (the newest first)");
+    if (auto error = find_current(phones, target))
+        return error;
+    auto phone = phones.phone(target.address);
+    if (!phone)
+        return "no phone named \"" + target.name + "\" any more";
+    std::vector<std::string> found;
+    for (auto& call : phone->calls) {
+        if (call.list == list->second)
+            found.push_back(to_utf8(call.number));
+    }
+    std::vector<std::string> wanted(words.begin() + 3, words.end());
+    if (found.size() >= wanted.size() && std::equal(wanted.begin(), wanted.end(), found.begin()))
+        return std::nullopt;
+    // The list as it begins, as long as the expectation and one more.
+    std::string newest;
+    for (size_t i = 0; i < found.size() && i <= wanted.size(); ++i)
+        newest += (i ? ", " : "") + found[i];
+    if (found.size() > wanted.size() + 1)
+        newest += ", ...";
+    return "expected " + target.name + "'s " + words[2] + " calls to begin with " + join_script_words(wanted, 0) + " (the newest first), found "
+        + (found.empty() ? std::string("none") : newest);
 }
 
 std::optional<std::string> PhoneCommands::on_current_phone(const char* what, const std::function<PhoneError(SimulatedPhones&, PhoneAddress)>& action)

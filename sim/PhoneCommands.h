@@ -31,7 +31,8 @@ public:
 
     // A 'phone' line split into words (words[0] is "phone"); an error message when it failed.
     std::optional<std::string> run(const std::vector<std::string>& words);
-    // 'expect phone …' and 'expect bt …' (words[0] is "expect"), on the device that runs.
+    // 'expect phone …', 'expect bt …', 'expect call-audio …', 'expect speaker-volume …' and
+    // 'expect phone-calls …' (words[0] is "expect"), on the device that runs.
     std::optional<std::string> expect(const std::vector<std::string>& words) const;
 
     // The window's keys, on the current phone.
@@ -51,6 +52,9 @@ public:
 
 private:
     SimulatedPhones& phones() const;
+    // Where the call's sound runs, the speaker's volume the device set, and the current phone's
+    // call lists.
+    std::optional<std::string> expect_call_audio(const std::vector<std::string>& words) const;
     // Lets the device hear what the phones reported, when it runs.
     void settle();
     // Runs an action of the window's keys on the current phone; `what` names it in a refusal.

@@ -256,9 +256,7 @@ std::optional<std::string> ScriptRunner::run_line(const std::string& line)
     if (it == m_commands.end())
         return "unknown command '" + words[0] + "' (see kivo-sim --help)";
     // The rest of the line keeps its blanks, for texts and titles; a trailing comment is dropped.
-    std::string rest = rest_after(line, 1);
-    if (auto hash = rest.find(" #"); hash != std::string::npos && rest.front() != '"')
-        rest.erase(hash);
+    std::string rest = rest_after(std::string(script_line_text(line)), 1);
     Device* device_before = m_simulator.prepared() ? &m_simulator.device() : nullptr;
     size_t debug_before = device_before ? device_before->debug_log().end_sequence() : 0;
     if (auto error = it->second(words, rest))
@@ -601,7 +599,7 @@ void ScriptRunner::add_commands()
     m_commands["window"] = [this](const Words&, const std::string& rest) -> std::optional<std::string> {
         if (auto error = require_device())
             return error;
-        auto title = split(rest);
+        auto title = split_script_text(rest);
         if (title.size() != 1)
             return std::string("usage: window TITLE (in double quotes when it has blanks)");
         if (!OutsideWindows::open(m_simulator.device(), to_utf16(title[0])))
@@ -611,7 +609,7 @@ void ScriptRunner::add_commands()
     m_commands["close-window"] = [this](const Words&, const std::string& rest) -> std::optional<std::string> {
         if (auto error = require_device())
             return error;
-        auto title = split(rest);
+        auto title = split_script_text(rest);
         if (title.size() != 1)
             return std::string("usage: close-window TITLE");
         if (!OutsideWindows::close(m_simulator.device(), to_utf16(title[0])))
@@ -832,7 +830,7 @@ std::optional<std::string> ScriptRunner::expect(const Words& words, const std::s
     }
     if (what == "sent" || what == "broadcast") {
         // expect sent TITLE MSG [WPARAM] [LPARAM] / expect broadcast MSG [WPARAM] [LPARAM]
-        auto arguments = split(rest_after(rest, 1));
+        auto arguments = split_script_text(rest_after(rest, 1));
         bool broadcast = what == "broadcast";
         std::string usage = broadcast ? "usage: expect broadcast MSG [WPARAM] [LPARAM]" : "usage: expect sent TITLE MSG [WPARAM] [LPARAM]";
         size_t message_at = broadcast ? 0 : 1;
@@ -862,7 +860,7 @@ std::optional<std::string> ScriptRunner::expect(const Words& words, const std::s
         cursor = *found + 1;
         return std::nullopt;
     }
-    if (what == "phone" || what == "bt")
+    if (what == "phone" || what == "bt" || what == "call-audio" || what == "speaker-volume" || what == "phone-calls")
         return PhoneCommands(m_simulator).expect(words);
     if (what == "button")
         return expect_button(m_simulator, words);
@@ -896,7 +894,7 @@ std::optional<std::string> ScriptRunner::expect(const Words& words, const std::s
     if (what == "text") {
         // expect text TEXT: a line of exactly TEXT shown on the screen since the last 'expect text'
         // or 'no-text'.
-        auto text = split(rest_after(rest, 1));
+        auto text = split_script_text(rest_after(rest, 1));
         if (text.size() != 1)
             return std::string("usage: expect text TEXT");
         auto found = device.component<Gdi>().draw_log().find_shown_text(to_utf16(text[0]), m_text_cursor);
@@ -908,7 +906,7 @@ std::optional<std::string> ScriptRunner::expect(const Words& words, const std::s
     if (what == "no-text") {
         // expect no-text TEXT: no line of exactly TEXT shown on the screen since the last 'expect
         // text' or 'no-text' (directly, or drawn into a bitmap that was then put on the screen).
-        auto text = split(rest_after(rest, 1));
+        auto text = split_script_text(rest_after(rest, 1));
         if (text.size() != 1)
             return std::string("usage: expect no-text TEXT");
         auto& log = device.component<Gdi>().draw_log();
@@ -996,7 +994,7 @@ std::optional<std::string> ScriptRunner::expect(const Words& words, const std::s
         return "expected process " + path + " " + wanted + ", found " + found;
     }
     if (what == "window") {
-        auto title_and_state = split(rest_after(rest, 1));
+        auto title_and_state = split_script_text(rest_after(rest, 1));
         if (title_and_state.size() != 2)
             return "usage: expect window TITLE visible|hidden|absent";
         const std::string& title = title_and_state[0];
@@ -1009,7 +1007,7 @@ std::optional<std::string> ScriptRunner::expect(const Words& words, const std::s
         return std::nullopt;
     }
     if (what == "foreground") {
-        auto title = split(rest_after(rest, 1));
+        auto title = split_script_text(rest_after(rest, 1));
         if (title.size() != 1)
             return "usage: expect foreground TITLE";
         HWND foreground = GetForegroundWindow();

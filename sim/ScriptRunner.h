@@ -19,7 +19,8 @@ namespace kivo {
 class BluetoothStrip;
 class Simulator;
 
-// Runs a simulator script: one command a line, '#' starts a comment. A command that fails (an
+// Runs a simulator script: one command a line; a '#' that starts the line, or stands as a word of
+// its own before more text, starts a comment (split_script_words). A command that fails (an
 // unmet expectation, a bad argument, a program that crashed while the line ran) stops the run with
 // the line, what was expected and what was found.
 class ScriptRunner {
@@ -32,8 +33,8 @@ public:
     // Runs one line; an error message when it failed.
     std::optional<std::string> run_line(const std::string& line);
 
-    // Splits a line into words; a word in double quotes may hold blanks. A quote left open is an
-    // error (in `error` when given).
+    // Splits a line into words without its comment; a word in double quotes may hold blanks. A
+    // quote left open is an error (in `error` when given).
     static std::vector<std::string> split(const std::string& line, std::string* error = nullptr);
 
     // The limits a script's numbers are held to.

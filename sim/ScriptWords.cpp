@@ -8,17 +8,64 @@
 
 namespace kivo {
 
+namespace {
+
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+} // namespace
+
+size_t script_comment_start(std::string_view line)
+{
+    size_t i = line.find_first_not_of(" \t");
+    if (i == std::string_view::npos)
+        return std::string_view::npos;
+    if (line[i] == '#')
+        return i;
+    while (i < line.size()) {
+        if (is_blank(line[i])) {
+            ++i;
+            continue;
+        }
+        if (line[i] == '"') {
+            // A quote left open runs to the end of the line: nothing after it is a comment.
+            size_t end = line.find('"', i + 1);
+            if (end == std::string_view::npos)
+                return std::string_view::npos;
+            i = end + 1;
+            continue;
+        }
+        if (line[i] == '#' && i > 0 && is_blank(line[i - 1]) && i + 1 < line.size() && is_blank(line[i + 1])
+            && line.find_first_not_of(" \t", i + 1) != std::string_view::npos)
+            return i;
+        i = std::min(line.find_first_of(" \t", i + 1), line.size());
+    }
+    return std::string_view::npos;
+}
+
+std::string_view script_line_text(std::string_view line)
+{
+    line = line.substr(0, script_comment_start(line));
+    size_t end = line.find_last_not_of(" \t");
+    return end == std::string_view::npos ? std::string_view() : line.substr(0, end + 1);
+}
+
 std::vector<std::string> split_script_words(std::string_view line, std::string* error)
+{
+    return split_script_text(script_line_text(line), error);
+}
+
+std::vector<std::string> split_script_text(std::string_view line, std::string* error)
 {
     std::vector<std::string> words;
     size_t i = 0;
     while (i < line.size()) {
-        if (line[i] == ' ' || line[i] == '\t') {
+        if (is_blank(line[i])) {
             ++i;
             continue;
         }
-        if (line[i] == '#')
-            break;
         if (line[i] == '"') {
             size_t end = line.find('"', i + 1);
             if (end == std::string_view::npos) {

@@ -55,15 +55,12 @@ FrontWindow front_window(Device& device)
         return window && std::any_of(shown.begin(), shown.end(), [&](auto& s) { return s.top_level == window; });
     };
     FrontWindow front;
-    // The foreground may be a window without layouts over a screen that has them (the platform's
-    // message box, a window drawn without Skinkit): then the topmost window with layouts is the
-    // one a script means.
-    front.window = GetForegroundWindow();
-    if (!has_layout(front.window)) {
-        auto tops = windows.top_level_windows();
-        auto found = std::find_if(tops.begin(), tops.end(), has_layout);
-        front.window = found == tops.end() ? nullptr : *found;
-    }
+    // What the screen shows on top is what a finger reaches, whichever window is active: a window
+    // that stays on top (the phone link's call strip) over the active panel, a screen under a
+    // window drawn without Skinkit (the platform's message box).
+    auto tops = windows.top_level_windows();
+    auto found = std::find_if(tops.begin(), tops.end(), has_layout);
+    front.window = found == tops.end() ? nullptr : *found;
     for (auto& s : shown) {
         if (s.top_level != front.window)
             continue;

@@ -19,10 +19,10 @@ void double_tap_screen(Device&, int x, int y);
 
 // Skinkit's layout buttons of the front window, by name (any case): `tap-button NAME [N]` taps
 // the N-th button of that name (from 1) at its centre, and `expect button NAME [N] enabled|
-// disabled|absent|value V|caption TEXT` checks its state. The front window is the foreground
-// top-level window when it shows a Skinkit layout (on itself or a visible child), else the topmost
-// visible top-level window that does. Buttons count in the order their layouts were initialised,
-// and in layout order within one.
+// disabled|absent|value V|caption TEXT` checks its state. The front window is the topmost visible
+// top-level window that shows a Skinkit layout (on itself or a visible child), whether or not it
+// is the active one. Buttons count in the order their layouts were initialised, and in layout
+// order within one.
 void add_skin_commands(std::map<std::string, ScriptCommand>& commands, Simulator&);
 std::optional<std::string> expect_button(Simulator&, const std::vector<std::string>& words);
 

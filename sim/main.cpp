@@ -47,9 +47,12 @@ state 5, no USB cable and no mains adapter):
 The device's traces (its debug output, draw log, driver calls, sounds …) keep their last 10000
 entries each, so a session can run for days; 'expect debug' looks among the lines kept.
 
-Script commands (one a line, '#' starts a comment; coordinates are screen pixels, times device ms;
-a TITLE with blanks goes in double quotes; numbers are decimal or 0x hex, and a WPARAM, LPARAM or
-CODE may also be a notify code's name such as APP_CLOSE):
+Script commands (one a line; coordinates are screen pixels, times device ms; a TITLE with blanks
+goes in double quotes; numbers are decimal or 0x hex, and a WPARAM, LPARAM or CODE may also be a
+notify code's name such as APP_CLOSE). A comment starts at a '#' that begins the line, or at a '#'
+word of its own with a blank before it and more text after it ("tap-button OK # the answer");
+any other '#' is text: inside a word ("phone dial *31#10086", "#31#10086"), in double quotes, or
+a lone '#' ending the line ("tap-button #"; before a comment write it "#"):
   boot [updater]                the device's boot sequence (again after a power-off or reset): the
                                 updater, then the home screen once it has signalled; 'boot' goes
                                 on when the home screen has started, 'boot updater' as soon as
@@ -61,9 +64,10 @@ CODE may also be a notify code's name such as APP_CLOSE):
   double-tap X Y                two taps 100 ms apart, the device settling only after the second
                                 (two 'tap's on a busy real clock may come too late for a double tap)
   tap-button NAME [N]           tap, as 'tap' does, the centre of the N-th (from 1) Skinkit layout
-                                button named NAME (any case) in the front window: the foreground
-                                window, or, when it shows no Skinkit layout, the topmost visible one
-                                that does; buttons count in the order their layouts were
+                                button named NAME (any case) in the front window: the topmost
+                                visible window that shows a Skinkit layout, active or not (a window
+                                that stays on top, such as the phone link's mini call window, over
+                                the active panel); buttons count in the order their layouts were
                                 initialised, then in layout order. A disabled button is tapped too
                                 (the device ignores it); a missing or covered one fails the line
   press X Y / move X Y / release X Y    the parts of a touch
@@ -238,6 +242,13 @@ CODE may also be a notify code's name such as APP_CLOSE):
   expect phone idle|ringing|outgoing|active [NAME]
                                 the call of the current phone (of that phone)
   expect phone dtmf DIGITS [NAME]       the tones the far party heard during the call under way
+  expect call-audio device|phone [NAME] the sound of the call under way on the current phone (of
+                                that phone) runs through the device / on the handset
+  expect speaker-volume N       the volume (0-15) the device last set its speaker to for calls
+                                (ZOL_SetDeviceVol 1); never set since the device started fails
+  expect phone-calls dialled|received|missed NUMBER...
+                                the current phone's own call list begins with these numbers, the
+                                newest first
   expect phone mode at|obex     the link to the connected phone is in that mode
   expect phone transfer|echo on|off     the connected phone is in its file-transfer mode (LG) /
                                 echoes command lines
@@ -283,14 +294,12 @@ CODE may also be a notify code's name such as APP_CLOSE):
                                 contact|event|todo delete NUMBER|luid:LUID", "handset sms delete
                                 NUMBER"
 A failed line prints the file, the line, what was expected and what was found, and so does a line
-during which a program crashed;
-the run then exits 1.
+during which a program crashed; the run then exits 1.
 
-    In the window the mouse is the touch screen and F5 boots the device again;
-while
-    the navigation
-        runs,
-        F1 and F2 post its voice code 13 with 0 and 1, F3 its dial code 17 and F4 code 18, and a tap on the cross at the right end of its title band closes it.The Bluetooth strip under the screen shows the radio, the phones around the device(the current one framed) and their calls; on the
+In the window the mouse is the touch screen and F5 boots the device again; while the navigation
+runs, F1 and F2 post its voice code 13 with 0 and 1, F3 its dial code 17 and F4 code 18, and a tap
+on the cross at the right end of its title band closes it. The Bluetooth strip under the screen
+shows the radio, the phones around the device (the current one framed) and their calls; on the
 current phone F6 rings from its first contact's number, F7 answers, F8 hangs up, F9 sends a
 message from that number and F10 takes it out of range or back (back in range it stays
 disconnected until the phone link's pair list or its Connect toggle connects it). F11 unplugs the TV antenna, or

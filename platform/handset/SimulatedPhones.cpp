@@ -1006,12 +1006,19 @@ void SimulatedPhones::set_speaker_volume(int volume)
 {
     std::lock_guard guard(m_lock);
     m_speaker_volume = volume;
+    m_speaker_volume_set = true;
 }
 
 int SimulatedPhones::speaker_volume() const
 {
     std::lock_guard guard(m_lock);
     return m_speaker_volume;
+}
+
+bool SimulatedPhones::speaker_volume_set() const
+{
+    std::lock_guard guard(m_lock);
+    return m_speaker_volume_set;
 }
 
 PhoneError SimulatedPhones::open_dial_up()

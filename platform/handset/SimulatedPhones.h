@@ -149,6 +149,8 @@ public:
     bool microphone_on() const;
     void set_speaker_volume(int);
     int speaker_volume() const;
+    // Whether the device has set the speaker's volume since it started (else it is the default).
+    bool speaker_volume_set() const;
     PhoneError open_dial_up();
     PhoneError close_dial_up();
     bool dial_up_open() const;
@@ -241,6 +243,7 @@ private:
     std::optional<PhoneAddress> m_connected;
     bool m_microphone_on = true;
     int m_speaker_volume = default_speaker_volume;
+    bool m_speaker_volume_set = false;
     bool m_dial_up_open = false;
     std::u16string m_last_dialled;
     size_t m_skipped_lines = 0;

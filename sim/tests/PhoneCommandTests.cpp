@@ -331,6 +331,66 @@ TEST_F(PhoneCommandTest, TheDevicesSideIsExpectedAsTheManagerLeavesIt)
     phones().unsubscribe(recorder.get());
 }
 
+TEST_F(PhoneCommandTest, TheCallsSoundTheSpeakersVolumeAndTheCallListsAreExpectedAsLeft)
+{
+    ASSERT_TRUE(run("boot\n")) << errors.str();
+    phones().set_radio_power(true);
+    ASSERT_EQ(phones().connect(dana), PhoneError::None);
+    struct Case {
+        const char* line;
+        const char* error; // a part of the message
+    } refused[] = {
+        { "expect call-audio", "usage: expect call-audio device|phone [NAME]" },
+        { "expect call-audio loud", "usage: expect call-audio device|phone [NAME]" },
+        { "expect call-audio device", "expected the sound of Dana's Lumo's call on the device, found no call" },
+        { "expect call-audio phone Nobody", "no phone named \"Nobody\"" },
+        { "expect speaker-volume", "usage: expect speaker-volume N (0 to 15)" },
+        { "expect speaker-volume 16", "usage: expect speaker-volume N (0 to 15)" },
+        // The default volume is no proof that the device set one.
+        { "expect speaker-volume 5", "expected the speaker's volume 5, found it never set since the device started" },
+        { "expect phone-calls dialled", "usage: expect phone-calls dialled|received|missed NUMBER..." },
+        { "expect phone-calls sent 10086", "usage: expect phone-calls dialled|received|missed NUMBER..." },
+    };
+    for (auto& c : refused) {
+        auto error = runner.run_line(c.line);
+        ASSERT_TRUE(error.has_value()) << c.line;
+        EXPECT_NE(error->find(c.error), std::string::npos) << c.line << "\n  " << *error;
+    }
+    phones().set_speaker_volume(9);
+    EXPECT_TRUE(run("expect speaker-volume 9\n")) << errors.str();
+    EXPECT_EQ(runner.run_line("expect speaker-volume 5"), "expected the speaker's volume 5, found 9");
+
+    // Answered on the device the call sounds there, until it moves to the handset.
+    ASSERT_TRUE(run("phone ring 13912345678\n")) << errors.str();
+    ASSERT_EQ(phones().answer_on_device(), PhoneError::None);
+    EXPECT_TRUE(run("expect call-audio device\nexpect phone-calls received 13912345678\n")) << errors.str();
+    EXPECT_EQ(runner.run_line("expect call-audio phone"),
+        "expected the sound of Dana's Lumo's call on the handset, found it on the device (the call active (13912345678 Bao Chen))");
+    ASSERT_EQ(phones().transfer_audio(false), PhoneError::None);
+    EXPECT_TRUE(run("expect call-audio phone Dana's Lumo\n")) << errors.str();
+
+    // Dialled on the handset (a code with its '#'), and a ring never answered.
+    EXPECT_TRUE(run("phone hangup\n"
+                    "phone dial 10086\n"
+                    "phone hangup\n"
+                    "phone dial #31#10010 # the caller's number hidden\n"
+                    "expect call-audio phone\n"
+                    "phone hangup\n"
+                    "phone ring 10000\n"
+                    "phone hangup\n"
+                    "expect phone-calls dialled #31#10010 10086\n"
+                    "expect phone-calls missed 10000\n"
+                    "expect phone-calls received 13912345678\n"))
+        << errors.str();
+    auto error = runner.run_line("expect phone-calls dialled 10086 #31#10010");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->rfind("expected Dana's Lumo's dialled calls to begin with 10086 #31#10010 (the newest first), found #31#10010, 10086", 0), 0u)
+        << *error;
+    error = runner.run_line("expect phone-calls received 10000");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->rfind("expected Dana's Lumo's received calls to begin with 10000 (the newest first), found 13912345678", 0), 0u) << *error;
+}
+
 TEST_F(PhoneCommandTest, TheWindowsKeysActOnTheCurrentPhone)
 {
     ASSERT_TRUE(run("boot\n")) << errors.str();

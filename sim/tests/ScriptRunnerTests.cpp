@@ -41,12 +41,30 @@ struct ScriptFixture : kivo::test::ScriptTest {
 
 TEST(ScriptRunnerWords, QuotedWordsKeepTheirBlanksAndCommentsEndTheLine)
 {
-    EXPECT_EQ(ScriptRunner::split(R"(window "start warning of hubscreen" # note)"),
-        (std::vector<std::string> { "window", "start warning of hubscreen" }));
-    EXPECT_EQ(ScriptRunner::split("  tap   10\t20  "), (std::vector<std::string> { "tap", "10", "20" }));
-    EXPECT_TRUE(ScriptRunner::split("# only a comment").empty());
+    using Words = std::vector<std::string>;
+    struct Case {
+        const char* line;
+        Words words;
+    } cases[] = {
+        { R"(window "start warning of hubscreen" # note)", { "window", "start warning of hubscreen" } },
+        { "  tap   10\t20  ", { "tap", "10", "20" } },
+        { "# only a comment", {} },
+        { "\t#indented, and no blank after the mark", {} },
+        { "tap 10 20\t#\ta comment after a tab", { "tap", "10", "20" } },
+        // A '#' that is part of a word, or a word of its own that ends the line, is text.
+        { "phone dial *31#10086", { "phone", "dial", "*31#10086" } },
+        { "phone dial #31#10086 # the caller hidden", { "phone", "dial", "#31#10086" } },
+        { "tap-button #", { "tap-button", "#" } },
+        { R"(tap-button "#" 2 # the second)", { "tap-button", "#", "2" } },
+        { "tap-button # 2", { "tap-button" } },
+        { "tap-button #  ", { "tap-button", "#" } },
+        { R"(phone sms 10086 "see # 3" #tag)", { "phone", "sms", "10086", "see # 3", "#tag" } },
+        { R"(expect text "a"# b)", { "expect", "text", "a", "#", "b" } },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(ScriptRunner::split(c.line), c.words) << c.line;
     std::string error;
-    ScriptRunner::split(R"(window "start warning)", &error);
+    EXPECT_EQ(ScriptRunner::split(R"(window "start warning # of)", &error), (Words { "window", "start warning # of" }));
     EXPECT_EQ(error, "a double quote is not closed");
 }
 
@@ -96,6 +114,19 @@ TEST_F(ScriptFixture, AProcessIsExpectedWithTheCommandLineItWasStartedWith)
     errors.str("");
     EXPECT_FALSE(run("expect process \\NAND\\App\\stay.exe absent -h\n"));
     EXPECT_NE(errors.str().find("usage: expect process"), std::string::npos) << errors.str();
+}
+
+TEST_F(ScriptFixture, AHashInATextIsTextAndOnlyACommentIsDropped)
+{
+    ASSERT_TRUE(run("boot\n"));
+    add_program(u"\\code.exe", [](std::u16string_view) {
+        OutputDebugString(u"dialled #31#10086\r\n");
+        return 0;
+    });
+    EXPECT_TRUE(run("start \\code.exe\n"
+                    "expect no-debug dialled #31#10010\n"
+                    "expect debug dialled #31#10086 # the whole code, its comment dropped\n"))
+        << errors.str();
 }
 
 TEST_F(ScriptFixture, DebugExpectationsConsumeLinesInOrder)

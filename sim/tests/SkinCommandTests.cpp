@@ -24,18 +24,42 @@ constexpr const char* screen_ini = "[top]\ncount=2\nButton1=b_ok\nButton2=b_firs
                                    "[bottom]\ncount=3\nButton1=b_second\nButton2=b_mute\nButton3=b_off\n"
                                    "[b_second]\nname=data\nrect=120,70,220,120\nText=Second\n"
                                    "[b_mute]\nname=Mute\nrect=120,10,220,60\nValues=2\nValue=1\nText=Mute\n"
-                                   "[b_off]\nname=Off\nrect=230,10,330,60\nDisabled=1\nText=Off\n";
+                                   "[b_off]\nname=Off\nrect=230,10,330,60\nDisabled=1\nText=Off\n"
+                                   "[strip]\ncount=1\nButton1=b_hangup\n"
+                                   "[b_hangup]\nname=hangup\nrect=0,0,90,30\nText=End\n";
 // What the screen does when a script posts it these.
 constexpr UINT change_buttons = WM_APP + 1;
 constexpr UINT open_cover = WM_APP + 2;
 constexpr UINT destroy_screen = WM_APP + 3;
+constexpr UINT open_strip = WM_APP + 4;
 
 // "top" is made first, so that the order the layouts were initialised in is not that of their
 // places in memory.
 struct Layouts {
     CLayout top;
     CLayout bottom;
+    CLayout strip;
 };
+
+// A window that stays on top with a layout of its own (a call's strip), passing the pointer to it.
+LRESULT CALLBACK strip_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    auto* layout = reinterpret_cast<CLayout*>(GetWindowLongPtr(hwnd, GWL_USERDATA));
+    POINT point { GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam) };
+    switch (message) {
+    case WM_LBUTTONDOWN:
+        layout->OnLButtonDown(UINT(wparam), point);
+        return 0;
+    case WM_LBUTTONUP:
+        layout->OnLButtonUp(UINT(wparam), point);
+        return 0;
+    case WM_LAYOUTBTN_CLICK:
+        OutputDebugString((u"strip clicked " + std::u16string(static_cast<LPCWSTR>(reinterpret_cast<CLayoutBtn*>(lparam)->m_strName)) + u"\r\n").c_str());
+        return 1;
+    default:
+        return DefWindowProc(hwnd, message, wparam, lparam);
+    }
+}
 
 LRESULT CALLBACK screen_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {
@@ -69,6 +93,20 @@ LRESULT CALLBACK screen_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
         RegisterClass(&cover);
         HWND window = CreateWindowEx(0, u"Cover", u"cover", WS_POPUP | WS_VISIBLE, 110, 60, 100, 50, nullptr, nullptr, nullptr, nullptr);
         SetForegroundWindow(window);
+        return 0;
+    }
+    case open_strip: {
+        // On top at the screen's top left corner, clear of the screen's buttons, while the screen
+        // stays the active window.
+        WNDCLASS strip {};
+        strip.lpfnWndProc = strip_proc;
+        strip.lpszClassName = u"Strip";
+        RegisterClass(&strip);
+        HWND window = CreateWindowEx(WS_EX_TOPMOST, u"Strip", u"strip", WS_POPUP, 0, 0, 90, 30, nullptr, nullptr, nullptr, nullptr);
+        SetWindowLongPtr(window, GWL_USERDATA, reinterpret_cast<LONG_PTR>(&layouts->strip));
+        layouts->strip.InitLayout(screen_skin, u"strip", window);
+        ShowWindow(window, SW_SHOW);
+        SetForegroundWindow(hwnd);
         return 0;
     }
     case destroy_screen:
@@ -189,4 +227,17 @@ TEST_F(SkinCommands, TheFrontWindowIsTheTopmostWithButtonsAndACoveredButtonIsNot
                     "expect button OK absent\n"))
         << errors.str();
     expect_errors({ { "tap-button OK", "no button \"OK\": no window on the screen has Skinkit buttons" } });
+}
+
+TEST_F(SkinCommands, AWindowOnTopWithButtonsIsTheFrontWindowWhileAnotherIsActive)
+{
+    start_screen();
+    ASSERT_TRUE(run("post screen WM_APP+4\n"
+                    "expect foreground screen\n"
+                    "expect button hangup caption End\n"
+                    "expect button OK absent\n"
+                    "tap-button hangup\n"
+                    "expect debug strip clicked hangup\n"))
+        << errors.str();
+    expect_errors({ { "tap-button OK", "no button \"OK\" in \"strip\" (its buttons: hangup)" } });
 }
