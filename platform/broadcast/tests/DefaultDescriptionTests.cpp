@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -157,29 +158,26 @@ std::string dvb_text_utf8(const uint8_t* bytes, size_t size)
 }
 
 // Each multiplex the simulator puts on the air without being told (the five of a fresh root, and
-// the one of the last channel of the fast search) has, as libdvbpsi reads 21 seconds of it (two rounds
-// of the schedule): no
-// broken section; the PAT and the SDT of its transport stream; a PMT with every stream of every
+// the one of the last channel of the fast search) has, as libdvbpsi reads 21 seconds of it
+// (libdvbpsi hands a table over when its next round begins, and the schedule goes round every
+// 10 s): no broken section; the PAT and the SDT of its transport stream; a PMT with every stream of every
 // service; each service's type and name in the SDT, the name read back through the character table
 // its first byte names; the network's name in the NIT; present/following and schedule events for the
 // services with a programme rota; the TDT and the TOT.
-TEST(DefaultMultiplexes, EveryTableDecodesWithLibdvbpsi)
+class DefaultMultiplexTables : public testing::TestWithParam<std::string> { };
+
+TEST_P(DefaultMultiplexTables, DecodeWithLibdvbpsi)
 {
 #ifndef KIVO_DEFAULT_STREAMS
     GTEST_SKIP() << "the build makes no default streams";
 #else
-    const fs::path folder = fs::temp_directory_path() / ("kivo-default-tables-" + std::to_string(getpid()));
+    const fs::path path = GetParam() == "channel-36-mux.json" ? fs::path(KIVO_SIM_SCRIPTS) / GetParam() : fs::path(KIVO_DEFAULT_DESCRIPTIONS) / GetParam();
+    const fs::path folder = fs::temp_directory_path() / ("kivo-default-tables-" + std::to_string(getpid()) + "-" + path.stem().string());
     fs::create_directories(folder);
     for (const auto& entry : fs::directory_iterator(KIVO_DEFAULT_STREAMS))
         fs::create_symlink(entry.path(), folder / entry.path().filename());
-    std::vector<fs::path> descriptions;
-    for (int channel : channels)
-        descriptions.push_back(description_path(channel));
-    descriptions.push_back(fs::path(KIVO_SIM_SCRIPTS) / "channel-36-mux.json");
-
-    for (const fs::path& path : descriptions) {
-        SCOPED_TRACE(path.filename().string());
-        fs::copy_file(path, folder / path.filename(), fs::copy_options::overwrite_existing);
+    {
+        fs::copy_file(path, folder / path.filename());
         std::string error;
         auto source = open_multiplex_description((folder / path.filename()).string(), error);
         ASSERT_TRUE(source) << error;
@@ -228,6 +226,14 @@ TEST(DefaultMultiplexes, EveryTableDecodesWithLibdvbpsi)
     fs::remove_all(folder);
 #endif
 }
+
+INSTANTIATE_TEST_SUITE_P(FreshRootAndLastChannel, DefaultMultiplexTables,
+    testing::Values("channel-24.json", "channel-26.json", "channel-28.json", "channel-30.json", "channel-34.json", "channel-36-mux.json"),
+    [](const testing::TestParamInfo<std::string>& info) {
+        std::string name = fs::path(info.param).stem().string();
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
 
 // With the build's elementary streams beside them, each multiplex plays in ffmpeg with its
 // services by name.
