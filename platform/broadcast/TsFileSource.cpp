@@ -30,7 +30,8 @@ std::optional<Pcr> pcr_of(const uint8_t* packet)
 TsFileSource::TsFileSource(std::vector<uint8_t> bytes)
     : m_bytes(std::move(bytes))
 {
-    if (uint64_t rate = rate_from_pcrs())
+    uint64_t rate = rate_from_pcrs();
+    if (rate >= lowest_bits_per_second && rate <= highest_bits_per_second)
         m_bits_per_second = rate;
 }
 

@@ -10,12 +10,17 @@
 namespace kivo {
 
 // A recorded transport stream played in a loop as recorded: its rate is the one its PCRs say
-// (the first and the last PCR of one PID), or `default_bits_per_second` when it carries none.
+// (the first and the last PCR of one PID), or `default_bits_per_second` when it carries none or
+// when its PCRs say a rate no broadcast has (beyond `lowest_bits_per_second` to
+// `highest_bits_per_second`): such PCRs are damaged, and played at their word a recording would
+// flood the receiver or hardly move.
 // Only a file of whole 188-byte packets, each starting with the sync byte, is taken: anything else
 // is no multiplex a receiver could lock on.
 class TsFileSource final : public MultiplexSource {
 public:
     static constexpr uint64_t default_bits_per_second = 2'000'000;
+    static constexpr uint64_t lowest_bits_per_second = 10'000;
+    static constexpr uint64_t highest_bits_per_second = 100'000'000;
     static constexpr uint64_t largest_file = 512ull << 20;
 
     // Null with the reason when the file cannot be read or is no transport stream.

@@ -183,6 +183,10 @@ void CScanDlg::OnTimer(UINT_PTR id)
         ++m_nTries;
         if (!m_pInfo->IsScanned() && m_nTries < MOST_TRIES)
             return;
+        // The last channel's collect is followed by the finish, which counts the kinds again: the
+        // graph stops first, so that no description arriving in between makes the two differ.
+        if (m_nCurChannel >= m_nMaxChannel)
+            m_pInfo->m_Player.Stop();
         CollectServices();
     }
     NextChannel();
@@ -241,6 +245,11 @@ void CScanDlg::CollectServices()
                 _snwprintf(service->m_szName, std::size(service->m_szName) - 1, u"Program %d", static_cast<int>(service->m_wServiceId));
                 service->m_szName[std::size(service->m_szName) - 1] = 0;
             }
+            // A service taken before any description came (the channel given up) announces no
+            // kind: what it carries tells, so that the totals, the panels, the counters and the
+            // saved list all hold it alike.
+            if (service->m_byType != CTelvixDlg::SERVICE_TV && service->m_byType != CTelvixDlg::SERVICE_RADIO)
+                service->m_byType = service->VideoPID() != 0 ? CTelvixDlg::SERVICE_TV : CTelvixDlg::SERVICE_RADIO;
             if (service->m_byType == CTelvixDlg::SERVICE_TV) {
                 ++tvFound;
                 if (m_nTvOnChannel < NAMES_SHOWN)

@@ -6,18 +6,8 @@
 #include "broadcast/MultiplexBuilder.h"
 #include "broadcast/MultiplexDescription.h"
 #include "broadcast/Pes.h"
+#include "broadcast/tests/LibdvbpsiTables.h"
 
-#include <dvbpsi/dvbpsi.h>
-#include <dvbpsi/psi.h>
-#include <dvbpsi/descriptor.h>
-#include <dvbpsi/demux.h>
-#include <dvbpsi/pat.h>
-#include <dvbpsi/pmt.h>
-#include <dvbpsi/sdt.h>
-#include <dvbpsi/eit.h>
-#include <dvbpsi/nit.h>
-#include <dvbpsi/tot.h>
-#include <dvbpsi/dr.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -36,6 +26,7 @@ namespace kivo {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace kivo::libdvbpsi;
 using json = nlohmann::json;
 
 std::string run(const std::string& command, int* status = nullptr)
@@ -186,179 +177,6 @@ protected:
     static inline fs::path folder_;
 };
 
-// The tables as libdvbpsi decodes them.
-struct Descriptor {
-    uint8_t tag;
-    Bytes data;
-};
-struct Event {
-    uint8_t table_id;
-    uint16_t service_id;
-    uint16_t id;
-    uint64_t start;
-    uint32_t duration;
-    uint8_t running_status;
-    std::vector<Descriptor> descriptors;
-};
-struct Decoded {
-    std::map<uint16_t, uint16_t> programs; // program number -> PMT PID
-    uint16_t pat_ts_id = 0;
-    struct Es {
-        uint8_t type;
-        uint16_t pid;
-        std::vector<Descriptor> descriptors;
-    };
-    std::map<uint16_t, std::pair<uint16_t, std::vector<Es>>> pmts; // program -> PCR PID, streams
-    std::map<uint16_t, std::pair<bool, std::vector<Descriptor>>> sdt; // service -> EIT flags, descriptors
-    uint16_t sdt_onid = 0;
-    std::vector<Descriptor> nit_network, nit_stream;
-    std::vector<Event> events;
-    std::set<std::pair<uint8_t, uint16_t>> eit_tables; // table id, service
-    std::vector<uint64_t> tdt;
-    std::vector<std::pair<uint64_t, std::vector<Descriptor>>> tot;
-    std::vector<std::string> errors;
-};
-
-std::vector<Descriptor> copy_descriptors(dvbpsi_descriptor_t* descriptor)
-{
-    std::vector<Descriptor> out;
-    for (; descriptor; descriptor = descriptor->p_next)
-        out.push_back({descriptor->i_tag, Bytes(descriptor->p_data, descriptor->p_data + descriptor->i_length)});
-    return out;
-}
-
-// libdvbpsi's decoders take a descriptor of their own.
-template <typename Result>
-Result decode(const Descriptor& d, Result* (*decoder)(dvbpsi_descriptor_t*))
-{
-    dvbpsi_descriptor_t* copy = dvbpsi_NewDescriptor(d.tag, static_cast<uint8_t>(d.data.size()), const_cast<uint8_t*>(d.data.data()));
-    Result* decoded = decoder(copy);
-    EXPECT_TRUE(decoded) << "descriptor 0x" << std::hex << int(d.tag) << " does not decode";
-    Result result{};
-    if (decoded)
-        result = *decoded;
-    dvbpsi_DeleteDescriptors(copy);
-    return result;
-}
-
-// The extended event descriptor's text lies outside libdvbpsi's record, so it is copied out first.
-struct ExtendedPiece {
-    int number;
-    std::string language, text;
-};
-ExtendedPiece decode_extended(const Descriptor& d)
-{
-    dvbpsi_descriptor_t* copy = dvbpsi_NewDescriptor(d.tag, static_cast<uint8_t>(d.data.size()), const_cast<uint8_t*>(d.data.data()));
-    dvbpsi_extended_event_dr_t* decoded = dvbpsi_DecodeExtendedEventDr(copy);
-    EXPECT_TRUE(decoded) << "extended event descriptor does not decode";
-    ExtendedPiece piece{-1, "", ""};
-    if (decoded)
-        piece = {decoded->i_descriptor_number, std::string(reinterpret_cast<const char*>(decoded->i_iso_639_code), 3),
-                 std::string(reinterpret_cast<const char*>(decoded->i_text), static_cast<size_t>(decoded->i_text_length))};
-    dvbpsi_DeleteDescriptors(copy);
-    return piece;
-}
-
-const Descriptor* find(const std::vector<Descriptor>& descriptors, uint8_t tag, size_t skip = 0)
-{
-    for (const Descriptor& d : descriptors)
-        if (d.tag == tag && skip-- == 0)
-            return &d;
-    return nullptr;
-}
-
-void on_message(dvbpsi_t* handle, const dvbpsi_msg_level_t level, const char* message)
-{
-    if (level == DVBPSI_MSG_ERROR)
-        static_cast<Decoded*>(handle->p_sys)->errors.push_back(message);
-}
-
-Decoded decode_tables(const Bytes& stream, const std::set<uint16_t>& pmt_pids)
-{
-    Decoded result;
-    std::map<uint16_t, dvbpsi_t*> handles;
-    auto handle = [&](uint16_t pid) {
-        dvbpsi_t* h = dvbpsi_new(on_message, DVBPSI_MSG_ERROR);
-        h->p_sys = &result;
-        handles[pid] = h;
-        return h;
-    };
-    dvbpsi_pat_attach(handle(0), [](void* data, dvbpsi_pat_t* pat) {
-        auto* r = static_cast<Decoded*>(data);
-        r->pat_ts_id = pat->i_ts_id;
-        for (auto* p = pat->p_first_program; p; p = p->p_next)
-            r->programs[p->i_number] = p->i_pid;
-        dvbpsi_pat_delete(pat);
-    }, &result);
-    for (uint16_t pid : pmt_pids) {
-        // The program number is the PMT PID's service: 256 -> 101, 512 -> 102.
-        dvbpsi_pmt_attach(handle(pid), static_cast<uint16_t>(pid == 256 ? 101 : 102), [](void* data, dvbpsi_pmt_t* pmt) {
-            auto* r = static_cast<Decoded*>(data);
-            std::vector<Decoded::Es> streams;
-            for (auto* es = pmt->p_first_es; es; es = es->p_next)
-                streams.push_back({es->i_type, es->i_pid, copy_descriptors(es->p_first_descriptor)});
-            r->pmts[pmt->i_program_number] = {pmt->i_pcr_pid, streams};
-            dvbpsi_pmt_delete(pmt);
-        }, &result);
-    }
-    auto subtable = [](dvbpsi_t* h, uint8_t table, uint16_t extension, void* data) {
-        if (table == 0x42) {
-            dvbpsi_sdt_attach(h, table, extension, [](void* d, dvbpsi_sdt_t* sdt) {
-                auto* r = static_cast<Decoded*>(d);
-                r->sdt_onid = sdt->i_network_id;
-                for (auto* s = sdt->p_first_service; s; s = s->p_next)
-                    r->sdt[s->i_service_id] = {s->b_eit_schedule && s->b_eit_present, copy_descriptors(s->p_first_descriptor)};
-                dvbpsi_sdt_delete(sdt);
-            }, data);
-        } else if (table == 0x40) {
-            dvbpsi_nit_attach(h, table, extension, [](void* d, dvbpsi_nit_t* nit) {
-                auto* r = static_cast<Decoded*>(d);
-                r->nit_network = copy_descriptors(nit->p_first_descriptor);
-                if (nit->p_first_ts)
-                    r->nit_stream = copy_descriptors(nit->p_first_ts->p_first_descriptor);
-                dvbpsi_nit_delete(nit);
-            }, data);
-        } else if (table == 0x4E || (table >= 0x50 && table <= 0x5F)) {
-            dvbpsi_eit_attach(h, table, extension, [](void* d, dvbpsi_eit_t* eit) {
-                auto* r = static_cast<Decoded*>(d);
-                r->eit_tables.insert({eit->i_table_id, eit->i_extension});
-                for (auto* e = eit->p_first_event; e; e = e->p_next)
-                    r->events.push_back({eit->i_table_id, eit->i_extension, e->i_event_id, e->i_start_time, e->i_duration,
-                                         e->i_running_status, copy_descriptors(e->p_first_descriptor)});
-                dvbpsi_eit_delete(eit);
-            }, data);
-        } else if (table == 0x70 || table == 0x73) {
-            dvbpsi_tot_attach(h, table, extension, [](void* d, dvbpsi_tot_t* tot) {
-                auto* r = static_cast<Decoded*>(d);
-                if (tot->i_table_id == 0x70)
-                    r->tdt.push_back(static_cast<uint64_t>(tot->i_utc_time));
-                else
-                    r->tot.push_back({static_cast<uint64_t>(tot->i_utc_time), copy_descriptors(tot->p_first_descriptor)});
-                dvbpsi_tot_delete(tot);
-            }, data);
-        }
-    };
-    for (uint16_t pid : {0x10, 0x11, 0x12, 0x14})
-        dvbpsi_AttachDemux(handle(static_cast<uint16_t>(pid)), subtable, &result);
-
-    for (size_t offset = 0; offset + ts_packet_size <= stream.size(); offset += ts_packet_size) {
-        uint16_t pid = static_cast<uint16_t>(((stream[offset + 1] & 0x1F) << 8) | stream[offset + 2]);
-        auto found = handles.find(pid);
-        if (found != handles.end())
-            dvbpsi_packet_push(found->second, const_cast<uint8_t*>(&stream[offset]));
-    }
-    for (auto& [pid, h] : handles) {
-        if (pid == 0)
-            dvbpsi_pat_detach(h);
-        else if (pmt_pids.count(pid))
-            dvbpsi_pmt_detach(h);
-        else
-            dvbpsi_DetachDemux(h);
-        dvbpsi_delete(h);
-    }
-    return result;
-}
-
 std::string text(const uint8_t* bytes, size_t size) { return std::string(reinterpret_cast<const char*>(bytes), size); }
 std::string ucs2(std::initializer_list<uint16_t> units)
 {
@@ -371,7 +189,7 @@ std::string ucs2(std::initializer_list<uint16_t> units)
 TEST_F(MultiplexBuilderTest, EveryTableAndDescriptorDecodesWithLibdvbpsi)
 {
     const Bytes stream = build(full_description(), test_time, 12);
-    const Decoded tables = decode_tables(stream, {256, 512});
+    const Decoded tables = decode_tables(stream);
     EXPECT_TRUE(tables.errors.empty()) << tables.errors.front();
 
     EXPECT_EQ(tables.pat_ts_id, 7);
@@ -450,7 +268,7 @@ TEST_F(MultiplexBuilderTest, EventsLieAroundTheClockWithTheirTexts)
 {
     // The schedule goes round every 10 s; a decoder takes a table once it has seen it go round.
     const Bytes stream = build(full_description(), test_time, 21);
-    const Decoded tables = decode_tables(stream, {256, 512});
+    const Decoded tables = decode_tables(stream);
     EXPECT_TRUE(tables.errors.empty()) << tables.errors.front();
 
     // 18:20 in Taiwan: the evening programme (18:00 local, 10:00 UTC) runs, the morning one follows.
@@ -738,7 +556,7 @@ TEST_F(MultiplexBuilderTest, ToolGivenATimeWritesTheSameBytesOnEveryRun)
     const Bytes first = bytes_of("first.ts");
     ASSERT_FALSE(first.empty());
     EXPECT_TRUE(first == bytes_of("second.ts")) << "two runs at the same time differ";
-    const Decoded tables = decode_tables(first, {256, 512});
+    const Decoded tables = decode_tables(first);
     ASSERT_FALSE(tables.tdt.empty());
     EXPECT_EQ(tables.tdt.front(), dvb_time(test_time));
 

@@ -33,6 +33,28 @@ TEST(TsFileSourceTests, WithoutPcrTheDefaultRate)
     EXPECT_EQ(source->bits_per_second(), TsFileSource::default_bits_per_second);
 }
 
+// Damaged PCRs that say a rate no broadcast has would flood the tuner with packets, or starve it:
+// such a recording plays at the default rate, while any broadcast's rate is taken.
+TEST(TsFileSourceTests, PcrsOfARateNoBroadcastHasGiveTheDefaultRate)
+{
+    struct Case {
+        uint64_t pcr_rate;
+        uint64_t played;
+    } cases[] = {
+        { 1'000'000'000, TsFileSource::default_bits_per_second },
+        { 2'000, TsFileSource::default_bits_per_second },
+        { 24'000, 24'000 },
+        { 31'668'449, 31'668'449 }, // DVB-T's fastest mode, 8 MHz
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pcr_rate);
+        std::string error;
+        auto source = TsFileSource::from_bytes(make_test_stream({ 0x100 }, 50, c.pcr_rate), error);
+        ASSERT_TRUE(source) << error;
+        EXPECT_NEAR(double(source->bits_per_second()), double(c.played), double(c.played) / 1000);
+    }
+}
+
 TEST(TsFileSourceTests, RefusesWhatIsNoTransportStream)
 {
     auto good = make_test_stream({ 0x100 }, 4, 1'000'000);

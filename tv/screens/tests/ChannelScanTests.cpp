@@ -14,6 +14,7 @@
 #include "cTransportStream.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -365,6 +366,71 @@ TEST_F(ChannelScan, FiveServicesOnAChannelShowThreeNamesCutToTheirFieldsAndAllFi
     close();
 }
 
+// A multiplex of one TV and one radio service on a channel of the 6 MHz plan.
+std::string tv_and_radio(DWORD channel)
+{
+    return R"({"bits_per_second": 6000000, "transport_stream_id": )" + std::to_string(channel) + R"(, "original_network_id": 8350,
+        "network_id": 12289, "network_name": "Kivo Taiwan", "frequency_khz": )" + std::to_string(533000 + (channel - 24) * 6000) + R"(,
+        "bandwidth_khz": 6000, "country": "TWN", "local_time_offset_minutes": 480, "services": [
+        {"service_id": )" + std::to_string(channel * 100 + 1) + R"(, "type": "tv", "pmt_pid": 256, "name": "Quay Television", "provider": "Kivo", "streams": [
+            {"type": "video", "pid": 257, "component_tag": 1, "file": "ocean-tv.m2v"},
+            {"type": "audio", "pid": 258, "component_tag": 2, "language": "eng", "file": "ocean-tv.mp2"}], "rota": []},
+        {"service_id": )" + std::to_string(channel * 100 + 2) + R"(, "type": "radio", "pmt_pid": 512, "name": "Quay Radio", "provider": "Kivo", "streams": [
+            {"type": "audio", "pid": 513, "component_tag": 1, "language": "eng", "file": "ocean-tv.mp2"}], "rota": []}]})";
+}
+
+std::u16string ascii16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+// A multiplex whose service descriptions never come (its SDT is kept off the air) is given up after
+// eleven ticks with its services taken undescribed, nameless and of no announced kind: each is
+// counted by what it carries, a picture making it TV and sound alone radio, so that the screen's
+// totals, the channel's name panels, the main dialog's counters and the saved list agree, on the
+// last channel of the fast search (collected just before the scan finishes) as on one before it.
+class UndescribedScan : public ChannelScan, public testing::WithParamInterface<DWORD> { };
+
+TEST_P(UndescribedScan, ServicesCountByTheirStreams)
+{
+    const DWORD channel = GetParam();
+    const std::string description = tv_and_radio(channel);
+    kit.put(channel, "tv-and-radio.json", std::vector<uint8_t>(description.begin(), description.end()));
+    kit.withhold(channel, 0x11);
+    start_scan(FAST_SEARCH);
+    run_until_answered(3);
+
+    const WORD tv_id = WORD(channel * 100 + 1);
+    const WORD radio_id = WORD(channel * 100 + 2);
+    // The channel's names in the first rows of the TV and radio panels.
+    auto shown = [&](POINT row, WORD id) {
+        auto texts = texts_at(row);
+        return std::find(texts.begin(), texts.end(), ascii16("Program " + std::to_string(id))) != texts.end();
+    };
+    EXPECT_TRUE(shown({ 15, 161 }, tv_id));
+    EXPECT_TRUE(shown({ 205, 161 }, radio_id));
+    auto tv_totals = texts_at({ 16, 131 });
+    auto radio_totals = texts_at({ 206, 131 });
+    ASSERT_FALSE(tv_totals.empty());
+    ASSERT_FALSE(radio_totals.empty());
+    EXPECT_EQ(tv_totals.back(), u"TV Channel    11");
+    EXPECT_EQ(radio_totals.back(), u"Music Channel   4");
+
+    CTelvixDlg* main = dialog();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->m_nTvCount, 11);
+    EXPECT_EQ(main->m_nRadioCount, 4);
+    std::map<WORD, BYTE> kinds;
+    {
+        cInformation::Lock lock(main->m_Info);
+        for (cService* service : main->m_Info.m_AvailableServices)
+            if (service->m_pTransportStream->m_dwChannel == channel)
+                kinds[service->m_wServiceId] = service->m_byType;
+    }
+    const std::map<WORD, BYTE> saved = { { tv_id, BYTE(CTelvixDlg::SERVICE_TV) }, { radio_id, BYTE(CTelvixDlg::SERVICE_RADIO) } };
+    EXPECT_EQ(kinds, saved);
+    close();
+}
+
+INSTANTIATE_TEST_SUITE_P(LastAndInnerChannel, UndescribedScan, testing::Values(DWORD(36), DWORD(33)));
+
 TEST_F(ChannelScan, TheExitButtonFinishesTheScanWithWhatItFoundAndAnswersCancel)
 {
     start_scan(FAST_SEARCH);
@@ -549,3 +615,4 @@ TEST(ScanFrequency, MegahertzKeepOneDecimalCutFromTheHundredsOfKilohertz)
 
 } // namespace
 } // namespace telvix_test
+
