@@ -168,10 +168,19 @@ void put_pair(ListWriter& out, const cService* service)
         out.put(u"0, 0\n");
 }
 
+// Whether the reader takes the list back whole: a list past its bounds is not saved at all, since
+// a part of it would be a channel list the user never had.
+bool fits_the_file(const cInformation& info)
+{
+    if (info.m_AvailableServices.size() > most_services)
+        return false;
+    return std::none_of(info.m_AvailableServices.begin(), info.m_AvailableServices.end(),
+        [](const cService* service) { return service->m_Streams.size() > most_streams; });
+}
+
 bool write_channel_list(FILE* file, const cInformation& info)
 {
-    // The reader refuses a file past its bounds, so a list past them is saved in part.
-    size_t count = std::min(info.m_AvailableServices.size(), most_services);
+    size_t count = info.m_AvailableServices.size();
     ListWriter out(file);
     out.put(u"%u\n", unsigned(cInformation::mdwInformationFileVersion));
     out.put(u"%d\n", int(info.m_pCurCountry->m_nCode));
@@ -179,7 +188,7 @@ bool write_channel_list(FILE* file, const cInformation& info)
     auto service = info.m_AvailableServices.begin();
     for (size_t i = 0; i < count; ++i, ++service) {
         const cService& saved = **service;
-        size_t streams = std::min(saved.m_Streams.size(), most_streams);
+        size_t streams = saved.m_Streams.size();
         out.put(u"%u, %u, %u, %u, %u, %u, %u,", unsigned(saved.m_pTransportStream->m_dwChannel),
             unsigned(saved.m_pTransportStream->m_wTsid), unsigned(saved.m_wServiceId), unsigned(saved.m_wPmtPid),
             unsigned(saved.m_byType), unsigned(saved.m_wIndex), unsigned(streams));
@@ -203,6 +212,10 @@ bool write_channel_list(FILE* file, const cInformation& info)
 int cInformation::Write()
 {
     Operation hold_lock(*this);
+    if (!fits_the_file(*this)) {
+        OutputDebugString(u"channel list past its bounds, not saved\r\n");
+        return 0;
+    }
     FileReplaceResult result = ReplaceFileWith(mpszInformationFileName, [&](LPCWSTR temporary) {
         FILE* file = _wfopen(temporary, u"w");
         if (!file)

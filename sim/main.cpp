@@ -56,7 +56,9 @@ a lone '#' ending the line ("tap-button #"; before a comment write it "#"):
   boot [updater]                the device's boot sequence (again after a power-off or reset): the
                                 updater, then the home screen once it has signalled; 'boot' goes
                                 on when the home screen has started, 'boot updater' as soon as
-                                the updater runs, so that a script can follow an update
+                                the updater runs, so that a script can follow an update. On a
+                                device that runs it is a power cut that keeps the files: the
+                                programs get none of their closing messages
   start PATH [ARGS...]          start a program by its device image path, with a command line
   kill PATH                     end a program's process where it stands, as a crash does: it sends
                                 none of its closing messages
@@ -113,8 +115,8 @@ a lone '#' ending the line ("tap-button #"; before a comment write it "#"):
   storage fail CALL CODE|format-time MS|clear
                                 the storage manager's knobs: CALL (open-store, open-partition,
                                 dismount, mount, format) answers the error CODE (0 clears it); a
-                                format takes MS of device time; until the next boot of a
-                                device that ran
+                                format takes MS of device time (a card taken out meanwhile fails
+                                it, unerased); until the next boot of a device that ran
   stereo load|unload            a client in the system process loads "\NAND\App\BT\ZolStereo.dll"
                                 (the stereo audio module) and sets its callback, or unloads it;
                                 each callback is written as "stereo: kind 1 code 1"

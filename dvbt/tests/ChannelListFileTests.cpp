@@ -447,24 +447,44 @@ TEST_F(ChannelListFileTest, FilesThatCannotBeReadWholeAreRefused)
     });
 }
 
-TEST_F(ChannelListFileTest, AListPastTheBoundsIsSavedInPartAndReadBack)
+TEST_F(ChannelListFileTest, AListAtTheBoundsIsSavedWholeAndOnePastThemIsRefused)
 {
-    std::vector<PlannedService> planned;
-    std::vector<std::pair<BYTE, WORD>> streams;
-    for (WORD i = 0; i < 33; ++i)
-        streams.push_back({ 3, WORD(1000 + i) });
-    for (WORD i = 0; i < 1025; ++i)
-        planned.push_back({ 30, 1, WORD(i + 1), 200, 1, WORD(i + 1), i == 0 ? streams : std::vector<std::pair<BYTE, WORD>> {}, u"S" });
+    // The first service carries the streams; the old file must stay whole when the list is refused.
+    struct Case {
+        const char* what;
+        WORD services;
+        WORD streams;
+        int written;
+    };
+    const Case cases[] = {
+        { "1,024 services, 32 streams", 1024, 32, 1 },
+        { "1,025 services", 1025, 1, 0 },
+        { "33 streams in a service", 2, 33, 0 },
+    };
+    const std::string old_file = fixture_bytes();
     run([&](HWND) {
-        TestPlayer player;
-        cInformation info(player);
-        add_services(info, planned);
-        ASSERT_EQ(info.Write(), 1);
-        ASSERT_EQ(info.Read(), 1);
-        planned.pop_back();
-        planned[0].streams.pop_back();
-        expect_services(info, planned);
-        info.Clear();
+        for (auto const& c : cases) {
+            SCOPED_TRACE(c.what);
+            std::vector<std::pair<BYTE, WORD>> streams;
+            for (WORD i = 0; i < c.streams; ++i)
+                streams.push_back({ 3, WORD(1000 + i) });
+            std::vector<PlannedService> planned;
+            for (WORD i = 0; i < c.services; ++i)
+                planned.push_back({ 30, 1, WORD(i + 1), 200, 1, WORD(i + 1), i == 0 ? streams : std::vector<std::pair<BYTE, WORD>> {}, u"S" });
+            ASSERT_EQ(test::write_device_file(list_file, old_file), 0u);
+            TestPlayer player;
+            cInformation info(player);
+            add_services(info, planned);
+            EXPECT_EQ(info.Write(), c.written);
+            if (c.written) {
+                ASSERT_EQ(info.Read(), 1);
+                expect_services(info, planned);
+            } else {
+                EXPECT_EQ(test::read_device_file(list_file), old_file);
+                EXPECT_EQ(GetFileAttributes(temporary_file), INVALID_FILE_ATTRIBUTES);
+            }
+            info.Clear();
+        }
     });
 }
 

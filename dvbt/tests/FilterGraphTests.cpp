@@ -336,8 +336,9 @@ TEST_F(TsPlayerTest, TeardownOnAFreshObjectAndBrolmInit)
         EXPECT_EQ(fresh.m_nConnectMode, -1);
         EXPECT_EQ(fresh.m_bDestinationFlag, 1u);
 
-        // BrolmInit forgets the set-up's references without releasing them, and resets the state
-        // the Part lists; windows, destinations, volume and callback stay.
+        // BrolmInit forgets the set-up's references without releasing them, and resets the
+        // connection mode, the run, mute and result flags and the radio picture; windows,
+        // destinations, volume and callback stay.
         TestPlayer player;
         ASSERT_EQ(player.CreateFilter(), 1);
         IGraphBuilder* graph = player.m_pGraph;

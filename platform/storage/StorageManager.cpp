@@ -5,11 +5,15 @@
 #include "FileSystem.h"
 #include "KernelApi.h"
 
+#include <algorithm>
+
 namespace kivo {
 
 namespace {
 
 constexpr BYTE fat32_partition_type = 0x0B;
+// How often a format looks whether its card is still in the slot.
+constexpr uint64_t format_watch_ms = 100;
 
 } // namespace
 
@@ -118,8 +122,20 @@ DWORD StorageManager::format(VolumeId volume)
         return ERROR_ACCESS_DENIED;
     if (m_volumes.card_write_protected())
         return ERROR_WRITE_PROTECT;
-    if (uint64_t duration = format_duration())
-        Sleep(static_cast<DWORD>(duration));
+    // The card is watched through the format's whole time: one taken out is not erased, nor is
+    // one put in meanwhile (the storage manager mounts a card that comes in, so a dismounted card
+    // is still the one being formatted).
+    uint64_t duration = format_duration();
+    uint64_t waited = 0;
+    while (true) {
+        if (!m_volumes.card_present() || m_volumes.card_mounted())
+            return ERROR_NOT_READY;
+        if (waited >= duration)
+            break;
+        DWORD step = static_cast<DWORD>(std::min<uint64_t>(format_watch_ms, duration - waited));
+        Sleep(step);
+        waited += step;
+    }
     m_device.component<FileSystem>().erase_volume(volume);
     m_volumes.set_card_partition_type(fat32_partition_type);
     std::lock_guard guard(m_lock);

@@ -370,19 +370,27 @@ void CHubscreenDlg::OnActivate(UINT state, CWnd* other, BOOL minimized)
     }
     if (state == WA_CLICKACTIVE)
         return;
-    auto& setting = hubscreen_state().setting;
-    if (m_bSettingClosed) {
-        ReloadSettings();
-        m_setting_holder.ReadSetting();
-        DAPI_SetBrightLevel(setting[0]);
-        m_bSettingClosed = FALSE;
-    }
-    if (setting[3] == 1 && !IsRunning(APPID_NAVI))
-        waveOutSetVolume(nullptr, key_click_volume);
-    draw_key_click();
+    if (m_bSettingClosed)
+        take_new_settings();
+    apply_key_click();
     start_clock_alignment();
     m_dwTapInterval = 500;
     m_dwLastTap = GetTickCount();
+}
+
+void CHubscreenDlg::take_new_settings()
+{
+    ReloadSettings();
+    m_setting_holder.ReadSetting();
+    DAPI_SetBrightLevel(hubscreen_state().setting[0]);
+    m_bSettingClosed = FALSE;
+}
+
+void CHubscreenDlg::apply_key_click()
+{
+    if (hubscreen_state().setting[3] == 1 && !IsRunning(APPID_NAVI))
+        waveOutSetVolume(nullptr, key_click_volume);
+    draw_key_click();
 }
 
 void CHubscreenDlg::OnDestroy()
@@ -839,8 +847,15 @@ void CHubscreenDlg::program_closed(LPARAM app_id)
         m_hProgramWnd[icon] = nullptr;
     if (app_id == APPID_TV || app_id == APPID_NAVI)
         DAPI_SetBrightLevel(state.setting[0]);
-    if (app_id == APPID_SETTING)
+    if (app_id == APPID_SETTING) {
         m_bSettingClosed = TRUE;
+        // The settings program hides its page before it reports its close, so the home page may
+        // have been activated already, with the settings as they were: it takes them now.
+        if (::GetForegroundWindow() == m_hWnd) {
+            take_new_settings();
+            apply_key_click();
+        }
+    }
     if (m_bShuttingDown) {
         if (state.running_mask == 0) {
             KillTimer(power_off_timer);

@@ -72,7 +72,8 @@ public:
     BOOL IsRunning(int app_id) const;
     void SetRunning(int app_id);
 
-    // Set when the settings program reported its close: the next activation reads the file again.
+    // Set when the settings program reported its close: the next activation reads the file again,
+    // or the report itself when the page is in front already.
     BOOL m_bSettingClosed = FALSE;
     BOOL m_bHasTuner = FALSE;
     int m_nSelectedIcon = -1;
@@ -108,6 +109,12 @@ private:
     void draw_icons(bool all_normal_first);
     void draw_clock();
     void draw_key_click();
+    // Reads the settings file again (the settings program closed) and applies the brightness and
+    // the click sound's setting.
+    void take_new_settings();
+    // The wave-out volume for the key click when it is on and the navigation does not speak, and
+    // the top bar's key-click picture.
+    void apply_key_click();
     // The phone-link indicator's background, then its picture as the kept state has it.
     void draw_link_indicator();
     void draw_link_background();

@@ -10,7 +10,7 @@ constexpr size_t option_fields[picker_count] = { 5, 6 };
 } // namespace
 
 CDisplayModeDlg::CDisplayModeDlg(CWnd* parent)
-    : CPickerPage(IDD_DISPLAY_MODE, parent, NotifyRule::none,
+    : CPickerPage(IDD_DISPLAY_MODE, IDB_DISPLAY_MODE_BACKGROUND, parent, NotifyRule::none,
         { { IDC_LAYOUT_DOWN, IDC_LAYOUT_UP }, { IDC_PRIORITY_DOWN, IDC_PRIORITY_UP } })
 {
 }

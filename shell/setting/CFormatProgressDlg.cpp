@@ -112,7 +112,10 @@ void CFormatProgressDlg::OnTimer(UINT_PTR id)
     }
     CAppUtil util;
     if (m_work->done) {
-        // A format that failed says so: the card may hold nothing usable now.
+        // A format that failed says so: the card may hold nothing usable now. A card taken out
+        // meanwhile brought the home screen's warning over the page, so the page comes to the
+        // top first, without the focus: the result is seen.
+        ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         util.DrawBitmap(this, 0, 0, 0, 0, 0, 0, m_work->failed ? &m_Failed : &m_Done);
         Sleep(result_shown_ms);
         KillTimer(format_timer);

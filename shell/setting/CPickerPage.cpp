@@ -4,8 +4,9 @@
 #include "CSettingApp.h"
 #include "ChoicePictures.h"
 
-CPickerPage::CPickerPage(UINT template_id, CWnd* parent, NotifyRule rule, const ArrowIds& arrows)
+CPickerPage::CPickerPage(UINT template_id, UINT background_id, CWnd* parent, NotifyRule rule, const ArrowIds& arrows)
     : CSettingPage(template_id, parent, rule)
+    , m_background_id(background_id)
 {
     for (int picker = 0; picker < picker_count; ++picker) {
         m_arrow_ids[picker][0] = arrows[picker][0];
@@ -21,7 +22,7 @@ SettingRecord& CPickerPage::Record()
 void CPickerPage::SetUpPickers()
 {
     m_nFocus = 0;
-    m_Background.LoadBitmap(IDB_PICKER_BACKGROUND);
+    m_Background.LoadBitmap(m_background_id);
     m_Frames[0].LoadBitmap(IDB_PICKER_FOCUSED);
     m_Frames[1].LoadBitmap(IDB_PICKER_OTHER);
     for (int picker = 0; picker < picker_count; ++picker) {

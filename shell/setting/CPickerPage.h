@@ -14,7 +14,7 @@ public:
     // The arrows' control ids, left and right, picker by picker.
     using ArrowIds = UINT[picker_count][2];
 
-    CPickerPage(UINT template_id, CWnd* parent, NotifyRule, const ArrowIds&);
+    CPickerPage(UINT template_id, UINT background_id, CWnd* parent, NotifyRule, const ArrowIds&);
 
     void OnLButtonDown(UINT flags, CPoint) override;
 
@@ -46,6 +46,7 @@ protected:
     CBitmap m_Background;
 
 private:
+    UINT m_background_id;
     UINT m_arrow_ids[picker_count][2];
     CBitmap m_Frames[2];
     CBitmapButton m_Arrows[picker_count][2];

@@ -14,7 +14,7 @@ constexpr int backlight_count = 6;
 } // namespace
 
 CScreenDlg::CScreenDlg(CWnd* parent)
-    : CPickerPage(IDD_SCREEN, parent, NotifyRule::battery_and_close,
+    : CPickerPage(IDD_SCREEN, IDB_PICKER_BACKGROUND, parent, NotifyRule::battery_and_close,
         { { IDC_BRIGHT_DOWN, IDC_BRIGHT_UP }, { IDC_BACKLIGHT_DOWN, IDC_BACKLIGHT_UP } })
 {
 }

@@ -16,6 +16,10 @@ using Palette = BitmapCanvas::Palette;
 constexpr COLORREF picker_inside = Palette::panel;
 // The bar's steps, a warm light like the sun of the main page's Screen button.
 constexpr COLORREF bar_colour = RGB(255, 208, 64);
+// The band of a picker's name above its frame.
+constexpr int picker_name_height = 24;
+constexpr int picker_name_left = 100;
+constexpr int picker_name_right = 400;
 
 // A frame: a rounded box on the page's colour, its rim lit when it has the focus.
 void draw_picker_frame(BitmapCanvas& canvas, bool focused)
@@ -37,6 +41,18 @@ void draw_level_bar(BitmapCanvas& canvas, int level)
         int top = level_bar_height - (8 + 2 * step);
         canvas.fill_rect({ left, top, left + level_step_width, level_bar_height }, bar_colour);
     }
+}
+
+// A page's background: its title, each picker's name just above it, and the hint at the foot.
+void draw_picker_page_background(BitmapCanvas& canvas, std::u16string_view title, const std::u16string_view (&names)[picker_count])
+{
+    draw_page_background(canvas, title);
+    for (int picker = 0; picker < picker_count; ++picker) {
+        LONG top = picker_places[picker].area.top;
+        canvas.label({ picker_name_left, top - picker_name_height - 4, picker_name_right, top - 4 }, names[picker],
+            Palette::white, 17, true);
+    }
+    canvas.label({ 0, 250, 400, 270 }, u"Tap a value to choose it, the arrows to change it", Palette::frame, 13);
 }
 
 kivo::DialogControl picker_page_button(UINT id, const char16_t* text, int x, int y, int width, int height)
@@ -65,8 +81,10 @@ void add_screen_resources(HINSTANCE module)
 {
     auto& resources = kivo::module_resources(module);
     resources.add_bitmap(IDB_PICKER_BACKGROUND, 480, 272, [](BitmapCanvas& canvas) {
-        draw_page_background(canvas, u"Screen");
-        canvas.label({ 0, 60, 400, 88 }, u"Tap a value to choose it, the arrows to change it", Palette::frame, 15);
+        draw_picker_page_background(canvas, u"Screen", { u"Brightness", u"Backlight off after" });
+    });
+    resources.add_bitmap(IDB_DISPLAY_MODE_BACKGROUND, 480, 272, [](BitmapCanvas& canvas) {
+        draw_picker_page_background(canvas, u"Display mode", { u"Navigation and TV on the screen", u"Navigation and TV together" });
     });
     for (bool focused : { true, false }) {
         resources.add_bitmap(focused ? IDB_PICKER_FOCUSED : IDB_PICKER_OTHER, picker_width, picker_height,

@@ -20,8 +20,10 @@ constexpr UINT IDC_LAYOUT_UP = 1019;
 constexpr UINT IDC_PRIORITY_DOWN = 1020;
 constexpr UINT IDC_PRIORITY_UP = 1021;
 
-// The background both pages share, and a picker's frame with the focus and without it.
+// Each page's background, which names its pickers above them, and a picker's frame with the
+// focus and without it.
 constexpr UINT IDB_PICKER_BACKGROUND = 164;
+constexpr UINT IDB_DISPLAY_MODE_BACKGROUND = 241;
 constexpr UINT IDB_PICKER_FOCUSED = 168;
 constexpr UINT IDB_PICKER_OTHER = 176;
 

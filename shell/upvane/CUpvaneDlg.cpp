@@ -27,6 +27,18 @@ std::vector<DWORD> LoadChecksumFile(LPCWSTR path)
     return values;
 }
 
+// 0 when the checksum file can be deleted once the update is through, else the error that keeps
+// it: opening it for writing meets what a deletion would (a write-protected card, a read-only
+// file).
+DWORD ChecksumFileRefusal(LPCWSTR path)
+{
+    HANDLE file = CreateFile(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return GetLastError();
+    CloseHandle(file);
+    return 0;
+}
+
 // The path below `root` placed below `destination`.
 std::u16string Rebase(const std::u16string& path, const std::u16string& root, const std::u16string& destination)
 {
@@ -120,6 +132,17 @@ void CUpvaneDlg::ReadChecksums()
 
 void CUpvaneDlg::RunUpdate()
 {
+    // An update that cannot delete its checksum file would run again at every boot, each time
+    // replacing the application folder and what the programs keep in it: the card must take the
+    // deletion before anything on flash is touched.
+    if (DWORD refused = ChecksumFileRefusal(checksum_file)) {
+        NKDbgPrintfW(u" checksum file cannot be deleted (%u), no update\r\n ", static_cast<unsigned>(refused));
+        SetTitleText(not_updated_title);
+        SetDetailText(refused == ERROR_WRITE_PROTECT ? card_protected_detail : checksum_kept_detail);
+        Sleep(refusal_shown_ms);
+        EndDialog(IDOK);
+        return;
+    }
     SetTitleText(u"Source file in SDMMC checking !!!!");
     ReadChecksums();
     m_ctlProgress.SetRange32(0, m_nChecksums);

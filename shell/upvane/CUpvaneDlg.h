@@ -26,6 +26,13 @@ public:
     static constexpr const char16_t* staging_folder = u"NAND\\app.new";
     static constexpr const char16_t* retired_folder = u"NAND\\app.old";
 
+    // What the dialog says, for a few seconds, when the card would not let the update be marked
+    // done (the checksum file deleted): flash is left alone then.
+    static constexpr const char16_t* not_updated_title = u"Application files not updated !!!!";
+    static constexpr const char16_t* card_protected_detail = u"The SD card is write-protected";
+    static constexpr const char16_t* checksum_kept_detail = u"Upvane.ini cannot be deleted";
+    static constexpr DWORD refusal_shown_ms = 3000;
+
     explicit CUpvaneDlg(CWnd* parent = nullptr);
 
     BOOL OnInitDialog() override;

@@ -185,6 +185,47 @@ TEST_F(CardTest, FormatFailuresLeaveTheCardsFilesAsTheyWere)
     EXPECT_EQ(format_card(), "FormatVolume");
 }
 
+TEST_F(CardTest, ACardTakenOutDuringTheFormatIsNotErased)
+{
+    // A second thread takes the card out a second into a format of three; in the second case it
+    // puts it (or another) back at once. The format fails either way and the files are kept.
+    struct Case {
+        const char* what;
+        bool put_back;
+    };
+    const Case cases[] = { { "taken out", false }, { "taken out and put back", true } };
+    auto& manager = device->component<StorageManager>();
+    manager.set_format_duration(3000);
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        volumes.set_card_present(true);
+        ASSERT_EQ(write_file(u"\\SDMMC\\keep.txt", "k"), 0u);
+        struct Pull {
+            Volumes* volumes;
+            bool put_back;
+        } pull { &volumes, c.put_back };
+        HANDLE thread = CreateThread(
+            nullptr, 0, [](LPVOID parameter) -> DWORD {
+                auto* pull = static_cast<Pull*>(parameter);
+                Sleep(1000);
+                pull->volumes->set_card_present(false);
+                if (pull->put_back)
+                    pull->volumes->set_card_present(true);
+                return 0;
+            },
+            &pull, 0, nullptr);
+        ASSERT_NE(thread, nullptr);
+        uint64_t start = device->clock().now_ms();
+        EXPECT_EQ(format_card(), "format");
+        EXPECT_LT(device->clock().now_ms() - start, 3000u) << "the format gives up once the card is out";
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+        volumes.set_card_present(true);
+        EXPECT_EQ(read_file(u"\\SDMMC\\keep.txt"), "k");
+        EXPECT_EQ(manager.format_count(), 0u);
+    }
+}
+
 TEST_F(CardTest, AStartFailsWhenTheImageFileOrItsVolumeIsMissing)
 {
     int runs = 0;

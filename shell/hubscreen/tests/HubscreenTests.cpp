@@ -206,10 +206,19 @@ protected:
     // Another window takes the front, then the page comes back.
     void leave_and_return(HWND page)
     {
-        ASSERT_NE(start(explorer_image_path.data()), nullptr);
+        HWND desktop = leave();
+        come_back(page, desktop);
+    }
+    HWND leave()
+    {
+        EXPECT_NE(start(explorer_image_path.data()), nullptr);
         HWND desktop = FindWindow(nullptr, u"Desktop");
         SetForegroundWindow(desktop);
         device->run_until_idle();
+        return desktop;
+    }
+    void come_back(HWND page, HWND desktop)
+    {
         PostMessage(desktop, WM_CLOSE, 0, 0);
         device->run_until_idle();
         SetForegroundWindow(page);
@@ -243,21 +252,42 @@ TEST_F(ActivationTest, SettingsAreReadAgainAfterTheSettingProgramClosed)
     write_settings({ { 5, 1, 1, 1, 0, 0, 0 } });
     leave_and_return(page);
     EXPECT_EQ(key_sound(page), 0) << "not read again without the setting program's close";
+    HWND desktop = leave();
     PostMessage(page, WM_KIVO_NOTIFY, APP_CLOSED, APPID_SETTING);
     device->run_until_idle();
-    leave_and_return(page);
+    come_back(page, desktop);
     EXPECT_EQ(key_sound(page), 1);
     EXPECT_EQ(device->component<BacklightDriver>().state().brightness_percent, 100u);
 
     // A file caught half-written keeps the record held, and is not replaced by the defaults.
-    write_settings({ { 5, 1, 1, 0, 0, 0, 0 } });
+    damage_settings();
     PostMessage(page, WM_KIVO_NOTIFY, APP_CLOSED, APPID_SETTING);
     device->run_until_idle();
-    damage_settings();
     leave_and_return(page);
     EXPECT_EQ(key_sound(page), 1);
     EXPECT_EQ(settings_bytes(), "short");
     EXPECT_TRUE(wrote_debug("hbq: settings not readable, keeping the record held"));
+}
+
+// The settings program hides its page before it reports its close, which brings the home page to
+// the front first: the report itself then makes the page take the new settings.
+TEST_F(ActivationTest, TheSettingProgramsCloseReachesAPageInFrontAtOnce)
+{
+    write_settings({ { 3, 1, 1, 1, 0, 0, 0 } });
+    HWND page = start();
+    ASSERT_NE(start(fake_image, u"listener"), nullptr);
+    SetForegroundWindow(page);
+    device->run_until_idle();
+    ASSERT_EQ(GetForegroundWindow(), page);
+    EXPECT_EQ(key_sound(page), 1);
+
+    write_settings({ { 5, 1, 1, 0, 0, 0, 0 } });
+    device->component<Gdi>().draw_log().clear();
+    PostMessage(page, WM_KIVO_NOTIFY, APP_CLOSED, APPID_SETTING);
+    device->run_until_idle();
+    EXPECT_TRUE(bitmap_at(143, 8, 8)) << "the top bar shows the key click off";
+    EXPECT_EQ(key_sound(page), 0);
+    EXPECT_EQ(device->component<BacklightDriver>().state().brightness_percent, 100u);
 }
 
 TEST_F(ActivationTest, KeyClickVolumeOnEachActivationWithoutTheNavigation)

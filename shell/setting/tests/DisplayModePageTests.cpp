@@ -42,7 +42,11 @@ using Labels = std::vector<std::u16string>;
 TEST_F(DisplayModePage, ShowsTheRecordsOptionsWithOkAsTheConfirmButtonAndNoIndicator)
 {
     open_with(1, 0);
-    EXPECT_TRUE(drawn_at(IDB_PICKER_BACKGROUND, 0, 0));
+    // A background of its own, which names its two options over their pickers.
+    EXPECT_TRUE(drawn_at(IDB_DISPLAY_MODE_BACKGROUND, 0, 0));
+    auto shot = review_screenshot(*device, "setting-display-mode-names");
+    for (int picker = 0; picker < picker_count; ++picker)
+        EXPECT_GT(name_ink(shot, picker), 40) << picker;
     EXPECT_EQ(focus_shown(), 0);
     EXPECT_EQ(labels(), (Labels { u"前後切換", u"導航/電視同步" }));
     HWND window = page(mode_title);

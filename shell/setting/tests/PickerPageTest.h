@@ -5,7 +5,11 @@
 
 #include "SettingTest.h"
 
+#include "gdi/tests/ScreenshotPixels.h"
+
+#include "ChoicePictures.h"
 #include "ScreenResources.h"
+#include "SettingResources.h"
 
 #include <optional>
 #include <string>
@@ -20,6 +24,20 @@ inline constexpr POINT cancel_button { 439, 235 };
 
 class PickerPageTest : public SettingTest {
 public:
+    // The pixels of the band just above the picker's frame, across its arrows, that are not the
+    // page's own colour: the strokes of the picker's name.
+    static int name_ink(const DecodedPng& shot, int picker)
+    {
+        const RECT& area = picker_places[picker].area;
+        uint16_t page = FrameBuffer::rgb565(GetRValue(setting_background), GetGValue(setting_background), GetBValue(setting_background));
+        int ink = 0;
+        for (int y = area.top - 26; y < area.top - 2; ++y) {
+            for (int x = left_arrow_x; x < right_arrow_x + arrow_button_size; ++x)
+                ink += shot.pixel_565(x, y) != page;
+        }
+        return ink;
+    }
+
     void tap(POINT point) { SettingTest::tap(point.x, point.y); }
     using SettingTest::tap;
 

@@ -72,6 +72,15 @@ TEST_F(ScreenPage, OpensWithTheRecordsValuesAndSetsTheirBrightness)
     EXPECT_EQ(battery_shown(), 1);
 }
 
+// A value alone ("1分") does not say what it sets: each picker is named just above it.
+TEST_F(ScreenPage, EachPickerIsNamedAboveIt)
+{
+    open_with(3, 3);
+    auto shot = review_screenshot(*device, "setting-screen-names");
+    for (int picker = 0; picker < picker_count; ++picker)
+        EXPECT_GT(name_ink(shot, picker), 40) << picker;
+}
+
 TEST_F(ScreenPage, TheBrightnessArrowsChangeTheBrightnessAtOnceBetween0And5)
 {
     const struct {

@@ -241,8 +241,9 @@ TEST_F(UpvaneTest, AnUpdateReplacesTheApplicationFolderAndRunsOnce)
 }
 
 // Whatever fails leaves the old programs where the launcher finds them and the checksum file for
-// the next boot, with the error title on the screen for a second; the launcher is signalled all
-// the same. A check that fails changes nothing at all; a copy that fails leaves no staging folder.
+// the next boot, with the error title on the screen for a second (or the reason, for three, when
+// the card would keep the checksum file); the launcher is signalled all the same. A check that
+// fails changes nothing at all; a copy that fails leaves no staging folder.
 TEST_F(UpvaneTest, AFailedUpdateKeepsTheOldProgramsAndTheChecksumFile)
 {
     // A case changes the card's files, or plans a fault of the device's files (after the files
@@ -270,6 +271,12 @@ TEST_F(UpvaneTest, AFailedUpdateKeepsTheOldProgramsAndTheChecksumFile)
         { "a copy whose close fails", {},
             [](FileFaults& faults, Volumes&) { faults.fail_close(u"\\NAND\\app.new\\Telvix.exe", ERROR_GEN_FAILURE); }, update_error,
             u"SDMMC\\app\\Telvix.exe file copy err" },
+        // The checksum file could not be deleted afterwards: the update would run at every boot.
+        { "a write-protected card", {}, [](FileFaults&, Volumes& volumes) { volumes.set_card_write_protected(true); },
+            CUpvaneDlg::not_updated_title, CUpvaneDlg::card_protected_detail },
+        { "a read-only checksum file",
+            [](UpvaneTest&) { ASSERT_TRUE(SetFileAttributes(CUpvaneDlg::checksum_file, FILE_ATTRIBUTE_READONLY)); }, {},
+            CUpvaneDlg::not_updated_title, CUpvaneDlg::checksum_kept_detail },
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
