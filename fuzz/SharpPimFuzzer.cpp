@@ -2,6 +2,7 @@
 // vCards in either dialect, a calendar of vCalendar objects, a "+CPBS" reply and the calendar's
 // "info.log". The readers stay within the text, keep the records' bounds, step forward on every
 // entry, and what they read writes again as a vCard that reads.
+#include "FuzzDevice.h"
 #include "SharpStatusTexts.h"
 #include "SharpVCalendar.h"
 #include "SharpVCard.h"
@@ -16,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
+    // A declared character set is read through the device's code pages.
+    fuzz_device();
     // The first byte: the dialect (bits 0 to 2) and the phone's zone.
     SharpVCardDialect dialect { (data[0] & 1) != 0, (data[0] & 2) != 0, (data[0] & 4) != 0 };
     int zone = static_cast<int>(data[0] >> 3) - 16;

@@ -1,5 +1,7 @@
 #include "SharpVCalendar.h"
 
+#include "SharpLines.h"
+
 #include "ZolCommon.h"
 
 #include <algorithm>
@@ -82,16 +84,13 @@ void SetLocation(CalendarEntry* event, std::string_view id)
 DriverResult SharpReadVCalendar(const char* text, int length, int* position, int timezone, CalendarEntry* event)
 {
     std::memset(event, 0, sizeof(*event));
-    std::vector<char> buffer(ZOL_LINE_BYTES);
+    std::string buffer;
     State state = State::Outside;
     std::string id;
-    for (;;) {
-        int before = *position;
-        int size = MyGetLine(text, position, buffer.data(), length);
-        if (size == 0 && *position == before)
-            break;
-        const char* line = buffer.data();
-        std::string_view view(line, static_cast<size_t>(size));
+    // A long value comes folded over several lines: each is read whole.
+    while (SharpNextLine(text, length, position, &buffer)) {
+        const char* line = buffer.c_str();
+        std::string_view view(buffer);
         std::string_view value;
         if (state == State::Header) {
             state = State::Outside;

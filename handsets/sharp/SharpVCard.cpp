@@ -1,8 +1,11 @@
 #include "SharpVCard.h"
 
+#include "SharpLines.h"
+
 #include "ZolCommon.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -416,10 +419,18 @@ public:
     // anything else as UTF-8. An empty value writes no line.
     bool Newer(std::string_view name, std::u16string_view value)
     {
-        std::u16string text(value);
-        for (char16_t& unit : text) {
+        // The dialect writes a value as it is, to the line's end: a line break inside it (CR, LF
+        // or the two together) cannot go and is written as one blank.
+        std::u16string text;
+        for (size_t i = 0; i < value.size(); ++i) {
+            char16_t unit = value[i];
             if (unit >= 0xFF01 && unit <= 0xFF5E)
                 unit = static_cast<char16_t>(unit - 0xFF01 + 0x21);
+            else if (unit == u'\r' && i + 1 < value.size() && value[i + 1] == u'\n')
+                continue;
+            else if (unit == u'\r' || unit == u'\n')
+                unit = u' ';
+            text += unit;
         }
         if (text.empty())
             return true;
@@ -621,29 +632,37 @@ DriverResult WriteNewer(const PhonebookEntry& entry, std::string* vcard)
     return DRV_OK;
 }
 
+// Whether the line is the word alone (blanks around it allowed, any case). A value that holds
+// the word, as a quoted-printable "=0END:VCARD" does, neither begins nor ends a vCard.
+bool IsLine(std::string_view line, std::string_view word)
+{
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+        line.remove_prefix(1);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
+        line.remove_suffix(1);
+    return line.size() == word.size()
+        && std::equal(line.begin(), line.end(), word.begin(), [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; });
+}
+
 } // namespace
 
 DriverResult SharpReadVCard(const char* text, int length, int* position, PhonebookEntry* entry, const SharpVCardDialect& dialect)
 {
     VCardReader reader(entry, dialect);
-    std::vector<char> line(ZOL_LINE_BYTES);
+    std::string line;
     bool inside = false;
-    for (;;) {
-        int before = *position;
-        int size = MyGetLine(text, position, line.data(), length);
-        if (size == 0 && *position == before)
-            break;
-        std::string_view view(line.data(), static_cast<size_t>(size));
-        if (view.find("BEGIN:VCARD") != std::string_view::npos) {
+    // A long value comes folded over several lines: each is read whole.
+    while (SharpNextLine(text, length, position, &line)) {
+        if (IsLine(line, "BEGIN:VCARD")) {
             inside = true;
             reader.Begin();
         } else if (!inside) {
             continue;
-        } else if (view.find("END:VCARD") != std::string_view::npos) {
+        } else if (IsLine(line, "END:VCARD")) {
             reader.Finish();
             return entry->fieldCount > 0 ? DRV_OK : DRV_EMPTY;
         } else {
-            reader.Take(line.data());
+            reader.Take(line.c_str());
         }
     }
     // A vCard the text cut short gives what it held.

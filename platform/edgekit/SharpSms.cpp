@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 using namespace kivo;
@@ -34,9 +36,19 @@ struct ListedMessage {
     std::string pdu;
 };
 
+// One message as it is handed out: a whole one, or the parts of a long (concatenated) one that
+// came, each with its number, in the order of their numbers.
+struct HandedMessage {
+    int index = 0; // the location of its part of the lowest number
+    int stat = 0;
+    SmsPduMessage message; // its part of the lowest number (address, time, reference)
+    std::vector<std::pair<int, std::u16string>> parts;
+    bool concatenated = false;
+};
+
 // The messages of the last listing, handed out one by one.
 struct Listing {
-    std::vector<ListedMessage> messages;
+    std::vector<HandedMessage> messages;
     size_t next = 0;
 };
 ProcessLocal<Listing> s_listing;
@@ -48,25 +60,90 @@ std::string two_digits(int value)
     return text;
 }
 
-// Fills the record in the phone link's form; false when the PDU is none.
-bool fill_record(SmsRecord& sms, int location, int stat, std::string_view hex)
+std::optional<SmsPduMessage> decoded(std::string_view hex)
 {
     auto bytes = HexText::decode(hex);
-    auto message = bytes ? SmsPdu::decode(*bytes) : std::nullopt;
-    if (!message)
-        return false;
+    return bytes ? SmsPdu::decode(*bytes) : std::nullopt;
+}
+
+// Fills the record in the phone link's form.
+void fill_record(SmsRecord& sms, int location, int stat, const SmsPduMessage* message, std::u16string_view text)
+{
     sms = SmsRecord {};
     WriteRecordText(sms.number, message->address);
     if (message->time) {
         auto& t = *message->time;
         WriteRecordText(sms.date, to_utf16(std::to_string(t.year) + "-" + two_digits(t.month) + "-" + two_digits(t.day) + " " + two_digits(t.hour) + ":" + two_digits(t.minute) + ":" + two_digits(t.second)));
     }
-    WriteRecordText(sms.text, message->text);
+    WriteRecordText(sms.text, text);
     sms.location = location;
     bool received = stat == stat_received_unread || stat == stat_received_read;
     sms.received = received ? 1 : 0;
     sms.store = received ? 1 : 2;
+}
+
+// False when the PDU is none.
+bool fill_record(SmsRecord& sms, int location, int stat, std::string_view hex)
+{
+    auto message = decoded(hex);
+    if (!message)
+        return false;
+    fill_record(sms, location, stat, &*message, message->text);
     return true;
+}
+
+bool is_received(int stat)
+{
+    return stat == stat_received_unread || stat == stat_received_read;
+}
+
+// Whether the part belongs to the long message: the same sender or recipient, the same reference
+// and count, the same box, and a part number it does not hold yet (a reference used again starts
+// another message).
+bool belongs(const HandedMessage& handed, const SmsPduMessage& part, int stat)
+{
+    return handed.concatenated && handed.message.concat_reference == part.concat_reference
+        && handed.message.concat_parts == part.concat_parts && handed.message.address == part.address
+        && is_received(handed.stat) == is_received(stat)
+        && std::none_of(handed.parts.begin(), handed.parts.end(), [&](const auto& held) { return held.first == part.concat_part; });
+}
+
+// The listed messages as they are handed out: the parts of a long message joined into one, in the
+// place of its first part listed. A message whose PDU does not decode is passed over; a long one
+// that lacks parts keeps those that came, and the missing ones are named in the log.
+std::vector<HandedMessage> handed_messages(const std::vector<ListedMessage>& listed, int log)
+{
+    std::vector<HandedMessage> handed;
+    for (const ListedMessage& item : listed) {
+        auto message = decoded(item.pdu);
+        if (!message)
+            continue;
+        bool part = message->concat_parts > 1 && message->concat_part >= 1;
+        auto joined = std::find_if(handed.begin(), handed.end(), [&](const HandedMessage& held) { return part && belongs(held, *message, item.stat); });
+        if (joined == handed.end()) {
+            handed.push_back({ item.index, item.stat, *message, {}, part });
+            joined = handed.end() - 1;
+        } else if (message->concat_part < joined->parts.front().first) {
+            joined->index = item.index;
+            joined->stat = item.stat;
+            joined->message = *message;
+        }
+        joined->parts.emplace_back(message->concat_part, message->text);
+        std::stable_sort(joined->parts.begin(), joined->parts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    for (const HandedMessage& message : handed) {
+        if (!message.concatenated)
+            continue;
+        std::string missing;
+        for (int number = 1; number <= message.message.concat_parts; ++number) {
+            bool came = std::any_of(message.parts.begin(), message.parts.end(), [&](const auto& part) { return part.first == number; });
+            if (!came)
+                missing += (missing.empty() ? "" : ", ") + std::to_string(number);
+        }
+        if (!missing.empty())
+            smprintf(log, "Long message %d of %d parts lacks part %s\n", message.message.concat_reference, message.message.concat_parts, missing.c_str());
+    }
+    return handed;
 }
 
 // "+CMGR: <stat>,[<alpha>],<length>" or "+CMGL: <index>,<stat>,[<alpha>],<length>", each followed
@@ -202,7 +279,7 @@ int SHARPAT_GetSMS(PhoneInfoRecord*, SmsRecord* sms, int, SendFrameFn send, int)
     return fill_record(*sms, *location, messages.front().stat, messages.front().pdu) ? DRV_OK : DRV_UNKNOWN;
 }
 
-int SHARPAT_GetNextSMS(PhoneInfoRecord*, SmsRecord* sms, int start, SendFrameFn send, int)
+int SHARPAT_GetNextSMS(PhoneInfoRecord*, SmsRecord* sms, int start, SendFrameFn send, int log)
 {
     Listing& listing = s_listing.get();
     if (start) {
@@ -212,15 +289,16 @@ int SHARPAT_GetNextSMS(PhoneInfoRecord*, SmsRecord* sms, int start, SendFrameFn 
         int result = session.command(send, "AT+CMGL=4", timeout_store);
         if (result != DRV_OK)
             return result;
-        listing.messages = read_messages(session.m_reply, "+CMGL:", true);
+        listing.messages = handed_messages(read_messages(session.m_reply, "+CMGL:", true), log);
     }
-    // A message whose PDU does not decode is passed over.
-    while (listing.next < listing.messages.size()) {
-        auto& message = listing.messages[listing.next++];
-        if (fill_record(*sms, message.index, message.stat, message.pdu))
-            return DRV_OK;
-    }
-    return DRV_EMPTY;
+    if (listing.next >= listing.messages.size())
+        return DRV_EMPTY;
+    const HandedMessage& message = listing.messages[listing.next++];
+    std::u16string text;
+    for (const auto& part : message.parts)
+        text += part.second;
+    fill_record(*sms, message.index, message.stat, &message.message, text);
+    return DRV_OK;
 }
 
 int SHARPAT_DeleteSMS(PhoneInfoRecord*, SmsRecord* sms, SendFrameFn send, int)

@@ -51,6 +51,8 @@ std::vector<std::string> lines_of(std::string_view text)
         std::string_view line = text.substr(start, end - start);
         if (joining && !lines.empty())
             lines.back().append(line);
+        else if (!lines.empty() && !line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            lines.back().append(line.substr(1)); // a folded line: it goes on the line before it
         else if (!line.empty())
             lines.emplace_back(line);
         // A soft line break of quoted-printable: the value goes on.
@@ -62,6 +64,58 @@ std::vector<std::string> lines_of(std::string_view text)
             ++start;
     }
     return lines;
+}
+
+// The most characters a line holds, as the handsets write them; a longer one is folded.
+constexpr size_t most_line_chars = 76;
+
+// The text's lines of more than most_line_chars folded: a quoted-printable value with soft line
+// breaks ("=" at the line's end, never inside an "=XX"), any other line before a blank that the
+// next line begins with (never inside a UTF-8 character).
+std::string folded(std::string_view text)
+{
+    std::string out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find("\r\n", start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        start = std::min(end + 2, text.size());
+        if (line.size() <= most_line_chars) {
+            out.append(line).append("\r\n");
+            continue;
+        }
+        if (is_quoted_printable(line)) {
+            size_t value = line.find(':') + 1;
+            while (line.size() > most_line_chars) {
+                // Room for the "=" of the soft line break, and not within an escape.
+                size_t cut = most_line_chars - 1;
+                for (size_t back = 1; back <= 2 && cut - back >= value; ++back) {
+                    if (line[cut - back] == '=') {
+                        cut -= back;
+                        break;
+                    }
+                }
+                out.append(line.substr(0, cut)).append("=\r\n");
+                line.remove_prefix(cut);
+                value = 0;
+            }
+            out.append(line).append("\r\n");
+            continue;
+        }
+        size_t room = most_line_chars;
+        while (line.size() > room) {
+            size_t cut = room;
+            while (cut > 1 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
+                --cut;
+            out.append(line.substr(0, cut)).append("\r\n ");
+            line.remove_prefix(cut);
+            room = most_line_chars - 1; // the blank in front takes one
+        }
+        out.append(line).append("\r\n");
+    }
+    return out;
 }
 
 int hex_digit(char c)
@@ -612,7 +666,7 @@ std::string SharpVObjects::write_contact(const PhoneContact& contact, bool newer
     std::u16string name = name_value(contact);
     text += newer_dialect ? newer_line("N", name) : older_line("N", name);
     text += newer_dialect ? newer_contact(contact) : older_contact(contact);
-    return text + "END:VCARD\r\n";
+    return folded(text + "END:VCARD\r\n");
 }
 
 std::optional<std::vector<ContactField>> SharpVObjects::read_contact(std::string_view text)
@@ -649,7 +703,7 @@ std::string SharpVObjects::write_event(const PhoneEvent& event, int zone_quarter
         text += older_line("LOCATION", event.location);
     if (!event.description.empty())
         text += older_line("DESCRIPTION", event.description);
-    return text + "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    return folded(text + "END:VEVENT\r\nEND:VCALENDAR\r\n");
 }
 
 std::string SharpVObjects::write_todo(const PhoneTodo& todo, int zone_quarters)
@@ -662,7 +716,7 @@ std::string SharpVObjects::write_todo(const PhoneTodo& todo, int zone_quarters)
     text += std::string("STATUS:") + (todo.done ? "COMPLETED" : "NEEDS ACTION") + "\r\n";
     if (!todo.description.empty())
         text += older_line("DESCRIPTION", todo.description);
-    return text + "END:VTODO\r\nEND:VCALENDAR\r\n";
+    return folded(text + "END:VTODO\r\nEND:VCALENDAR\r\n");
 }
 
 std::optional<SharpVObjects::CalendarObject> SharpVObjects::read_calendar(std::string_view text, int zone_quarters)

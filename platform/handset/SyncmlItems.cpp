@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <iconv.h>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -201,6 +204,37 @@ struct VfProperty {
     std::string value(size_t index = 0) const { return index < values.size() ? values[index] : std::string {}; }
 };
 
+// The bytes of a value in its declared character set as UTF-8 (a byte that forms no character
+// becomes "?"); none for UTF-8 itself and for a set iconv does not know, whose bytes are then
+// read as they are.
+std::optional<std::string> utf8_from(const std::string& charset, std::string_view bytes)
+{
+    if (charset.empty() || same_word(charset, "UTF-8"))
+        return std::nullopt;
+    iconv_t converter = iconv_open("UTF-8", charset.c_str());
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        return std::nullopt;
+    std::string text;
+    std::string input(bytes);
+    char* in = input.data();
+    size_t in_left = input.size();
+    while (in_left > 0) {
+        char chunk[256];
+        char* out = chunk;
+        size_t out_left = sizeof(chunk);
+        size_t result = iconv(converter, &in, &in_left, &out, &out_left);
+        text.append(chunk, static_cast<size_t>(out - chunk));
+        if (result == static_cast<size_t>(-1) && errno != E2BIG) {
+            text += '?';
+            ++in;
+            --in_left;
+            iconv(converter, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    iconv_close(converter);
+    return text;
+}
+
 std::vector<VfProperty> properties_of(VF_OBJECT_T* object)
 {
     std::vector<VfProperty> found;
@@ -228,6 +262,15 @@ std::vector<VfProperty> properties_of(VF_OBJECT_T* object)
                 }
             } else if (value) {
                 property.values.emplace_back(static_cast<const char*>(value), size);
+            }
+        }
+        // A value in a declared character set other than UTF-8 is read in that set.
+        for (auto& qualifier : property.qualifiers) {
+            if (qualifier.size() > 8 && same_word(std::string_view(qualifier).substr(0, 8), "CHARSET=")) {
+                for (auto& text : property.values) {
+                    if (auto converted = utf8_from(qualifier.substr(8), text))
+                        text = std::move(*converted);
+                }
             }
         }
         found.push_back(std::move(property));

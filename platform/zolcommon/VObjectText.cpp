@@ -7,9 +7,15 @@
 #include "ZolText.h"
 #include "kernel/WideText.h"
 
+#include "platform.h"
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <charconv>
 #include <cstring>
+#include <iconv.h>
+#include <optional>
 #include <vector>
 
 namespace kivo::zol {
@@ -51,6 +57,86 @@ std::vector<std::string> split_parameters(std::string_view text)
     }
     parameters.push_back(std::move(current));
     return parameters;
+}
+
+bool same_name(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && starts_with_ignoring_case(a, b);
+}
+
+// The device's code page of a declared character set; 0 for a set it has no page for.
+UINT code_page_of(std::string_view charset)
+{
+    static constexpr struct {
+        std::string_view name;
+        UINT page;
+    } pages[] = {
+        { "BIG5", 950 }, { "BIG-5", 950 }, { "CP950", 950 }, { "GB2312", 936 }, { "GBK", 936 }, { "CP936", 936 },
+        { "SHIFT_JIS", 932 }, { "SHIFT-JIS", 932 }, { "SJIS", 932 }, { "CP932", 932 }, { "EUC-KR", 949 },
+        { "KS_C_5601-1987", 949 }, { "CP949", 949 }, { "US-ASCII", 20127 }, { "ASCII", 20127 }, { "ISO-8859-15", 28605 },
+    };
+    for (auto& page : pages) {
+        if (same_name(charset, page.name))
+            return page.page;
+    }
+    // "ISO-8859-1" to "-9" and "WINDOWS-1250" to "-1258".
+    auto numbered = [&](std::string_view prefix, unsigned low, unsigned high) -> unsigned {
+        if (!starts_with_ignoring_case(charset, prefix))
+            return 0;
+        std::string_view digits = charset.substr(prefix.size());
+        unsigned number = 0;
+        auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        return error == std::errc() && end == digits.data() + digits.size() && number >= low && number <= high ? number : 0;
+    };
+    if (unsigned part = numbered("ISO-8859-", 1, 9))
+        return 28590 + part;
+    if (unsigned page = numbered("WINDOWS-", 1250, 1258))
+        return page;
+    return 0;
+}
+
+// The bytes in the device's code page; none when the page does not take them.
+std::optional<std::u16string> from_code_page(UINT page, std::string_view bytes)
+{
+    if (bytes.empty())
+        return std::u16string();
+    int length = MultiByteToWideChar(page, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    if (length <= 0)
+        return std::nullopt;
+    std::u16string text(static_cast<size_t>(length), u'\0');
+    if (MultiByteToWideChar(page, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), length) != length)
+        return std::nullopt;
+    return text;
+}
+
+// The bytes in a character set the device has no page for, through iconv by its name; a byte that
+// forms no character becomes "?". None when iconv does not know the set.
+std::optional<std::u16string> from_named_set(const std::string& charset, std::string_view bytes)
+{
+    iconv_t converter = iconv_open("UTF-16LE", charset.c_str());
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        return std::nullopt;
+    std::u16string text;
+    std::string input(bytes);
+    char* in = input.data();
+    size_t in_left = input.size();
+    while (in_left > 0) {
+        char chunk[256];
+        char* out = chunk;
+        size_t out_left = sizeof(chunk);
+        size_t result = iconv(converter, &in, &in_left, &out, &out_left);
+        for (char* unit = chunk; unit + 1 < out; unit += 2)
+            text += static_cast<char16_t>(static_cast<unsigned char>(unit[0]) | static_cast<unsigned char>(unit[1]) << 8);
+        if (result == static_cast<size_t>(-1) && errno != E2BIG) {
+            // No character here: a "?" for the byte, and on after it.
+            text += u'?';
+            ++in;
+            --in_left;
+            iconv(converter, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    iconv_close(converter);
+    return text;
 }
 
 } // namespace
@@ -153,7 +239,22 @@ bool append_text(char* buffer, int* length, int capacity, std::string_view text)
 std::u16string decode_property_value(const PropertyLine& property)
 {
     std::string bytes = property.quoted_printable ? decode_quoted_printable(property.value) : property.value;
-    bool utf8 = property.charset.empty() ? is_utf8(bytes) : starts_with_ignoring_case(property.charset, "UTF-8") && property.charset.size() == 5;
+    // A declared character set other than UTF-8 is read as that set: through the device's code page
+    // where it has one (Big5 is 950), else through iconv by its name.
+    if (!property.charset.empty() && !same_name(property.charset, "UTF-8")) {
+        std::optional<std::u16string> text;
+        UINT page = code_page_of(property.charset);
+        if (page == 28591) // ISO 8859-1: each byte is its character
+            return latin1_to_utf16(bytes);
+        if (page)
+            text = from_code_page(page, bytes);
+        else
+            text = from_named_set(property.charset, bytes);
+        if (text)
+            return *text;
+        return latin1_to_utf16(bytes); // a set nothing knows
+    }
+    bool utf8 = property.charset.empty() ? is_utf8(bytes) : true;
     return utf8 ? to_utf16(bytes) : latin1_to_utf16(bytes);
 }
 

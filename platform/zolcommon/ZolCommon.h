@@ -125,8 +125,10 @@ ZOLCOMMON_API const char* GetLineString(const char* text, const ZolLineTable* li
 ZOLCOMMON_API int ATGEN_ExtractOneParameter(const char* input, char* output, int capacity);
 
 // vObjects. ReadVCALText: non-zero when the line holds the property (its name, compared without
-// regard to case, followed by ":" or ";"); the value, decoded when `decode` is 1 (quoted-printable,
-// CHARSET=UTF-8, and bytes that form UTF-8 taken as UTF-8), as Unicode of ZOL_VALUE_UNITS.
+// regard to case, followed by ":" or ";"); the value, decoded when `decode` is 1 (quoted-printable;
+// a declared CHARSET read as that set, through the device's code page where it has one, else
+// through iconv; without one, bytes that form UTF-8 taken as UTF-8, others as ISO 8859-1), as
+// Unicode of ZOL_VALUE_UNITS.
 ZOLCOMMON_API int ReadVCALText(const char* line, const char* name, unsigned char* value, int decode);
 // Appends one property line "NAME" separator value suffix CR LF to the buffer (its length in and
 // out, `capacity` bytes of room). A value beyond printable ASCII goes as quoted-printable UTF-8,

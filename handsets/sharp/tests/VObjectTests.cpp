@@ -2,8 +2,10 @@
 #include "SharpStatusTexts.h"
 #include "SharpVCalendar.h"
 #include "SharpVCard.h"
+#include "WideText.h"
 
 #include <gtest/gtest.h>
+#include <vf_iface.h>
 
 #include <memory>
 #include <string>
@@ -160,6 +162,62 @@ TEST(SharpVCard, LinesOfEitherDialectGiveTheirFields)
     }
 }
 
+// The NOTE value of the vCard as libvformat reads it, UTF-8 taken as UTF-16.
+std::u16string libvformat_note(const std::string& text)
+{
+    VF_PARSER_T* parser = nullptr;
+    VF_OBJECT_T* object = nullptr;
+    std::vector<char> bytes(text.begin(), text.end());
+    if (!vf_parse_init(&parser, &object))
+        return u"(no parser)";
+    bool parsed = vf_parse_text(parser, bytes.data(), static_cast<int>(bytes.size()));
+    parsed = vf_parse_end(parser) && parsed;
+    std::u16string value = u"(not read)";
+    VF_PROP_T* property = nullptr;
+    if (parsed && vf_get_property(&property, object, VFGP_FIND, nullptr, "NOTE", nullptr)) {
+        const char* note = vf_get_prop_value_string(property, 0);
+        value = kivo::to_utf16(note ? note : "");
+    }
+    vf_delete_object(object, TRUE);
+    return value;
+}
+
+TEST(SharpVCard, FoldedValuesReadWholeAsLibvformatReadsThem)
+{
+    struct Case {
+        const char* what;
+        std::string version;
+        std::string lines;
+        std::u16string note;
+    };
+    const Case cases[] = {
+        { "a quoted-printable soft line break inside UTF-8 text", "2.1",
+            "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=E5=BC=B5=E4=B8=89=E5=BC=B5=E4=B8=89=E5=BC=B5=E4=B8=89=E5=BC=B5=E4=B8=89=\r\n"
+            "=E6=9D=8E=E5=9B=9B\r\n",
+            u"\u5F35\u4E09\u5F35\u4E09\u5F35\u4E09\u5F35\u4E09\u674E\u56DB" },
+        { "soft line breaks keep the blanks of the lines that follow", "2.1",
+            "NOTE;ENCODING=QUOTED-PRINTABLE:first =\r\nsecond=\r\n third\r\n", u"first second third" },
+        { "a folded line loses its line end and one blank", "3.0", "NOTE:Gi\r\n ven\r\n", u"Given" },
+        { "a tab folds as a blank does, a second blank stays", "2.1", "NOTE:Meet at the\r\n\t harbour\r\n", u"Meet at the harbour" },
+        { "a value folded twice", "3.0", "NOTE:a\r\n b\r\n c\r\n", u"abc" },
+    };
+    for (const Case& c : cases) {
+        std::string text = "BEGIN:VCARD\r\nVERSION:" + c.version + "\r\n" + c.lines + "TEL;HOME;VOICE:1\r\nEND:VCARD\r\n";
+        EXPECT_EQ(libvformat_note(text), c.note) << c.what;
+        // Either dialect, where its property names allow: the note whole, the line after it kept.
+        Read read = read_vcard(text, older);
+        EXPECT_EQ(read.fields, (std::vector<Field> { { 8, c.note }, { 5, u"1" } })) << c.what;
+        if (c.lines.starts_with("NOTE:")) {
+            std::string newer_text = text.replace(text.find("TEL;HOME;VOICE"), 14, "TEL;TYPE=HOME,VOICE");
+            EXPECT_EQ(read_vcard(newer_text, newer).fields, (std::vector<Field> { { 8, c.note }, { 5, u"1" } })) << c.what;
+        }
+    }
+
+    // A name folded as a vCard 3.0 writes it keeps its given name.
+    Read name = read_vcard("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Smith;Gi\r\n ven\r\nEND:VCARD\r\n", newer_parts);
+    EXPECT_EQ(name.fields, (std::vector<Field> { { 15, u"Given Smith" }, { 17, u"Given" }, { 16, u"Smith" } }));
+}
+
 TEST(SharpVCard, ReadingStepsThroughTheTextAndStopsAtItsEnd)
 {
     std::string text = vcard("N:A\r\nX-INDEX:4\r\n") + vcard("NOTE:only\r\n") + vcard("X-INDEX:9\r\n") + "BEGIN:VCARD\r\nN:Cut";
@@ -262,6 +320,47 @@ TEST(SharpVCard, WrittenContactsReadBackInTheirDialect)
     EXPECT_EQ(read.fields, newer_fields);
 }
 
+TEST(SharpVCard, WhatIsReadWritesAgainAndReadsTheSame)
+{
+    struct Case {
+        const char* what;
+        SharpVCardDialect read_as;
+        std::string lines;
+        std::vector<Field> fields;       // as read, and as read again after the older dialect wrote them
+        std::vector<Field> newer_fields; // as read again after the newer dialect wrote them
+    };
+    const std::u16string control = u"x\u0004\u000END:VCARD\r:";
+    const std::u16string control_newer = u"x\u0004\u000END:VCARD :";
+    const Case cases[] = {
+        // Quoted-printable writes the control characters as "=04=0E": the line then holds
+        // "=0END:VCARD", which is no end of the vCard.
+        { "an address with control characters", { true, true, true }, "ADR:x\x04\x0E" "ND:VCARD\r:\r\n", { { 9, control } },
+            { { 9, control_newer } } },
+        { "a note whose line breaks the newer dialect writes as blanks", older_one_address,
+            "NOTE;ENCODING=QUOTED-PRINTABLE:a=0D=0Ab=0Dc=0Ad\r\n", { { 8, u"a\r\nb\rc\nd" } }, { { 8, u"a b c d" } } },
+        { "a note that is the end line's text", older_one_address, "NOTE;ENCODING=QUOTED-PRINTABLE:=45ND:VCARD\r\n",
+            { { 8, u"END:VCARD" } }, { { 8, u"END:VCARD" } } },
+    };
+    const SharpVCardDialect older_as { false, true, true };
+    const SharpVCardDialect newer_as { true, true, true };
+    for (const Case& c : cases) {
+        Read read = read_vcard(vcard(c.lines), c.read_as);
+        ASSERT_EQ(read.result, DRV_OK) << c.what;
+        EXPECT_EQ(read.fields, c.fields) << c.what;
+        auto entry = entry_of(read.fields);
+        for (const auto& [dialect, fields] : { std::pair { older_as, c.fields }, std::pair { newer_as, c.newer_fields } }) {
+            std::string text;
+            ASSERT_EQ(SharpWriteVCard(*entry, dialect, &text), DRV_OK) << c.what;
+            Read again = read_vcard(text, dialect);
+            EXPECT_EQ(again.result, DRV_OK) << c.what << "\n" << text;
+            // Both dialects name the group, 0 when there is none.
+            std::vector<Field> expected = fields;
+            expected.push_back({ 14, 0 });
+            EXPECT_EQ(again.fields, expected) << c.what << "\n" << text;
+        }
+    }
+}
+
 TEST(SharpVCalendar, EventsAreReadInOrderPassingOverToDosAndEmptyEvents)
 {
     const std::string text = "BEGIN:VCALENDAR\r\nX-INDEX:3\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nDTSTART:20261213T010000Z\r\n"
@@ -305,6 +404,22 @@ TEST(SharpVCalendar, EventsAreReadInOrderPassingOverToDosAndEmptyEvents)
 
     EXPECT_EQ(SharpReadVCalendar(text.c_str(), length, &position, 0, event.get()), DRV_EMPTY);
     EXPECT_EQ(event->fieldCount, 0);
+}
+
+TEST(SharpVCalendar, FoldedTextsReadWhole)
+{
+    // The soft line break falls between the two bytes of "\u00E1"; the location is folded.
+    const std::string text = "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nDTSTART:20261213T010000Z\r\n"
+                             "DESCRIPTION;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Dinner with Tom=C3=\r\n=A1s\r\n"
+                             "LOCATION:Harbour\r\n  Grill\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    auto event = std::make_unique<CalendarEntry>();
+    int position = 0;
+    ASSERT_EQ(SharpReadVCalendar(text.c_str(), static_cast<int>(text.size()), &position, 0, event.get()), DRV_OK);
+    ASSERT_EQ(event->fieldCount, 3);
+    EXPECT_EQ(event->fields[1].fieldType, 7);
+    EXPECT_EQ(read_unicode(event->fields[1].text, CALENDAR_TEXT_CHARS), u"Dinner with Tom\u00E1s");
+    EXPECT_EQ(event->fields[2].fieldType, 8);
+    EXPECT_EQ(read_unicode(event->fields[2].text, CALENDAR_TEXT_CHARS), u"Harbour Grill");
 }
 
 TEST(SharpVCalendar, AnEventHoldsAtMostItsFieldsAndAnUnendedOneIsKept)

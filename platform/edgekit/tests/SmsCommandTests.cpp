@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <tuple>
 
@@ -86,6 +87,46 @@ TEST_F(SmsCommandTest, TheStoreIsListedOnceAndHandedOutMessageByMessage)
     EXPECT_EQ(fields(*sms), std::make_tuple(std::u16string(u"0912345678"), std::u16string(), std::u16string(u"Hi"), 4, 0, 2));
     EXPECT_EQ(SHARPAT_GetNextSMS(nullptr, sms.get(), 0, ScriptedSend::send, 0), DRV_EMPTY);
     EXPECT_TRUE(ScriptedSend::sent().empty());
+}
+
+// A part of a long message from 0912345678 (SMS-DELIVER, no service centre, UCS2, stamped
+// 2026-12-14 12:34:00 +08:00): its user data header names the reference, the count and the part.
+std::string long_part(const char* reference, const char* count, const char* part, const char* ucs2)
+{
+    std::string text = ucs2;
+    char length[3];
+    std::snprintf(length, sizeof(length), "%02X", static_cast<unsigned>(6 + text.size() / 2));
+    return std::string("00400A81902143658700086221412143002") + "3" + length + "050003" + reference + count + part + text;
+}
+
+TEST_F(SmsCommandTest, ThePartsOfALongMessageComeAsOneInTheOrderOfTheirNumbers)
+{
+    // Message 2A in three parts ("Hel", "lo ", "you"), listed out of order around a whole message;
+    // message 2B lacks its second part; message 2C's reference was used again for another message.
+    const std::string hel = "00480065006C", lo = "006C006F0020", you = "0079006F0075";
+    ScriptedSend::script({ { "\r\n+CMGL: 5,1,,24\r\n" + long_part("2A", "03", "02", lo.c_str()) + "\r\n+CMGL: 3,1,,24\r\n"
+        + long_part("2A", "03", "01", hel.c_str()) + "\r\n+CMGL: 4,1,,32\r\n" + received_pdu + "\r\n+CMGL: 9,1,,24\r\n"
+        + long_part("2A", "03", "03", you.c_str()) + "\r\n+CMGL: 11,1,,24\r\n" + long_part("2B", "03", "03", you.c_str())
+        + "\r\n+CMGL: 10,1,,24\r\n" + long_part("2B", "03", "01", hel.c_str()) + "\r\n+CMGL: 12,1,,24\r\n"
+        + long_part("2C", "02", "01", hel.c_str()) + "\r\n+CMGL: 13,1,,24\r\n" + long_part("2C", "02", "01", you.c_str())
+        + "\r\n\r\nOK\r\n" } });
+    const auto date = std::u16string(u"2026-12-14 12:34:00");
+    const std::tuple<std::u16string, std::u16string, std::u16string, int, int, int> expected[] = {
+        { u"0912345678", date, u"Hello you", 3, 1, 1 },
+        { u"27838890001", u"1999-03-29 15:16:59", u"hellohello", 4, 1, 1 },
+        { u"0912345678", date, u"Helyou", 10, 1, 1 },
+        { u"0912345678", date, u"Hel", 12, 1, 1 },
+        { u"0912345678", date, u"you", 13, 1, 1 },
+    };
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        ASSERT_EQ(SHARPAT_GetNextSMS(nullptr, sms.get(), i == 0 ? 1 : 0, ScriptedSend::send, 0), DRV_OK) << i;
+        EXPECT_EQ(fields(*sms), expected[i]) << i;
+    }
+    EXPECT_EQ(SHARPAT_GetNextSMS(nullptr, sms.get(), 0, ScriptedSend::send, 0), DRV_EMPTY);
+    // The long message that lacks a part names it; 2C's two messages each lack their second.
+    EXPECT_TRUE(device->debug_log().contains("Long message 43 of 3 parts lacks part 2"));
+    EXPECT_TRUE(device->debug_log().contains("Long message 44 of 2 parts lacks part 2"));
+    EXPECT_FALSE(device->debug_log().contains("Long message 42"));
 }
 
 TEST_F(SmsCommandTest, ADeleteNamesTheLocation)

@@ -509,3 +509,47 @@ TEST(SharpVObjectsTest, CalendarTimesInUtcBecomeThePhonesAndBadDatesAreRefused)
         }
     }
 }
+
+TEST(SharpVObjectsTest, LongValuesGoFoldedInLinesOf76AndReadBackWhole)
+{
+    std::u16string name;
+    for (int i = 0; i < 10; ++i)
+        name += u"張";
+    const std::u16string note(100, u'a');
+    const std::u16string address = u"12 Harbour Road, Kowloon City, Kowloon, Hong Kong Special Administrative Region";
+    PhoneContact contact { 1, "7", { { phone_field_other_name, name }, { phone_field_note, note }, { 9, address } } };
+    PhoneEvent event { "3", PhoneTime { 2026, 12, 18, 19, 0, 0 }, PhoneTime { 2026, 12, 18, 22, 0, 0 }, std::nullopt, address, name + note };
+    auto lines_fit = [](const std::string& text) {
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find("\r\n", start);
+            if (end == std::string::npos || end - start > 76)
+                return false;
+            start = end + 2;
+        }
+        return true;
+    };
+    for (bool newer : { false, true }) {
+        std::string text = SharpVObjects::write_contact(contact, newer);
+        EXPECT_TRUE(lines_fit(text)) << text;
+        auto fields = SharpVObjects::read_contact(text);
+        ASSERT_TRUE(fields) << text;
+        for (auto& field : contact.fields) {
+            auto found = std::find_if(fields->begin(), fields->end(), [&](const ContactField& read) { return read.type == field.type; });
+            ASSERT_NE(found, fields->end()) << field.type << "\n" << text;
+            EXPECT_TRUE(found->text == field.text) << field.type << "\n" << text;
+        }
+    }
+    // The older dialect's name: 42 characters of name and parameters, then ten "=E5=BC=B5"; the
+    // eleventh escape ends at the 75th character, and a soft line break follows it.
+    EXPECT_NE(SharpVObjects::write_contact(contact, false).find(":=E5=BC=B5=E5=BC=B5=E5=BC=B5=E5=BC=\r\n=B5=E5"), std::string::npos);
+    // The newer dialect's note: 76 characters, then the rest after a blank.
+    EXPECT_NE(SharpVObjects::write_contact(contact, true).find("NOTE:" + std::string(71, 'a') + "\r\n " + std::string(29, 'a') + "\r\n"),
+        std::string::npos);
+    std::string calendar = SharpVObjects::write_event(event, 0);
+    EXPECT_TRUE(lines_fit(calendar)) << calendar;
+    auto read = SharpVObjects::read_calendar(calendar, 0);
+    ASSERT_TRUE(read && read->event) << calendar;
+    EXPECT_EQ(read->event->description, event.description);
+    EXPECT_EQ(read->event->location, event.location);
+}

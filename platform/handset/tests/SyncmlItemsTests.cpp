@@ -97,6 +97,24 @@ TEST(SyncmlItems, ReadsItemsWrittenElsewhere)
     EXPECT_EQ(event->end, (PhoneTime { 2027, 1, 5, 8, 30, 0 }));
 }
 
+TEST(SyncmlItems, AValueIsReadInItsDeclaredCharacterSet)
+{
+    auto contact = SyncmlItems::read_contact("BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=BIG5:\xB1\x69\xA4\x54;\r\n"
+                                             "NOTE;CHARSET=SHIFT_JIS;ENCODING=QUOTED-PRINTABLE:=83=41\r\nTEL;CELL;CHARSET=X-NONE:\xE9\r\n"
+                                             "EMAIL;CHARSET=UTF-8:\xC3\xA9@x\r\nEND:VCARD\r\n");
+    ASSERT_TRUE(contact);
+    std::vector<std::u16string> texts;
+    for (auto& field : contact->fields)
+        texts.push_back(field.text);
+    // A set nothing knows keeps the bytes as they were read before: ISO 8859-1 where no UTF-8.
+    EXPECT_EQ(texts, (std::vector<std::u16string> { u"\u5F35\u4E09", u"\u30A2", u"\u00E9", u"\u00E9@x" }));
+
+    auto event = SyncmlItems::read_event("BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nSUMMARY;CHARSET=KOI8-R:\xC1\r\n"
+                                         "DTSTART:20270105T083000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->description, u"\u0430");
+}
+
 TEST(SyncmlItems, AnItemIsKnownByItsFirstBeginLine)
 {
     const std::pair<const char*, std::optional<SyncmlKind>> cases[] {

@@ -1,5 +1,6 @@
 #include "PhoneDriver.h"
 #include "ZolCommon.h"
+#include "TestDevice.h"
 #include "ZolTestText.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,32 @@ TEST(ReadVCALText, MatchesThePropertyAndDecodesItsValue)
     auto raw = unicode(u"", ZOL_VALUE_UNITS);
     EXPECT_EQ(ReadVCALText("NOTE;ENCODING=QUOTED-PRINTABLE:=41", "NOTE", raw.data(), 0), 1);
     EXPECT_EQ(units_of(raw.data()), u"=41");
+}
+
+TEST(ReadVCALText, ADeclaredCharacterSetIsRead)
+{
+    // The device's code pages hold the sets it knows; iconv the others.
+    auto device = kivo::test::make_test_device();
+    struct Case {
+        std::string line;
+        std::u16string value;
+    };
+    const Case cases[] = {
+        { "N;CHARSET=BIG5:\xB1\x69\xA4\x54", u"\u5F35\u4E09" },
+        { "N;charset=big5;ENCODING=QUOTED-PRINTABLE:=B1i=A4T", u"\u5F35\u4E09" },
+        { "NOTE;CHARSET=SHIFT_JIS:\x83\x41", u"\u30A2" },
+        { "NOTE;CHARSET=ISO-8859-7:\xE1", u"\u03B1" },
+        { "NOTE;CHARSET=WINDOWS-1252:\x80", u"\u20AC" },
+        { "NOTE;CHARSET=KOI8-R:\xC1", u"\u0430" },
+        // UTF-8 stays the default; a set nothing knows is read as ISO 8859-1.
+        { "NOTE:\xE5\xBC\xB5", u"\u5F35" },
+        { "NOTE;CHARSET=X-NONE:\xE9", u"\u00E9" },
+    };
+    for (auto& c : cases) {
+        auto value = unicode(u"", ZOL_VALUE_UNITS);
+        EXPECT_EQ(ReadVCALText(c.line.c_str(), c.line.starts_with("N;") ? "N" : "NOTE", value.data(), 1), 1) << c.line;
+        EXPECT_EQ(units_of(value.data()), c.value) << c.line;
+    }
 }
 
 TEST(ReadVCALText, KeepsTheValueToItsRoom)
