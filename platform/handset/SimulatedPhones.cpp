@@ -82,6 +82,8 @@ const char* to_string(PhoneError error)
         return "the phone lacks the function";
     case PhoneError::NoNumber:
         return "nothing dialled yet";
+    case PhoneError::MemoryFull:
+        return "the phone's message memory is full";
     }
     return "";
 }
@@ -654,7 +656,10 @@ PhoneError SimulatedPhones::receive_sms(PhoneAddress address, std::u16string_vie
         auto* phone = find(address);
         if (!phone)
             return PhoneError::UnknownPhone;
-        PhoneSms message { true, phone->data.next_sms_location(), now(), std::u16string(number), std::u16string(text) };
+        int location = phone->data.next_sms_location(sms_parts(text));
+        if (!location)
+            return PhoneError::MemoryFull;
+        PhoneSms message { true, location, now(), std::u16string(number), std::u16string(text) };
         message.unread = true;
         phone->data.messages.push_back(message);
         store(*phone, outbox);

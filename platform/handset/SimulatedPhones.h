@@ -36,6 +36,7 @@ enum class PhoneError {
     NoCall,       // no call in the state the request needs
     NotSupported, // the phone lacks the function
     NoNumber,     // redial with nothing dialled yet
+    MemoryFull,   // a message finds no room in the phone's message memory
 };
 const char* to_string(PhoneError);
 

@@ -100,7 +100,7 @@ TEST_F(HandsetLinkTest, AtRepliesReachTheHandlerWholeUpToTheLineThatEndsTheWait)
         { "AT+CMEE=2;+CPBS=\"XX\"\r", { "AT+CMEE=" }, "\r\n+CME ERROR: operation not supported\r\n" },
         { "AT+CMGS=23\r", { "AT+CMGS" }, "\r\n> " },
         // The table's further word ends the wait before the OK; what followed is not the next reply.
-        { "0011000B916407281553F80000AA0AE8329BFD4697D9EC37\x1A", { "AT+CMGS", "+CMGS" }, "\r\n+CMGS: 0\r\n" },
+        { "0011000B916407281553F80000AA0AE8329BFD4697D9EC37\x1A", { "AT+CMGS", "+CMGS" }, "\r\n+CMGS: 1\r\n" },
         { "AT+CPAS\r", { "AT+CPAS" }, "\r\n+CPAS: 0\r\n\r\nOK\r\n" },
         // A command of another maker's phones is not known here.
         { std::string("AT+XLNK\r\0", 9), { "AT+XLNK" }, "\r\nERROR\r\n" },
