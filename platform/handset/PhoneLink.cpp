@@ -194,6 +194,11 @@ void PhoneLink::read_obex(uint8_t byte, PhoneLinkHost& host, uint64_t now_ms)
     m_request_code = packet[0];
     if (host.keeps_silent())
         return;
+    if ((packet[0] & ~obex_final) == obex_get && host.take_stalled_get()) {
+        const char continue_without_headers[] = { static_cast<char>(obex_continue), 0x00, 0x03 };
+        send(std::string(continue_without_headers, sizeof(continue_without_headers)), host, now_ms, true);
+        return;
+    }
     ObexStoreAccess access { host.data(), host.put_objects(), host.now(), host.zone_quarters() };
     access.services = &host.obex_services();
     auto response = m_obex.handle(packet, access, host.data().obex_targets, host.take_scripted_obex_reply());

@@ -150,6 +150,14 @@ public:
 
     size_t take_download_shortfall() override { return std::exchange(m_phone.download_shortfall, 0); }
 
+    bool take_stalled_get() override
+    {
+        if (m_phone.stalled_gets == 0)
+            return false;
+        --m_phone.stalled_gets;
+        return true;
+    }
+
     void log(std::string_view line) override
     {
         if (m_phones.m_link_log)
@@ -1144,6 +1152,18 @@ PhoneError SimulatedPhones::set_download_shortfall(PhoneAddress address, size_t 
     if (!phone)
         return PhoneError::UnknownPhone;
     phone->download_shortfall = bytes;
+    return PhoneError::None;
+}
+
+PhoneError SimulatedPhones::set_stalled_gets(PhoneAddress address, int gets)
+{
+    if (gets < 0)
+        return PhoneError::BadValue;
+    std::lock_guard guard(m_lock);
+    auto* phone = find(address);
+    if (!phone)
+        return PhoneError::UnknownPhone;
+    phone->stalled_gets = gets;
     return PhoneError::None;
 }
 
