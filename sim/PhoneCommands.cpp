@@ -20,7 +20,7 @@ const char* const phone_usage = "usage: phone add NAME ADDRESS MODEL [MAKER] | p
                                 " | phone ring NUMBER [CALLER] | phone answer | phone hangup | phone dial NUMBER | phone sms NUMBER TEXT"
                                 " | phone range out|in [NAME] | phone signal|battery N [NAME] | phone lacks FUNCTION [NAME]"
                                 " | phone link-log on|off | phone reply TEXT | phone obex-reply CODE [DESCRIPTION] | phone silent [N] | phone speak"
-                                " | phone truncate N | phone module NAME Orbsync.dll|Pluvo.dll [z] | phone syncml NAME SETTING VALUE"
+                                " | phone truncate N | phone obex-stall N | phone module NAME Orbsync.dll|Pluvo.dll [z] | phone syncml NAME SETTING VALUE"
                                 " | phone edit contact|event|todo add|change|remove NAME [VALUE]";
 const char* const function_names = "sms, files, phonebook, dialup, handsfree, smslist or calllog";
 // The loudest volume the manager sets the device's speaker to.
@@ -249,7 +249,7 @@ std::optional<std::string> PhoneCommands::run(const std::vector<std::string>& wo
         bool known = what == "remove" || what == "pair" || what == "ring" || what == "answer" || what == "hangup"
             || what == "dial" || what == "sms" || what == "range" || what == "signal" || what == "battery" || what == "lacks"
             || what == "data" || what == "default" || what == "reply" || what == "obex-reply" || what == "silent" || what == "speak"
-            || what == "truncate" || what == "module" || what == "syncml" || what == "edit";
+            || what == "truncate" || what == "obex-stall" || what == "module" || what == "syncml" || what == "edit";
         if (!known)
             return "unknown phone command '" + what + "' (" + phone_usage + ")";
         if (auto error = m_simulator.device_for_commands())
@@ -320,9 +320,16 @@ std::optional<std::string> PhoneCommands::run(const std::vector<std::string>& wo
             return what == "remove" ? refused(phones.remove_phone(target.address), "remove", target)
                                     : refused(phones.pair(target.address), "pair", target);
         }
-        if (what == "reply" || what == "obex-reply" || what == "silent" || what == "speak" || what == "truncate") {
+        if (what == "reply" || what == "obex-reply" || what == "silent" || what == "speak" || what == "truncate" || what == "obex-stall") {
             if (auto error = find_current(phones, target))
                 return error;
+            if (what == "obex-stall") {
+                const std::string usage = "usage: phone obex-stall N (the next N GETs are answered Continue with nothing in them)";
+                auto gets = words.size() == 3 ? script_number(words[2]) : std::nullopt;
+                if (!gets || *gets < 1 || *gets > 1'000'000)
+                    return usage;
+                return refused(phones.set_stalled_gets(target.address, static_cast<int>(*gets)), "stall the GETs of", target);
+            }
             if (what == "truncate") {
                 const std::string usage = "usage: phone truncate N (the next download of an LG phone delivers N bytes fewer than it announces)";
                 auto bytes = words.size() == 3 ? script_number(words[2]) : std::nullopt;

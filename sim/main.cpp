@@ -153,6 +153,8 @@ a lone '#' ending the line ("tap-button #"; before a comment write it "#"):
                                 it speaks) / answers again
   phone truncate N              the next download of the current (LG) phone delivers N bytes fewer
                                 than it announces
+  phone obex-stall N            the current phone answers its next N OBEX GETs with Continue and
+                                nothing in them
   phone data NAME HOSTFILE      the phone's phonebook, call lists, messages and file tree become
                                 those of a file of this machine in the phones' text form
                                 (docs/phones.md); its identity, PIN, pairing and functions stay

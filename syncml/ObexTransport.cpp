@@ -24,6 +24,9 @@ constexpr int kLastPartTimeout = 20;
 constexpr int kClosingTimeout = 8;
 constexpr int kNextGetTimeout = 90;
 constexpr int kAbortTimeout = 8;
+// Replies in a row that bring no data after which the GET is given up: a phone that keeps
+// answering Continue without a body would otherwise be asked for ever.
+constexpr int kMaxEmptyReplies = 8;
 
 constexpr BYTE kConnectionId = 0xCB;
 constexpr BYTE kLength = 0xC3;
@@ -222,14 +225,22 @@ DriverResult GetFilePart(CSyncEngineApp& app, MessageRecord* record, const char*
     }
     Frame next(5);
     next.AddConnectionId(app);
+    int empty = 0;
     while (result == DRV_OK) {
         if (app.m_getFinished) {
             result = DRV_EMPTY;
             break;
         }
+        if (empty == kMaxEmptyReplies) {
+            SendAbort(app, send);
+            result = DRV_UNKNOWN_RESPONSE;
+            break;
+        }
+        int32_t before = record->file.length;
         result = next.Send(app, send, FRAME_GET_FINAL, kNextGetTimeout, &NextGetReplyHandler);
         if (result == DRV_FULL)
             SendAbort(app, send);
+        empty = record->file.length == before ? empty + 1 : 0;
     }
     // A late reply finds no record to write into.
     app.m_getRecord = nullptr;

@@ -24,5 +24,6 @@ DriverResult PutPackageFile(CSyncEngineApp&, const WCHAR* path, const char* type
 DriverResult PutPackagePart(CSyncEngineApp&, const MessageRecord* package, int* sent, const char* type, SendFrameFn send, int log,
     int lastTimeout);
 // Gets the phone's package into the receive record, given empty: 22 once the whole package came;
-// else the failure (14, 16, 21, 23; 26 with the GET aborted and the record's buffer freed).
+// else the failure (14, 16, 21, 23; 26 with the GET aborted and the record's buffer freed; 16 with
+// the GET aborted when eight replies in a row brought no data).
 DriverResult GetFilePart(CSyncEngineApp&, MessageRecord* record, const char* type, SendFrameFn send);

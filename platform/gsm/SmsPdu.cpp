@@ -270,6 +270,9 @@ bool read_user_data_header(std::span<const uint8_t> header, SmsPduMessage& messa
 std::optional<std::vector<uint8_t>> SmsPdu::encode(const SmsPduMessage& message, size_t* tpdu_length)
 {
     bool header = message.concat_parts > 0;
+    // The header holds the count of the parts in a byte.
+    if (message.concat_parts > 255)
+        return std::nullopt;
     auto septets = GsmAlphabet::encode(message.text);
     if (length_in_room(message.text, septets.has_value()) > text_room(septets.has_value(), header))
         return std::nullopt;
@@ -383,6 +386,12 @@ std::optional<SmsPduMessage> SmsPdu::decode(std::span<const uint8_t> bytes)
     return message;
 }
 
+namespace {
+
+constexpr size_t most_parts = 255;
+
+} // namespace
+
 std::vector<SmsPduMessage> SmsPdu::split(const SmsPduMessage& message, int reference)
 {
     bool gsm = GsmAlphabet::encode(message.text).has_value();
@@ -393,6 +402,9 @@ std::vector<SmsPduMessage> SmsPdu::split(const SmsPduMessage& message, int refer
     std::vector<std::u16string> texts;
     std::u16string_view rest = message.text;
     while (!rest.empty()) {
+        // The header numbers the parts in one byte each.
+        if (texts.size() == most_parts)
+            return {};
         size_t take = std::min(rest.size(), room);
         // An extension character counts twice; a surrogate pair stays whole.
         while (take > 1 && length_in_room(rest.substr(0, take), gsm) > room)

@@ -65,7 +65,8 @@ public:
     // None when the bytes are not exactly one SMS-DELIVER or SMS-SUBMIT.
     static std::optional<SmsPduMessage> decode(std::span<const uint8_t>);
     // The message as parts that each fit one PDU: itself when it fits, else parts of a concatenated
-    // message under the reference, cut between characters.
+    // message under the reference, cut between characters. None for a text that needs more than the
+    // 255 parts a concatenated message can number.
     static std::vector<SmsPduMessage> split(const SmsPduMessage&, int reference);
 };
 

@@ -716,6 +716,11 @@ std::string AtCommands::final_ok(const AtSettings& settings)
     return format_result(at_ok(), settings);
 }
 
+std::string AtCommands::final_error(const AtSettings& settings)
+{
+    return format_result(at_error(), settings);
+}
+
 std::string AtCommands::ring(const AtSettings& settings, std::u16string_view number)
 {
     // RING is the code for an incoming call: verbose "RING", numeric 2.

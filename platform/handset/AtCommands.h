@@ -30,6 +30,8 @@ public:
     static std::string finish_pdu(std::string_view hex, const PendingPdu&, AtSettings&, PhoneLinkHost&);
     // The final OK as the settings write it.
     static std::string final_ok(const AtSettings&);
+    // The final ERROR as the settings write it.
+    static std::string final_error(const AtSettings&);
     // What the phone sends unasked: a ring (with the caller when +CLIP asked for it) and a new
     // message's place (when +CNMI asked for it).
     static std::string ring(const AtSettings&, std::u16string_view number);

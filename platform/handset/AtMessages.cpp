@@ -11,8 +11,7 @@ namespace kivo {
 
 namespace {
 
-constexpr int message_store_size = 200;
-constexpr int part_index_step = 1000;
+constexpr int message_store_size = phone_sms_store_size;
 // The validity the phone gives the messages it keeps as sent: four days.
 constexpr uint8_t relative_validity_four_days = 0xAA;
 
@@ -66,8 +65,8 @@ std::vector<std::string> pdu_lines(const char* prefix, const StoredPdu& stored, 
 
 PhoneSms* message_at(PhoneData& data, int index)
 {
-    int location = index % part_index_step;
-    auto found = std::find_if(data.messages.begin(), data.messages.end(), [&](const PhoneSms& message) { return message.location == location; });
+    auto found = std::find_if(data.messages.begin(), data.messages.end(),
+        [&](const PhoneSms& message) { return index >= message.location && index < message.location + sms_parts(message.text); });
     return found == data.messages.end() ? nullptr : &*found;
 }
 
@@ -82,7 +81,7 @@ AtResult enter_pdu(const AtCall& call, AtContext& context, bool send)
     auto status = !send && arguments->size() == 2 ? AtText::number_of((*arguments)[1]) : std::optional(2);
     if (!length || *length < 1 || *length > 175 || !status || *status < 0 || *status > 3)
         return cms_error(cms::invalid_pdu);
-    if (!send && context.host.data().messages.size() >= message_store_size)
+    if (!send && context.host.data().next_sms_location() == 0)
         return cms_error(cms::memory_full);
     context.pending = PendingPdu { send, *length, *status };
     return { AtFinal::Prompt, 0, {} };
@@ -289,13 +288,18 @@ AtResult AtMessages::store_pdu(std::string_view hex, const PendingPdu& pending, 
     if (!message || (deliver && (pending.send || pending.status > 1)))
         return cms_error(cms::invalid_pdu);
     auto& data = host.data();
-    int location = data.next_sms_location();
+    int location = data.next_sms_location(sms_parts(message->text));
     if (pending.send) {
-        // Sent: the phone keeps it among its sent messages and answers the message reference.
-        data.messages.push_back({ false, location, host.now(), message->address, message->text });
+        // Sent: the phone numbers it with its own message reference, whatever the PDU held, keeps
+        // it among its sent messages while its memory has room, and answers the reference.
+        data.message_reference = (data.message_reference + 1) % 256;
+        if (location)
+            data.messages.push_back({ false, location, host.now(), message->address, message->text });
         host.data_changed();
-        return at_ok({ "+CMGS: " + std::to_string(message->reference) });
+        return at_ok({ "+CMGS: " + std::to_string(data.message_reference) });
     }
+    if (!location)
+        return cms_error(cms::memory_full);
     PhoneTime time = host.now();
     if (deliver && message->time)
         time = { message->time->year, message->time->month, message->time->day, message->time->hour, message->time->minute, message->time->second };
@@ -306,7 +310,7 @@ AtResult AtMessages::store_pdu(std::string_view hex, const PendingPdu& pending, 
 
 int AtMessages::message_index(const PhoneSms& message, int part)
 {
-    return message.location + part * part_index_step;
+    return message.location + part;
 }
 
 } // namespace kivo

@@ -7,8 +7,9 @@
 namespace kivo {
 
 // The phone's messages on its AT link, in PDU mode: each message is stored at its location, a
-// message too long for one PDU as the parts of a concatenated message, its later parts 1000
-// apart. Received messages read as SMS-DELIVER, sent ones as SMS-SUBMIT.
+// message too long for one PDU as the parts of a concatenated message at its location and the
+// places after it, all within the memory's 200 places. Received messages read as SMS-DELIVER,
+// sent ones as SMS-SUBMIT; a message sent gets the phone's own message reference.
 class AtMessages {
 public:
     static AtResult format(const AtCall&, AtContext&);         // +CMGF

@@ -63,6 +63,8 @@ inline constexpr size_t phone_max_field_chars = 259;
 inline constexpr size_t phone_max_location_bytes = 99;
 inline constexpr size_t phone_max_number_chars = 40;
 inline constexpr size_t phone_max_sms_chars = 1002;
+// The places of the phone's message memory, 1 to 200; each part of a long message takes one.
+inline constexpr int phone_sms_store_size = 200;
 inline constexpr size_t phone_max_name_chars = 159;
 inline constexpr int phone_max_sim_index = 250;
 inline constexpr size_t phone_max_module_chars = 31;
@@ -264,6 +266,9 @@ struct PhoneData {
     std::u16string module;
     LinkTiming link;
     std::u16string service_centre { default_service_centre };
+    // The message reference the phone gave the last message it sent (0 to 255); the next one
+    // gets the one after it.
+    int message_reference = 0;
     // The network operator's name the phone is registered with.
     std::u16string network { default_network };
     // Its SyncML service's stores, settings, change stamps and anchors.
@@ -277,8 +282,13 @@ struct PhoneData {
     bool add_file(PhoneFileItem);
     // The contact whose number this is, if any.
     const PhoneContact* find_contact_by_number(std::u16string_view number) const;
-    int next_sms_location() const;
+    // The first place of a run of `parts` free places of the message memory that a new message
+    // takes (its parts at that place and the ones after it); 0 when no run is free.
+    int next_sms_location(int parts = 1) const;
 };
+
+// How many places of the message memory the message takes: one for each part it is sent as.
+int sms_parts(std::u16string_view text);
 
 // A phone file's content: the bytes it was given, else bytes made from its path and size, so the
 // data file keeps only the size and a copy can still be checked byte by byte.

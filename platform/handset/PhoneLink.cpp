@@ -80,6 +80,7 @@ void PhoneLink::read_at(uint8_t byte, PhoneLinkHost& host, uint64_t now_ms)
         if (++m_escapes == 2) {
             m_escapes = 0;
             m_input.clear();
+            m_overflow = false;
             m_lg->drop_pending(host);
         }
         return;
@@ -96,9 +97,12 @@ void PhoneLink::read_at(uint8_t byte, PhoneLinkHost& host, uint64_t now_ms)
             m_input.pop_back();
         return;
     }
-    // A line too long for the phone is cut; what is cut away is lost.
+    // A line too long for the phone is not run: what fits is kept for the echo, and the line's
+    // end answers ERROR.
     if (m_input.size() < max_line)
         m_input += static_cast<char>(byte);
+    else
+        m_overflow = true;
     // "A/" repeats the last command line at once.
     if (is_repeat(m_input)) {
         m_input = m_last_line;
@@ -110,12 +114,18 @@ void PhoneLink::run_line(PhoneLinkHost& host, uint64_t now_ms)
 {
     std::string line = std::move(m_input);
     m_input.clear();
+    bool overflow = std::exchange(m_overflow, false);
     if (host.keeps_silent()) {
         host.log("link: > " + line + " (no answer)");
         return;
     }
-    host.log("link: > " + line);
     std::string echo = m_settings.echo ? line + "\r" : std::string();
+    if (overflow) {
+        host.log("link: > a command line longer than " + std::to_string(max_line) + " characters");
+        send(echo + AtCommands::final_error(m_settings), host, now_ms, true);
+        return;
+    }
+    host.log("link: > " + line);
     if (auto scripted = host.take_scripted_reply()) {
         send(echo + scripted_answer(*scripted), host, now_ms, true);
         return;
@@ -184,6 +194,11 @@ void PhoneLink::read_obex(uint8_t byte, PhoneLinkHost& host, uint64_t now_ms)
     m_request_code = packet[0];
     if (host.keeps_silent())
         return;
+    if ((packet[0] & ~obex_final) == obex_get && host.take_stalled_get()) {
+        const char continue_without_headers[] = { static_cast<char>(obex_continue), 0x00, 0x03 };
+        send(std::string(continue_without_headers, sizeof(continue_without_headers)), host, now_ms, true);
+        return;
+    }
     ObexStoreAccess access { host.data(), host.put_objects(), host.now(), host.zone_quarters() };
     access.services = &host.obex_services();
     auto response = m_obex.handle(packet, access, host.data().obex_targets, host.take_scripted_obex_reply());
@@ -208,6 +223,7 @@ void PhoneLink::line_break(PhoneLinkHost& host, uint64_t now_ms)
 {
     host.log("link: break");
     m_input.clear();
+    m_overflow = false;
     m_pending.reset();
     set_mode(LinkMode::At, host, now_ms);
 }

@@ -32,7 +32,8 @@ const char* to_string(LinkMode);
 // also answers its file commands and takes upload data (LgHandset).
 class PhoneLink {
 public:
-    // The longest command line the phone takes in; what is longer is cut.
+    // The longest command line the phone takes in; a longer one is not run but answered ERROR
+    // once it ends.
     static constexpr size_t max_line = 4096;
 
     PhoneLink(const PhoneData&, uint64_t now_ms);
@@ -88,6 +89,8 @@ private:
     // An LG phone's own commands and upload data; ESC bytes in a row before a command.
     std::unique_ptr<LgHandset> m_lg;
     int m_escapes = 0;
+    // The command line being read ran past max_line.
+    bool m_overflow = false;
     // OBEX mode ends on a break only (a carriage return between packets is passed over).
     bool m_break_only = false;
 };

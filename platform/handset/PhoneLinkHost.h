@@ -61,6 +61,8 @@ public:
     virtual std::optional<std::u16string> take_scripted_reply() = 0;
     virtual std::optional<ObexReplyOverride> take_scripted_obex_reply() = 0;
     virtual bool keeps_silent() = 0;
+    // Whether the next GET is answered Continue with nothing in it (each call takes one GET's worth).
+    virtual bool take_stalled_get() { return false; }
     // Bytes the next download is to deliver fewer than it announces (each call takes them).
     virtual size_t take_download_shortfall() = 0;
     // A line of the link log, when the log is on.

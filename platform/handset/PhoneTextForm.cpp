@@ -347,6 +347,12 @@ const std::map<std::string_view, Single> singles {
     { "module", { 2, [](const Fields& f, PhoneData& p) { return read_identity_text(f[1], p.module, phone_max_module_chars); } } },
     { "network", { 2, [](const Fields& f, PhoneData& p) { return read_identity_text(f[1], p.network, phone_max_field_chars); } } },
     { "sms-centre", { 2, [](const Fields& f, PhoneData& p) { return read_identity_text(f[1], p.service_centre, phone_max_number_chars); } } },
+    { "sms-reference", { 2, [](const Fields& f, PhoneData& p) {
+                            auto reference = read_int(f[1]);
+                            if (reference && *reference >= 0 && *reference <= 255)
+                                p.message_reference = *reference;
+                            return reference && *reference >= 0 && *reference <= 255;
+                        } } },
     { "address", { 2, [](const Fields& f, PhoneData& p) {
                       auto address = parse_address(f[1]);
                       if (address)
@@ -569,6 +575,8 @@ std::string PhoneTextForm::write(const PhoneData& phone)
     line({ "module", write_text(phone.module) });
     line({ "link", std::to_string(phone.link.latency_ms), std::to_string(phone.link.bits_per_second) });
     line({ "sms-centre", write_text(phone.service_centre) });
+    if (phone.message_reference != 0)
+        line({ "sms-reference", std::to_string(phone.message_reference) });
     line({ "network", write_text(phone.network) });
     for (auto& contact : phone.contacts) {
         text += "contact\t" + std::to_string(contact.memory_type) + '\t' + escape(contact.location);

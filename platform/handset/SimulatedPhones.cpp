@@ -82,6 +82,8 @@ const char* to_string(PhoneError error)
         return "the phone lacks the function";
     case PhoneError::NoNumber:
         return "nothing dialled yet";
+    case PhoneError::MemoryFull:
+        return "the phone's message memory is full";
     }
     return "";
 }
@@ -147,6 +149,14 @@ public:
     }
 
     size_t take_download_shortfall() override { return std::exchange(m_phone.download_shortfall, 0); }
+
+    bool take_stalled_get() override
+    {
+        if (m_phone.stalled_gets == 0)
+            return false;
+        --m_phone.stalled_gets;
+        return true;
+    }
 
     void log(std::string_view line) override
     {
@@ -654,7 +664,10 @@ PhoneError SimulatedPhones::receive_sms(PhoneAddress address, std::u16string_vie
         auto* phone = find(address);
         if (!phone)
             return PhoneError::UnknownPhone;
-        PhoneSms message { true, phone->data.next_sms_location(), now(), std::u16string(number), std::u16string(text) };
+        int location = phone->data.next_sms_location(sms_parts(text));
+        if (!location)
+            return PhoneError::MemoryFull;
+        PhoneSms message { true, location, now(), std::u16string(number), std::u16string(text) };
         message.unread = true;
         phone->data.messages.push_back(message);
         store(*phone, outbox);
@@ -1146,6 +1159,18 @@ PhoneError SimulatedPhones::set_download_shortfall(PhoneAddress address, size_t 
     if (!phone)
         return PhoneError::UnknownPhone;
     phone->download_shortfall = bytes;
+    return PhoneError::None;
+}
+
+PhoneError SimulatedPhones::set_stalled_gets(PhoneAddress address, int gets)
+{
+    if (gets < 0)
+        return PhoneError::BadValue;
+    std::lock_guard guard(m_lock);
+    auto* phone = find(address);
+    if (!phone)
+        return PhoneError::UnknownPhone;
+    phone->stalled_gets = gets;
     return PhoneError::None;
 }
 

@@ -36,6 +36,7 @@ enum class PhoneError {
     NoCall,       // no call in the state the request needs
     NotSupported, // the phone lacks the function
     NoNumber,     // redial with nothing dialled yet
+    MemoryFull,   // a message finds no room in the phone's message memory
 };
 const char* to_string(PhoneError);
 
@@ -112,6 +113,9 @@ public:
     PhoneError speak(PhoneAddress);
     // An LG phone's next download delivers this many bytes fewer than it announces.
     PhoneError set_download_shortfall(PhoneAddress, size_t bytes);
+    // The phone answers its next `gets` OBEX GET requests with Continue and no header, as a phone
+    // that goes on without giving data.
+    PhoneError set_stalled_gets(PhoneAddress, int gets);
     // Binds a service to one of the phone's OBEX Targets by its name ("SYNCML-SYNC"), which the
     // phone then offers; a null service unbinds it. Bound while the device runs.
     PhoneError bind_obex_service(PhoneAddress, std::string target, std::shared_ptr<ObexService>);
@@ -195,6 +199,7 @@ private:
         // Requests left to answer with silence; -1: all until it speaks.
         int silent_requests = 0;
         size_t download_shortfall = 0;
+        int stalled_gets = 0;
     };
     class LinkHost;
     // Events and follow-ups gathered under the lock, delivered and done after it is released.

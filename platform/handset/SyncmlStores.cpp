@@ -285,6 +285,9 @@ SyncmlStores::Outcome SyncmlStores::add(std::string_view store, std::string_view
         return Outcome::Unsupported;
     if (count(store) >= m_phone.syncml.settings.capacity)
         return Outcome::Full;
+    // A message needs a place of the phone's message memory.
+    if (*kind == SyncmlKind::Sms && m_phone.next_sms_location() == 0)
+        return Outcome::Full;
     auto new_luid = next_luid(*kind);
     if (!put(*kind, new_luid, text))
         return Outcome::Unsupported;

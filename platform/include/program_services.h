@@ -51,6 +51,29 @@ void revoke_block_token(DWORD token);
 // on its own).
 void revoke_block_token_of(const void* block);
 
+// A token for a block that lives only while a call made with it runs (a reply buffer handed to a
+// handler, a local buffer handed to a module): revoked when the scope is left, also when the
+// thread is ended inside the call, so that no token outlives its block. A null block has token 0.
+class ScopedBlockToken {
+public:
+    ScopedBlockToken(void* block, size_t size)
+        : m_token(block ? issue_block_token(block, size) : 0)
+    {
+    }
+    ~ScopedBlockToken()
+    {
+        if (m_token)
+            revoke_block_token(m_token);
+    }
+    ScopedBlockToken(const ScopedBlockToken&) = delete;
+    ScopedBlockToken& operator=(const ScopedBlockToken&) = delete;
+
+    DWORD token() const { return m_token; }
+
+private:
+    DWORD m_token;
+};
+
 // Held by code that writes the frame buffer through its fixed address (the board's fill routines),
 // so that its pixels never land in the middle of another thread's drawing call. Hold it only over
 // the writes themselves: no layer call while it is held.

@@ -7,10 +7,18 @@ DWORD BlockTokens::issue(void* block, size_t size)
     if (!block)
         return 0;
     std::lock_guard guard(m_lock);
-    auto [it, inserted] = m_tokens.emplace(block, m_next);
-    if (inserted)
-        m_blocks.emplace(m_next++, Block { block, size });
-    return it->second;
+    auto it = m_tokens.find(block);
+    if (it != m_tokens.end()) {
+        if (m_blocks.at(it->second).size == size)
+            return it->second;
+        // Another block at the same address (the old one freed without its token revoked, or
+        // grown in place): readers of the old token must not read the new size through it.
+        m_blocks.erase(it->second);
+        m_tokens.erase(it);
+    }
+    m_tokens.emplace(block, m_next);
+    m_blocks.emplace(m_next, Block { block, size });
+    return m_next++;
 }
 
 void* BlockTokens::resolve(DWORD token) const

@@ -18,8 +18,10 @@ class BlockTokens final : public DeviceComponent {
 public:
     explicit BlockTokens(Device&) { }
 
-    // The block's token; the same one while the block keeps it. A size given says how many bytes a
-    // reader of the token may read (0: unknown).
+    // The block's token; the same one while the block keeps it at the same size. A size given says
+    // how many bytes a reader of the token may read (0: unknown). An address that has a token of
+    // another size is a new block there: the old token is revoked and a new one of the new size
+    // issued.
     DWORD issue(void* block, size_t size = 0);
     // The block, or null for an unknown or revoked token.
     void* resolve(DWORD token) const;

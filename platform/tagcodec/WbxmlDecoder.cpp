@@ -91,19 +91,23 @@ bool is_device_information(std::span<const uint8_t> bytes)
 
 } // namespace
 
-std::optional<std::string> WbxmlDecoder::decode(std::span<const uint8_t> document)
+std::optional<std::string> WbxmlDecoder::decode(std::span<const uint8_t> document, bool* too_large)
 {
     std::string out;
     out.reserve(document.size() * 2);
-    WbxmlDecoder decoder(document, out, 0, nullptr);
-    if (!decoder.run())
+    WbxmlDecoder decoder(document, out, most_text(document.size()), 0, nullptr);
+    bool done = decoder.run();
+    if (too_large)
+        *too_large = decoder.m_too_large;
+    if (!done)
         return std::nullopt;
     return out;
 }
 
-WbxmlDecoder::WbxmlDecoder(std::span<const uint8_t> document, std::string& out, int nesting, const char* outer_namespace)
+WbxmlDecoder::WbxmlDecoder(std::span<const uint8_t> document, std::string& out, size_t limit, int nesting, const char* outer_namespace)
     : m_in(document)
     , m_out(out)
+    , m_limit(limit)
     , m_nesting(nesting)
     , m_outer_namespace(outer_namespace)
 {
@@ -144,10 +148,18 @@ bool WbxmlDecoder::run()
             // Content belongs inside an element.
             if (m_open.empty() || !read_text(token))
                 return false;
+            if (m_out.size() > m_limit) {
+                m_too_large = true;
+                return false;
+            }
             continue;
         }
         if (m_root_done || !read_tag(token))
             return false;
+        if (m_out.size() > m_limit) {
+            m_too_large = true;
+            return false;
+        }
     }
     return m_root_done;
 }
@@ -269,8 +281,10 @@ bool WbxmlDecoder::read_opaque()
         if (m_nesting + 1 >= most_nested_documents)
             return false;
         end_text();
-        WbxmlDecoder inner(bytes, m_out, m_nesting + 1, m_open.back().name_space);
-        return inner.run();
+        WbxmlDecoder inner(bytes, m_out, m_limit, m_nesting + 1, m_open.back().name_space);
+        bool done = inner.run();
+        m_too_large = inner.m_too_large;
+        return done;
     }
     if (!bytes.empty()) {
         m_out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());

@@ -23,8 +23,15 @@ class WbxmlDecoder {
 public:
     // The text; nothing for a document that cannot be read: cut short, a multi-byte integer of
     // more than 5 bytes, a string-table offset outside the table, an END without its element or an
-    // element without its END, a tag that no code page names.
-    static std::optional<std::string> decode(std::span<const uint8_t> document);
+    // element without its END, a tag that no code page names, or a text that would grow past
+    // most_text (then `too_large`, when given, is set).
+    static std::optional<std::string> decode(std::span<const uint8_t> document, bool* too_large = nullptr);
+
+    // The longest text a document of `size` bytes may give. The markup of a package gives at most
+    // some fifty bytes of text per byte (an empty element names its tag twice); only references
+    // into the string table, each a byte or two that copy a whole string again, grow faster, and
+    // a package uses them for a few names. Past this a short package could ask for gigabytes.
+    static constexpr size_t most_text(size_t size) { return (size_t { 1 } << 20) + 64 * size; }
 
 private:
     struct Open {
@@ -32,7 +39,7 @@ private:
         const char* name_space;
     };
 
-    WbxmlDecoder(std::span<const uint8_t> document, std::string& out, int nesting, const char* outer_namespace);
+    WbxmlDecoder(std::span<const uint8_t> document, std::string& out, size_t limit, int nesting, const char* outer_namespace);
 
     bool run();
     bool read_header();
@@ -51,6 +58,10 @@ private:
     std::span<const uint8_t> m_in;
     size_t m_position = 0;
     std::string& m_out;
+    // The text's bound, the same for the documents carried inside; no token adds more than the
+    // string table's or the document's size, so the text is checked after each.
+    size_t m_limit = 0;
+    bool m_too_large = false;
     int m_nesting = 0;
     // The namespace of the element the document is carried in; null for a document of its own.
     const char* m_outer_namespace = nullptr;

@@ -138,6 +138,8 @@ int code_of(PhoneError error)
         return ZOL_NOT_SUPPORTED;
     case PhoneError::NoNumber:
         return ZOL_NOTHING_TO_REDIAL;
+    case PhoneError::MemoryFull:
+        return ZOL_REQUEST_REFUSED;
     }
     return ZOL_BAD_VALUE;
 }

@@ -189,11 +189,9 @@ int HandsetLink::hand_over(std::vector<uint8_t> reply, int type, uint8_t code, u
     message.frameType = type;
     message.type = code;
     message.sequence = static_cast<int32_t>(sequence);
-    message.buffer = body.empty() ? 0 : issue_block_token(body.data(), body.size());
-    int result = handler(message);
-    if (message.buffer)
-        revoke_block_token(message.buffer);
-    return result;
+    ScopedBlockToken buffer(body.empty() ? nullptr : body.data(), body.size());
+    message.buffer = buffer.token();
+    return handler(message);
 }
 
 void HandsetLink::drain_unsolicited()

@@ -91,11 +91,13 @@ std::vector<std::string> data_lines(const HandsetModule& module, const std::stri
             continue;
         ReplyMessage message {};
         message.length = static_cast<int32_t>(line.size());
-        message.buffer = issue_block_token(line.data(), line.size());
         ATGEN_ReplyStatus status {};
         ZolLineTable lines {};
-        classify(&message, &status, &lines);
-        revoke_block_token(message.buffer);
+        {
+            ScopedBlockToken buffer(line.data(), line.size());
+            message.buffer = buffer.token();
+            classify(&message, &status, &lines);
+        }
         if (status.kind == 8)
             found.push_back(line);
     }

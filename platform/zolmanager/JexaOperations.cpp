@@ -137,10 +137,13 @@ int jexa_put(const std::vector<std::string>& arguments, const OperationTarget& t
     WriteRecordText(record.file.id, file_name);
     WriteRecordText(record.file.name, file_name);
     record.file.length = static_cast<int32_t>(bytes->size());
-    record.file.data = issue_block_token(bytes->data(), bytes->size());
-    ModuleRecords::turn(record.file);
-    int result = upload(&record, nullptr, nullptr, folder, has_word(arguments, 2, "base64") ? 1 : 0, has_word(arguments, 2, "newname") ? 1 : 0, target.send);
-    revoke_block_token(record.file.data);
+    int result;
+    {
+        ScopedBlockToken data(bytes->data(), bytes->size());
+        record.file.data = data.token();
+        ModuleRecords::turn(record.file);
+        result = upload(&record, nullptr, nullptr, folder, has_word(arguments, 2, "base64") ? 1 : 0, has_word(arguments, 2, "newname") ? 1 : 0, target.send);
+    }
     ModuleRecords::turn(record.file);
     items.push_back(to_utf8(ReadRecordText(record.file.id)));
     return result;

@@ -133,15 +133,11 @@ std::optional<int> ModuleFiles::put(const HandsetModule& module, const FileEntry
     record.file = turned(record.file);
     record.file.fileType = file_type_of(name);
     record.file.length = static_cast<int32_t>(bytes.size());
-    record.file.data = issue_block_token(bytes.data(), bytes.size());
+    ScopedBlockToken data(bytes.data(), bytes.size());
+    record.file.data = data.token();
     int sent = 0;
-    int result;
-    {
-        ProgressScope scope(progress, static_cast<int>(bytes.size()));
-        result = add_file(&record, &sent, module_progress);
-    }
-    revoke_block_token(record.file.data);
-    return result;
+    ProgressScope scope(progress, static_cast<int>(bytes.size()));
+    return add_file(&record, &sent, module_progress);
 }
 
 std::optional<int> ModuleFiles::remove(const HandsetModule& module, const FileEntry& folder, const FileEntry& file)

@@ -543,3 +543,38 @@ TEST_F(TransportLiveTest, TheLoadedPlugInsExportTheirTransport)
     EXPECT_EQ(std::get<0>(sent[1]), FRAME_PUT);
     EXPECT_EQ(std::get<1>(sent[1]), 12);
 }
+
+TEST_F(TransportLiveTest, APhoneThatGoesOnWithoutDataIsAbortedAfterEightEmptyReplies)
+{
+    for (bool pluvo : { false, true }) {
+        SCOPED_TRACE(pluvo ? "Pluvo" : "Orbsync");
+        device.reset();
+        device = make_test_device();
+        SetUp();
+        service = std::make_shared<ScriptedObexService>(400);
+        // Data first, then Continue after Continue with nothing in it; the Success that would end
+        // the package comes too late.
+        service->answer_next(0x90, counted(0x48, ascii("ab")));
+        for (int i = 0; i < 20; ++i)
+            service->answer_next(0x90);
+        service->answer_next(0xA0, counted(0x49, ascii("cd")));
+        int result = 0;
+        std::string data;
+        Bytes id;
+        run_plugin(pluvo, [&](CSyncEngineApp& app, SendFrameFn send, int) {
+            MessageRecord record {};
+            result = GetFilePart(app, &record, kSyncmlWbxmlType, send);
+            data = text_of(record);
+            id = bytes({ 0xCB }) + Bytes(app.m_obexConnectionId, app.m_obexConnectionId + 4);
+            ReleasePackage(&record);
+        });
+        EXPECT_EQ(result, DRV_UNKNOWN_RESPONSE);
+        EXPECT_EQ(data, "ab");
+        std::vector<Sent> expected { pluvo ? Sent { FRAME_GET, 14, packet(0x03, id + type_header) }
+                                           : Sent { FRAME_GET_FINAL, 8, packet(0x83, id + type_header) } };
+        for (int i = 0; i < 8; ++i)
+            expected.push_back({ FRAME_GET_FINAL, 90, packet(0x83, id) });
+        expected.push_back({ FRAME_ABORT, 8, packet(0xFF, id) });
+        EXPECT_EQ(sent_frames(), expected);
+    }
+}

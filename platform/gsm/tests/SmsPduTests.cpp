@@ -171,6 +171,29 @@ TEST(SmsPdu, ALongTextIsSplitIntoPartsThatEachFitOnePdu)
     }
 }
 
+TEST(SmsPdu, AConcatenatedMessageHasAtMost255Parts)
+{
+    struct Case {
+        const char* name;
+        std::u16string text;
+        size_t parts;
+    } cases[] {
+        { "255 parts of 153 septets", std::u16string(255 * 153, u'a'), 255 },
+        { "one septet more needs a 256th part", std::u16string(255 * 153 + 1, u'a'), 0 },
+        { "255 parts of 67 UCS2 units", std::u16string(255 * 67, u'見'), 255 },
+        { "one unit more", std::u16string(255 * 67 + 1, u'見'), 0 },
+    };
+    for (auto& test : cases) {
+        auto parts = SmsPdu::split(submit(u"+8613800138000", 0xAA, test.text), 42);
+        ASSERT_EQ(parts.size(), test.parts) << test.name;
+        if (!parts.empty()) {
+            EXPECT_EQ(parts.back().concat_part, 255) << test.name;
+            EXPECT_EQ(parts.back().concat_parts, 255) << test.name;
+            EXPECT_EQ(SmsPdu::decode(bytes_of(hex_of(parts.back()))), parts.back()) << test.name;
+        }
+    }
+}
+
 TEST(SmsPdu, WhatOnePduCannotCarryIsRefusedOrCut)
 {
     auto fits = [](std::u16string text, int parts) {
@@ -185,6 +208,9 @@ TEST(SmsPdu, WhatOnePduCannotCarryIsRefusedOrCut)
     EXPECT_FALSE(fits(std::u16string(154, u'a'), 2));
     EXPECT_TRUE(fits(std::u16string(70, u'中'), 0));
     EXPECT_FALSE(fits(std::u16string(71, u'中'), 0));
+    // The header counts the parts in a byte.
+    EXPECT_TRUE(fits(u"a", 255));
+    EXPECT_FALSE(fits(u"a", 256));
 
     // An address field holds 20 digits, or 11 characters of an alphanumeric sender.
     auto far = SmsPdu::decode(bytes_of(hex_of(submit(u"+1234567890123456789012345", std::nullopt, u"x"))));

@@ -4,6 +4,7 @@
 #include "ObexFrame.h"
 #include "ObexHeaderWalk.h"
 #include "ObexPacket.h"
+#include "PhoneLink.h"
 #include "SimulatedPhones.h"
 #include "SmsPdu.h"
 #include "TestBytes.h"
@@ -198,7 +199,7 @@ TEST_F(PhoneLinkTest, MessagesGoInPduModeBothWays)
 
     // A message sent: the prompt, the PDU, Ctrl-Z; the phone keeps it as sent.
     EXPECT_EQ(exchange("AT+CMGS=23\r"), "\r\n> ");
-    EXPECT_EQ(exchange("0011000B916407281553F80000AA0AE8329BFD4697D9EC37\x1A"), "\r\n+CMGS: 0\r\n\r\nOK\r\n");
+    EXPECT_EQ(exchange("0011000B916407281553F80000AA0AE8329BFD4697D9EC37\x1A"), "\r\n+CMGS: 1\r\n\r\nOK\r\n");
     auto sent = phones().phone(sharp)->messages.back();
     EXPECT_FALSE(sent.received);
     EXPECT_EQ(sent.number, u"+46708251358");
@@ -232,13 +233,85 @@ TEST_F(PhoneLinkTest, MessagesGoInPduModeBothWays)
 
 TEST_F(PhoneLinkTest, ALongMessageIsStoredAsTheParts)
 {
+    // The sample's three messages take places 1 to 3; the two parts of a long one take 4 and 5.
     exchange("ATE0\r");
     phones().receive_sms(sharp, u"10086", std::u16string(200, u'x'));
     auto listed = exchange("AT+CMGL=4\r");
     EXPECT_NE(listed.find("+CMGL: 4,0,,"), std::string::npos) << listed;
-    EXPECT_NE(listed.find("+CMGL: 1004,0,,"), std::string::npos) << listed;
-    EXPECT_EQ(exchange("AT+CMGD=1004\r"), "\r\nOK\r\n");
+    EXPECT_NE(listed.find("+CMGL: 5,0,,"), std::string::npos) << listed;
+    EXPECT_EQ(exchange("AT+CMGD=5\r"), "\r\nOK\r\n");
     EXPECT_EQ(phones().phone(sharp)->messages.size(), 3u);
+}
+
+TEST_F(PhoneLinkTest, MessagesTakePlacesOfTheMemoryAndAFullMemoryTakesNoMore)
+{
+    exchange("ATE0\r");
+    // A freed place is taken again: the memory's places never run past its size.
+    EXPECT_EQ(exchange("AT+CMGD=2\r"), "\r\nOK\r\n");
+    ASSERT_EQ(phones().receive_sms(sharp, u"10086", u"one"), PhoneError::None);
+    EXPECT_EQ(phones().phone(sharp)->messages.back().location, 2);
+    // A message of three parts needs three free places in a row: 198 to 200, then not 4 and 5
+    // while 6 is taken, but 4 to 6 once it is free.
+    for (int i = 0; i < 194; ++i)
+        ASSERT_EQ(phones().receive_sms(sharp, u"10086", u"filler"), PhoneError::None) << i;
+    EXPECT_EQ(phones().phone(sharp)->messages.back().location, 197);
+    EXPECT_EQ(exchange("AT+CMGD=4\r"), "\r\nOK\r\n");
+    EXPECT_EQ(exchange("AT+CMGD=5\r"), "\r\nOK\r\n");
+    std::u16string three_parts(400, u'x');
+    EXPECT_EQ(phones().receive_sms(sharp, u"10086", three_parts), PhoneError::None);
+    EXPECT_EQ(phones().phone(sharp)->messages.back().location, 198);
+    EXPECT_EQ(phones().receive_sms(sharp, u"10086", three_parts), PhoneError::MemoryFull);
+    EXPECT_EQ(exchange("AT+CMGD=6\r"), "\r\nOK\r\n");
+    EXPECT_EQ(phones().receive_sms(sharp, u"10086", three_parts), PhoneError::None);
+    EXPECT_EQ(phones().phone(sharp)->messages.back().location, 4);
+    auto listed = exchange("AT+CMGL=4\r");
+    EXPECT_NE(listed.find("+CMGL: 200,"), std::string::npos);
+    EXPECT_EQ(listed.find("+CMGL: 201,"), std::string::npos);
+    // Full: a message written is refused; one sent still goes, with the phone's next reference.
+    EXPECT_EQ(exchange("AT+CMGW=23\r"), "\r\n+CMS ERROR: 322\r\n");
+    EXPECT_EQ(exchange("AT+CMGS=23\r"), "\r\n> ");
+    EXPECT_EQ(exchange("0011000B916407281553F80000AA0AE8329BFD4697D9EC37\x1A"), "\r\n+CMGS: 1\r\n\r\nOK\r\n");
+}
+
+TEST_F(PhoneLinkTest, TheMessageReferenceIsThePhonesOwnCounter)
+{
+    // Whatever reference the PDU carries (0, then 0x2A), the phone numbers what it sends one after
+    // another, past 255 back to 0, and keeps its counter in its data.
+    exchange("ATE0\r");
+    const std::string with_zero = "0011000B916407281553F80000AA0AE8329BFD4697D9EC37\x1A";
+    const std::string with_42 = "00112A0B916407281553F80000AA0AE8329BFD4697D9EC37\x1A";
+    std::vector<std::string> answers;
+    for (auto* pdu : { &with_zero, &with_42, &with_zero }) {
+        EXPECT_EQ(exchange("AT+CMGS=23\r"), "\r\n> ");
+        answers.push_back(exchange(*pdu));
+    }
+    EXPECT_EQ(answers, (std::vector<std::string> { "\r\n+CMGS: 1\r\n\r\nOK\r\n", "\r\n+CMGS: 2\r\n\r\nOK\r\n",
+                           "\r\n+CMGS: 3\r\n\r\nOK\r\n" }));
+    EXPECT_EQ(phones().phone(sharp)->message_reference, 3);
+    for (int reference = 4; reference <= 255; ++reference) {
+        exchange("AT+CMGS=23\r");
+        exchange(with_zero);
+    }
+    EXPECT_EQ(exchange("AT+CMGS=23\r"), "\r\n> ");
+    EXPECT_EQ(exchange(with_zero), "\r\n+CMGS: 0\r\n\r\nOK\r\n");
+}
+
+TEST_F(PhoneLinkTest, ACommandLineLongerThanThePhoneTakesIsAnsweredError)
+{
+    // The line is not run, not even its beginning (which alone would be a command that writes the
+    // service centre); the next line is read afresh.
+    const std::string centre_before = to_utf8(phones().phone(sharp)->service_centre);
+    std::string line = "AT+CSCA=\"+123\";" + std::string(PhoneLink::max_line, 'E') + "\r";
+    EXPECT_EQ(exchange("ATE0\r"), "ATE0\r\r\nOK\r\n");
+    EXPECT_EQ(exchange(line), "\r\nERROR\r\n");
+    EXPECT_EQ(to_utf8(phones().phone(sharp)->service_centre), centre_before);
+    EXPECT_EQ(exchange("AT\r"), "\r\nOK\r\n");
+    // A line of exactly the most the phone takes is run.
+    std::string longest = "AT" + std::string(PhoneLink::max_line - 2, ' ') + "\r";
+    EXPECT_EQ(exchange(longest), "\r\nOK\r\n");
+    // Numeric results: the code 4.
+    EXPECT_EQ(exchange("ATV0\r"), "0\r");
+    EXPECT_EQ(exchange(line), "4\r");
 }
 
 TEST_F(PhoneLinkTest, ThePhonebooksAreWrittenInTheCharacterSetChosen)

@@ -16,6 +16,7 @@ PhoneData awkward_phone()
     phone.identity.name = u"Tab\there\\and\r\nbreak";
     phone.contacts.push_back({ 7, "ME\t12", { { 17, u"" }, { 2, u"\\\\server" }, { 99, u"line one\nline two" } } });
     phone.messages.push_back({ false, 9, { 2026, 1, 2, 3, 4, 5 }, u"+886 2", u"多行\n短信\t!" });
+    phone.message_reference = 255;
     phone.functions[4] = 0x7F;
     phone.paired = false;
     phone.pin = u"0000";

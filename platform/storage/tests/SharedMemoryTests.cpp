@@ -130,3 +130,22 @@ TEST_F(SharedMemoryTest, TokensStandForBlocksInThirtyTwoBitsAndDieWithThem)
     EXPECT_EQ(tokens.resolve(0), nullptr);
     CloseHandle(mapping);
 }
+
+TEST_F(SharedMemoryTest, AnAddressIssuedAgainWithAnotherSizeGetsATokenOfThatSize)
+{
+    // A block freed without its token revoked and a new one at the same address, or a block grown
+    // in place: the token read must bound the new block, and the old token must read nothing.
+    auto& tokens = device->component<BlockTokens>();
+    auto heap = std::make_unique<char[]>(64);
+    DWORD small = tokens.issue(heap.get(), 16);
+    EXPECT_EQ(tokens.issue(heap.get(), 16), small);
+    DWORD large = tokens.issue(heap.get(), 64);
+    EXPECT_NE(large, small);
+    EXPECT_EQ(tokens.size_of(large), 64u);
+    EXPECT_EQ(tokens.resolve(large), heap.get());
+    EXPECT_EQ(tokens.resolve(small), nullptr);
+    EXPECT_EQ(tokens.size_of(small), 0u);
+    EXPECT_EQ(tokens.token_of(heap.get()), large);
+    EXPECT_TRUE(tokens.revoke(large));
+    EXPECT_EQ(tokens.token_of(heap.get()), 0u);
+}

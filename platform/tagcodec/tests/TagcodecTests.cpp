@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,70 @@ TEST_F(TagcodecTest, MalformedPackagesAreRefused)
     };
     for (auto& item : cases)
         expect_refused(item.wbxml, item.what);
+}
+
+// A package with a string table of one text of 1,999 letters "a" and its zero byte (2,000 bytes,
+// 8F 50 as a multi-byte integer), a SyncML root, then `body` repeated `times`, and the root's END.
+Bytes long_table_package(const Bytes& body, int times)
+{
+    Bytes bytes = { 0x02, 0x9F, 0x53, 0x6A, 0x8F, 0x50 };
+    bytes.insert(bytes.end(), 1999, 'a');
+    bytes.push_back(0x00);
+    bytes.push_back(0x6D);
+    for (int i = 0; i < times; ++i)
+        bytes.insert(bytes.end(), body.begin(), body.end());
+    bytes.push_back(0x01);
+    return bytes;
+}
+
+TEST_F(TagcodecTest, APackageWhoseTextWouldGrowFarBeyondItsSizeIsRefused)
+{
+    // Each reference of two or three bytes copies the whole 1,999-letter text again: a package of
+    // a few kilobytes asks for megabytes, past the megabyte and 64 bytes a package byte that the
+    // text may take; the same references fewer times stay within it.
+    const Bytes text_reference = { 0x4F, 0x83, 0x00, 0x01 };   // <Data> STR_T 0 </Data>
+    const Bytes literal_element = { 0x44, 0x00, 0x01 };        // <aaa...> </aaa...> named by LITERAL 0
+    struct Case {
+        const char* what;
+        Bytes wbxml;
+        bool converted;
+        size_t text_size;
+    };
+    const Case cases[] = {
+        { "1,000 texts from the table (2 MB from 6 KB)", long_table_package(text_reference, 1000), false, 0 },
+        { "600 elements named from the table (2.4 MB from 4 KB)", long_table_package(literal_element, 600), false, 0 },
+        { "400 texts from the table (0.8 MB from 4 KB)", long_table_package(text_reference, 400), true,
+            9 + 400 * (7 + 1999 + 1 + 8) + 10 },
+    };
+    for (auto& item : cases) {
+        if (!item.converted) {
+            expect_refused(item.wbxml, item.what);
+            continue;
+        }
+        uint32_t data = 0;
+        int length = 0;
+        ASSERT_NE(WBXML2XML(item.wbxml.data(), &data, static_cast<int>(item.wbxml.size()), &length), 0) << item.what;
+        EXPECT_EQ(static_cast<size_t>(length), item.text_size) << item.what;
+        auto block = kivo::block_of_token(data);
+        std::free(block.data());
+        kivo::revoke_block_token(data);
+    }
+}
+
+TEST_F(TagcodecTest, DenseMarkupConvertsPastAMegabyte)
+{
+    // 100,000 empty Final elements: seventeen bytes of text for each byte of the package, 1.7 MB.
+    Bytes wbxml = package({ 0x6D, 0x6B });
+    wbxml.insert(wbxml.end(), 100'000, 0x12);
+    wbxml.insert(wbxml.end(), { 0x01, 0x01 });
+    uint32_t data = 0;
+    int length = 0;
+    ASSERT_NE(WBXML2XML(wbxml.data(), &data, static_cast<int>(wbxml.size()), &length), 0);
+    EXPECT_EQ(length, static_cast<int>(std::string("<SyncML>\n<SyncBody>\n</SyncBody>\n</SyncML>\n").size() + 100'000 * 17));
+    auto block = kivo::block_of_token(data);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.data()) + 20, 17), "<Final>\n</Final>\n");
+    std::free(block.data());
+    kivo::revoke_block_token(data);
 }
 
 TEST_F(TagcodecTest, MissingArgumentsAreRefused)

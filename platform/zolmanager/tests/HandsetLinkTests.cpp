@@ -1,5 +1,6 @@
 #include "ManagerFixture.h"
 
+#include "BlockTokens.h"
 #include "HandsetSessions.h"
 #include "PhoneDriver.h"
 
@@ -99,7 +100,7 @@ TEST_F(HandsetLinkTest, AtRepliesReachTheHandlerWholeUpToTheLineThatEndsTheWait)
         { "AT+CMEE=2;+CPBS=\"XX\"\r", { "AT+CMEE=" }, "\r\n+CME ERROR: operation not supported\r\n" },
         { "AT+CMGS=23\r", { "AT+CMGS" }, "\r\n> " },
         // The table's further word ends the wait before the OK; what followed is not the next reply.
-        { "0011000B916407281553F80000AA0AE8329BFD4697D9EC37\x1A", { "AT+CMGS", "+CMGS" }, "\r\n+CMGS: 0\r\n" },
+        { "0011000B916407281553F80000AA0AE8329BFD4697D9EC37\x1A", { "AT+CMGS", "+CMGS" }, "\r\n+CMGS: 1\r\n" },
         { "AT+CPAS\r", { "AT+CPAS" }, "\r\n+CPAS: 0\r\n\r\nOK\r\n" },
         // A command of another maker's phones is not known here.
         { std::string("AT+XLNK\r\0", 9), { "AT+XLNK" }, "\r\nERROR\r\n" },
@@ -288,4 +289,24 @@ TEST_F(HandsetLinkTest, AnObexRequestWithoutHeadersGoesAsAPacketAndOnlyAnEmptyAt
             bare.push_back(frame.sent);
     }
     EXPECT_EQ(bare, (std::vector<std::vector<uint8_t>> { { 0x83, 0x00, 0x03 }, { 0x81, 0x00, 0x03 } }));
+}
+
+TEST_F(HandsetLinkTest, AThreadEndedInsideAHandlerLeavesNoTokenOfTheReplyBuffer)
+{
+    // The handler's thread ends where it stands (as any wait of a killed thread does); the buffer
+    // it was handed goes with the send, and so must its token.
+    static DWORD handed = 0;
+    handed = 0;
+    run([&](Manager& manager) {
+        connect(manager);
+        SendFrameFn send = send_callback();
+        auto table = MakeAtReplyTable({ "AT+CGMM" });
+        const char command[] = "AT+CGMM\r";
+        send(reinterpret_cast<const BYTE*>(command), sizeof(command) - 1, FRAME_AT, 2, FRAME_FLAG_AT, 0, &table, [](ReplyMessage message) -> int {
+            handed = message.buffer;
+            ExitThread(0);
+        });
+    });
+    ASSERT_NE(handed, 0u);
+    EXPECT_EQ(device->component<BlockTokens>().resolve(handed), nullptr);
 }
