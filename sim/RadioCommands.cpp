@@ -75,7 +75,7 @@ std::optional<std::string> RadioCommands::refuse(const std::vector<std::string>&
     for (auto& word : words)
         line += (line.empty() ? "" : " ") + word;
     say("refused '" + line + "': " + why);
-    return std::nullopt;
+    return "refused '" + line + "': " + why;
 }
 
 std::optional<std::string> RadioCommands::run(const std::vector<std::string>& words)

@@ -13,7 +13,7 @@ class Simulator;
 // put on a frequency, a frequency's signal, a PID of its multiplex withheld, the antenna unplugged
 // and plugged in. Each writes a
 // "radio:" line to the debug output; a line with bad arguments is refused with a "radio: refused"
-// line and leaves the radio as it was, and the script goes on (so it can check the refusal).
+// line, leaves the radio as it was and fails the script, as any other bad line does.
 // Before 'boot' the commands prepare the device, so they set up the air the device boots into.
 class RadioCommands {
 public:
@@ -24,8 +24,8 @@ public:
     {
     }
 
-    // A 'tv' line split into words (words[0] is "tv"); an error message only when no device can
-    // be had.
+    // A 'tv' line split into words (words[0] is "tv"); an error message when no device can be
+    // had or the radio refuses the line.
     std::optional<std::string> run(const std::vector<std::string>& words);
     // F11: the radio off when on, on when off.
     std::optional<std::string> toggle_power();

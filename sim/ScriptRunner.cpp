@@ -5,6 +5,7 @@
 #include "BluetoothStrip.h"
 #include "DeviceEvents.h"
 #include "DriverCommands.h"
+#include "SoundCommands.h"
 #include "FilterGraphs.h"
 #include "FrameBuffer.h"
 #include "Gdi.h"
@@ -866,6 +867,8 @@ std::optional<std::string> ScriptRunner::expect(const Words& words, const std::s
         return expect_button(m_simulator, words);
     if (what == "driver")
         return expect_driver_call(m_simulator, words, m_driver_cursors);
+    if (what == "stream")
+        return expect_stream(m_simulator, words);
     if (what == "playback") {
         // expect playback running|paused|stopped [NAME]: NAME is part of the path of a file the
         // graph's sources read, in any case.

@@ -206,6 +206,10 @@ a lone '#' ending the line ("tap-button #"; before a comment write it "#"):
   expect wave-volume HEX        the wave-out volume of device 0 (both channels, as 404D404D)
   expect wave-message N P1 P2   the wave driver received its message N with P1 and P2 (waveOutMessage)
                                 since the last 'expect wave-message'
+  expect stream playing [RATE CHANNELS] / expect stream silent
+                                a wave-out stream plays now (at RATE Hz with CHANNELS 1 or 2, when
+                                given) and its latest played buffer is heard above silence, its
+                                own and the output's volume counted / no stream is heard now
   expect playback running|paused|stopped [NAME]
                                 a filter graph is running or paused playing a file whose path holds
                                 NAME (any case); stopped: no graph runs or pauses such a file
@@ -239,8 +243,8 @@ a lone '#' ending the line ("tap-button #"; before a comment write it "#"):
   tv withhold FREQ PID / tv restore FREQ PID    the packets of PID (0x20-0x1FFE) of the multiplex
                                 at FREQ kept off the air (a picture or sound missing) / let through
   tv off / tv on                the antenna unplugged / plugged in again
-                                (each writes a "radio: ..." debug line; bad arguments are refused
-                                with a "radio: refused ..." line and the script goes on)
+                                (each writes a "radio: ..." debug line; a line with bad arguments
+                                is refused with a "radio: refused ..." line and fails the script)
   expect phone connected|disconnected [NAME]
                                 whether the device is linked to a phone (to that phone)
   expect phone idle|ringing|outgoing|active [NAME]
@@ -300,16 +304,17 @@ a lone '#' ending the line ("tap-button #"; before a comment write it "#"):
 A failed line prints the file, the line, what was expected and what was found, and so does a line
 during which a program crashed; the run then exits 1.
 
-In the window the mouse is the touch screen and F5 boots the device again; while the navigation
+In the window the mouse is the touch screen and F5 boots the device again. While the navigation
 runs, F1 and F2 post its voice code 13 with 0 and 1, F3 its dial code 17 and F4 code 18, and a tap
 on the cross at the right end of its title band closes it. The Bluetooth strip under the screen
-shows the radio, the phones around the device (the current one framed) and their calls; on the
+shows the radio, the phones around the device (the current one framed) and their calls. On the
 current phone F6 rings from its first contact's number, F7 answers, F8 hangs up, F9 sends a
 message from that number and F10 takes it out of range or back (back in range it stays
-disconnected until the phone link's pair list or its Connect toggle connects it). F11 unplugs the TV antenna, or
-plugs it in again (tv off, tv on).
-F12 starts VoxlaneMsg, the phone link's message test panel (\NAND\App\BT\VoxlaneMsg.exe; a script
-starts it with 'start'); the cross at the right end of its title band closes it.
+disconnected until the phone link's pair list or its Connect toggle connects it). F11 unplugs the
+TV antenna, or plugs it in again (tv off, tv on). F12 starts VoxlaneMsg, the phone link's message
+test panel (\NAND\App\BT\VoxlaneMsg.exe; a script starts it with 'start'), and the cross at the
+right end of its title band closes it.
+
 Device events (script 'event NAME', or keys in the window):
 )";
 

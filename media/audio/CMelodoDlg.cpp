@@ -201,6 +201,19 @@ void CMelodoDlg::restore_background(int x, int y, int width, int height)
     CAppUtil().DrawBitmap(this, x, y, width, height, x, y, &m_Background);
 }
 
+void CMelodoDlg::show_button(int button, bool on)
+{
+    CImgBtn& b = m_Buttons[button];
+    bool was_on = b.m_bEnabled != 0;
+    b.Enable(on ? TRUE : FALSE);
+    if (!m_bPainted || was_on == on)
+        return;
+    if (on)
+        b.Paint(this);
+    else
+        restore_background(b.m_nLeft, b.m_nTop, b.m_nRight - b.m_nLeft, b.m_nBottom - b.m_nTop);
+}
+
 void CMelodoDlg::draw_text(int x, int y, int width, int height, const CString& text, UINT format, int size)
 {
     CAppUtil().DrawText(this, x, y, width, height, text, format, melodo_text_colour, 0, size);
@@ -279,17 +292,15 @@ void CMelodoDlg::DrawVolume(int volume)
     if (volume == 0) {
         util.DrawBitmapOverBackground(this, 30, 70, &m_Background, IDB_SPEAKER_MUTED, CAppUtil::transparent_key);
         restore_background(volume_area.left, volume_area.top, volume_area.right, volume_area.bottom);
-        m_Buttons[btn_volume_down].Enable(FALSE);
+        show_button(btn_volume_down, false);
     } else if (volume == 1) {
         util.DrawBitmapOverBackground(this, 30, 70, &m_Background, IDB_SPEAKER, CAppUtil::transparent_key);
-        m_Buttons[btn_volume_down].Enable(TRUE);
-        m_Buttons[btn_volume_down].Paint(this);
+        show_button(btn_volume_down, true);
     }
     if (volume == max_volume - 1) {
-        m_Buttons[btn_volume_up].Enable(TRUE);
-        m_Buttons[btn_volume_up].Paint(this);
+        show_button(btn_volume_up, true);
     } else if (volume == max_volume) {
-        m_Buttons[btn_volume_up].Enable(FALSE);
+        show_button(btn_volume_up, false);
     }
     if (volume != 0) {
         CString text;
@@ -571,7 +582,7 @@ void CMelodoDlg::ShowStopped()
     KillTimer(play_timer);
     request_seek_bar(seek_bar_to_zero);
     std::fill(std::begin(m_nDigits), std::end(m_nDigits), -1);
-    m_Buttons[btn_stop].Enable(FALSE);
+    show_button(btn_stop, false);
     set_play_picture(false);
     if (m_bPainted)
         DrawTime(0);
@@ -644,8 +655,8 @@ void CMelodoDlg::PlayCurrent()
     default:
         break;
     }
-    m_Buttons[btn_stop].Enable(TRUE);
-    m_Buttons[btn_play].Enable(FALSE);
+    show_button(btn_stop, true);
+    show_button(btn_play, false);
     copy_path(m_AudioInfo.path, m_PlayList[m_Order[static_cast<size_t>(m_nCurPos)]]);
     long result = m_Player.mp3LoadFile(m_AudioInfo.path, &m_AudioInfo);
     // A failing file gives way to the next one of the order; each entry is tried at most once.
@@ -678,7 +689,7 @@ void CMelodoDlg::PlayCurrent()
     m_Player.Play();
     if (!navigation_mode())
         DAPI_EnableBacklightOff(0);
-    m_Buttons[btn_play].Enable(TRUE);
+    show_button(btn_play, true);
     common_play_end();
 }
 

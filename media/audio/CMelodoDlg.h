@@ -152,6 +152,9 @@ private:
     void draw_digit(int place, int digit);
     void draw_text(int x, int y, int width, int height, const CString& text, UINT format, int size);
     void restore_background(int x, int y, int width, int height);
+    // Enables or disables a button and, once the screen is painted, shows the change: a button
+    // that comes is drawn, one that goes leaves the background at its place.
+    void show_button(int button, bool on);
     void request_seek_bar(SeekBarRequest);
     void on_player_notify();
     void on_seek(UINT code, int position);

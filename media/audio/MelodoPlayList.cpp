@@ -92,7 +92,7 @@ void CMelodoDlg::OnPlayList()
     if (!list_empty()) {
         m_Slider.EnableWindow(TRUE);
         for (int i : { btn_previous, btn_next, btn_play })
-            m_Buttons[i].Enable(TRUE);
+            show_button(i, true);
     }
     std::fill(std::begin(m_nDigits), std::end(m_nDigits), -1);
 

@@ -35,13 +35,14 @@ void draw_magnifier(BitmapCanvas& c, bool plus)
         c.fill_rect({ 27, 14, 29, 26 }, Palette::white);
 }
 
-// A ring with an arrow head: a quarter turn.
+// A ring open at its upper right with an arrow head: a quarter turn the way the picture turns,
+// counter-clockwise (the head at the ring's right end points up).
 void draw_rotate(BitmapCanvas& c)
 {
     c.fill_ellipse({ 16, 9, 44, 37 }, Palette::white);
     c.fill_ellipse({ 20, 13, 40, 33 }, view_button_face);
     c.fill_rect({ 30, 7, 46, 23 }, view_button_face);
-    c.arrow({ 36, 15, 48, 25 }, Direction::Down, Palette::white);
+    c.arrow({ 36, 12, 48, 23 }, Direction::Up, Palette::white);
 }
 
 template<typename Symbol>
@@ -97,13 +98,13 @@ void add_message(kivo::ResourceTable& resources, UINT id, std::u16string_view te
 
 void add_messages(kivo::ResourceTable& resources)
 {
-    add_message(resources, IDB_VIEW_CANNOT_OPEN, u"cannot open", [](BitmapCanvas& c) {
+    add_message(resources, IDB_VIEW_CANNOT_OPEN, u"無法開啟", [](BitmapCanvas& c) {
         for (int d = -2; d <= 2; ++d) {
             c.line(62 + d, 55, 112 + d, 105, Palette::warning);
             c.line(112 + d, 55, 62 + d, 105, Palette::warning);
         }
     });
-    add_message(resources, IDB_VIEW_TOO_LARGE, u"too large", [](BitmapCanvas& c) {
+    add_message(resources, IDB_VIEW_TOO_LARGE, u"圖片太大", [](BitmapCanvas& c) {
         c.arrow({ 47, 70, 63, 90 }, Direction::Left, Palette::highlight);
         c.arrow({ 111, 70, 127, 90 }, Direction::Right, Palette::highlight);
         c.arrow({ 77, 49, 97, 65 }, Direction::Up, Palette::highlight);

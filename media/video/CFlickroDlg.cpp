@@ -224,6 +224,15 @@ void CFlickroDlg::DrawTime()
         DT_LEFT | DT_TOP, flickro_text_colour, panel_colour, 12);
 }
 
+void CFlickroDlg::show_real_position()
+{
+    int position = 0;
+    int duration = 0;
+    m_Player.GetCurTime(&position);
+    m_Player.GetTolTime(&duration);
+    m_Slider.SetPos(duration != 0 ? position * 1000 / duration : 0);
+}
+
 void CFlickroDlg::ShowFileName()
 {
     if (list_empty())
@@ -295,8 +304,10 @@ void CFlickroDlg::on_seek(UINT code, int position)
         time_text(duration * per_mille / 1000, duration), DT_LEFT | DT_TOP, flickro_text_colour, panel_colour, 12);
     if (code != CSkinSlider::code_release)
         return;
-    if (m_Player.SetPos(per_mille) != 0)
+    if (m_Player.SetPos(per_mille) != 0) {
         m_bSeekFailed = 1;
+        show_real_position();
+    }
     if (state != State_Running)
         return;
     if (per_mille == 1000) {

@@ -156,6 +156,8 @@ private:
     void request_seek_bar(SeekBarRequest, int position = 0);
     void on_seek_bar_request(WPARAM request, int position);
     void on_seek(UINT code, int position);
+    // After a seek that failed: the bar shows where the film really stands, not where it was asked to go.
+    void show_real_position();
     void on_kivo_notify(WPARAM code, LPARAM value);
     // The stop button's work, also at the end of a film in mode 1.
     void request_stop();

@@ -101,7 +101,9 @@ void CFlickroDlg::apply_bookmark(const VideoBookmark& bookmark)
     }
     m_strCurPath = m_PlayList[found];
     m_Slider.SetPos(bookmark.seek_pos);
-    m_Player.SetPos(bookmark.seek_pos);
+    // A film whose key frames lie far apart may not reach the saved place.
+    if (m_Player.SetPos(bookmark.seek_pos) != 0)
+        show_real_position();
     switch (bookmark.state) {
     case State_Running:
         if (m_Player.Play() == -1)

@@ -10,6 +10,7 @@
 #include "WaveStream.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <iterator>
@@ -44,6 +45,26 @@ std::optional<PcmFormat> pcm_format_of(const WaveFile& wave)
 double gain_of(DWORD volume)
 {
     return SoundDevice::level(volume) / 65535.0;
+}
+
+// The loudest sample of a played buffer, 0 to 32768; 8-bit samples (unsigned, 128 the middle)
+// count as 16-bit ones.
+uint32_t loudest_sample(const WAVEHDR& header, const PcmFormat& format)
+{
+    uint32_t loudest = 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(header.lpData);
+    if (!bytes)
+        return 0;
+    if (format.bits == 8) {
+        for (DWORD i = 0; i < header.dwBufferLength; ++i)
+            loudest = std::max<uint32_t>(loudest, static_cast<uint32_t>(std::abs((int(bytes[i]) - 128) * 256)));
+    } else if (format.bits == 16) {
+        for (DWORD i = 0; i + 1 < header.dwBufferLength; i += 2) {
+            auto sample = static_cast<int16_t>(static_cast<uint16_t>(bytes[i] | (bytes[i + 1] << 8)));
+            loudest = std::max<uint32_t>(loudest, static_cast<uint32_t>(std::abs(int(sample))));
+        }
+    }
+    return loudest;
 }
 
 DWORD calling_process()
@@ -650,6 +671,13 @@ void SoundDevice::stream_due(HWAVEOUT handle)
         open.timer.reset();
         render_locked();
         auto done = open.stream.take_done(m_device.clock().now_ms());
+        if (!done.empty() && open.play && *open.play >= m_stream_plays.first_sequence()) {
+            uint32_t loudest = 0;
+            for (auto* header : done)
+                loudest = std::max(loudest, loudest_sample(*header, open.stream.format()));
+            double gain = gain_of(m_volume) * gain_of(open.volume);
+            m_stream_plays.at(*open.play).level = static_cast<uint32_t>(loudest * gain + 0.5);
+        }
         for (auto* header : done) {
             header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
             deliveries.push_back({ open.notify, open.process, handle, WOM_DONE, reinterpret_cast<DWORD_PTR>(header) });

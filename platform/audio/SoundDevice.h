@@ -64,7 +64,14 @@ public:
         uint64_t bytes = 0;              // played in this run (so far, while it plays)
         DWORD volume = 0;                // the stream's own, at the start
         DWORD device_volume = 0;         // the output's, at the start
+        // How loud the run's latest played buffer was as heard: its loudest sample (8-bit samples
+        // taken as 16-bit) scaled by the stream's and the output's volume when it finished,
+        // 0 to 32768; 0 until a buffer of the run has played.
+        uint32_t level = 0;
     };
+    // The loudest level below which a stream counts as silent (about -60 dB of full scale):
+    // dither and a decoder's rounding stay under it, any sound a person hears is above it.
+    static constexpr uint32_t silence_level = 33;
     // How a stream's opener hears of it.
     struct Notify {
         enum class Kind {

@@ -98,7 +98,13 @@ HRESULT MediaFile::read_stream_info()
         listed.duration = stream.duration != AV_NOPTS_VALUE ? av_rescale_q(stream.duration, stream.time_base, hundred_nanoseconds)
                                                             : m_duration;
         listed.attached_picture = (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
-        has_media = has_media || (listed.kind != MediaStream::Kind::Other && !listed.attached_picture);
+        // FFmpeg takes random bytes, or a whole tag over damaged audio, for MP3 and lists a stream
+        // of no channels: a stream counts only when its parameters say how to decode it.
+        const AVCodecParameters& parameters = *stream.codecpar;
+        bool described = listed.kind == MediaStream::Kind::Audio ? parameters.sample_rate > 0 && parameters.ch_layout.nb_channels > 0
+            : listed.kind == MediaStream::Kind::Video            ? parameters.width > 0 && parameters.height > 0
+                                                                 : false;
+        has_media = has_media || (described && !listed.attached_picture);
         m_streams.push_back(std::move(listed));
     }
     if (!has_media)

@@ -39,7 +39,8 @@ class MediaFile {
 public:
     // Opens the file at a device path and reads its stream information. Answers S_OK and the file,
     // the file's own error as HRESULT_FROM_WIN32 when it cannot be opened or read, or
-    // VFW_E_INVALID_FILE_FORMAT when it is not media libavformat can read.
+    // VFW_E_INVALID_FILE_FORMAT when it is not media libavformat can read, or when no sound or
+    // video stream of it says how it is to be decoded (sample rate and channels, picture size).
     static HRESULT open(std::u16string_view device_path, std::unique_ptr<MediaFile>& file);
     ~MediaFile();
     MediaFile(const MediaFile&) = delete;

@@ -1,6 +1,8 @@
 // kivo-sim's own arguments and script files, run as a person runs it: bad ones end with a clear
 // message and exit status, never with an abort.
 
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -83,6 +85,40 @@ TEST_F(CommandLine, TheHardwareOptionsSetWhatTheDeviceStartsWith)
     EXPECT_EQ(run("--root root --script no-card.sim").status, 1);
     auto result = run("--root root --no-card --script no-card.sim");
     EXPECT_EQ(result.status, 0) << result.errors;
+}
+
+// The help text is read by a person: no sentence runs into the next one, no word into a bracket,
+// and no line is a stray piece of a broken sentence.
+TEST_F(CommandLine, TheHelpTextReadsAsSentences)
+{
+    std::string command = "timeout 60 '" KIVO_SIM_PATH "' --help 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string text;
+    char chunk[4096];
+    while (size_t got = std::fread(chunk, 1, sizeof chunk, pipe))
+        text.append(chunk, got);
+    ASSERT_EQ(::pclose(pipe), 0);
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        SCOPED_TRACE("line " + std::to_string(number) + ": " + line);
+        for (size_t i = 1; i + 1 < line.size(); ++i) {
+            // "closes it.The": a full stop with a capital right after it.
+            EXPECT_FALSE(line[i] == '.' && std::islower(static_cast<unsigned char>(line[i - 1])) && std::isupper(static_cast<unsigned char>(line[i + 1])));
+            // "device(the": a bracket opened right after a word.
+            EXPECT_FALSE(line[i] == '(' && std::isalpha(static_cast<unsigned char>(line[i - 1])) && std::islower(static_cast<unsigned char>(line[i + 1])));
+        }
+        // Text starts at the margin, at an option or command (2), or in the column of a
+        // description (16 on): a line indented otherwise ("    the navigation", "        runs,") is
+        // a piece broken off a sentence.
+        auto first = line.find_first_not_of(' ');
+        if (first != std::string::npos) {
+            EXPECT_TRUE(first == 0 || first == 2 || first >= 16) << "indented by " << first;
+        }
+    }
 }
 
 } // namespace

@@ -879,15 +879,27 @@ TEST_F(ScriptFixture, TvCommandsNameFrequenciesAndWithholdPids)
                     "expect debug radio: 533000 kHz withholds PID 0x101\n"
                     "expect debug radio: 533000 kHz carries PID 0x102 again\n"
                     "tv signal 586000 40 30\n"
-                    "expect debug radio: 586000 kHz signal strength 40% quality 30%\n"
-                    "tv signal 24 50 50\n"
-                    "expect debug radio: refused 'tv signal 24 50 50': no frequency 24\n"
-                    "tv withhold 533000 0x10\n"
-                    "expect debug radio: refused 'tv withhold 533000 0x10': a PID is 0x20 to 0x1FFE\n"))
+                    "expect debug radio: 586000 kHz signal strength 40% quality 30%\n"))
         << errors.str();
+    // A line the radio refuses fails, as every bad line does, says why in the debug output too,
+    // and leaves the radio as it was.
+    expect_errors({
+        { "tv signal 586000 101 50", "refused 'tv signal 586000 101 50': strength and quality are percentages, 0 to 100" },
+        { "tv signal 586000 50 -1", "strength and quality are percentages" },
+        { "tv signal 24 50 50", "refused 'tv signal 24 50 50': no frequency 24" },
+        { "tv mux 2000MHz radio-mux.json", "no frequency 2000MHz" },
+        { "tv mux 533000 no-such-multiplex.ts", "no file no-such-multiplex.ts" },
+        { "tv withhold 533000 0x10", "a PID is 0x20 to 0x1FFE, not 0x10" },
+        { "tv withhold 533000 0x1FFF", "a PID is 0x20 to 0x1FFE, not 0x1FFF" },
+        { "tv signal 586000 50", "usage: tv mux FREQ FILE" },
+        { "tv", "usage: tv mux FREQ FILE" },
+        { "tv off now", "usage: tv mux FREQ FILE" },
+    });
+    EXPECT_TRUE(run("expect debug radio: refused 'tv signal 24 50 50': no frequency 24\n")) << errors.str();
     EXPECT_EQ(radio.withheld_pids(533000), std::set<uint16_t> { 0x101 });
     ASSERT_TRUE(radio.station(586000));
     EXPECT_EQ(radio.station(586000)->strength, 40);
+    EXPECT_EQ(radio.station(586000)->quality, 30);
 
     auto recording = root / "recording.ts";
     std::string make = "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i sine=frequency=440"

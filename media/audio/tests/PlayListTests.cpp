@@ -480,6 +480,45 @@ TEST_F(PlayList, ADoubleTappedRowPlaysFromItsStart)
     }
 }
 
+// The stop button stands on the screen exactly while it can be used: stopped it gives way to the
+// background, and play brings it back, also after the editor's closing painted the screen while
+// stopped.
+TEST_F(PlayList, TheStopButtonShowsWhetherItCanBeUsed)
+{
+    write_list({ "one", "two", "three" });
+    CMelodoDlg* dialog = start();
+    ASSERT_NE(dialog, nullptr);
+    const CImgBtn& stop = dialog->m_Buttons[CMelodoDlg::btn_stop];
+    auto stop_pixels = [&](const DecodedPng& shot) {
+        std::vector<uint16_t> pixels;
+        for (int y = stop.m_nTop; y < stop.m_nBottom; ++y)
+            for (int x = stop.m_nLeft; x < stop.m_nRight; ++x)
+                pixels.push_back(shot.pixel_565(x, y));
+        return pixels;
+    };
+    tap(*dialog, CMelodoDlg::btn_play);
+    pass(1000);
+    auto shown = stop_pixels(decode_png(screenshot_png(*device)));
+    tap(*dialog, CMelodoDlg::btn_stop);
+    pass(500);
+    ASSERT_EQ(state(*dialog), State_Stopped);
+    auto gone = stop_pixels(review_screenshot(*device, "melodo-stopped"));
+    EXPECT_NE(gone, shown) << "a stop button that does nothing stays drawn";
+
+    // The list changed in the editor: the main screen is painted again, while stopped.
+    CAudListDlg* editor = open_editor(*dialog);
+    ASSERT_NE(editor, nullptr);
+    tap_control(*editor, IDC_DELETE_ONE);
+    tap_control(*editor, IDC_CLOSE_X);
+    pass(500);
+    ASSERT_EQ(top<CMelodoDlg>(), dialog);
+    EXPECT_EQ(stop_pixels(decode_png(screenshot_png(*device))), gone);
+    tap(*dialog, CMelodoDlg::btn_play);
+    pass(1000);
+    ASSERT_EQ(state(*dialog), State_Running);
+    EXPECT_EQ(stop_pixels(review_screenshot(*device, "melodo-playing-after-editor")), shown) << "the stop button is missing";
+}
+
 TEST_F(PlayList, AProtectedOrFullCardIsToldAndKeepsThePlayList)
 {
     struct Case {

@@ -97,6 +97,8 @@ TEST_F(MelodoPlayback, SongsThatDoNotLoadAreSkippedWithTheirReason)
     // The bad song comes second: the first is loaded at start, and next goes to the second.
     const Case cases[] = {
         { "damaged", { "one", "damaged", "two" }, {}, u"檔案毀損", true },
+        { "noise", { "one", "noise", "two" }, {}, u"檔案毀損", true },
+        { "noise under a tag", { "one", "tagged-noise", "two" }, {}, u"檔案毀損", true },
         { "missing", { "one", "two", "three" }, { "two" }, u"受保護檔案", true },
         { "all bad", { "one", "damaged", "two" }, { "one", "two" }, u"受保護檔案", false },
     };

@@ -2,6 +2,7 @@
 // and the actual size on the screen, full screen and back, previous and next, what is ignored while
 // a picture opens, pictures that do not show, and the codes that end it.
 
+#include "Screenshot.h"
 #include "ViewHost.h"
 
 using namespace kivo;
@@ -210,6 +211,35 @@ TEST_F(ViewTest, JpegAndPngTurnTheSameWayAndTheActualSizeUndoesTheTurn)
         EXPECT_FALSE(running());
         g_view_host = {};
     }
+}
+
+// The rotate button's arrow turns the way the picture does, counter-clockwise: the head at the
+// right end of its ring (in the ring's opening, above its middle) points up, its widest row at the
+// bottom.
+TEST_F(ViewTest, TheRotateArrowTurnsTheWayThePictureTurns)
+{
+    CViewDlg& view = open_view(quad_jpeg);
+    CRect button;
+    view.m_Buttons[CViewDlg::btn_rotate].GetWindowRect(&button);
+    std::filesystem::create_directories("screenshots");
+    write_screenshot_png(*device, "screenshots/glimmo-view-rotate-button.png");
+    int widest_row = -1;
+    int widest = 0;
+    int first_row = -1;
+    for (int y = button.top + 7; y < button.top + 23; ++y) {
+        int white = 0;
+        for (int x = button.left + 34; x < button.left + 50; ++x)
+            white += screen_pixel(*device, x, y) == 0xFFFF;
+        if (white > 0 && first_row < 0)
+            first_row = y;
+        if (white > widest) {
+            widest = white;
+            widest_row = y;
+        }
+    }
+    ASSERT_GT(widest, 4) << "no arrow head in the ring's opening";
+    EXPECT_LT(first_row, widest_row) << "the head's point is at its top";
+    EXPECT_GE(widest_row, button.top + 19) << "the head widens towards the ring's end below it";
 }
 
 TEST_F(ViewTest, ADoubleTapTogglesFullScreenOnceThePictureIsReady)

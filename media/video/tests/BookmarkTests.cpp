@@ -102,6 +102,36 @@ TEST_F(FlickroBookmark, EachSavedStateResumesAsItWas)
     }
 }
 
+// A saved place the film cannot reach (its key frames lie 4 s apart and the next one passes its
+// end): the bar shows where the film stands, and a running film's bar goes on from there.
+TEST_F(FlickroBookmark, APlaceTheFilmCannotReachLeavesTheBarWhereTheFilmIs)
+{
+    for (int saved_state : { State_Paused, State_Running }) {
+        SCOPED_TRACE(saved_state);
+        start_over();
+        VideoBookmark bookmark;
+        bookmark.state = saved_state;
+        bookmark.seek_pos = 950;
+        write_films({ { "one.mp4", u"a.mp4" }, { "sparse.mp4", u"b.mp4" } }, 1, bookmark);
+        CFlickroDlg* dialog = start();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_EQ(current_film(*dialog), u"b.mp4");
+        int seconds = 0;
+        int length = 0;
+        dialog->m_Player.GetCurTime(&seconds);
+        dialog->m_Player.GetTolTime(&length);
+        ASSERT_EQ(length, 10);
+        EXPECT_LT(seconds, 9) << "the film stands short of the saved place";
+        if (saved_state == State_Paused) {
+            EXPECT_EQ(dialog->m_Slider.GetPos(), seconds * 100);
+        } else {
+            pass(1000);
+            dialog->m_Player.GetCurTime(&seconds);
+            EXPECT_EQ(dialog->m_Slider.GetPos(), seconds * 100) << "the bar follows the film";
+        }
+    }
+}
+
 TEST_F(FlickroBookmark, WithoutAFilmToResumeTheTransportWaitsForAFolder)
 {
     struct Case {

@@ -108,7 +108,7 @@ TEST_F(FlickroPlayback, AFailedSeekMakesTheNextPlaySkipToTheNextFilm)
     EXPECT_EQ(state(*dialog), State_Running);
 }
 
-TEST_F(FlickroPlayback, TheTimeShowsPositionAndLengthAndTheBarNeverMovesBack)
+TEST_F(FlickroPlayback, TheTimeShowsPositionAndLengthAndTheBarFollowsTheFilm)
 {
     write_films({ { "sparse.mp4", u"a.mp4" } });
     CFlickroDlg* dialog = start();
@@ -118,15 +118,14 @@ TEST_F(FlickroPlayback, TheTimeShowsPositionAndLengthAndTheBarNeverMovesBack)
     pass(2000);
     EXPECT_EQ(time_shown(), u"00:00:02/00:00:10");
     EXPECT_EQ(dialog->m_Slider.GetPos(), 200);
-    // Running, the seek to 950 per mille fails: the film goes on from its key frame at 8 s, the
-    // bar stays where it was put.
+    // Running, the seek to 950 per mille fails: the film goes on from its key frame at 8 s, and
+    // the bar shows that instead of the place it was put, then follows the film.
     tap(bar_x(950), 25);
     EXPECT_EQ(state(*dialog), State_Running);
-    int put = dialog->m_Slider.GetPos();
-    EXPECT_NEAR(put, 950, 3);
+    EXPECT_EQ(dialog->m_Slider.GetPos(), 800);
     pass(1000);
     EXPECT_EQ(time_shown(), u"00:00:09/00:00:10");
-    EXPECT_EQ(dialog->m_Slider.GetPos(), put) << "the tick at 900 per mille left the bar alone";
+    EXPECT_EQ(dialog->m_Slider.GetPos(), 900);
 }
 
 TEST_F(FlickroPlayback, AFilmThatDoesNotLoadShowsTheMessageAndTheListStays)

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -138,6 +139,28 @@ TEST_F(MediaFileTest, DamagedFilesAreNoMedia)
     }
     // FFmpeg said why, at its error level, in the debug output.
     EXPECT_TRUE(device->debug_log().contains("ffmpeg: ")) << "no FFmpeg line in the debug output";
+}
+
+// Bytes that FFmpeg's MP3 probe takes for a song of no channels: noise named ".mp3", and a whole
+// ID3 tag over noise. Whichever stream FFmpeg lists, none says how to decode it.
+TEST_F(MediaFileTest, NoiseNamedAsASongIsNoMedia)
+{
+    // An ID3v2.3 tag with one title frame "t".
+    const std::string tag = std::string("ID3\x03\x00\x00\x00\x00\x00\x0c", 10) + std::string("TIT2\x00\x00\x00\x02\x00\x00\x00t", 12);
+    make(u"\\SDMMC\\Music\\whole.mp3", Clip::Mp3WithCover);
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        std::mt19937 noise(seed);
+        // At this length FFmpeg settles for MP3 every time.
+        std::string bytes(100000, '\0');
+        for (char& byte : bytes)
+            byte = static_cast<char>(noise() & 0xff);
+        for (bool tagged : { false, true }) {
+            std::u16string path = u"\\SDMMC\\Music\\" + to_utf16((tagged ? "tagged-" : "noise-") + std::to_string(seed)) + u".mp3";
+            std::ofstream(host_path(path), std::ios::binary) << (tagged ? tag : std::string()) << bytes;
+            std::unique_ptr<MediaFile> file;
+            EXPECT_EQ(MediaFile::open(path, file), VFW_E_INVALID_FILE_FORMAT) << to_utf8(path);
+        }
+    }
 }
 
 TEST_F(MediaFileTest, ACardRemovedWhileReadingFailsTheReadWithTheCardsError)
