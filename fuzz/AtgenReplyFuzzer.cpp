@@ -2,6 +2,7 @@
 // ATgen's reading of every kind of answer stay within the reply and their outputs.
 #include "ATgen.h"
 #include "FuzzDevice.h"
+#include "FuzzReply.h"
 #include "ZolCommon.h"
 
 #include <cstdlib>
@@ -11,21 +12,6 @@
 #include <vector>
 
 namespace {
-
-std::string s_reply;
-
-// The manager's send, answering every frame with the input as the phone's reply.
-int answer(const BYTE*, int, int, int, int, int, const ReplyTable*, ReplyHandlerFn handler)
-{
-    if (!handler)
-        return DRV_OK;
-    ReplyMessage reply {};
-    reply.length = static_cast<int>(s_reply.size());
-    reply.buffer = kivo::issue_block_token(s_reply.data(), s_reply.size());
-    int result = handler(reply);
-    kivo::revoke_block_token(reply.buffer);
-    return result;
-}
 
 void check_lines(const std::string& text)
 {
@@ -75,13 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     // The first byte picks the command whose answer the rest is.
     int pick = data[0];
-    s_reply.assign(reinterpret_cast<const char*>(data) + 1, size - 1);
-    std::string terminated = s_reply;
+    fuzz_reply().assign(reinterpret_cast<const char*>(data) + 1, size - 1);
+    std::string terminated = fuzz_reply();
     check_lines(terminated);
 
     ReplyMessage reply {};
-    reply.length = static_cast<int>(s_reply.size());
-    reply.buffer = kivo::issue_block_token(s_reply.data(), s_reply.size());
+    reply.length = static_cast<int>(fuzz_reply().size());
+    reply.buffer = kivo::issue_block_token(fuzz_reply().data(), fuzz_reply().size());
     ATGEN_ReplyStatus status {};
     ATGEN_GetReplyStatue(&reply, &status);
     if (strnlen(status.text, sizeof(status.text)) == sizeof(status.text))
@@ -103,39 +89,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PhonebookStatus book { 0, 1, 0 };
     switch (pick % 8) {
     case 0:
-        ATGEN_GetModel(text, answer, 0);
+        ATGEN_GetModel(text, answer_with_fuzz_reply, 0);
         if (strnlen(text, sizeof(text)) == sizeof(text))
             std::abort();
         break;
     case 1:
-        ATGEN_GetDateTime(&date, answer, 0);
+        ATGEN_GetDateTime(&date, answer_with_fuzz_reply, 0);
         break;
     case 2:
-        ATGEN_GetNetworkInfo(&network, answer, 0);
+        ATGEN_GetNetworkInfo(&network, answer_with_fuzz_reply, 0);
         if (strnlen(network.operatorName, sizeof(network.operatorName)) == sizeof(network.operatorName))
             std::abort();
         break;
     case 3:
-        ATGEN_GetSignalQuality(&signal, answer, 0);
-        ATGEN_GetBatteryCharge(&battery, answer, 0);
+        ATGEN_GetSignalQuality(&signal, answer_with_fuzz_reply, 0);
+        ATGEN_GetBatteryCharge(&battery, answer_with_fuzz_reply, 0);
         break;
     case 4:
-        ATGEN_QueryCurrentCall(&count, &state, &direction, text, answer, 0);
+        ATGEN_QueryCurrentCall(&count, &state, &direction, text, answer_with_fuzz_reply, 0);
         break;
     case 5:
-        ATGEN_Terminate(answer, 0);
-        ATGEN_GetMemory(entry.get(), answer, 0);
+        ATGEN_Terminate(answer_with_fuzz_reply, 0);
+        ATGEN_GetMemory(entry.get(), answer_with_fuzz_reply, 0);
         if (entry->fieldCount < 0 || entry->fieldCount > PHONEBOOK_MAX_FIELDS)
             std::abort();
         break;
     case 6:
-        ATGEN_InitPBKGetEx(&book, nullptr, answer, 0);
-        ATGEN_GetMemory(entry.get(), answer, 0);
+        ATGEN_InitPBKGetEx(&book, nullptr, answer_with_fuzz_reply, 0);
+        ATGEN_GetMemory(entry.get(), answer_with_fuzz_reply, 0);
         break;
     case 7: {
         int charset = pick / 8 % 5;
-        ATGEN_SetPBKUCS2Charset(&charset, answer, 0);
-        ATGEN_GetMemory(entry.get(), answer, 0);
+        ATGEN_SetPBKUCS2Charset(&charset, answer_with_fuzz_reply, 0);
+        ATGEN_GetMemory(entry.get(), answer_with_fuzz_reply, 0);
         break;
     }
     }

@@ -3,6 +3,7 @@
 // and the Base64 decoders stay within the answer, their records and their destinations.
 #include "CJexaApp.h"
 #include "FuzzDevice.h"
+#include "FuzzReply.h"
 #include "Jexa.h"
 #include "Kitbase.h"
 
@@ -13,20 +14,12 @@
 
 namespace {
 
-std::string s_reply;
-
 // The manager's send, answering every frame that waits with the input as the phone's reply.
 int answer(const BYTE*, int, int, int timeout, int, int, const ReplyTable* table, ReplyHandlerFn handler)
 {
     if ((timeout == 0 && !table) || !handler)
         return DRV_OK;
-    ReplyMessage reply {};
-    reply.length = static_cast<int>(s_reply.size());
-    reply.buffer = s_reply.empty() ? 0 : kivo::issue_block_token(s_reply.data(), s_reply.size());
-    int result = handler(reply);
-    if (reply.buffer)
-        kivo::revoke_block_token(reply.buffer);
-    return result;
+    return hand_fuzz_reply(handler);
 }
 
 void check_word(const char* word)
@@ -76,14 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::strcpy(app->m_szEndWord, "+SEND");
     int selector = data[0];
     int small = data[1];
-    s_reply.assign(reinterpret_cast<const char*>(data + 2), size - 2);
+    fuzz_reply().assign(reinterpret_cast<const char*>(data + 2), size - 2);
     switch (selector % 8) {
     case 0: {
         ATGEN_ReplyStatus status {};
         ZolLineTable lines;
         ReplyMessage reply {};
-        reply.length = static_cast<int>(s_reply.size());
-        reply.buffer = s_reply.empty() ? 0 : kivo::issue_block_token(s_reply.data(), s_reply.size());
+        reply.length = static_cast<int>(fuzz_reply().size());
+        reply.buffer = fuzz_reply().empty() ? 0 : kivo::issue_block_token(fuzz_reply().data(), fuzz_reply().size());
         LG_GetReplyStatue(&reply, &status, &lines);
         if (reply.buffer)
             kivo::revoke_block_token(reply.buffer);
@@ -138,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 7: {
         // A destination exactly as large as asked, so that a write past it is caught.
         std::vector<unsigned char> destination(static_cast<size_t>(small));
-        std::string text = s_reply;
+        std::string text = fuzz_reply();
         if (small & 1) {
             int count = LG_DecryptBuffer(text.c_str(), destination.data(), static_cast<int>(text.size()), small);
             if (count < -1 || count > small)

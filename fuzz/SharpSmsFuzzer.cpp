@@ -3,6 +3,7 @@
 // records than the listing named messages.
 #include "Edgekit.h"
 #include "FuzzDevice.h"
+#include "FuzzReply.h"
 #include "ZolCommon.h"
 
 #include <cstdlib>
@@ -11,21 +12,6 @@
 #include <string_view>
 
 namespace {
-
-std::string s_reply;
-
-// The manager's send, answering every frame with the input as the phone's reply.
-int answer(const BYTE*, int, int, int, int, int, const ReplyTable*, ReplyHandlerFn handler)
-{
-    if (!handler)
-        return DRV_OK;
-    ReplyMessage reply {};
-    reply.length = static_cast<int>(s_reply.size());
-    reply.buffer = kivo::issue_block_token(s_reply.data(), s_reply.size());
-    int result = handler(reply);
-    kivo::revoke_block_token(reply.buffer);
-    return result;
-}
 
 size_t listed(std::string_view reply)
 {
@@ -44,14 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     }();
     (void)ready;
-    s_reply.assign(reinterpret_cast<const char*>(data), size);
+    fuzz_reply().assign(reinterpret_cast<const char*>(data), size);
     auto sms = std::make_unique<SmsRecord>();
     size_t records = 0;
     for (int start = 1;; start = 0) {
-        if (SHARPAT_GetNextSMS(nullptr, sms.get(), start, answer, 0) != DRV_OK)
+        if (SHARPAT_GetNextSMS(nullptr, sms.get(), start, answer_with_fuzz_reply, 0) != DRV_OK)
             break;
         ++records;
-        if (records > listed(s_reply) || sms->text[std::size(sms->text) - 1] != 0 || sms->number[std::size(sms->number) - 1] != 0
+        if (records > listed(fuzz_reply()) || sms->text[std::size(sms->text) - 1] != 0 || sms->number[std::size(sms->number) - 1] != 0
             || sms->date[std::size(sms->date) - 1] != 0)
             std::abort();
     }

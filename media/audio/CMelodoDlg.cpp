@@ -2,6 +2,7 @@
 
 #include "BatteryNotice.h"
 #include "BitmapSource.h"
+#include "ButtonShow.h"
 #include "CAppUtil.h"
 #include "CSoundDlg.h"
 #include "DAPI.h"
@@ -203,15 +204,7 @@ void CMelodoDlg::restore_background(int x, int y, int width, int height)
 
 void CMelodoDlg::show_button(int button, bool on)
 {
-    CImgBtn& b = m_Buttons[button];
-    bool was_on = b.m_bEnabled != 0;
-    b.Enable(on ? TRUE : FALSE);
-    if (!m_bPainted || was_on == on)
-        return;
-    if (on)
-        b.Paint(this);
-    else
-        restore_background(b.m_nLeft, b.m_nTop, b.m_nRight - b.m_nLeft, b.m_nBottom - b.m_nTop);
+    show_player_button(this, m_Buttons[button], on, m_bPainted != 0, m_Background);
 }
 
 void CMelodoDlg::draw_text(int x, int y, int width, int height, const CString& text, UINT format, int size)

@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdio>
-#include <iconv.h>
 #include <optional>
 #include <memory>
 #include <mutex>
@@ -211,28 +209,10 @@ std::optional<std::string> utf8_from(const std::string& charset, std::string_vie
 {
     if (charset.empty() || same_word(charset, "UTF-8"))
         return std::nullopt;
-    iconv_t converter = iconv_open("UTF-8", charset.c_str());
-    if (converter == reinterpret_cast<iconv_t>(-1))
+    auto text = named_set_to_utf16(charset, bytes);
+    if (!text)
         return std::nullopt;
-    std::string text;
-    std::string input(bytes);
-    char* in = input.data();
-    size_t in_left = input.size();
-    while (in_left > 0) {
-        char chunk[256];
-        char* out = chunk;
-        size_t out_left = sizeof(chunk);
-        size_t result = iconv(converter, &in, &in_left, &out, &out_left);
-        text.append(chunk, static_cast<size_t>(out - chunk));
-        if (result == static_cast<size_t>(-1) && errno != E2BIG) {
-            text += '?';
-            ++in;
-            --in_left;
-            iconv(converter, nullptr, nullptr, nullptr, nullptr);
-        }
-    }
-    iconv_close(converter);
-    return text;
+    return to_utf8(*text);
 }
 
 std::vector<VfProperty> properties_of(VF_OBJECT_T* object)

@@ -1,7 +1,9 @@
 #include "WideText.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iconv.h>
 #include <optional>
 
 namespace kivo {
@@ -416,6 +418,34 @@ std::u16string format_wide(const char16_t* format, ...)
     std::u16string result = vformat_wide(format, args);
     va_end(args);
     return result;
+}
+
+std::optional<std::u16string> named_set_to_utf16(const std::string& charset, std::string_view bytes)
+{
+    iconv_t converter = iconv_open("UTF-16LE", charset.c_str());
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        return std::nullopt;
+    std::u16string text;
+    std::string input(bytes);
+    char* in = input.data();
+    size_t in_left = input.size();
+    while (in_left > 0) {
+        char chunk[256];
+        char* out = chunk;
+        size_t out_left = sizeof(chunk);
+        size_t result = iconv(converter, &in, &in_left, &out, &out_left);
+        for (char* unit = chunk; unit + 1 < out; unit += 2)
+            text += static_cast<char16_t>(static_cast<unsigned char>(unit[0]) | static_cast<unsigned char>(unit[1]) << 8);
+        if (result == static_cast<size_t>(-1) && errno != E2BIG) {
+            // No character here: a '?' for the byte, and on after it.
+            text += u'?';
+            ++in;
+            --in_left;
+            iconv(converter, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    iconv_close(converter);
+    return text;
 }
 
 } // namespace kivo

@@ -3,6 +3,7 @@
 #include "Types.h"
 
 #include <cstdarg>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,9 @@ std::string to_utf8(std::u16string_view);
 std::u16string to_utf16(std::string_view utf8);
 // Whether the bytes are well-formed UTF-8 throughout.
 bool is_utf8(std::string_view bytes);
+// Bytes in a character set named as iconv names it (a declared CHARSET the device has no code page
+// for); a byte that forms no character becomes '?'. Null when iconv does not know the set.
+std::optional<std::u16string> named_set_to_utf16(const std::string& charset, std::string_view bytes);
 
 // Case folding as the device compares names: ASCII and the Latin-1 letters.
 char16_t fold_case(char16_t);

@@ -11,10 +11,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <iconv.h>
 #include <optional>
 #include <vector>
 
@@ -106,36 +104,6 @@ std::optional<std::u16string> from_code_page(UINT page, std::string_view bytes)
     std::u16string text(static_cast<size_t>(length), u'\0');
     if (MultiByteToWideChar(page, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), length) != length)
         return std::nullopt;
-    return text;
-}
-
-// The bytes in a character set the device has no page for, through iconv by its name; a byte that
-// forms no character becomes "?". None when iconv does not know the set.
-std::optional<std::u16string> from_named_set(const std::string& charset, std::string_view bytes)
-{
-    iconv_t converter = iconv_open("UTF-16LE", charset.c_str());
-    if (converter == reinterpret_cast<iconv_t>(-1))
-        return std::nullopt;
-    std::u16string text;
-    std::string input(bytes);
-    char* in = input.data();
-    size_t in_left = input.size();
-    while (in_left > 0) {
-        char chunk[256];
-        char* out = chunk;
-        size_t out_left = sizeof(chunk);
-        size_t result = iconv(converter, &in, &in_left, &out, &out_left);
-        for (char* unit = chunk; unit + 1 < out; unit += 2)
-            text += static_cast<char16_t>(static_cast<unsigned char>(unit[0]) | static_cast<unsigned char>(unit[1]) << 8);
-        if (result == static_cast<size_t>(-1) && errno != E2BIG) {
-            // No character here: a "?" for the byte, and on after it.
-            text += u'?';
-            ++in;
-            --in_left;
-            iconv(converter, nullptr, nullptr, nullptr, nullptr);
-        }
-    }
-    iconv_close(converter);
     return text;
 }
 
@@ -249,7 +217,7 @@ std::u16string decode_property_value(const PropertyLine& property)
         if (page)
             text = from_code_page(page, bytes);
         else
-            text = from_named_set(property.charset, bytes);
+            text = named_set_to_utf16(property.charset, bytes);
         if (text)
             return *text;
         return latin1_to_utf16(bytes); // a set nothing knows
