@@ -75,16 +75,19 @@ function(kivo_add_tests target)
     endif()
 endfunction()
 
-# kivo_add_fuzzer(<target> SOURCES <files...> LIBS <libraries...> CORPUS <folder>)
+# kivo_add_fuzzer(<target> SOURCES <files...> LIBS <libraries...> CORPUS <folder> [OPTIONS <flags...>])
+# OPTIONS are libFuzzer flags fuzz/run-all.sh gives the target after its own defaults (a shorter
+# -timeout, a smaller -malloc_limit_mb), so they take their place.
 function(kivo_add_fuzzer target)
-    cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS;OPTIONS" ${ARGN})
     if(NOT KIVO_FUZZ)
         return()
     endif()
     add_executable(${target} ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} kivo_layer)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
-    set_property(GLOBAL APPEND PROPERTY KIVO_FUZZERS "${target}|${ARG_CORPUS}")
+    string(JOIN " " options ${ARG_OPTIONS})
+    set_property(GLOBAL APPEND PROPERTY KIVO_FUZZERS "${target}|${ARG_CORPUS}|${options}")
 endfunction()
 
 # kivo_precompile_headers()

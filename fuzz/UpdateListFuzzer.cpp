@@ -3,9 +3,10 @@
 // sorted, holds none of the updater's own files and nothing of a folder that is not entered, with
 // its folders listed parents first.
 //
-// The input: its first byte is the checksum file's length, the bytes after it that file, and the
-// rest the tree as UTF-16 units: paths below the card's application folder, one a line, names
-// separated by "\", a path ending in "\" a folder.
+// The input: its first two bytes are the checksum file's length (least significant first), so that
+// files of hundreds of values are reached too, the bytes after them that file, and the rest the
+// tree as UTF-16 units: paths below the card's application folder, one a line, names separated by
+// "\", a path ending in "\" a folder.
 
 #include "UpdateFiles.h"
 
@@ -93,13 +94,13 @@ bool below_a_folder_not_entered(const std::u16string& path)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size == 0)
+    if (size < 2)
         return 0;
-    size_t checksum_size = std::min<size_t>(data[0], size - 1);
-    check_checksums(data + 1, checksum_size);
+    size_t checksum_size = std::min<size_t>(data[0] | size_t(data[1]) << 8, size - 2);
+    check_checksums(data + 2, checksum_size);
 
-    const uint8_t* names = data + 1 + checksum_size;
-    size_t units = (size - 1 - checksum_size) / 2;
+    const uint8_t* names = data + 2 + checksum_size;
+    size_t units = (size - 2 - checksum_size) / 2;
     std::u16string text(units, u'\0');
     for (size_t i = 0; i < units; ++i)
         text[i] = static_cast<char16_t>(names[2 * i] | names[2 * i + 1] << 8);

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (preset fuzz) and runs each one over its seed corpus for SECONDS
-# (default 600), as many at once as the machine has cores (JOBS). An input that crashes a target,
-# leaks, runs out of memory or times out is kept in the target's seed corpus,
-# fuzz/corpus/<name>/, so every later run starts from it: mend the fault
+# (default 600), as many at once as the machine has cores (JOBS); with TARGETs named
+# (`fuzz/run-all.sh 60 media_file wave_file`, the "fuzz_" may be left out) only those are built
+# and run. Each target runs with -timeout=10 -rss_limit_mb=2048 and then the options its
+# declaration in fuzz/CMakeLists.txt adds (the media targets' shorter timeout and malloc limit).
+# An input that crashes a target, leaks, runs out of memory or times out is kept in the target's
+# seed corpus, fuzz/corpus/<name>/, so every later run starts from it: mend the fault
 # and commit the input beside the other seeds. With --print nothing is written into the tree and
 # each such input is printed in hex instead (continuous integration). Inputs that merely add
 # coverage stay in a temporary folder. Exits 1 when any target failed.
@@ -14,14 +17,54 @@ if [ "${1:-}" = "--print" ]; then
     keep=false
     shift
 fi
-seconds=${1:-600}
-if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ $# -gt 1 ]; then
-    echo "usage: fuzz/run-all.sh [--print] [SECONDS]" >&2
+usage() {
+    echo "usage: fuzz/run-all.sh [--print] [SECONDS] [TARGET...]" >&2
     exit 2
+}
+seconds=600
+if [[ "${1:-}" =~ ^[0-9]+$ ]]; then
+    seconds=$1
+    shift
 fi
+wanted=()
+for name in "$@"; do
+    [[ "$name" =~ ^[a-z0-9_]+$ ]] || usage
+    wanted+=("fuzz_${name#fuzz_}")
+done
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "${JOBS:-$(nproc)}" --target fuzzers
+# Every target declared, with its corpus and options; only the named ones when some are named.
+declared=()
+while IFS= read -r line; do
+    [ -n "$line" ] || continue
+    target=${line%%$'\t'*}
+    if ((${#wanted[@]})); then
+        for name in "${wanted[@]}"; do
+            if [ "$name" = "$target" ]; then
+                declared+=("$line")
+            fi
+        done
+    else
+        declared+=("$line")
+    fi
+done <build/fuzz/fuzzers.txt
+for name in "${wanted[@]}"; do
+    found=false
+    for line in "${declared[@]}"; do
+        if [ "${line%%$'\t'*}" = "$name" ]; then
+            found=true
+        fi
+    done
+    if ! $found; then
+        echo "fuzz/run-all.sh: no fuzz target $name" >&2
+        usage
+    fi
+done
+if ((${#wanted[@]})); then
+    cmake --build --preset fuzz -j "${JOBS:-$(nproc)}" --target "${wanted[@]}"
+else
+    cmake --build --preset fuzz -j "${JOBS:-$(nproc)}" --target fuzzers
+fi
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -29,7 +72,9 @@ trap 'rm -rf "$scratch"' EXIT
 # The targets run side by side, one per core; each reports once all have ended.
 run_target() {
     local target=$1 work=$2
-    if "build/fuzz/bin/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    local -a options
+    read -r -a options <<<"$3"
+    if "build/fuzz/bin/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "${options[@]}" \
         -artifact_prefix="$work/found/" "$work/corpus" >"$work/log" 2>&1; then
         echo 0 >"$work/status"
     else
@@ -39,8 +84,8 @@ run_target() {
 parallel=${JOBS:-$(nproc)}
 targets=()
 corpora=()
-while read -r target corpus; do
-    [ -n "$target" ] || continue
+for line in "${declared[@]}"; do
+    IFS=$'\t' read -r target corpus options <<<"$line"
     work="$scratch/$target"
     mkdir -p "$work/corpus" "$work/found"
     cp -r "$corpus"/. "$work/corpus"/
@@ -49,8 +94,8 @@ while read -r target corpus; do
     while (($(jobs -rp | wc -l) >= parallel)); do
         wait -n || true
     done
-    run_target "$target" "$work" &
-done <build/fuzz/fuzzers.txt
+    run_target "$target" "$work" "$options" &
+done
 wait
 
 failed=()

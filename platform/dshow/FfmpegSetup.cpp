@@ -4,8 +4,10 @@
 #include "SimThread.h"
 #include "WideText.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <set>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -59,13 +61,52 @@ void media_log(void* context, int level, const char* format, va_list args)
     device->write_debug(u"ffmpeg: " + to_utf16(line));
 }
 
+// The allowances of the media files open, and FFmpeg's cap set from the largest. The lock is
+// held for the bookkeeping only.
+std::mutex allowances_lock;
+std::multiset<size_t>& allowances()
+{
+    static std::multiset<size_t> open;
+    return open;
+}
+
+void set_cap_locked()
+{
+    av_max_alloc(allowances().empty() ? base_media_allocation : *allowances().rbegin());
+}
+
 } // namespace
+
+size_t media_allocation_for(uint64_t file_size)
+{
+    const uint64_t room = largest_media_allocation - base_media_allocation;
+    return base_media_allocation + size_t(std::min<uint64_t>(file_size, room / 4) * 4);
+}
+
+MediaAllocationAllowance::MediaAllocationAllowance(uint64_t file_size)
+    : m_allowance(media_allocation_for(file_size))
+{
+    set_up_ffmpeg();
+    std::lock_guard lock(allowances_lock);
+    allowances().insert(m_allowance);
+    set_cap_locked();
+}
+
+MediaAllocationAllowance::~MediaAllocationAllowance()
+{
+    std::lock_guard lock(allowances_lock);
+    allowances().erase(allowances().find(m_allowance));
+    set_cap_locked();
+}
 
 void set_up_ffmpeg()
 {
     static std::once_flag done;
     std::call_once(done, [] {
-        av_max_alloc(largest_media_allocation);
+        {
+            std::lock_guard lock(allowances_lock);
+            set_cap_locked();
+        }
         av_log_set_callback(media_log);
     });
 }

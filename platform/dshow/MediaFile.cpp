@@ -60,6 +60,13 @@ MediaFile::~MediaFile()
 
 HRESULT MediaFile::read_stream_info()
 {
+    DWORD high = 0;
+    SetLastError(0);
+    DWORD low = GetFileSize(m_file, &high);
+    if (low == INVALID_FILE_SIZE && GetLastError() != 0)
+        return HRESULT_FROM_WIN32(GetLastError());
+    m_size = (static_cast<int64_t>(high) << 32) | low;
+    m_allowance.emplace(static_cast<uint64_t>(m_size));
     auto* buffer = static_cast<unsigned char*>(av_malloc(io_buffer_size));
     if (buffer)
         m_io = avio_alloc_context(buffer, io_buffer_size, 0, this, read_callback, nullptr, seek_callback);
@@ -330,11 +337,17 @@ int MediaFile::read_callback(void* opaque, uint8_t* buffer, int size)
 {
     auto& self = *static_cast<MediaFile*>(opaque);
     return run_as_c_callback(AVERROR(EIO), [&] {
+        // A demuxer that trusts a size in the file asks for more than there is: it gets what is.
+        int64_t left = self.m_size - self.m_position;
+        if (left <= 0 || size <= 0)
+            return AVERROR_EOF;
+        DWORD wanted = static_cast<DWORD>(std::min<int64_t>(size, left));
         DWORD read = 0;
-        if (!ReadFile(self.m_file, buffer, static_cast<DWORD>(size), &read, nullptr))
+        if (!ReadFile(self.m_file, buffer, wanted, &read, nullptr))
             return self.failed_with(GetLastError());
         if (read == 0)
             return AVERROR_EOF;
+        self.m_position += read;
         return static_cast<int>(read);
     });
 }
@@ -343,34 +356,33 @@ int64_t MediaFile::seek_callback(void* opaque, int64_t offset, int whence)
 {
     auto& self = *static_cast<MediaFile*>(opaque);
     return run_as_c_callback<int64_t>(AVERROR(EIO), [&]() -> int64_t {
-        if (whence & AVSEEK_SIZE) {
-            DWORD high = 0;
-            SetLastError(0);
-            DWORD low = GetFileSize(self.m_file, &high);
-            if (low == INVALID_FILE_SIZE && GetLastError() != 0)
-                return self.failed_with(GetLastError());
-            return (static_cast<int64_t>(high) << 32) | low;
-        }
-        DWORD method = 0;
+        if (whence & AVSEEK_SIZE)
+            return self.m_size;
+        int64_t target = 0;
         switch (whence & ~AVSEEK_FORCE) {
         case SEEK_SET:
-            method = FILE_BEGIN;
+            target = offset;
             break;
         case SEEK_CUR:
-            method = FILE_CURRENT;
+            target = saturating_add(self.m_position, offset);
             break;
         case SEEK_END:
-            method = FILE_END;
+            target = saturating_add(self.m_size, offset);
             break;
         default:
             return AVERROR(EINVAL);
         }
-        LONG high = static_cast<LONG>(offset >> 32);
+        // Nothing lies before the start or past the end: a chunk's claimed size that leads there
+        // is refused, not followed.
+        if (target < 0 || target > self.m_size)
+            return AVERROR(EINVAL);
+        LONG high = static_cast<LONG>(target >> 32);
         SetLastError(0);
-        DWORD low = SetFilePointer(self.m_file, static_cast<LONG>(offset & 0xFFFFFFFF), &high, method);
+        DWORD low = SetFilePointer(self.m_file, static_cast<LONG>(target & 0xFFFFFFFF), &high, FILE_BEGIN);
         if (low == INVALID_SET_FILE_POINTER && GetLastError() != 0)
             return self.failed_with(GetLastError());
-        return (static_cast<int64_t>(static_cast<DWORD>(high)) << 32) | low;
+        self.m_position = (static_cast<int64_t>(static_cast<DWORD>(high)) << 32) | low;
+        return self.m_position;
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FfmpegSetup.h"
 #include "com/ComTypes.h"
 #include "kernel/Types.h"
 
@@ -34,7 +35,11 @@ struct MediaStream {
 
 // A media file opened for demuxing through the device's own file calls: libavformat reads it by
 // CreateFile/ReadFile/SetFilePointer/GetFileSize, so device paths, a removed card and the file
-// system's rules hold for media as for any file. Opened and read on a simulated thread.
+// system's rules hold for media as for any file. libavformat sees the file as it was when opened:
+// a read past its size gives the end, a seek past it is refused, and what FFmpeg allocates at once
+// while it is open is bounded by its size (MediaAllocationAllowance), so that a header that claims
+// more than the file holds cannot make the player allocate or wait for it. Opened and read on a
+// simulated thread.
 class MediaFile {
 public:
     // Opens the file at a device path and reads its stream information. Answers S_OK and the file,
@@ -107,6 +112,10 @@ private:
     std::u16string m_device_path;
     HANDLE m_file;
     Device& m_device;
+    // The file's size when it was opened, and where the next read starts.
+    int64_t m_size = 0;
+    int64_t m_position = 0;
+    std::optional<MediaAllocationAllowance> m_allowance;
     AVIOContext* m_io = nullptr;
     AVFormatContext* m_format = nullptr;
     DWORD m_file_error = 0;

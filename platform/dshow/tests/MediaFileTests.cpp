@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 
+#include <sys/resource.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -139,6 +141,50 @@ TEST_F(MediaFileTest, DamagedFilesAreNoMedia)
     }
     // FFmpeg said why, at its error level, in the debug output.
     EXPECT_TRUE(device->debug_log().contains("ffmpeg: ")) << "no FFmpeg line in the debug output";
+}
+
+// The most memory the test's process has held, in bytes.
+int64_t peak_memory()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return int64_t(usage.ru_maxrss) * 1024;
+}
+
+// A WAVE file of 79 bytes whose INFO list claims 3.7 GB and whose second INFO entry claims
+// `entry_size` bytes: FFmpeg allocates (and zeroes) an entry's claimed size before it reads it.
+std::string wave_with_info_entry_of(uint32_t entry_size)
+{
+    std::string bytes("RIFF\xd6\x01\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\0\0\x7f\xfd\x37\x3fLA"
+                      "LIST\x1a\0\0\xe0INFOISFT\x0e\0\0\0Lavf59.27.100\0data",
+        74);
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes += char((entry_size >> shift) & 0xff);
+    bytes += "z";
+    return bytes;
+}
+
+// However much a file's header claims, opening it takes no more than a fixed allowance and a few
+// times the file: the memory is measured at the process's peak, so an allocation freed at once
+// still shows (the claims rise, so that each one would raise the peak further).
+TEST_F(MediaFileTest, AHeaderClaimingMoreThanTheFileHoldsIsNotAllocated)
+{
+    // FFmpeg's own set-up (codecs, tables) is counted before the damaged files are opened.
+    make(u"\\SDMMC\\Music\\whole.mp3", Clip::Mp3WithCover);
+    std::unique_ptr<MediaFile> whole;
+    ASSERT_EQ(MediaFile::open(u"\\SDMMC\\Music\\whole.mp3", whole), S_OK);
+    whole.reset();
+    for (uint32_t claim : { 100u << 20, 240u << 20, 0x75000190u }) {
+        const std::string bytes = wave_with_info_entry_of(claim);
+        ASSERT_EQ(bytes.size(), 79u);
+        std::ofstream(host_path(u"\\SDMMC\\Music\\list.wav"), std::ios::binary) << bytes;
+        const int64_t before = peak_memory();
+        std::unique_ptr<MediaFile> file;
+        HRESULT result = MediaFile::open(u"\\SDMMC\\Music\\list.wav", file);
+        EXPECT_TRUE(result == S_OK || result == VFW_E_INVALID_FILE_FORMAT) << claim;
+        file.reset();
+        EXPECT_LT(peak_memory() - before, int64_t(32) << 20) << "a claim of " << claim << " bytes in a file of 79";
+    }
 }
 
 // Bytes that FFmpeg's MP3 probe takes for a song of no channels: noise named ".mp3", and a whole
