@@ -1,5 +1,6 @@
 // Any bytes as the phonebook cache: walking it record by record reads only whole records with a
-// field count of 0 to 26, each written back to the same bytes.
+// field count of 0 to 26, each written back to the same bytes; where the walk ends on a record that
+// the end cuts short, the file is cut back to that record's start, and other bytes stay.
 #include "FuzzDevice.h"
 #include "ZolCommon.h"
 
@@ -43,5 +44,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         offset += static_cast<int>(record);
     }
+    HANDLE file = CreateFile(cache, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    DWORD left = GetFileSize(file, nullptr);
+    CloseHandle(file);
+    size_t at = static_cast<size_t>(offset);
+    int32_t count = -1;
+    if (size - at >= PACKED_CONTACT_HEAD)
+        std::memcpy(&count, data + at, sizeof(count));
+    bool partial = at < size
+        && (size - at < PACKED_CONTACT_HEAD
+            || (count >= 0 && count <= PHONEBOOK_MAX_FIELDS && size - at < PACKED_CONTACT_HEAD + static_cast<size_t>(count) * sizeof(PhonebookField)));
+    if (left != (partial ? at : size))
+        std::abort();
     return 0;
 }

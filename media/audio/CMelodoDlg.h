@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // The audio player's main screen: the play list of the card played in one of four modes, with a
 // seek bar, volume, equaliser label and the song's facts. Loading, starting, pausing and stopping
@@ -160,6 +161,7 @@ private:
     void on_seek(UINT code, int position);
     void on_kivo_notify(WPARAM code, LPARAM value);
     void apply_bookmark(const AudioBookmark&);
+    static int read_list(const AudioBookmark&, std::vector<uint8_t>& slots);
     void start_saved_play();
     bool card_usable();
 

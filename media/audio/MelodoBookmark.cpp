@@ -59,12 +59,35 @@ void CMelodoDlg::SaveBookmark()
         if (!paths.empty())
             bookmark.current_path = m_AudioInfo.path;
     }
+    // The list goes first and the bookmark last, each replacing its file in one step: a failure or
+    // a kill before the list is in place leaves the last run's pair, and one after it leaves the
+    // new list beside the last bookmark, which the next start still reads (apply_bookmark).
     CParmFileRW file;
-    auto record = encode_bookmark(bookmark);
-    if (file.Write(bookmark_file, record.data(), static_cast<int>(record.size())) != 0)
-        return;
     auto slots = encode_list(paths);
-    file.Write(list_file, slots.data(), static_cast<int>(slots.size()));
+    if (file.Write(list_file, slots.data(), static_cast<int>(slots.size())) != 0)
+        return;
+    auto record = encode_bookmark(bookmark);
+    file.Write(bookmark_file, record.data(), static_cast<int>(record.size()));
+}
+
+// Reads the list file into `slots`: of the size the bookmark gives or, when a save was cut short
+// between the list and the bookmark, of the list's own size (a whole number of slots, at most
+// 999). Answers the number of slots read, 0 for none.
+int CMelodoDlg::read_list(const AudioBookmark& bookmark, std::vector<uint8_t>& slots)
+{
+    CParmFileRW file;
+    slots.assign(static_cast<size_t>(bookmark.list_bytes), 0);
+    if (file.Read(list_file, slots.data(), static_cast<int>(slots.size()), static_cast<int>(slots.size())) == 0)
+        return bookmark.list_count;
+    int32_t own = file.hdr.dateBytes;
+    if (own <= 0 || own == bookmark.list_bytes || own % static_cast<int32_t>(list_slot_bytes) != 0
+        || own / static_cast<int32_t>(list_slot_bytes) > max_list_entries)
+        return 0;
+    slots.assign(static_cast<size_t>(own), 0);
+    if (file.Read(list_file, slots.data(), own, own) != 0)
+        return 0;
+    OutputDebugString(u"Melodo: the play list was saved without its bookmark; the list is kept\r\n");
+    return own / static_cast<int32_t>(list_slot_bytes);
 }
 
 void CMelodoDlg::LoadBookmark()
@@ -92,15 +115,14 @@ void CMelodoDlg::apply_bookmark(const AudioBookmark& bookmark)
     m_bSurround = bookmark.surround;
     m_nExitState = bookmark.exit_state;
     set_mode_button(false);
-    CParmFileRW file;
-    std::vector<uint8_t> slots(static_cast<size_t>(bookmark.list_bytes));
-    if (bookmark.list_count == 0
-        || file.Read(list_file, slots.data(), static_cast<int>(slots.size()), static_cast<int>(slots.size())) != 0) {
+    std::vector<uint8_t> slots;
+    int count = bookmark.list_count == 0 ? 0 : read_list(bookmark, slots);
+    if (count == 0) {
         m_Buttons[btn_play].Enable(FALSE);
         return;
     }
     // Songs deleted from the card since the last run drop out of the list.
-    for (const auto& path : decode_list(slots, bookmark.list_count)) {
+    for (const auto& path : decode_list(slots, count)) {
         if (!path.empty() && file_exists(path.c_str()))
             m_PlayList.Add(CString(path.c_str()));
     }

@@ -294,6 +294,13 @@ bool MessageRouter::notify(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
         error = ERROR_INVALID_WINDOW_HANDLE;
         return false;
     }
+    if (!queue->has_room_for_send()) {
+        DWORD thread_id = queue->thread_id();
+        guard.unlock();
+        report_full(u"SendNotifyMessage", message, { hwnd, thread_id });
+        error = ERROR_NOT_ENOUGH_QUOTA;
+        return false;
+    }
     queue->push_send(std::make_shared<SentMessage>(hwnd, message, wparam, lparam));
     return true;
 }

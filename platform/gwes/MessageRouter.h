@@ -47,6 +47,7 @@ public:
     bool post_input(HWND, UINT, WPARAM, LPARAM, POINT screen);
     SendOutcome send(HWND, UINT, WPARAM, LPARAM, std::optional<DWORD> timeout_ms, LRESULT& result, DWORD& error);
     // Queued like a send, without waiting for the answer; a direct call on the window's own thread.
+    // A queue that holds posted_limit sent messages refuses it as a full queue refuses a post.
     bool notify(HWND, UINT, WPARAM, LPARAM, DWORD& error);
     Fetch fetch(MSG&, HWND filter, UINT filter_min, UINT filter_max, bool wait, bool remove);
     // MsgWaitForMultipleObjects: the objects' wait, which the calling thread's queue also ends

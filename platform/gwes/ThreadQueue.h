@@ -64,6 +64,9 @@ public:
     void drop_posted_for(HWND);
 
     void push_send(std::shared_ptr<SentMessage>);
+    // Whether another notification may wait: like posts, at most posted_limit sent messages wait
+    // for a thread that has stopped answering (a waiting sender holds only its own).
+    bool has_room_for_send() const { return m_sends.size() < posted_limit; }
     std::shared_ptr<SentMessage> pop_send();
     void remove_send(const SentMessage*);
 

@@ -17,8 +17,6 @@ namespace kivo {
 
 namespace {
 
-// How long the real clock's controller calls wait for the device to settle before giving up.
-constexpr auto real_idle_limit = std::chrono::seconds(10);
 constexpr int polling_reads = 64;
 // How long the controller waits for the turn to come back before it says which thread keeps it.
 constexpr auto turn_report_after = std::chrono::seconds(30);
@@ -507,9 +505,14 @@ void Scheduler::controller_step(std::unique_lock<std::mutex>& lock, std::optiona
 void Scheduler::run_until_idle()
 {
     if (!is_virtual()) {
-        auto limit = std::chrono::steady_clock::now() + real_idle_limit;
-        while (!is_idle() && std::chrono::steady_clock::now() < limit)
+        auto limit = std::chrono::steady_clock::now() + m_idle_limit;
+        while (!is_idle()) {
+            if (std::chrono::steady_clock::now() >= limit) {
+                report_busy();
+                return;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         return;
     }
     auto guard = lock();
@@ -591,6 +594,32 @@ bool Scheduler::real_idle_locked() const
     });
     bool nothing_due = m_callbacks_running == 0 && (m_timed.empty() || m_timed.begin()->first.first > now);
     return all_blocked && nothing_due;
+}
+
+void Scheduler::report_busy()
+{
+    // Giving up quietly would leave a script or a test to guess why the device never settled.
+    std::vector<std::pair<Device*, std::string>> lines;
+    std::string limit = std::to_string(m_idle_limit.count());
+    {
+        auto guard = lock();
+        uint64_t now = m_clock.now_ms();
+        for (auto& [id, thread] : m_threads) {
+            auto state = thread->state();
+            bool busy = state == SimThread::State::Blocked ? thread->wait_deadline() && *thread->wait_deadline() <= now
+                                                           : state != SimThread::State::Finished;
+            if (busy)
+                lines.emplace_back(&thread->device(), "kivo: " + thread->describe() + ": kept the device busy for " + limit
+                    + " ms; settling gave up\n");
+        }
+        if (lines.empty())
+            lines.emplace_back(nullptr, "kivo: timed callbacks kept the device busy for " + limit + " ms; settling gave up\n");
+    }
+    for (auto& [device, line] : lines) {
+        std::fputs(line.c_str(), stderr);
+        if (device)
+            device->write_debug(to_utf16(line));
+    }
 }
 
 size_t Scheduler::live_thread_count()

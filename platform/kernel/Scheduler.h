@@ -108,8 +108,10 @@ public:
     TimerId schedule_at(uint64_t device_ms, std::function<void()>);
     void cancel(TimerId);
 
-    // The controller's calls.
+    // The controller's calls. On the real clock run_until_idle gives up after the idle limit,
+    // naming each thread that kept the device busy on the standard error and in the debug output.
     void run_until_idle();
+    void set_idle_limit(std::chrono::milliseconds limit) { m_idle_limit = limit; }
     void advance(uint64_t ms);
     bool run_until(const std::function<bool()>& predicate, uint64_t limit_ms);
 
@@ -140,6 +142,7 @@ private:
     void give_turn(SimThread* next);
     void run_ready(std::unique_lock<std::mutex>&, std::optional<std::chrono::steady_clock::time_point> give_up = {});
     bool real_idle_locked() const;
+    void report_busy();
     bool leave_behind(SimThread&, const char* why);
     void controller_step(std::unique_lock<std::mutex>&, std::optional<uint64_t> deadline, bool& progressed);
     std::optional<uint64_t> next_event_time() const;
@@ -160,6 +163,8 @@ private:
     // ready may move the clock itself.
     std::optional<uint64_t> m_advance_target;
     std::chrono::milliseconds m_shut_down_limit { 10'000 };
+    // How long the real clock's run_until_idle waits for the device to settle.
+    std::chrono::milliseconds m_idle_limit { 10'000 };
     // The host core of the virtual clock's threads (-1: anywhere).
     int m_core = -1;
     std::condition_variable m_thread_ended;

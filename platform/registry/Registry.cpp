@@ -4,6 +4,7 @@
 #include "HostFiles.h"
 #include "Errors.h"
 #include "RegistryFile.h"
+#include "Volumes.h"
 #include "WideText.h"
 
 #include <fstream>
@@ -15,11 +16,14 @@ namespace kivo {
 
 Registry::Registry(Device& device)
     : m_device(device)
+    , m_volumes(device.component<Volumes>())
 {
     auto path = file_path();
     std::error_code error;
     // What a write cut short left behind; the registry file itself is still the last whole one.
     std::filesystem::remove(temporary_path(), error);
+    // On the device the registry lives in the flash: its file takes the flash's free space.
+    m_volumes.count_with(registry_volume, path);
     if (!std::filesystem::exists(path, error))
         return;
     auto text = read_host_file(path);
@@ -132,6 +136,21 @@ bool Registry::write_file()
     std::string text = RegistryFile::write({ *m_classes_root, *m_current_user, *m_local_machine });
     auto path = file_path();
     auto temporary = temporary_path();
+    std::error_code error;
+    uint64_t old_size = std::filesystem::file_size(path, error);
+    if (error)
+        old_size = 0;
+    uint64_t new_size = text.size();
+    // The new file takes what it adds to the one it replaces (none when that is kept aside); a full
+    // flash keeps the old file.
+    uint64_t replaced = m_keep_file_aside ? 0 : old_size;
+    uint64_t growth = new_size > replaced ? new_size - replaced : 0;
+    if (!m_volumes.reserve(registry_volume, growth)) {
+        m_device.write_debug(format_wide(u"registry: the flash has no room for %hs (%u bytes more), kept as it was\r\n", file_name,
+            static_cast<unsigned>(growth)));
+        return false;
+    }
+    auto give_back = [&] { m_volumes.release(registry_volume, growth); };
     {
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
         file.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -139,15 +158,22 @@ bool Registry::write_file()
         if (!file) {
             std::error_code ignored;
             std::filesystem::remove(temporary, ignored);
+            give_back();
             return false;
         }
     }
-    std::error_code error;
-    if (m_keep_file_aside && std::filesystem::exists(path, error) && !keep_file_aside())
+    error.clear();
+    if (m_keep_file_aside && std::filesystem::exists(path, error) && !keep_file_aside()) {
+        give_back();
         return false;
+    }
     std::filesystem::rename(temporary, path, error);
-    if (error)
+    if (error) {
+        give_back();
         return false;
+    }
+    if (replaced > new_size)
+        m_volumes.release(registry_volume, replaced - new_size);
     m_changed = false;
     return true;
 }

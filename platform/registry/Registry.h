@@ -4,6 +4,7 @@
 #include "HostMutex.h"
 #include "RegistryNode.h"
 #include "Types.h"
+#include "Volumes.h"
 
 #include <filesystem>
 #include <map>
@@ -30,6 +31,9 @@ public:
     };
 
     static constexpr const char* file_name = "registry.reg";
+    // The volume whose free space the registry's file takes; a flush that does not fit fails and
+    // keeps the last file.
+    static constexpr VolumeId registry_volume = VolumeId::Nand;
 
     explicit Registry(Device&);
     ~Registry() override;
@@ -62,6 +66,7 @@ private:
     bool write_file();
 
     Device& m_device;
+    Volumes& m_volumes;
     mutable HostMutex m_lock { LockRank::Registry };
     std::shared_ptr<RegistryNode> m_classes_root = std::make_shared<RegistryNode>(u"HKEY_CLASSES_ROOT");
     std::shared_ptr<RegistryNode> m_current_user = std::make_shared<RegistryNode>(u"HKEY_CURRENT_USER");

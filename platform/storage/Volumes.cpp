@@ -236,14 +236,32 @@ uint64_t bytes_under(const std::filesystem::path& folder)
     return total;
 }
 
+uint64_t bytes_of(const std::filesystem::path& file)
+{
+    std::error_code error;
+    auto size = std::filesystem::file_size(file, error);
+    return error ? 0 : size;
+}
+
 } // namespace
 
 uint64_t& Volumes::used_locked(VolumeId id) const
 {
     auto& used = m_used[index_of(id)];
-    if (!used)
+    if (!used) {
         used = bytes_under(host_folder(id));
+        for (auto& file : m_counted_with[index_of(id)])
+            *used += bytes_of(file);
+    }
     return *used;
+}
+
+void Volumes::count_with(VolumeId id, std::filesystem::path host_file)
+{
+    std::lock_guard guard(m_lock);
+    if (auto& used = m_used[index_of(id)])
+        *used += bytes_of(host_file);
+    m_counted_with[index_of(id)].push_back(std::move(host_file));
 }
 
 uint64_t Volumes::used_bytes(VolumeId id) const

@@ -89,6 +89,9 @@ public:
     void add_used(VolumeId, uint64_t bytes);
     // The volume's files are to be counted again at the next use (after a format).
     void recount(VolumeId);
+    // A host file that the layer keeps outside the volume's folder (the registry's) whose bytes
+    // the volume holds on the device: counted with the volume's files from now on.
+    void count_with(VolumeId, std::filesystem::path host_file);
 
     // How long each ReadFile of a file on the volume takes, on the device's clock (a slow card);
     // 0 (the default) takes no time.
@@ -123,6 +126,7 @@ private:
     mutable HostMutex m_lock { LockRank::Volumes };
     std::array<uint64_t, volume_count> m_capacity;
     mutable std::array<std::optional<uint64_t>, volume_count> m_used;
+    std::array<std::vector<std::filesystem::path>, volume_count> m_counted_with;
     std::array<DWORD, volume_count> m_read_delay {};
     uint64_t m_total_memory = 64ull << 20;
     uint64_t m_available_memory = 32ull << 20;

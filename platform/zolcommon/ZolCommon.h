@@ -156,7 +156,9 @@ ZOLCOMMON_API int GSM_DecodeSharpDevInfo(const char* text, int length, char* mod
 // back to back. The writer appends one at the end of the file and gives its offset; non-zero on
 // success, and a failed append leaves the file as it was. The reader answers 1 with the entry at
 // the offset, or 0 (entry cleared) when there is none: no file, a record cut short, or a field
-// count outside 0 to 26.
+// count outside 0 to 26. A record at the offset that the file's end cuts short is the tail of an
+// interrupted append: the read cuts the file back to the offset, so the next append follows the
+// last whole record. Offsets are those the writer gave, or found by walking from 0.
 ZOLCOMMON_API int ZOLWriteMemoeyEntryToFile(const WCHAR* path, const PhonebookEntry* entry, int* offset);
 ZOLCOMMON_API int ZOLReadMemoeyEntryFromFile(const WCHAR* path, PhonebookEntry* entry, int offset);
 

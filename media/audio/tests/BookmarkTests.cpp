@@ -3,6 +3,9 @@
 
 #include "MelodoTest.h"
 
+#include "FileFaults.h"
+#include "FileSystem.h"
+
 #include <fstream>
 #include <functional>
 
@@ -258,4 +261,52 @@ TEST_F(MelodoBookmark, NothingIsWrittenWhenTheCardIsOutProtectedOrFull)
 }
 
 } // namespace
+TEST_F(MelodoBookmark, ASaveThatFailsPartWayKeepsAListThatTheNextStartLoads)
+{
+    // The card holds three songs from the last run; this run drops the first, so the pair it saves
+    // differs from the one on the card in the list's length.
+    const std::vector<std::u16string> old_list = { song_path("one"), song_path("two"), song_path("three") };
+    const std::vector<std::u16string> new_list = { song_path("two"), song_path("three") };
+    struct Case {
+        const char* what;
+        std::function<void(FileFaults&)> fault;
+        std::vector<std::u16string> list;
+    };
+    const Case cases[] = {
+        { "the list's write fails", [](FileFaults& faults) { faults.fail_write(u"\\SDMMC\\listAud.lst.tmp", 1, ERROR_DISK_FULL); },
+            old_list },
+        { "the list's close fails", [](FileFaults& faults) { faults.fail_close(u"\\SDMMC\\listAud.lst.tmp", ERROR_DISK_FULL); },
+            old_list },
+        { "the bookmark's write fails",
+            [](FileFaults& faults) { faults.fail_write(u"\\SDMMC\\bmkAud.rom.tmp", 1, ERROR_DISK_FULL); }, new_list },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start_over();
+        AudioBookmark saved;
+        saved.volume = 7;
+        saved.current_path = song_path("two");
+        write_state({ "one", "two", "three" }, saved);
+        CMelodoDlg* dialog = start();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_EQ(dialog->m_PlayList.GetSize(), 3);
+        dialog->m_PlayList.RemoveAt(0);
+        c.fault(device->component<FileSystem>().file_faults());
+        close_by(APP_CLOSE);
+        EXPECT_EQ(GetFileAttributes(u"\\SDMMC\\listAud.lst.tmp"), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(GetFileAttributes(u"\\SDMMC\\bmkAud.rom.tmp"), INVALID_FILE_ATTRIBUTES);
+
+        dialog = start();
+        ASSERT_NE(dialog, nullptr);
+        std::vector<std::u16string> loaded;
+        for (INT_PTR i = 0; i < dialog->m_PlayList.GetSize(); ++i)
+            loaded.emplace_back(static_cast<LPCWSTR>(dialog->m_PlayList[i]));
+        EXPECT_EQ(loaded, c.list);
+        EXPECT_EQ(dialog->m_nVolume, 7) << "the last run's settings";
+        EXPECT_EQ(std::u16string(dialog->m_AudioInfo.path), song_path("two"));
+        EXPECT_EQ(dialog->m_Buttons[CMelodoDlg::btn_play].m_bEnabled, 1);
+        close_by(APP_CLOSE);
+    }
+}
+
 } // namespace kivo::test

@@ -291,6 +291,42 @@ TEST_F(Messages, APostToAFullQueueIsRefusedWithADebugLineUntilTheThreadReads)
     CloseHandle(go);
 }
 
+TEST_F(Messages, NotificationsForAThreadThatStoppedAnsweringAreBoundedAsPostsAre)
+{
+    HWND window = nullptr;
+    HANDLE go = CreateEvent(nullptr, FALSE, FALSE, u"go");
+    start(u"\\hung.exe", [&] {
+        register_recorder();
+        window = make_window(u"hung", WS_POPUP, { 0, 0, 10, 10 });
+        HANDLE event = CreateEvent(nullptr, FALSE, FALSE, u"go");
+        WaitForSingleObject(event, INFINITE);
+        CloseHandle(event);
+        return pump();
+    });
+    device->run_until_idle();
+    ASSERT_NE(window, nullptr);
+    for (UINT i = 0; i < 10'000; ++i)
+        ASSERT_TRUE(SendNotifyMessage(window, WM_APP, i, 0)) << i;
+    SetLastError(0);
+    EXPECT_FALSE(SendNotifyMessage(window, WM_APP + 4, 0, 0));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_QUOTA);
+    char window_text[16];
+    std::snprintf(window_text, sizeof window_text, "0x%08X", static_cast<unsigned>(reinterpret_cast<uintptr_t>(window)));
+    size_t at = 0;
+    ASSERT_TRUE(device->debug_log().contains("SendNotifyMessage: message 0x8004", 0, &at));
+    EXPECT_TRUE(device->debug_log().contains(window_text, at));
+
+    // Once the thread answers, every waiting notification arrives and there is room again.
+    SetEvent(go);
+    device->run_until_idle();
+    EXPECT_EQ(log.count(window, WM_APP), 10'000u);
+    EXPECT_EQ(log.count(window, WM_APP + 4), 0u);
+    EXPECT_TRUE(SendNotifyMessage(window, WM_APP + 4, 0, 0));
+    device->run_until_idle();
+    EXPECT_EQ(log.count(window, WM_APP + 4), 1u);
+    CloseHandle(go);
+}
+
 using Timers = GwesTest;
 
 TEST_F(Timers, ARepeatingTimerFiresOncePerPeriodAndReArmsById)

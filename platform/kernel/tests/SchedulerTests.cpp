@@ -388,3 +388,52 @@ TEST(Scheduler, RealClockKillRacesThreadsBeingCreated)
         CloseHandle(info.hThread);
     }
 }
+
+namespace {
+
+std::atomic<bool> g_release_busy;
+std::atomic<DWORD> g_busy_thread;
+std::atomic<DWORD> g_sleeping_thread;
+
+} // namespace
+
+TEST(Scheduler, RealClockSettlingThatGivesUpSaysWhichThreadKeptTheDeviceBusy)
+{
+    g_release_busy = false;
+    g_busy_thread = 0;
+    g_sleeping_thread = 0;
+    auto device = make_test_device({ .mode = ClockMode::Real });
+    device->programs().add(u"\\NAND\\App\\busy.exe", [](std::u16string_view) {
+        CreateThread(
+            nullptr, 0, [](LPVOID) -> DWORD {
+                g_busy_thread = GetCurrentThreadId();
+                // Work in host code that never comes back to the layer while it lasts.
+                while (!g_release_busy)
+                    std::this_thread::yield();
+                return 0;
+            },
+            nullptr, 0, nullptr);
+        g_sleeping_thread = GetCurrentThreadId();
+        Sleep(INFINITE);
+        return 0;
+    });
+    device->scheduler().set_idle_limit(std::chrono::milliseconds(50));
+    DWORD error;
+    device->create_process(u"\\NAND\\App\\busy.exe", u"", error);
+    ASSERT_TRUE(device->run_until([] { return g_busy_thread.load() != 0 && g_sleeping_thread.load() != 0; }, 5000));
+    testing::internal::CaptureStderr();
+    device->run_until_idle();
+    std::string said = testing::internal::GetCapturedStderr();
+    std::string busy = "\\NAND\\App\\busy.exe, thread " + std::to_string(g_busy_thread.load());
+    EXPECT_NE(said.find(busy), std::string::npos) << said;
+    EXPECT_NE(said.find("kept the device busy for 50 ms; settling gave up"), std::string::npos) << said;
+    EXPECT_TRUE(device->debug_log().contains(busy + ", no blocking layer call yet: kept the device busy")) << said;
+    EXPECT_EQ(said.find("busy.exe, thread " + std::to_string(g_sleeping_thread.load()) + ","), std::string::npos)
+        << "the sleeping main thread is not busy: " << said;
+
+    g_release_busy = true;
+    testing::internal::CaptureStderr();
+    device->run_until_idle();
+    said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("settling gave up"), std::string::npos) << said;
+}

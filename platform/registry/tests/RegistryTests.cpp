@@ -2,6 +2,7 @@
 
 #include "KernelApi.h"
 #include "Process.h"
+#include "Volumes.h"
 
 using namespace kivo;
 using namespace kivo::test;
@@ -280,4 +281,44 @@ TEST_F(RegistryFixture, RefusesClosedForeignAndMalformedKeys)
     }
     EXPECT_EQ(RegDeleteKey(HKEY_LOCAL_MACHINE, u"\\"), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(RegDeleteKey(HKEY_LOCAL_MACHINE, nullptr), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(RegistryFixture, TheFileTakesTheFlashsSpaceAndAFullFlashFailsTheFlushKeepingTheOldFile)
+{
+    auto& volumes = m_device->component<Volumes>();
+    ASSERT_EQ(write_value(HKEY_LOCAL_MACHINE, u"CORVANE", u"PRODUCTID", REG_SZ, text_bytes(u"first")), ERROR_SUCCESS);
+    ASSERT_EQ(RegFlushKey(HKEY_LOCAL_MACHINE), ERROR_SUCCESS);
+    const std::string first = file_text();
+
+    volumes.set_free_bytes(VolumeId::Nand, 0);
+    ASSERT_EQ(write_value(HKEY_LOCAL_MACHINE, u"CORVANE", u"Later", REG_DWORD, dword_bytes(7)), ERROR_SUCCESS);
+    EXPECT_EQ(RegFlushKey(HKEY_LOCAL_MACHINE), ERROR_GEN_FAILURE);
+    EXPECT_EQ(file_text(), first);
+    EXPECT_TRUE(m_device->debug_log().contains("registry: the flash has no room for registry.reg"));
+    EXPECT_FALSE(std::filesystem::exists(m_root / "registry.reg.new"));
+
+    // Exactly the bytes it grows by are enough, and the flash is full afterwards.
+    std::string second;
+    {
+        // What the file will hold: flush once with room to spare, then measure it.
+        volumes.set_free_bytes(VolumeId::Nand, 1 << 20);
+        ASSERT_EQ(RegFlushKey(HKEY_LOCAL_MACHINE), ERROR_SUCCESS);
+        second = file_text();
+        ASSERT_GT(second.size(), first.size());
+        EXPECT_EQ(volumes.free_bytes(VolumeId::Nand), (1u << 20) - (second.size() - first.size()));
+    }
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"CORVANE", 0, 0, &key), ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteValue(key, u"Later"), ERROR_SUCCESS);
+    RegCloseKey(key);
+    volumes.set_free_bytes(VolumeId::Nand, 0);
+    ASSERT_EQ(RegFlushKey(HKEY_LOCAL_MACHINE), ERROR_SUCCESS) << "a smaller file needs no room";
+    EXPECT_EQ(volumes.free_bytes(VolumeId::Nand), second.size() - first.size()) << "the bytes it shrank by are free again";
+
+    // The next boot counts the file with the flash's files.
+    restart();
+    auto& counted = m_device->component<Volumes>();
+    uint64_t without = counted.used_bytes(VolumeId::Nand);
+    registry();
+    EXPECT_EQ(counted.used_bytes(VolumeId::Nand), without + file_text().size());
 }

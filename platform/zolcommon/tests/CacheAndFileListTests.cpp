@@ -127,6 +127,59 @@ TEST_F(PhonebookCacheTest, AnEntryThatCannotBeWrittenWholeLeavesTheFileAsItWas)
     EXPECT_EQ(cache_bytes(), before);
 }
 
+TEST_F(PhonebookCacheTest, APartialTailLeftByAnInterruptedAppendIsCutOffAtTheNextRead)
+{
+    // What an append stopped by a kill or a power cut leaves after the whole records: its head
+    // alone, part of its fields, or part of its head.
+    auto first = contact("1", { { 15, u"Ann" } });
+    auto interrupted = contact("2", { { 15, u"Bob" }, { 2, u"0912" } });
+    auto next = contact("3", { { 15, u"Cy" } });
+    int offset = 0;
+    ASSERT_NE(ZOLWriteMemoeyEntryToFile(cache, first.get(), &offset), 0);
+    const std::string whole = cache_bytes();
+    ASSERT_NE(ZOLWriteMemoeyEntryToFile(cache, interrupted.get(), &offset), 0);
+    const std::string with_interrupted = cache_bytes();
+    const int tail = static_cast<int>(whole.size());
+
+    struct Case {
+        const char* what;
+        size_t kept;
+    };
+    const Case cases[] = {
+        { "head without fields", whole.size() + 108 },
+        { "head and part of a field", whole.size() + 108 + 300 },
+        { "part of the head", whole.size() + 50 },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(kivo::test::write_device_file(cache, with_interrupted.substr(0, c.kept)), 0u);
+        auto read = std::make_unique<PhonebookEntry>();
+        EXPECT_EQ(ZOLReadMemoeyEntryFromFile(cache, read.get(), tail), 0);
+        EXPECT_EQ(cache_bytes(), whole) << "the tail stays";
+        EXPECT_TRUE(device->debug_log().contains("ended in part of a record at " + std::to_string(tail)));
+
+        // The next append follows the last whole record, and a walk from the start meets both.
+        ASSERT_NE(ZOLWriteMemoeyEntryToFile(cache, next.get(), &offset), 0);
+        EXPECT_EQ(offset, tail);
+        int at = 0;
+        for (auto* expected : { first.get(), next.get() }) {
+            ASSERT_EQ(ZOLReadMemoeyEntryFromFile(cache, read.get(), at), 1);
+            EXPECT_EQ(std::memcmp(read.get(), expected, sizeof(*expected)), 0) << at;
+            at += static_cast<int>(108 + 524 * read->fieldCount);
+        }
+        EXPECT_EQ(static_cast<size_t>(at), cache_bytes().size());
+    }
+
+    // A head whose count is impossible is not an append's tail: the bytes stay for what they are.
+    std::string damaged = whole + with_interrupted.substr(whole.size(), 200);
+    int32_t count = 40;
+    std::memcpy(damaged.data() + whole.size(), &count, sizeof(count));
+    ASSERT_EQ(kivo::test::write_device_file(cache, damaged), 0u);
+    auto read = std::make_unique<PhonebookEntry>();
+    EXPECT_EQ(ZOLReadMemoeyEntryFromFile(cache, read.get(), tail), 0);
+    EXPECT_EQ(cache_bytes(), damaged);
+}
+
 TEST(FileList, GivesEntriesByIndexAndDeletesThemWhenEmptied)
 {
     GSM_FileList list;
