@@ -400,8 +400,9 @@ TEST_F(SoundTest, ARunsLevelIsItsLatestBufferAsHeard)
         auto play = sound.stream_plays().back();
         EXPECT_EQ(play.stop_ms, std::optional<uint64_t>(device->clock().now_ms() - 50));
         EXPECT_NEAR(double(play.level), double(c.level), 1.0);
-        if (c.device_volume != 0)
+        if (c.device_volume != 0) {
             EXPECT_GT(after_first, SoundDevice::silence_level) << "the first buffer was heard";
+        }
         EXPECT_EQ(waveOutClose(stream), MMSYSERR_NOERROR);
     }
 }
