@@ -8,6 +8,8 @@
 #include "Volumes.h"
 #include "platform.h"
 
+#include <utility>
+
 namespace kivo {
 
 namespace {
@@ -45,6 +47,7 @@ const std::vector<DeviceEvents::Description>& DeviceEvents::all()
         { "mains-off", "the mains adapter removed (code 27 with 0, then code 28 with the battery state)" },
         { "battery N", "the battery at state N, 0 to 7 (code 28 with N)" },
         { "card-free BYTES", "the memory card's free space set to BYTES; 'actual' gives the card its own size back (no message)" },
+        { "flash-free BYTES", "the flash's free space set to BYTES; 'actual' gives the flash its own size back (no message)" },
         { "card-slow MS", "every read from the card takes MS of device time, 0 none (a slow card; no message)" },
         { "tuner-out", "the TV tuner taken out (the board's tuner bit; no message)" },
         { "tuner-in", "the TV tuner fitted again (the board's tuner bit; no message)" },
@@ -62,12 +65,14 @@ std::string DeviceEvents::usage(const std::string& name)
         return "usage: event battery N (N from 0 to 7)";
     if (name == "card-free")
         return "usage: event card-free BYTES|actual (the card's free space, a number of bytes from 0, or what its files leave)";
+    if (name == "flash-free")
+        return "usage: event flash-free BYTES|actual (the flash's free space, a number of bytes from 0, or what its files leave)";
     if (name == "card-slow")
         return "usage: event card-slow MS (how long each read from the card takes, 0 to 60000)";
     return "event " + name + " takes no value";
 }
 
-std::optional<std::string> DeviceEvents::prepare_card()
+std::optional<std::string> DeviceEvents::prepare_volumes()
 {
     if (m_simulator.booted() && m_simulator.device().running())
         return std::nullopt;
@@ -77,30 +82,48 @@ std::optional<std::string> DeviceEvents::prepare_card()
     return std::nullopt;
 }
 
-std::optional<std::string> DeviceEvents::restore_card_size()
+namespace {
+
+// The volume whose free space an event sets, and where the hardware keeps its size across boots.
+std::optional<std::pair<VolumeId, std::optional<uint64_t> Simulator::Hardware::*>> sized_volume(const std::string& name)
 {
-    if (auto error = prepare_card())
+    if (name == "card-free")
+        return std::pair { VolumeId::Card, &Simulator::Hardware::card_capacity };
+    if (name == "flash-free")
+        return std::pair { VolumeId::Nand, &Simulator::Hardware::flash_capacity };
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> DeviceEvents::restore_size(const std::string& name)
+{
+    auto sized = sized_volume(name);
+    if (!sized)
+        return usage(name);
+    if (auto error = prepare_volumes())
         return error;
-    m_simulator.device().component<Volumes>().set_capacity(VolumeId::Card, Volumes::standard_capacity(VolumeId::Card));
-    m_simulator.hardware().card_capacity.reset();
+    m_simulator.device().component<Volumes>().set_capacity(sized->first, Volumes::standard_capacity(sized->first));
+    (m_simulator.hardware().*sized->second).reset();
     return std::nullopt;
 }
 
 std::optional<std::string> DeviceEvents::raise(const std::string& name, std::optional<long long> value)
 {
-    bool takes_value = name == "battery" || name == "card-free" || name == "card-slow";
-    if (takes_value != value.has_value() || (name == "battery" && (*value < 0 || *value > 7)) || (name == "card-free" && *value < 0)
+    auto sized = sized_volume(name);
+    bool takes_value = name == "battery" || sized || name == "card-slow";
+    if (takes_value != value.has_value() || (name == "battery" && (*value < 0 || *value > 7)) || (sized && *value < 0)
         || (name == "card-slow" && (*value < 0 || *value > 60000)))
         return usage(name);
     auto& hardware = m_simulator.hardware();
-    if (name == "card-free") {
-        // The card's size follows from what it holds now, so the device is prepared when none
+    if (sized) {
+        // The volume's size follows from what it holds now, so the device is prepared when none
         // runs; the size outlives a boot, so the free space changes only with the files.
-        if (auto error = prepare_card())
+        if (auto error = prepare_volumes())
             return error;
         auto& volumes = m_simulator.device().component<Volumes>();
-        volumes.set_free_bytes(VolumeId::Card, static_cast<uint64_t>(*value));
-        hardware.card_capacity = volumes.capacity(VolumeId::Card);
+        volumes.set_free_bytes(sized->first, static_cast<uint64_t>(*value));
+        hardware.*sized->second = volumes.capacity(sized->first);
         return std::nullopt;
     }
     bool changes_hardware = true;

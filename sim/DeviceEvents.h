@@ -22,9 +22,9 @@ public:
 
     // An error message when the event or its value is not known.
     std::optional<std::string> raise(const std::string& name, std::optional<long long> value = std::nullopt);
-    // 'event card-free actual': the card gets its own size back, so its free space is what its
-    // files leave.
-    std::optional<std::string> restore_card_size();
+    // 'event card-free actual' / 'event flash-free actual': the volume gets its own size back, so
+    // its free space is what its files leave.
+    std::optional<std::string> restore_size(const std::string& name);
     // What to say when an event is given a value it does not take.
     static std::string usage(const std::string& name);
 
@@ -35,8 +35,8 @@ public:
     static const std::vector<Description>& all();
 
 private:
-    // The device the card's size is set on: the one running, else the one the next boot starts.
-    std::optional<std::string> prepare_card();
+    // The device a volume's size is set on: the one running, else the one the next boot starts.
+    std::optional<std::string> prepare_volumes();
 
     Simulator& m_simulator;
 };

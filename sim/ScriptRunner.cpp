@@ -509,8 +509,8 @@ void ScriptRunner::add_commands()
         if (words.size() < 2 || words.size() > 3)
             return "usage: event NAME [VALUE]";
         std::optional<long long> value;
-        if (words.size() == 3 && words[1] == "card-free" && words[2] == "actual") {
-            if (auto error = DeviceEvents(m_simulator).restore_card_size())
+        if (words.size() == 3 && (words[1] == "card-free" || words[1] == "flash-free") && words[2] == "actual") {
+            if (auto error = DeviceEvents(m_simulator).restore_size(words[1]))
                 return error;
             return std::nullopt;
         }

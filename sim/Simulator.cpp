@@ -133,6 +133,8 @@ void Simulator::apply_hardware()
     m_device->component<BatteryDriver>().set_state(m_hardware.mains_connected ? 7 : m_hardware.battery_state);
     if (m_hardware.card_capacity)
         volumes.set_capacity(VolumeId::Card, *m_hardware.card_capacity);
+    if (m_hardware.flash_capacity)
+        volumes.set_capacity(VolumeId::Nand, *m_hardware.flash_capacity);
 }
 
 bool Simulator::put_card_media(Device& device, std::string* error)

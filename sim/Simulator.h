@@ -51,8 +51,9 @@ public:
         DWORD battery_state = 5; // full
         bool usb_connected = false;
         bool mains_connected = false;
-        // The card's size when a script set its free space; the volume's own until then.
+        // The card's and the flash's sizes when a script set their free space; the volume's own until then.
         std::optional<uint64_t> card_capacity;
+        std::optional<uint64_t> flash_capacity;
         // How long each read from the card takes (a slow card).
         DWORD card_read_delay_ms = 0;
     };
