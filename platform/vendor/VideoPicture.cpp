@@ -73,31 +73,56 @@ static_assert([] {
     return true;
 }());
 
-// This loop runs for every pixel of every picture shown: with g++ it is vectorised with the full cost
-// model, and on x86-64 also built for AVX2, taken where the host has it. Integer arithmetic only, so
-// every build gives the same pixels.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define KIVO_PIXEL_LOOP __attribute__((target_clones("avx2", "default"), optimize("tree-vectorize", "vect-cost-model=dynamic")))
-#elif defined(__GNUC__) && !defined(__clang__)
-#define KIVO_PIXEL_LOOP __attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic")))
+// One row of YUV 4:4:4 into RGB565, each channel rounded, not dithered. Integer arithmetic only, so
+// every build and host gives the same pixels.
+#define KIVO_YUV444_ROW_TO_RGB565                                                                          \
+    for (int x = 0; x < width; ++x) {                                                                      \
+        const int32_t y = (int32_t(y_row[x]) - 16) * y_factor + 32768;                                     \
+        const int32_t u = int32_t(u_row[x]) - 128;                                                         \
+        const int32_t v = int32_t(v_row[x]) - 128;                                                         \
+        const int32_t r = clamp_byte((y + r_from_v * v) >> 16);                                            \
+        const int32_t g = clamp_byte((y - g_from_u * u - g_from_v * v) >> 16);                             \
+        const int32_t b = clamp_byte((y + b_from_u * u) >> 16);                                            \
+        out[x] = uint16_t(to_levels(r, 31) << 11 | to_levels(g, 63) << 5 | to_levels(b, 31));              \
+    }
+
+// The loop runs for every pixel of every picture shown: g++ vectorises it with its full cost model,
+// and on x86-64 it is built a second time for AVX2, taken when the host has it (chosen here, not by
+// an ifunc, which a sanitizer's runtime cannot take before it is set up).
+#if defined(__GNUC__) && !defined(__clang__)
+#define KIVO_VECTORISED __attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic")))
 #else
-#define KIVO_PIXEL_LOOP
+#define KIVO_VECTORISED
 #endif
 
-// One row of YUV 4:4:4 into RGB565, each channel rounded, not dithered.
-KIVO_PIXEL_LOOP void yuv444_row_to_rgb565(const uint8_t* __restrict y_row, const uint8_t* __restrict u_row, const uint8_t* __restrict v_row,
-    uint16_t* __restrict out, int width)
+KIVO_VECTORISED void yuv444_row_to_rgb565_plain(const uint8_t* __restrict y_row, const uint8_t* __restrict u_row,
+    const uint8_t* __restrict v_row, uint16_t* __restrict out, int width)
 {
-    for (int x = 0; x < width; ++x) {
-        const int32_t y = (int32_t(y_row[x]) - 16) * y_factor + 32768;
-        const int32_t u = int32_t(u_row[x]) - 128;
-        const int32_t v = int32_t(v_row[x]) - 128;
-        const int32_t r = clamp_byte((y + r_from_v * v) >> 16);
-        const int32_t g = clamp_byte((y - g_from_u * u - g_from_v * v) >> 16);
-        const int32_t b = clamp_byte((y + b_from_u * u) >> 16);
-        out[x] = uint16_t(to_levels(r, 31) << 11 | to_levels(g, 63) << 5 | to_levels(b, 31));
-    }
+    KIVO_YUV444_ROW_TO_RGB565
 }
+
+#if defined(__GNUC__) && defined(__x86_64__)
+KIVO_VECTORISED __attribute__((target("avx2"))) void yuv444_row_to_rgb565_avx2(const uint8_t* __restrict y_row,
+    const uint8_t* __restrict u_row, const uint8_t* __restrict v_row, uint16_t* __restrict out, int width)
+{
+    KIVO_YUV444_ROW_TO_RGB565
+}
+#endif
+
+void yuv444_row_to_rgb565(const uint8_t* y_row, const uint8_t* u_row, const uint8_t* v_row, uint16_t* out, int width)
+{
+#if defined(__GNUC__) && defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        yuv444_row_to_rgb565_avx2(y_row, u_row, v_row, out, width);
+        return;
+    }
+#endif
+    yuv444_row_to_rgb565_plain(y_row, u_row, v_row, out, width);
+}
+
+#undef KIVO_YUV444_ROW_TO_RGB565
+#undef KIVO_VECTORISED
 
 } // namespace
 
