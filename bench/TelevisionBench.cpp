@@ -31,6 +31,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/frame.h>
+#include <libavutil/log.h>
 #include <libswscale/swscale.h>
 }
 
@@ -228,6 +229,8 @@ double decode_file(const std::filesystem::path& path, SwsContext*& scaler, std::
 double measure_ffmpeg()
 {
     const std::filesystem::path folder = KIVO_DEFAULT_STREAMS_DIR;
+    // The raw layer II file has no header telling its length, which libavformat would say.
+    av_log_set_level(AV_LOG_ERROR);
     SwsContext* scaler = nullptr;
     std::vector<uint8_t> screen(480 * 272 * 2);
     double stream_seconds = 0;
