@@ -130,8 +130,12 @@ HRESULT RendererFilter::receive(const SamplePtr& sample)
         return VFW_E_WRONG_STATE;
     if (m_flushing)
         return S_FALSE;
+    // The thread waits for a sample only when none is queued; with one queued it waits for that
+    // one's time (or the state), which a sample behind it does not change.
+    const bool was_empty = m_queue.empty();
     m_queue.push_back({ sample });
-    m_wake.notify_all();
+    if (was_empty)
+        m_wake.notify_all();
     return S_OK;
 }
 

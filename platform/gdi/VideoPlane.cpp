@@ -68,6 +68,7 @@ bool VideoPlane::present(Owner owner, std::span<const uint16_t> picture, const R
         std::memcpy(row + shown.left, source + shown.left, size_t(shown.right - shown.left) * pixel);
         std::memset(row + shown.right, 0, size_t(FrameBuffer::width - shown.right) * pixel);
     }
+    m_presented.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 

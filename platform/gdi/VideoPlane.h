@@ -57,6 +57,8 @@ public:
     bool clear(Owner);
     // A copy of what the plane holds, if anything. Takes the drawing lock.
     std::optional<Picture> picture() const;
+    // How many pictures have been presented since the device was made: how fast a film plays.
+    uint64_t pictures_presented() const { return m_presented.load(std::memory_order_relaxed); }
 
     // What the screen shows: the visible page with every key pixel replaced by the plane's pixel
     // there (black where the plane has nothing). Screenshots, the simulator's window and its
@@ -67,6 +69,7 @@ public:
 private:
     FrameBuffer& m_frame_buffer;
     std::atomic<uint64_t> m_last_owner_id = 0;
+    std::atomic<uint64_t> m_presented = 0;
     // Guarded by the frame buffer's lock.
     std::optional<Picture> m_picture;
 };

@@ -172,9 +172,12 @@ public:
             }
             if (std::exchange(m_gap, false))
                 sample->discontinuity = true;
+            // The thread waits only for an empty queue: a sample behind others needs no wake-up.
+            const bool was_empty = m_queue.empty();
             m_queued_bytes += sample->data.size();
             m_queue.push_back(std::move(sample));
-            m_wake.notify_all();
+            if (was_empty)
+                m_wake.notify_all();
         }
         if (overflowed)
             m_demuxer.device().write_debug(u"ZEZ RaruTsDemuxer: \"" + name() + u"\" is not taking samples: the oldest queued are dropped\r\n");

@@ -77,7 +77,7 @@ public:
         PropertyScanMode = 7,
     };
 
-    static constexpr uint64_t delivery_period_ms = 10;
+    static constexpr uint64_t delivery_period_ms = 40;
     static constexpr int full_reception_quality = 20;
     static constexpr int32_t default_country = 886;
 

@@ -5,7 +5,6 @@
 #include "MediaType.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 extern "C" {
@@ -32,34 +31,98 @@ LONG width_of(const RECT& r) { return r.right - r.left; }
 LONG height_of(const RECT& r) { return r.bottom - r.top; }
 bool is_empty(const RECT& r) { return width_of(r) <= 0 || height_of(r) <= 0; }
 
-// A scaling context from I420 at one size to `format` at another, reusing `context` when it was
-// made for the same; BT.601 with YUV in limited range, as the device's decoders deliver it.
+// A scaling context from I420 at one size to I420 or YUV 4:4:4 at another, reusing `context` when it
+// was made for the same; YUV stays in limited range, as the device's decoders deliver it.
 SwsContext* scaling_context(SwsContext* context, int from_width, int from_height, int to_width, int to_height, AVPixelFormat format)
 {
-    const bool to_rgb = format != AV_PIX_FMT_YUV420P;
-    // Into RGB each output pixel gets its own chroma, not one shared by a pair.
-    const int flags = to_rgb ? scale_flags | SWS_FULL_CHR_H_INT : scale_flags;
-    SwsContext* made = sws_getCachedContext(context, from_width, from_height, AV_PIX_FMT_YUV420P, to_width, to_height, format, flags,
-        nullptr, nullptr, nullptr);
-    if (!made)
-        return nullptr;
-    const int* bt601 = sws_getCoefficients(SWS_CS_ITU601);
-    // RGB is full range; YUV into YUV stays limited.
-    sws_setColorspaceDetails(made, bt601, 0, bt601, to_rgb ? 1 : 0, 0, 1 << 16, 1 << 16);
-    return made;
+    return sws_getCachedContext(context, from_width, from_height, AV_PIX_FMT_YUV420P, to_width, to_height, format, scale_flags, nullptr,
+        nullptr, nullptr);
 }
 
-// An 8-bit channel rounded to the nearest of `levels` + 1 levels, for every value: a look-up
-// instead of a division for each channel of each pixel.
-constexpr std::array<uint8_t, 256> rounded_levels(int levels)
+// BT.601 with YUV in limited range (Y 16 to 235, U and V 16 to 240 about 128) into full-range RGB,
+// from the standard's coefficients (Kr 0.299, Kb 0.114), in 16-bit fixed point.
+constexpr double bt601_kr = 0.299;
+constexpr double bt601_kb = 0.114;
+constexpr double bt601_kg = 1 - bt601_kr - bt601_kb;
+constexpr double luma_scale = 255.0 / 219.0;
+constexpr double chroma_scale = 255.0 / 224.0;
+constexpr int32_t fixed(double value) { return int32_t(value * 65536 + 0.5); }
+constexpr int32_t y_factor = fixed(luma_scale);
+constexpr int32_t r_from_v = fixed(chroma_scale * 2 * (1 - bt601_kr));
+constexpr int32_t b_from_u = fixed(chroma_scale * 2 * (1 - bt601_kb));
+constexpr int32_t g_from_u = fixed(chroma_scale * 2 * (1 - bt601_kb) * bt601_kb / bt601_kg);
+constexpr int32_t g_from_v = fixed(chroma_scale * 2 * (1 - bt601_kr) * bt601_kr / bt601_kg);
+
+constexpr int32_t clamp_byte(int32_t value)
 {
-    std::array<uint8_t, 256> table {};
-    for (int value = 0; value < 256; ++value)
-        table[size_t(value)] = uint8_t((value * levels + 127) / 255);
-    return table;
+    value = value < 0 ? 0 : value;
+    return value > 255 ? 255 : value;
 }
-constexpr std::array<uint8_t, 256> to_5_bits = rounded_levels(31);
-constexpr std::array<uint8_t, 256> to_6_bits = rounded_levels(63);
+
+// An 8-bit channel rounded to the nearest of `levels` + 1 levels: (value × levels + 127) / 255,
+// the division as a multiplication, exact for every byte (so that the loop below vectorises).
+constexpr int32_t to_levels(int32_t value, int32_t levels)
+{
+    return ((value * levels + 128) * 257) >> 16;
+}
+static_assert([] {
+    for (int32_t value = 0; value < 256; ++value) {
+        if (to_levels(value, 31) != (value * 31 + 127) / 255 || to_levels(value, 63) != (value * 63 + 127) / 255)
+            return false;
+    }
+    return true;
+}());
+
+// One row of YUV 4:4:4 into RGB565, each channel rounded, not dithered. Integer arithmetic only, so
+// every build and host gives the same pixels.
+#define KIVO_YUV444_ROW_TO_RGB565                                                                          \
+    for (int x = 0; x < width; ++x) {                                                                      \
+        const int32_t y = (int32_t(y_row[x]) - 16) * y_factor + 32768;                                     \
+        const int32_t u = int32_t(u_row[x]) - 128;                                                         \
+        const int32_t v = int32_t(v_row[x]) - 128;                                                         \
+        const int32_t r = clamp_byte((y + r_from_v * v) >> 16);                                            \
+        const int32_t g = clamp_byte((y - g_from_u * u - g_from_v * v) >> 16);                             \
+        const int32_t b = clamp_byte((y + b_from_u * u) >> 16);                                            \
+        out[x] = uint16_t(to_levels(r, 31) << 11 | to_levels(g, 63) << 5 | to_levels(b, 31));              \
+    }
+
+// The loop runs for every pixel of every picture shown: g++ vectorises it with its full cost model,
+// and on x86-64 it is built a second time for AVX2, taken when the host has it (chosen here, not by
+// an ifunc, which a sanitizer's runtime cannot take before it is set up).
+#if defined(__GNUC__) && !defined(__clang__)
+#define KIVO_VECTORISED __attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic")))
+#else
+#define KIVO_VECTORISED
+#endif
+
+KIVO_VECTORISED void yuv444_row_to_rgb565_plain(const uint8_t* __restrict y_row, const uint8_t* __restrict u_row,
+    const uint8_t* __restrict v_row, uint16_t* __restrict out, int width)
+{
+    KIVO_YUV444_ROW_TO_RGB565
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+KIVO_VECTORISED __attribute__((target("avx2"))) void yuv444_row_to_rgb565_avx2(const uint8_t* __restrict y_row,
+    const uint8_t* __restrict u_row, const uint8_t* __restrict v_row, uint16_t* __restrict out, int width)
+{
+    KIVO_YUV444_ROW_TO_RGB565
+}
+#endif
+
+void yuv444_row_to_rgb565(const uint8_t* y_row, const uint8_t* u_row, const uint8_t* v_row, uint16_t* out, int width)
+{
+#if defined(__GNUC__) && defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        yuv444_row_to_rgb565_avx2(y_row, u_row, v_row, out, width);
+        return;
+    }
+#endif
+    yuv444_row_to_rgb565_plain(y_row, u_row, v_row, out, width);
+}
+
+#undef KIVO_YUV444_ROW_TO_RGB565
+#undef KIVO_VECTORISED
 
 } // namespace
 
@@ -181,40 +244,48 @@ VideoScaler::~VideoScaler()
 
 bool VideoScaler::draw(const VideoPicture& picture, const RECT& target, std::vector<uint16_t>& screen)
 {
-    // Cleared as bytes: the memory is kept from frame to frame, and zero is black.
+    // The memory is kept from frame to frame; what the picture does not cover is black (zero).
     screen.resize(FrameBuffer::visible_pixels);
-    std::memset(screen.data(), 0, screen.size() * sizeof(uint16_t));
     const RECT on_screen { std::max<LONG>(target.left, 0), std::max<LONG>(target.top, 0), std::min<LONG>(target.right, FrameBuffer::width),
         std::min<LONG>(target.bottom, FrameBuffer::height) };
     const RECT fitted = fitted_rectangle(on_screen, picture.width(), picture.height(), picture.sample_aspect());
-    if (picture.empty() || is_empty(fitted))
+    auto all_black = [&] {
+        std::memset(screen.data(), 0, screen.size() * sizeof(uint16_t));
         return false;
+    };
+    if (picture.empty() || is_empty(fitted))
+        return all_black();
 
     const int fitted_width = width_of(fitted);
     const int fitted_height = height_of(fitted);
-    // Scaled to 8-bit RGB and packed to RGB565 here, rounded: the scaler's own RGB565 output
-    // dithers and cannot interpolate chroma fully at odd widths.
-    m_to_screen = scaling_context(m_to_screen, picture.width(), picture.height(), fitted_width, fitted_height, AV_PIX_FMT_RGB24);
+    // Scaled at the fitted size with every pixel's own chroma (4:4:4), then converted to RGB565
+    // here, rounded: the scaler's own RGB565 output dithers and shares chroma between pairs, and
+    // its exact path to RGB is many times slower than scaling and converting apart.
+    m_to_screen = scaling_context(m_to_screen, picture.width(), picture.height(), fitted_width, fitted_height, AV_PIX_FMT_YUV444P);
     if (!m_to_screen)
-        return false;
+        return all_black();
     // Rows of a multiple of 32 bytes and one spare row, whatever the scaler writes past a row.
-    const int stride = (fitted_width * 3 + 31) / 32 * 32;
-    m_fitted.resize(size_t(stride) * (fitted_height + 1));
+    const int stride = (fitted_width + 31) / 32 * 32;
+    const size_t plane = size_t(stride) * (fitted_height + 1);
+    m_fitted.resize(3 * plane);
     const uint8_t* const source[] = { picture.y(), picture.u(), picture.v() };
     const int source_strides[] = { picture.width(), picture.chroma_width(), picture.chroma_width() };
-    uint8_t* const destination[] = { m_fitted.data() };
-    const int destination_strides[] = { stride };
+    uint8_t* const destination[] = { m_fitted.data(), m_fitted.data() + plane, m_fitted.data() + 2 * plane };
+    const int destination_strides[] = { stride, stride, stride };
     if (sws_scale(m_to_screen, source, source_strides, 0, picture.height(), destination, destination_strides) != fitted_height)
-        return false;
+        return all_black();
 
-    const uint8_t* const five = to_5_bits.data();
-    const uint8_t* const six = to_6_bits.data();
+    constexpr size_t pixel = sizeof(uint16_t);
+    uint16_t* const pixels = screen.data();
+    std::memset(pixels, 0, size_t(fitted.top) * FrameBuffer::width * pixel);
     for (int y = 0; y < fitted_height; ++y) {
-        const uint8_t* rgb = m_fitted.data() + size_t(y) * stride;
-        uint16_t* row = screen.data() + size_t(fitted.top + y) * FrameBuffer::width + fitted.left;
-        for (int x = 0; x < fitted_width; ++x, rgb += 3)
-            row[x] = uint16_t(five[rgb[0]] << 11 | six[rgb[1]] << 5 | five[rgb[2]]);
+        uint16_t* row = pixels + size_t(fitted.top + y) * FrameBuffer::width;
+        std::memset(row, 0, size_t(fitted.left) * pixel);
+        const size_t at = size_t(y) * stride;
+        yuv444_row_to_rgb565(destination[0] + at, destination[1] + at, destination[2] + at, row + fitted.left, fitted_width);
+        std::memset(row + fitted.right, 0, size_t(FrameBuffer::width - fitted.right) * pixel);
     }
+    std::memset(pixels + size_t(fitted.bottom) * FrameBuffer::width, 0, size_t(FrameBuffer::height - fitted.bottom) * FrameBuffer::width * pixel);
     return true;
 }
 

@@ -162,7 +162,9 @@ HRESULT ZezPsiParser::receive(const SamplePtr& sample)
     if (m_ending || state() == State_Stopped)
         return VFW_E_WRONG_STATE;
     m_queue.push_back(sample);
-    m_wake.notify_all();
+    // The thread waits for samples only once it has parsed every one queued.
+    if (m_queue.size() == 1)
+        m_wake.notify_all();
     return S_OK;
 }
 
@@ -216,7 +218,9 @@ void ZezPsiParser::parse_loop()
         }
         SamplePtr sample = std::move(m_queue.front());
         m_queue.pop_front();
-        m_space.notify_all();
+        // The upstream thread waits only while the queue is full.
+        if (m_queue.size() + 1 >= queue_limit)
+            m_space.notify_all();
         held.unlock();
         parse(*sample);
         held.lock();

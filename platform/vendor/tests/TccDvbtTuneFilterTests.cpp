@@ -259,13 +259,14 @@ TEST_F(TunerTest, PacketsComeAtTheRateWithDiscontinuitiesAtRetuneAndLoop)
         play(tuner, sink);
         Sleep(200);
         // 250 packets are due after 200 ms; the last delivery may be one period behind.
-        EXPECT_GE(sink.packets(), 237u);
+        constexpr uint64_t packets_a_period = test_rate / (188 * 8) * TccDvbtTuneFilter::delivery_period_ms / 1000;
+        EXPECT_GE(sink.packets(), 250u - packets_a_period);
         EXPECT_LE(sink.packets(), 250u);
         EXPECT_EQ(sink.discontinuities(), 1u);
         EXPECT_TRUE(sink.samples.front().discontinuity);
         // The 500-packet recording starts again every 400 ms; the pace holds over seconds.
         Sleep(1800);
-        EXPECT_GE(sink.packets(), 2487u);
+        EXPECT_GE(sink.packets(), 2500u - packets_a_period);
         EXPECT_LE(sink.packets(), 2500u);
         EXPECT_EQ(sink.discontinuities(), 5u);
         EXPECT_EQ(tuner.packets_delivered(), sink.packets());

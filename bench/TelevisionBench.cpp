@@ -1,0 +1,272 @@
+// What a second of television costs the host, against FFmpeg doing the same work alone.
+//
+// The device side boots a device on the real clock with the default multiplexes on the air and the
+// channel list a scan leaves, starts the television program, which tunes its first TV service
+// (2401 on channel 24, as the simulator shows it), and once its pictures show and its sound plays,
+// measures the CPU time of the whole process (every host thread of the device) over some seconds of
+// playback. The reference decodes the same service's streams (its MPEG-2 video and MPEG-1 layer II
+// files, the ones the builder puts on the air) with libavcodec, one thread each as the device's
+// decoders run, and scales each picture to the screen's 480 × 272 in RGB565 with libswscale.
+//
+// Counters: "device_ms_per_s" (host CPU per second of playback), "ffmpeg_ms_per_s" (CPU per second
+// of stream), their ratio "device_over_ffmpeg"; "pictures_per_s" and "sound_playing" show that the
+// device really played what it was measured on.
+
+#include "CTelvixApp.h"
+#include "Device.h"
+#include "MediaClasses.h"
+#include "ProgramImages.h"
+#include "SoundDevice.h"
+#include "StreamDrivers.h"
+#include "StreamwellInstall.h"
+#include "VendorFilters.h"
+#include "VideoPlane.h"
+#include "broadcast/Radio.h"
+#include "kernel/Process.h"
+#include "platform.h"
+
+#include <benchmark/benchmark.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/frame.h>
+#include <libavutil/log.h>
+#include <libswscale/swscale.h>
+}
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace kivo;
+
+namespace {
+
+// How long the device plays before and while it is measured.
+constexpr auto settle_time = std::chrono::seconds(2);
+constexpr auto measured_time = std::chrono::seconds(10);
+// The reference goes through its six-second files this many times, so it measures seconds too.
+constexpr int reference_passes = 3;
+
+double process_cpu_seconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::string read_host_file(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path.string());
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+// Puts `content` at a device path, as the simulator's `put` does.
+void put_device_file(Device& device, const char16_t* path, const std::string& content)
+{
+    Device::HostThreadScope scope(device);
+    HANDLE file = CreateFile(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot create the channel list on the device");
+    DWORD written = 0;
+    bool ok = WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) && written == content.size();
+    ok = CloseHandle(file) && ok;
+    if (!ok)
+        throw std::runtime_error("cannot write the channel list on the device");
+}
+
+// Whether a wave-out stream plays at a level above silence, as the simulator's "expect stream
+// playing" asks.
+bool stream_heard(const SoundDevice& sound)
+{
+    for (auto& play : sound.stream_plays()) {
+        if (!play.stop_ms && play.level > SoundDevice::silence_level)
+            return true;
+    }
+    return false;
+}
+
+struct DeviceFigures {
+    double cpu_ms_per_s = 0;
+    double pictures_per_s = 0;
+    bool sound_playing = false;
+};
+
+DeviceFigures measure_device()
+{
+    auto root = std::filesystem::temp_directory_path() / "kivo-bench-television";
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root);
+    Device::Options options;
+    options.root = root;
+    options.clock.mode = ClockMode::Real;
+    auto device = std::make_unique<Device>(options);
+    install_stream_drivers(*device);
+    install_media_classes(*device);
+    install_vendor_filters(*device);
+    device->component<Radio>();
+    register_telvix(*device);
+    device->component<ProgramImages>().install();
+    std::string error;
+    if (!install_streamwell(*device, &error))
+        throw std::runtime_error(error);
+    put_device_file(*device, u"\\NAND\\DVBTChannelList.lst", read_host_file(CHANNEL_LIST));
+
+    auto& plane = device->component<VideoPlane>();
+    auto& sound = device->component<SoundDevice>();
+    DWORD code = 0;
+    auto process = device->create_process(telvix_image_path, u"", code);
+    if (!process)
+        throw std::runtime_error("the television does not start");
+    // The graph, the tuning, the tables and the first whole picture take a few seconds.
+    if (!device->run_until([&] { return plane.pictures_presented() > 0 && stream_heard(sound); }, 30'000))
+        throw std::runtime_error("the television does not play");
+    std::this_thread::sleep_for(settle_time);
+
+    const uint64_t pictures_before = plane.pictures_presented();
+    const double cpu_before = process_cpu_seconds();
+    const auto start = std::chrono::steady_clock::now();
+    // The bench's own thread sleeps meanwhile, so what is measured is the device's.
+    std::this_thread::sleep_for(measured_time);
+    const double cpu = process_cpu_seconds() - cpu_before;
+    const double wall = seconds_since(start);
+    DeviceFigures figures;
+    figures.cpu_ms_per_s = cpu * 1000 / wall;
+    figures.pictures_per_s = double(plane.pictures_presented() - pictures_before) / wall;
+    figures.sound_playing = stream_heard(sound);
+
+    device.reset();
+    std::filesystem::remove_all(root);
+    return figures;
+}
+
+struct FormatCloser {
+    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+struct CodecCloser {
+    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+struct FrameFreer {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct PacketFreer {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+
+// One elementary stream file decoded whole with libavcodec on one thread; each picture is scaled
+// to 480 × 272 RGB565. Answers the seconds of stream decoded.
+double decode_file(const std::filesystem::path& path, SwsContext*& scaler, std::vector<uint8_t>& screen)
+{
+    AVFormatContext* opened = nullptr;
+    if (avformat_open_input(&opened, path.c_str(), nullptr, nullptr) < 0)
+        throw std::runtime_error("cannot open " + path.string());
+    std::unique_ptr<AVFormatContext, FormatCloser> format(opened);
+    if (avformat_find_stream_info(format.get(), nullptr) < 0 || format->nb_streams != 1)
+        throw std::runtime_error("cannot read the stream of " + path.string());
+    const AVStream& stream = *format->streams[0];
+    const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
+    std::unique_ptr<AVCodecContext, CodecCloser> context(avcodec_alloc_context3(codec));
+    if (!codec || !context || avcodec_parameters_to_context(context.get(), stream.codecpar) < 0)
+        throw std::runtime_error("no decoder for " + path.string());
+    context->thread_count = 1;
+    if (avcodec_open2(context.get(), codec, nullptr) < 0)
+        throw std::runtime_error("cannot open the decoder of " + path.string());
+    const bool video = stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+    std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+    std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+    int64_t pictures = 0;
+    int64_t samples = 0;
+    int sample_rate = 0;
+    auto take_frames = [&] {
+        while (avcodec_receive_frame(context.get(), frame.get()) == 0) {
+            if (video) {
+                scaler = sws_getCachedContext(scaler, frame->width, frame->height, AVPixelFormat(frame->format), 480, 272,
+                    AV_PIX_FMT_RGB565, SWS_BICUBIC, nullptr, nullptr, nullptr);
+                if (!scaler)
+                    throw std::runtime_error("cannot scale the pictures");
+                uint8_t* planes[] = { screen.data() };
+                const int strides[] = { 480 * 2 };
+                sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+                benchmark::DoNotOptimize(screen.data());
+                ++pictures;
+            } else {
+                samples += frame->nb_samples;
+                sample_rate = frame->sample_rate;
+            }
+            av_frame_unref(frame.get());
+        }
+    };
+    while (av_read_frame(format.get(), packet.get()) >= 0) {
+        avcodec_send_packet(context.get(), packet.get());
+        av_packet_unref(packet.get());
+        take_frames();
+    }
+    avcodec_send_packet(context.get(), nullptr);
+    take_frames();
+    if (video) {
+        const AVRational rate = stream.avg_frame_rate.num > 0 ? stream.avg_frame_rate : stream.r_frame_rate;
+        return rate.num > 0 ? double(pictures) * rate.den / rate.num : 0;
+    }
+    return sample_rate > 0 ? double(samples) / sample_rate : 0;
+}
+
+// CPU per second of stream of FFmpeg decoding the service's pictures and sound, as milliseconds.
+double measure_ffmpeg()
+{
+    const std::filesystem::path folder = KIVO_DEFAULT_STREAMS_DIR;
+    // The raw layer II file has no header telling its length, which libavformat would say.
+    av_log_set_level(AV_LOG_ERROR);
+    SwsContext* scaler = nullptr;
+    std::vector<uint8_t> screen(480 * 272 * 2);
+    double stream_seconds = 0;
+    const double cpu_before = process_cpu_seconds();
+    for (int pass = 0; pass < reference_passes; ++pass) {
+        // Pictures and sound of the same seconds: the sound's length is not counted again.
+        stream_seconds += decode_file(folder / "ocean-tv.m2v", scaler, screen);
+        decode_file(folder / "ocean-tv.mp2", scaler, screen);
+    }
+    const double cpu = process_cpu_seconds() - cpu_before;
+    sws_freeContext(scaler);
+    if (stream_seconds <= 0)
+        throw std::runtime_error("the reference decoded nothing");
+    return cpu * 1000 / stream_seconds;
+}
+
+} // namespace
+
+// One run: the device plays, then FFmpeg decodes and scales the same streams.
+static void TelevisionPlaybackAgainstFfmpeg(benchmark::State& state)
+{
+    DeviceFigures device;
+    double ffmpeg = 0;
+    for (auto _ : state) {
+        try {
+            device = measure_device();
+            ffmpeg = measure_ffmpeg();
+        } catch (const std::exception& failure) {
+            state.SkipWithError(failure.what());
+            return;
+        }
+    }
+    state.counters["device_ms_per_s"] = device.cpu_ms_per_s;
+    state.counters["ffmpeg_ms_per_s"] = ffmpeg;
+    state.counters["device_over_ffmpeg"] = device.cpu_ms_per_s / ffmpeg;
+    state.counters["pictures_per_s"] = device.pictures_per_s;
+    state.counters["sound_playing"] = device.sound_playing ? 1 : 0;
+}
+BENCHMARK(TelevisionPlaybackAgainstFfmpeg)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
