@@ -8,6 +8,7 @@
 #include "DeviceFiles.h"
 #include "HostMutex.h"
 #include "JexaLink.h"
+#include "LinkFiles.h"
 #include "LinkMessages.h"
 #include "ManagerCodes.h"
 #include "ManagerState.h"
@@ -556,34 +557,6 @@ int memory_type_of(CallList list)
     return PHONEBOOK_MEMORY_MISSED;
 }
 
-// A name as long as its field fills it without a terminating zero, as the phone gives it.
-template<size_t N>
-void write_whole_name(WCHAR (&field)[N], std::u16string_view name)
-{
-    std::copy_n(name.begin(), std::min(name.size(), N), field);
-}
-
-FileEntry file_entry(const PhoneFileItem& item)
-{
-    FileEntry entry {};
-    std::u16string name = item.name();
-    // A file listed without its size has none in either field: -1, as the phone gives it.
-    int32_t size = item.size_listed ? static_cast<int32_t>(item.size) : -1;
-    entry.length = item.folder ? 0 : size;
-    write_whole_name(entry.name, name);
-    entry.isFolder = item.folder ? 1 : 0;
-    entry.level = static_cast<int32_t>(std::count(item.path.begin(), item.path.end(), u'/'));
-    entry.fileType = item.folder ? 0 : 1;
-    // The phone's identifier of the object is its full path: a listing asked for a delivered
-    // folder finds it again by it.
-    WriteRecordText(entry.id, item.path);
-    entry.modified = phone_date_time(item.modified);
-    entry.noTime = item.modified.year == 0 ? 1 : 0;
-    entry.size = item.folder ? -1 : size;
-    write_whole_name(entry.fullName, name);
-    return entry;
-}
-
 // The program's progress callback of a copy through Jexa, on the manager's thread, and whether
 // it asked to stop.
 thread_local ManagerProgressFn t_copy_progress = nullptr;
@@ -1117,12 +1090,13 @@ int ZOL_FileTransferGetFileList(FileEntry folder, FileEntry** list, int* count)
             *count = static_cast<int>(entries.size());
             return MANAGER_OK;
         }
-        Sleep(ZOL_LIST_FOLDER_MS);
-        auto items = state.phones().list_folder(phone.identity.address, path);
-        if (!items)
-            return ZOL_NO_SUCH_FILE;
-        for (auto& item : *items)
-            entries.push_back(file_entry(item));
+        // Any other phone lists its folders over OBEX File Transfer on the link.
+        int over_link = state.with_obex_link([&](SendFrameFn send, int) { return LinkFiles::list(send, path, entries); });
+        if (over_link != DRV_OK) {
+            if (!still_connected(state, phone.identity.address))
+                return MANAGER_NOT_CONNECTED;
+            return over_link == DRV_NOT_FOUND ? ZOL_NO_SUCH_FILE : HandsetModule::manager_code(over_link);
+        }
         *list = static_cast<FileEntry*>(hand_out("ZOL_FileTransferGetFileList", entries.data(), entries.size() * sizeof(FileEntry)));
         *count = static_cast<int>(entries.size());
         return MANAGER_OK;
