@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (auto& sms : records) {
         if (sms.text[std::size(sms.text) - 1] != 0 || sms.number[std::size(sms.number) - 1] != 0 || sms.date[std::size(sms.date) - 1] != 0)
             std::abort();
-        if (sms.location < 1 || sms.location > 255)
+        if (sms.location < 1)
             std::abort();
         bool ended = false;
         for (BYTE place : sms.moreLocations) {

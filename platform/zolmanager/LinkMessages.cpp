@@ -47,7 +47,7 @@ std::vector<ListedPdu> LinkMessages::listed(std::string_view reply)
         auto values = atgen::parameters(lines[i].substr(prefix.size()));
         auto index = values.size() >= 2 ? atgen::number(values[0]) : std::nullopt;
         auto stat = values.size() >= 2 ? atgen::number(values[1]) : std::nullopt;
-        if (index && stat && *index >= 1 && *index <= 255) {
+        if (index && stat && *index >= 1) {
             messages.push_back({ *index, *stat, std::string(lines[i + 1]) });
             ++i;
         }
