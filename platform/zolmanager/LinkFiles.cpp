@@ -221,6 +221,10 @@ std::vector<FileEntry> LinkFiles::entries_of(std::string_view xml, std::u16strin
         if (!item.name || item.name->empty())
             continue;
         std::u16string name = to_utf16(*item.name);
+        // A name with a zero unit would read cut short, and one with a slash would name another
+        // place by its id: neither is a name of the folder's, and the entry is passed over.
+        if (name.find_first_of(std::u16string_view(u"\0/", 2)) != std::u16string::npos)
+            continue;
         FileEntry entry {};
         int32_t size = -1;
         if (item.size) {

@@ -30,7 +30,8 @@ public:
 
     // The manager's records of a listing of the folder: a name whole (400 units fill the field
     // without a zero), the full path as id, level the path's depth, size and length -1 for a file
-    // listed without its size, the modification time (no-time when none or a year 0).
+    // listed without its size, the modification time (no-time when none or a year 0). An element
+    // without a name, or whose name holds a zero or a slash, makes no entry.
     static std::vector<FileEntry> entries_of(std::string_view xml, std::u16string_view folder);
 };
 

@@ -3,6 +3,7 @@
 // listing or of the file; the link back in AT mode after it.
 #include "ManagerFixture.h"
 
+#include "LinkFiles.h"
 #include "ObexHeader.h"
 #include "PhoneDriver.h"
 #include "WideText.h"
@@ -112,5 +113,37 @@ TEST_F(LinkFilesTest, ARefusedSessionOrALinkLostDuringAListingIsReportedAndHands
         EXPECT_EQ(count, 0);
         phones().set_in_range(dana, true);
         phones().speak(dana);
+    }
+}
+
+TEST(LinkFilesListing, EntriesKeepTheirNamesAndPassOverNamesThatAreNone)
+{
+    std::string xml = "<?xml version=\"1.0\"?>\n<folder-listing version=\"1.0\">\n<parent-folder/>\n"
+                      "<folder name=\"Holiday &amp; more\" modified=\"20261101T080000\"/>\n"
+                      "<file name=\"harbour.jpg\" size=\"48213\" modified=\"20261102T140500\"/>\n"
+                      "<file name=\"notes.txt\" modified=\"00000000T000000\"/>\n"
+                      "<file name=\"\"/>\n<file size=\"1\"/>\n<file name=\"../up\" size=\"1\"/>\n";
+    xml += std::string("<file name=\"a\0b\" size=\"1\"/>\n", 28);
+    xml += "</folder-listing>\n";
+    auto entries = LinkFiles::entries_of(xml, u"/Pictures");
+    struct Expected {
+        const char16_t* name;
+        int folder, size, no_time, year;
+    };
+    const Expected expected[] = {
+        { u"Holiday & more", 1, -1, 0, 2026 },
+        { u"harbour.jpg", 0, 48'213, 0, 2026 },
+        { u"notes.txt", 0, -1, 1, 0 },
+    };
+    ASSERT_EQ(entries.size(), std::size(expected));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ReadRecordText(entries[i].name), expected[i].name);
+        EXPECT_EQ(ReadRecordText(entries[i].id), u"/Pictures/" + std::u16string(expected[i].name));
+        EXPECT_EQ(entries[i].isFolder, expected[i].folder);
+        EXPECT_EQ(entries[i].size, expected[i].size);
+        EXPECT_EQ(entries[i].level, 2);
+        EXPECT_EQ(entries[i].noTime, expected[i].no_time);
+        EXPECT_EQ(entries[i].modified.year, expected[i].year);
     }
 }
