@@ -1,6 +1,6 @@
 // Any bytes as a Sharp handset's answer to "AT+CMGL=4": the listing is handed out message by
 // message, the parts of a long message joined, every record's text within its room, and never more
-// records than the listing named messages.
+// records than the listing named messages; a long message's further places end with a zero.
 #include "Edgekit.h"
 #include "FuzzDevice.h"
 #include "FuzzReply.h"
@@ -40,6 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (records > listed(fuzz_reply()) || sms->text[std::size(sms->text) - 1] != 0 || sms->number[std::size(sms->number) - 1] != 0
             || sms->date[std::size(sms->date) - 1] != 0)
             std::abort();
+        bool ended = false;
+        for (BYTE place : sms->moreLocations) {
+            if (ended && place)
+                std::abort();
+            ended = ended || !place;
+        }
     }
     return 0;
 }

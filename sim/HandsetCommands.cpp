@@ -15,6 +15,7 @@ constexpr const char* handset_usage = "usage: handset OPERATION [ARGS] (handset 
                                       " handset contact add \"NAME\" NUMBER [...], handset contact delete LOCATION, handset calendar,"
                                       " handset event add START END \"TEXT\" [\"PLACE\"], handset event delete ID, handset files [FOLDER],"
                                       " handset get PHONEPATH FILE [base64], handset put FILE FOLDER [base64] [newname], handset delete PHONEPATH,"
+                                      " handset sms, handset sms delete PLACE,"
                                       " handset sync-start|sync-continue [contacts] [calendar], handset sync-end [s40];"
                                       " a SyncML phone's handset contacts, calendar, sms, changes [contacts] [calendar],"
                                       " handset item contact|event|todo|sms NUMBER, handset contact add \"NAME\" NUMBER [...],"

@@ -279,7 +279,10 @@ a lone '#' ending the line ("tap-button #"; before a comment write it "#"):
                                 new location), "handset contact delete LOCATION", "handset
                                 calendar" (ID | START | END | TEXT | PLACE), "handset event add
                                 START END "TEXT" ["PLACE"]" (times YYYYMMDDThhmmss; the item is the
-                                new id), "handset event delete ID". Files through the
+                                new id), "handset event delete ID". Messages through the
+                                module or over the link: "handset sms" (PLACES | in|sent |
+                                NUMBER | DATE | TEXT), "handset sms delete PLACE" (a long one
+                                whole). Files through the
                                 module: "handset files [FOLDER]" (NAME/ per folder, NAME | SIZE |
                                 MODIFIED | ID per file), "handset get PHONEPATH FILE" (FOLDER/NAME
                                 to a device file), "handset put FILE FOLDER", "handset delete

@@ -1,5 +1,6 @@
 #include "SharpFolderListing.h"
 
+#include "ObexFolderListing.h"
 #include "SharpFileTables.h"
 #include "ZolCommon.h"
 
@@ -10,64 +11,9 @@
 
 namespace {
 
-// The listing escapes what XML reserves; a reference that names no character stays as written.
 std::string DecodeEntities(std::string_view text)
 {
-    static constexpr std::pair<std::string_view, char> kNamed[] = {
-        { "&amp;", '&' }, { "&lt;", '<' }, { "&gt;", '>' }, { "&quot;", '"' }, { "&apos;", '\'' }
-    };
-    std::string out;
-    size_t at = 0;
-    while (at < text.size()) {
-        if (text[at] != '&') {
-            out += text[at++];
-            continue;
-        }
-        bool done = false;
-        for (auto& [entity, character] : kNamed) {
-            if (text.substr(at).starts_with(entity)) {
-                out += character;
-                at += entity.size();
-                done = true;
-                break;
-            }
-        }
-        size_t end = text.find(';', at);
-        if (!done && text.substr(at).starts_with("&#") && end != std::string_view::npos) {
-            std::string_view digits = text.substr(at + 2, end - at - 2);
-            int base = 10;
-            if (!digits.empty() && (digits[0] == 'x' || digits[0] == 'X')) {
-                digits.remove_prefix(1);
-                base = 16;
-            }
-            uint32_t code = 0;
-            auto [stop, error] = std::from_chars(digits.data(), digits.data() + digits.size(), code, base);
-            if (error == std::errc() && stop == digits.data() + digits.size() && !digits.empty() && code > 0 && code <= 0x10FFFF
-                && (code < 0xD800 || code > 0xDFFF)) {
-                // The name is UTF-8: the character goes in as its UTF-8 bytes.
-                if (code < 0x80) {
-                    out += static_cast<char>(code);
-                } else if (code < 0x800) {
-                    out += static_cast<char>(0xC0 | code >> 6);
-                    out += static_cast<char>(0x80 | (code & 0x3F));
-                } else if (code < 0x10000) {
-                    out += static_cast<char>(0xE0 | code >> 12);
-                    out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-                    out += static_cast<char>(0x80 | (code & 0x3F));
-                } else {
-                    out += static_cast<char>(0xF0 | code >> 18);
-                    out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
-                    out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-                    out += static_cast<char>(0x80 | (code & 0x3F));
-                }
-                at = end + 1;
-                done = true;
-            }
-        }
-        if (!done)
-            out += text[at++];
-    }
-    return out;
+    return kivo::ObexFolderListing::decode_entities(text);
 }
 
 bool IsBlank(char c)
@@ -75,24 +21,9 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// The value of an attribute: the text between `name="` (after a blank, so "filename" is not
-// "name") and the next quote; none when the element has no such attribute.
 std::optional<std::string_view> AttributeOf(std::string_view element, std::string_view name)
 {
-    size_t at = 0;
-    while ((at = element.find(name, at)) != std::string_view::npos) {
-        size_t value = at + name.size();
-        bool starts = at > 0 && IsBlank(element[at - 1]);
-        if (starts && element.substr(value).starts_with("=\"")) {
-            value += 2;
-            size_t end = element.find('"', value);
-            if (end == std::string_view::npos)
-                return std::nullopt;
-            return element.substr(value, end - value);
-        }
-        at = value;
-    }
-    return std::nullopt;
+    return kivo::ObexFolderListing::attribute(element, name);
 }
 
 template<size_t N>

@@ -98,7 +98,10 @@ inline constexpr size_t PACKED_CONTACT_HEAD = sizeof(PackedPhonebookEntry);
 inline constexpr size_t PACKED_CONTACT_LARGEST = PACKED_CONTACT_HEAD + PHONEBOOK_MAX_FIELDS * sizeof(PhonebookField);
 
 struct SmsRecord {
-    BYTE leading[32];
+    // The storage places of a long message's further parts, after the one in `location` (1 to 255
+    // each, in the order of their part numbers, ended by 0); all 0 for a whole message. Deleting
+    // the message deletes them too.
+    BYTE moreLocations[32];
     WCHAR number[41];
     // When it has exactly 19 characters: year, month, day, hour, minute and second at positions
     // 0-3, 5-6, 8-9, 11-12, 14-15 and 17-18.
@@ -110,6 +113,7 @@ struct SmsRecord {
     BYTE trailing[4];
 };
 static_assert(sizeof(SmsRecord) == 2216);
+static_assert(offsetof(SmsRecord, moreLocations) == 0);
 static_assert(offsetof(SmsRecord, number) == 32);
 static_assert(offsetof(SmsRecord, date) == 114);
 static_assert(offsetof(SmsRecord, text) == 194);

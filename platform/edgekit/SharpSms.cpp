@@ -5,6 +5,7 @@
 #include "Edgekit.h"
 #include "HexText.h"
 #include "ReplyText.h"
+#include "SmsJoin.h"
 #include "SmsPdu.h"
 #include "ZolCommon.h"
 
@@ -30,25 +31,9 @@ constexpr int stat_received_unread = 0;
 constexpr int stat_received_read = 1;
 constexpr int stat_stored_sent = 3;
 
-struct ListedMessage {
-    int index = 0;
-    int stat = 0;
-    std::string pdu;
-};
-
-// One message as it is handed out: a whole one, or the parts of a long (concatenated) one that
-// came, each with its number, in the order of their numbers.
-struct HandedMessage {
-    int index = 0; // the location of its part of the lowest number
-    int stat = 0;
-    SmsPduMessage message; // its part of the lowest number (address, time, reference)
-    std::vector<std::pair<int, std::u16string>> parts;
-    bool concatenated = false;
-};
-
 // The messages of the last listing, handed out one by one.
 struct Listing {
-    std::vector<HandedMessage> messages;
+    std::vector<JoinedSms> messages;
     size_t next = 0;
 };
 ProcessLocal<Listing> s_listing;
@@ -58,12 +43,6 @@ std::string two_digits(int value)
     char text[8];
     std::snprintf(text, sizeof(text), "%02d", value);
     return text;
-}
-
-std::optional<SmsPduMessage> decoded(std::string_view hex)
-{
-    auto bytes = HexText::decode(hex);
-    return bytes ? SmsPdu::decode(*bytes) : std::nullopt;
 }
 
 // Fills the record in the phone link's form.
@@ -77,7 +56,7 @@ void fill_record(SmsRecord& sms, int location, int stat, const SmsPduMessage* me
     }
     WriteRecordText(sms.text, text);
     sms.location = location;
-    bool received = stat == stat_received_unread || stat == stat_received_read;
+    bool received = SmsJoin::is_received(stat);
     sms.received = received ? 1 : 0;
     sms.store = received ? 1 : 2;
 }
@@ -85,72 +64,19 @@ void fill_record(SmsRecord& sms, int location, int stat, const SmsPduMessage* me
 // False when the PDU is none.
 bool fill_record(SmsRecord& sms, int location, int stat, std::string_view hex)
 {
-    auto message = decoded(hex);
+    auto bytes = HexText::decode(hex);
+    auto message = bytes ? SmsPdu::decode(*bytes) : std::nullopt;
     if (!message)
         return false;
     fill_record(sms, location, stat, &*message, message->text);
     return true;
 }
 
-bool is_received(int stat)
-{
-    return stat == stat_received_unread || stat == stat_received_read;
-}
-
-// Whether the part belongs to the long message: the same sender or recipient, the same reference
-// and count, the same box, and a part number it does not hold yet (a reference used again starts
-// another message).
-bool belongs(const HandedMessage& handed, const SmsPduMessage& part, int stat)
-{
-    return handed.concatenated && handed.message.concat_reference == part.concat_reference
-        && handed.message.concat_parts == part.concat_parts && handed.message.address == part.address
-        && is_received(handed.stat) == is_received(stat)
-        && std::none_of(handed.parts.begin(), handed.parts.end(), [&](const auto& held) { return held.first == part.concat_part; });
-}
-
-// The listed messages as they are handed out: the parts of a long message joined into one, in the
-// place of its first part listed. A message whose PDU does not decode is passed over; a long one
-// that lacks parts keeps those that came, and the missing ones are named in the log.
-std::vector<HandedMessage> handed_messages(const std::vector<ListedMessage>& listed, int log)
-{
-    std::vector<HandedMessage> handed;
-    for (const ListedMessage& item : listed) {
-        auto message = decoded(item.pdu);
-        if (!message)
-            continue;
-        bool part = message->concat_parts > 1 && message->concat_part >= 1;
-        auto joined = std::find_if(handed.begin(), handed.end(), [&](const HandedMessage& held) { return part && belongs(held, *message, item.stat); });
-        if (joined == handed.end()) {
-            handed.push_back({ item.index, item.stat, *message, {}, part });
-            joined = handed.end() - 1;
-        } else if (message->concat_part < joined->parts.front().first) {
-            joined->index = item.index;
-            joined->stat = item.stat;
-            joined->message = *message;
-        }
-        joined->parts.emplace_back(message->concat_part, message->text);
-        std::stable_sort(joined->parts.begin(), joined->parts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    }
-    for (const HandedMessage& message : handed) {
-        if (!message.concatenated)
-            continue;
-        std::string missing;
-        for (int number = 1; number <= message.message.concat_parts; ++number) {
-            bool came = std::any_of(message.parts.begin(), message.parts.end(), [&](const auto& part) { return part.first == number; });
-            if (!came)
-                missing += (missing.empty() ? "" : ", ") + std::to_string(number);
-        }
-        if (!missing.empty())
-            smprintf(log, "Long message %d of %d parts lacks part %s\n", message.message.concat_reference, message.message.concat_parts, missing.c_str());
-    }
-    return handed;
-}
-
 // "+CMGR: <stat>,[<alpha>],<length>" or "+CMGL: <index>,<stat>,[<alpha>],<length>", each followed
 // by its PDU on the next line.
-std::vector<ListedMessage> read_messages(std::string_view reply, std::string_view prefix, bool indexed)
+std::vector<ListedPdu> read_messages(std::string_view reply, std::string_view prefix, bool indexed)
 {
-    std::vector<ListedMessage> messages;
+    std::vector<ListedPdu> messages;
     auto lines = reply_lines(reply);
     for (size_t i = 0; i + 1 < lines.size(); ++i) {
         if (!lines[i].starts_with(prefix))
@@ -162,6 +88,21 @@ std::vector<ListedMessage> read_messages(std::string_view reply, std::string_vie
             messages.push_back({ *index, *stat, std::string(lines[i + 1]) });
     }
     return messages;
+}
+
+// The listed messages as they are handed out, long ones joined; the parts a long one lacks are
+// named in the log.
+std::vector<JoinedSms> handed_messages(const std::vector<ListedPdu>& listed, int log)
+{
+    auto handed = SmsJoin::join(listed);
+    for (const JoinedSms& message : handed) {
+        std::string missing;
+        for (int number : message.missing)
+            missing += (missing.empty() ? "" : ", ") + std::to_string(number);
+        if (!missing.empty())
+            smprintf(log, "Long message %d of %d parts lacks part %s\n", message.message.concat_reference, message.message.concat_parts, missing.c_str());
+    }
+    return handed;
 }
 
 // A message's PDU and the length of its TPDU, which the command names.
@@ -293,11 +234,14 @@ int SHARPAT_GetNextSMS(PhoneInfoRecord*, SmsRecord* sms, int start, SendFrameFn 
     }
     if (listing.next >= listing.messages.size())
         return DRV_EMPTY;
-    const HandedMessage& message = listing.messages[listing.next++];
-    std::u16string text;
-    for (const auto& part : message.parts)
-        text += part.second;
-    fill_record(*sms, message.index, message.stat, &message.message, text);
+    const JoinedSms& message = listing.messages[listing.next++];
+    fill_record(*sms, message.index, message.stat, &message.message, message.text());
+    // The places of its further parts, which its deletion deletes too.
+    size_t more = 0;
+    for (size_t i = 1; i < message.indexes.size() && more < sizeof(sms->moreLocations); ++i) {
+        if (message.indexes[i] > 0 && message.indexes[i] < 256)
+            sms->moreLocations[more++] = static_cast<BYTE>(message.indexes[i]);
+    }
     return DRV_OK;
 }
 
@@ -306,7 +250,11 @@ int SHARPAT_DeleteSMS(PhoneInfoRecord*, SmsRecord* sms, SendFrameFn send, int)
     auto location = location_index(*sms);
     if (!location)
         return DRV_INVALID_LOCATION;
-    return AtSession::current().command(send, "AT+CMGD=" + std::to_string(*location), timeout_store);
+    // A long message is deleted whole: the place of each of its parts.
+    int result = AtSession::current().command(send, "AT+CMGD=" + std::to_string(*location), timeout_store);
+    for (size_t i = 0; result == DRV_OK && i < sizeof(sms->moreLocations) && sms->moreLocations[i]; ++i)
+        result = AtSession::current().command(send, "AT+CMGD=" + std::to_string(sms->moreLocations[i]), timeout_store);
+    return result;
 }
 
 int SHARPAT_AddSMS(PhoneInfoRecord*, SmsRecord* sms, StatusCallbackFn status, SendFrameFn send, int)

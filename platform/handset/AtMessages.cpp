@@ -46,8 +46,12 @@ std::vector<StoredPdu> stored_pdus(PhoneLinkHost& host)
         }
         pdu.text = message.text;
         int part = 0;
-        for (auto& piece : SmsPdu::split(pdu, message.location))
-            stored.push_back({ AtMessages::message_index(message, part++), &message, std::move(piece) });
+        for (auto& piece : SmsPdu::split(pdu, message.location)) {
+            // A part deleted from its place is gone; the others stay where they are.
+            if (!message.part_deleted(part + 1))
+                stored.push_back({ AtMessages::message_index(message, part), &message, std::move(piece) });
+            ++part;
+        }
     }
     std::sort(stored.begin(), stored.end(), [](auto& a, auto& b) { return a.index < b.index; });
     return stored;
@@ -63,11 +67,15 @@ std::vector<std::string> pdu_lines(const char* prefix, const StoredPdu& stored, 
     return { head, HexText::encode(bytes) };
 }
 
-PhoneSms* message_at(PhoneData& data, int index)
+// The message one of whose parts is stored at the index, and that part's number (from 1).
+std::pair<PhoneSms*, int> message_at(PhoneData& data, int index)
 {
-    auto found = std::find_if(data.messages.begin(), data.messages.end(),
-        [&](const PhoneSms& message) { return index >= message.location && index < message.location + sms_parts(message.text); });
-    return found == data.messages.end() ? nullptr : &*found;
+    for (auto& message : data.messages) {
+        int part = index - message.location + 1;
+        if (part >= 1 && part <= sms_parts(message.text) && !message.part_deleted(part))
+            return { &message, part };
+    }
+    return { nullptr, 0 };
 }
 
 AtResult enter_pdu(const AtCall& call, AtContext& context, bool send)
@@ -257,11 +265,16 @@ AtResult AtMessages::remove(const AtCall& call, AtContext& context)
         return at_ok();
     }
     auto index = AtText::number_of(arguments->front());
-    auto* message = index ? message_at(context.host.data(), *index) : nullptr;
+    auto found = index ? message_at(context.host.data(), *index) : std::pair<PhoneSms*, int> { nullptr, 0 };
+    PhoneSms* message = found.first;
+    int part = found.second;
     if (!message)
         return cms_error(cms::invalid_index);
-    // Deleting any part of a long message deletes the message.
-    std::erase_if(messages, [&](const PhoneSms& kept) { return &kept == message; });
+    // One place is deleted: a long message's other parts stay in theirs until they are deleted too.
+    auto& deleted = message->deleted_parts;
+    deleted.insert(std::upper_bound(deleted.begin(), deleted.end(), part), part);
+    if (static_cast<int>(deleted.size()) >= sms_parts(message->text))
+        std::erase_if(messages, [&](const PhoneSms& kept) { return &kept == message; });
     context.host.data_changed();
     return at_ok();
 }

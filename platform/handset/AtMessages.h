@@ -9,7 +9,8 @@ namespace kivo {
 // The phone's messages on its AT link, in PDU mode: each message is stored at its location, a
 // message too long for one PDU as the parts of a concatenated message at its location and the
 // places after it, all within the memory's 200 places. Received messages read as SMS-DELIVER,
-// sent ones as SMS-SUBMIT; a message sent gets the phone's own message reference.
+// sent ones as SMS-SUBMIT; a message sent gets the phone's own message reference. +CMGD deletes one
+// place, as 27.005 says: a long message's other parts stay until each is deleted.
 class AtMessages {
 public:
     static AtResult format(const AtCall&, AtContext&);         // +CMGF

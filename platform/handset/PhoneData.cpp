@@ -251,13 +251,20 @@ int sms_parts(std::u16string_view text)
     return std::max<int>(1, static_cast<int>(SmsPdu::split(message, 0).size()));
 }
 
+bool PhoneSms::part_deleted(int part) const
+{
+    return std::find(deleted_parts.begin(), deleted_parts.end(), part) != deleted_parts.end();
+}
+
 int PhoneData::next_sms_location(int parts) const
 {
     std::vector<bool> taken(phone_sms_store_size + 1);
     for (auto& message : messages) {
         int count = sms_parts(message.text);
-        for (int place = std::max(message.location, 1); place < message.location + count && place <= phone_sms_store_size; ++place)
-            taken[place] = true;
+        for (int place = std::max(message.location, 1); place < message.location + count && place <= phone_sms_store_size; ++place) {
+            if (!message.part_deleted(place - message.location + 1))
+                taken[place] = true;
+        }
     }
     int run = 0;
     for (int place = 1; place <= phone_sms_store_size; ++place) {

@@ -192,7 +192,12 @@ struct PhoneSms {
     std::u16string text;
     // A received message not read yet on the phone.
     bool unread = false;
+    // The numbers (from 1) of a long message's parts deleted from their places, ascending: the
+    // phone deletes one place at a time, and the message goes once none of its parts is left.
+    std::vector<int> deleted_parts {};
     bool operator==(const PhoneSms&) const = default;
+
+    bool part_deleted(int part) const;
 };
 
 // A file or folder of the phone's file tree, by its full path ("/Pictures/harbour.jpg"). A name

@@ -120,11 +120,34 @@ std::optional<CallLogEntry> read_call(const std::vector<std::string_view>& field
 
 // A word after a received message's text: the message is not read yet.
 constexpr std::string_view unread_word = "unread";
+// A word after a message's text: the numbers of the long message's parts deleted from their
+// places, ascending, separated by commas ("deleted=1,3").
+constexpr std::string_view deleted_word = "deleted=";
+
+std::optional<std::vector<int>> read_deleted_parts(std::string_view text, int parts)
+{
+    std::vector<int> deleted;
+    while (!text.empty()) {
+        auto comma = text.find(',');
+        auto part = read_int(text.substr(0, comma));
+        // Ascending, each a part the message has, and not every one of them.
+        if (!part || *part < 1 || *part > parts || (!deleted.empty() && *part <= deleted.back()))
+            return std::nullopt;
+        deleted.push_back(*part);
+        if (comma == std::string_view::npos)
+            break;
+        text.remove_prefix(comma + 1);
+        if (text.empty())
+            return std::nullopt;
+    }
+    if (deleted.empty() || static_cast<int>(deleted.size()) >= parts)
+        return std::nullopt;
+    return deleted;
+}
 
 std::optional<PhoneSms> read_sms(const std::vector<std::string_view>& fields)
 {
-    bool unread = fields.size() == 7 && fields[1] == "in" && fields[6] == unread_word;
-    if ((fields.size() != 6 && !unread) || (fields[1] != "in" && fields[1] != "sent"))
+    if (fields.size() < 6 || fields.size() > 8 || (fields[1] != "in" && fields[1] != "sent"))
         return {};
     auto location = read_int(fields[2]);
     auto time = parse_time(fields[3]);
@@ -132,7 +155,22 @@ std::optional<PhoneSms> read_sms(const std::vector<std::string_view>& fields)
     auto text = read_text(fields[5], phone_max_sms_chars);
     if (!location || !time || !number || !text)
         return {};
-    return PhoneSms { fields[1] == "in", *location, *time, *number, *text, unread };
+    PhoneSms sms { fields[1] == "in", *location, *time, *number, *text, false, {} };
+    bool seen_deleted = false;
+    for (size_t i = 6; i < fields.size(); ++i) {
+        if (fields[i] == unread_word && sms.received && !sms.unread && !seen_deleted) {
+            sms.unread = true;
+        } else if (fields[i].starts_with(deleted_word) && !seen_deleted) {
+            auto deleted = read_deleted_parts(fields[i].substr(deleted_word.size()), sms_parts(sms.text));
+            if (!deleted)
+                return {};
+            sms.deleted_parts = std::move(*deleted);
+            seen_deleted = true;
+        } else {
+            return {};
+        }
+    }
+    return sms;
 }
 
 // A word after a file's time: the phone lists the file without its size.
@@ -547,7 +585,7 @@ size_t PhoneTextForm::read(std::string_view text, PhoneData& phone, bool* has_ad
 std::string PhoneTextForm::write(const PhoneData& phone)
 {
     std::string text = "# A simulated phone of the kivo device: identity, pairing and data (see docs/phones.md).\n";
-    auto line = [&](std::initializer_list<std::string> fields) {
+    auto line = [&](const std::vector<std::string>& fields) {
         bool first = true;
         for (auto& field : fields) {
             if (!first)
@@ -594,10 +632,17 @@ std::string PhoneTextForm::write(const PhoneData& phone)
     for (auto& call : phone.calls)
         line({ "call", storage_name(call.list), time_text(call.time), write_text(call.number), write_text(call.name) });
     for (auto& sms : phone.messages) {
+        std::vector<std::string> fields { "sms", sms.received ? "in" : "sent", std::to_string(sms.location), time_text(sms.time), write_text(sms.number),
+            write_text(sms.text) };
         if (sms.received && sms.unread)
-            line({ "sms", "in", std::to_string(sms.location), time_text(sms.time), write_text(sms.number), write_text(sms.text), std::string(unread_word) });
-        else
-            line({ "sms", sms.received ? "in" : "sent", std::to_string(sms.location), time_text(sms.time), write_text(sms.number), write_text(sms.text) });
+            fields.emplace_back(unread_word);
+        if (!sms.deleted_parts.empty()) {
+            std::string deleted(deleted_word);
+            for (size_t i = 0; i < sms.deleted_parts.size(); ++i)
+                deleted += (i ? "," : "") + std::to_string(sms.deleted_parts[i]);
+            fields.push_back(std::move(deleted));
+        }
+        line(fields);
     }
     for (auto& item : phone.files) {
         if (item.folder) {

@@ -8,6 +8,8 @@
 #include "DeviceFiles.h"
 #include "HostMutex.h"
 #include "JexaLink.h"
+#include "LinkFiles.h"
+#include "LinkMessages.h"
 #include "ManagerCodes.h"
 #include "ManagerState.h"
 #include "MobileSettings.h"
@@ -472,6 +474,9 @@ std::optional<int> sync_read(ManagerState& state, PhoneAddress phone, std::initi
     return MANAGER_OK;
 }
 
+// Where a Pluvo plug-in reads the item number of a message to delete in the manager's record.
+constexpr size_t pluvo_item_number_offset = 560;
+
 // The phone's own memory, the one "MT" reads first.
 constexpr int phone_memory = 1;
 
@@ -550,34 +555,6 @@ int memory_type_of(CallList list)
         break;
     }
     return PHONEBOOK_MEMORY_MISSED;
-}
-
-// A name as long as its field fills it without a terminating zero, as the phone gives it.
-template<size_t N>
-void write_whole_name(WCHAR (&field)[N], std::u16string_view name)
-{
-    std::copy_n(name.begin(), std::min(name.size(), N), field);
-}
-
-FileEntry file_entry(const PhoneFileItem& item)
-{
-    FileEntry entry {};
-    std::u16string name = item.name();
-    // A file listed without its size has none in either field: -1, as the phone gives it.
-    int32_t size = item.size_listed ? static_cast<int32_t>(item.size) : -1;
-    entry.length = item.folder ? 0 : size;
-    write_whole_name(entry.name, name);
-    entry.isFolder = item.folder ? 1 : 0;
-    entry.level = static_cast<int32_t>(std::count(item.path.begin(), item.path.end(), u'/'));
-    entry.fileType = item.folder ? 0 : 1;
-    // The phone's identifier of the object is its full path: a listing asked for a delivered
-    // folder finds it again by it.
-    WriteRecordText(entry.id, item.path);
-    entry.modified = phone_date_time(item.modified);
-    entry.noTime = item.modified.year == 0 ? 1 : 0;
-    entry.size = item.folder ? -1 : size;
-    write_whole_name(entry.fullName, name);
-    return entry;
 }
 
 // The program's progress callback of a copy through Jexa, on the manager's thread, and whether
@@ -1029,16 +1006,19 @@ int ZOL_GetSMSs(SmsRecord** records, int* count, void* extra, ManagerProgressFn 
             return *read;
         if (auto read = module_messages(state, progress, records, count))
             return *read;
-        int total = static_cast<int>(phone.messages.size());
+        // Any other phone is read over its link's message commands.
+        std::vector<SmsRecord> listed;
+        int result = state.with_at_link([&](SendFrameFn send, int) { return LinkMessages::read(send, listed); });
+        if (result != DRV_OK) {
+            int code = still_connected(state, phone.identity.address) ? HandsetModule::manager_code(result) : MANAGER_NOT_CONNECTED;
+            report_end(progress, ZOL_PROGRESS_SMS, 0, 0, code);
+            return code;
+        }
+        int total = static_cast<int>(listed.size());
         std::vector<SmsRecord> delivered;
         bool stopped = false;
-        for (auto& message : phone.messages) {
-            Sleep(ZOL_RECORD_MS);
-            if (!still_connected(state, phone.identity.address)) {
-                report_end(progress, ZOL_PROGRESS_SMS, static_cast<int>(delivered.size()), total, MANAGER_NOT_CONNECTED);
-                return MANAGER_NOT_CONNECTED;
-            }
-            delivered.push_back(sms_record(message));
+        for (auto& message : listed) {
+            delivered.push_back(message);
             if (!report_progress(progress, ZOL_PROGRESS_SMS, static_cast<int>(delivered.size()), total)) {
                 stopped = true;
                 break;
@@ -1049,6 +1029,32 @@ int ZOL_GetSMSs(SmsRecord** records, int* count, void* extra, ManagerProgressFn 
         if (!stopped)
             report_end(progress, ZOL_PROGRESS_SMS, total, total, MANAGER_OK);
         return MANAGER_OK;
+    });
+}
+
+int ZOL_DeleteSMS(const SmsRecord* message)
+{
+    return run_entry("ZOL_DeleteSMS", message ? std::to_string(message->location) : std::string("null"), [&](ManagerState& state) {
+        if (!message)
+            return ZOL_BAD_ARGUMENT;
+        PhoneData phone;
+        if (int found = connected_phone(state, PhoneFunction::SmsList, phone); found != MANAGER_OK)
+            return found;
+        SmsRecord record = *message;
+        // Through the handset module when it deletes messages: Sharp's by the record's places, a
+        // Pluvo plug-in's by the item number it gave, which it reads at byte 560.
+        if (auto removed = state.module_call("DeleteSMSMessage", [&](FARPROC function) { return reinterpret_cast<int (*)(SmsRecord*)>(function)(&record); }))
+            return HandsetModule::manager_code(*removed);
+        if (auto removed = state.module_call("PLUVO_DeleteSMS", [&](FARPROC function) {
+                SmsRecord numbered {};
+                std::memcpy(reinterpret_cast<BYTE*>(&numbered) + pluvo_item_number_offset, &record.location, sizeof(record.location));
+                return reinterpret_cast<int (*)(SmsRecord*)>(function)(&numbered);
+            }))
+            return HandsetModule::manager_code(*removed);
+        int result = state.with_at_link([&](SendFrameFn send, int) { return LinkMessages::remove(send, record); });
+        if (result != DRV_OK && !still_connected(state, phone.identity.address))
+            return MANAGER_NOT_CONNECTED;
+        return HandsetModule::manager_code(result);
     });
 }
 
@@ -1084,12 +1090,13 @@ int ZOL_FileTransferGetFileList(FileEntry folder, FileEntry** list, int* count)
             *count = static_cast<int>(entries.size());
             return MANAGER_OK;
         }
-        Sleep(ZOL_LIST_FOLDER_MS);
-        auto items = state.phones().list_folder(phone.identity.address, path);
-        if (!items)
-            return ZOL_NO_SUCH_FILE;
-        for (auto& item : *items)
-            entries.push_back(file_entry(item));
+        // Any other phone lists its folders over OBEX File Transfer on the link.
+        int over_link = state.with_obex_link([&](SendFrameFn send, int) { return LinkFiles::list(send, path, entries); });
+        if (over_link != DRV_OK) {
+            if (!still_connected(state, phone.identity.address))
+                return MANAGER_NOT_CONNECTED;
+            return over_link == DRV_NOT_FOUND ? ZOL_NO_SUCH_FILE : HandsetModule::manager_code(over_link);
+        }
         *list = static_cast<FileEntry*>(hand_out("ZOL_FileTransferGetFileList", entries.data(), entries.size() * sizeof(FileEntry)));
         *count = static_cast<int>(entries.size());
         return MANAGER_OK;
@@ -1322,7 +1329,6 @@ int ZOL_AddTasks() { return not_offered("ZOL_AddTasks"); }
 int ZOL_DeleteTasks() { return not_offered("ZOL_DeleteTasks"); }
 int ZOL_ModifyTask() { return not_offered("ZOL_ModifyTask"); }
 int ZOL_AddSMSs() { return not_offered("ZOL_AddSMSs"); }
-int ZOL_DeleteSMS() { return not_offered("ZOL_DeleteSMS"); }
 int ZOL_SendSMSs() { return not_offered("ZOL_SendSMSs"); }
 int ZOL_FileTransferDeleteFile() { return not_offered("ZOL_FileTransferDeleteFile"); }
 int ZOL_FileTransferPutFile() { return not_offered("ZOL_FileTransferPutFile"); }

@@ -66,19 +66,12 @@ using TerminateSession_t = int (*)();
 constexpr const char* sync_local_name = "PC Suite";
 constexpr int obex_switch_timeout = 8;
 
-// The SyncML plug-ins never switch the link themselves: the manager takes it over to OBEX first.
-int switch_to_obex(SendFrameFn send)
-{
-    auto table = MakeAtReplyTable({ "AT+CPROT" });
-    static constexpr char line[] = "AT+CPROT=0\r";
-    return send(reinterpret_cast<const BYTE*>(line), sizeof(line) - 1, FRAME_AT, obex_switch_timeout, FRAME_FLAG_AT, 0, &table, nullptr);
-}
-
 // Binds a SyncML plug-in: the link over to OBEX, then the plug-in initialised on the phone, whose
 // LocURI is its IMEI (Orbsync's with "IMEI:" before it; Pluvo puts it there itself).
 int bind_sync(const HandsetModule& module, const PhoneData& phone, const ModuleCallbacks& callbacks)
 {
-    int result = switch_to_obex(callbacks.send);
+    // The SyncML plug-ins never switch the link themselves: the manager takes it over to OBEX first.
+    int result = HandsetModule::switch_to_obex(callbacks.send);
     if (result != DRV_OK)
         return result;
     std::string imei = to_utf8(phone.identity.imei);
@@ -91,6 +84,13 @@ int bind_sync(const HandsetModule& module, const PhoneData& phone, const ModuleC
 }
 
 } // namespace
+
+int HandsetModule::switch_to_obex(SendFrameFn send)
+{
+    auto table = MakeAtReplyTable({ "AT+CPROT" });
+    static constexpr char line[] = "AT+CPROT=0\r";
+    return send(reinterpret_cast<const BYTE*>(line), sizeof(line) - 1, FRAME_AT, obex_switch_timeout, FRAME_FLAG_AT, 0, &table, nullptr);
+}
 
 std::u16string HandsetModule::module_for(const PhoneData& phone)
 {

@@ -52,6 +52,10 @@ public:
 
     // The manager's code for a module's result (docs/handsets.md).
     static int manager_code(DriverResult);
+    // Whether the module holds the link in OBEX mode once bound (a SyncML plug-in).
+    bool holds_link_in_obex() const { return m_binding == Binding::Sync; }
+    // Takes the link over to OBEX ("AT+CPROT=0"); the send's result.
+    static int switch_to_obex(SendFrameFn send);
 
 private:
     HandsetModule(std::u16string name, HMODULE, Binding);

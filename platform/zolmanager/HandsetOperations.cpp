@@ -5,6 +5,7 @@
 #include "HandsetModule.h"
 #include "JexaOperations.h"
 #include "ManagerCodes.h"
+#include "MessageOperations.h"
 #include "PimOperations.h"
 #include "ReplyCollector.h"
 #include "SyncOperations.h"
@@ -122,6 +123,8 @@ std::optional<int> HandsetOperations::run(std::string_view name, const std::vect
         result = *sync;
     else if (auto pim = PimOperations::run(name, arguments, target, items))
         result = *pim;
+    else if (auto messages = MessageOperations::run(name, arguments, target, items))
+        result = *messages;
     else if (auto file = FileOperations::run(name, arguments, target, items))
         result = *file;
     else

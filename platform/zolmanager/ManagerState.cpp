@@ -482,6 +482,44 @@ int ManagerState::run(std::function<int(SendFrameFn send, int log)> work)
     return result;
 }
 
+int ManagerState::with_at_link(const std::function<int(SendFrameFn send, int log)>& work)
+{
+    int result = DRV_TIMEOUT;
+    call_on_thread([&] {
+        SendFrameFn send = m_callbacks.send;
+        bool obex = m_handset && m_handset->holds_link_in_obex();
+        if (obex) {
+            // A break is an AT frame without bytes and with flag 1; nothing answers it.
+            send(nullptr, 0, FRAME_AT, 0, 1, 0, nullptr, nullptr);
+        }
+        result = work(send, static_cast<int>(m_log));
+        if (obex) {
+            int back = HandsetModule::switch_to_obex(send);
+            if (back != DRV_OK)
+                m_device.write_debug(format_wide(u"zol: the link did not go back to OBEX: %d\r\n", back));
+        }
+    });
+    return result;
+}
+
+int ManagerState::with_obex_link(const std::function<int(SendFrameFn send, int log)>& work)
+{
+    int result = DRV_TIMEOUT;
+    call_on_thread([&] {
+        SendFrameFn send = m_callbacks.send;
+        bool switched = !(m_handset && m_handset->holds_link_in_obex());
+        if (switched) {
+            result = HandsetModule::switch_to_obex(send);
+            if (result != DRV_OK)
+                return;
+        }
+        result = work(send, static_cast<int>(m_log));
+        if (switched)
+            send(nullptr, 0, FRAME_AT, 0, 1, 0, nullptr, nullptr);
+    });
+    return result;
+}
+
 std::optional<int> ManagerState::module_call(const char* export_name, const std::function<int(FARPROC)>& call)
 {
     std::optional<int> result;

@@ -90,6 +90,15 @@ public:
     // when no module is bound or the work finds none of the exports it needs.
     std::optional<int> module_work(const std::function<std::optional<int>(const HandsetModule&)>& work);
 
+    // Runs work with the link to the phone in AT mode on the manager's thread while the caller
+    // waits: a link a SyncML plug-in holds in OBEX mode is brought back to AT with a break for the
+    // work and taken over to OBEX again after it.
+    int with_at_link(const std::function<int(SendFrameFn send, int log)>& work);
+    // Runs work with the link in OBEX mode, likewise: a link in AT mode is taken over to OBEX
+    // ("AT+CPROT=0") for the work and brought back with a break after it; a SyncML plug-in holds it
+    // there already.
+    int with_obex_link(const std::function<int(SendFrameFn send, int log)>& work);
+
     // HandsetSession
     int run(std::function<int(SendFrameFn send, int log)> work) override;
     std::optional<int> operation(std::string_view name, const std::vector<std::string>& arguments) override;

@@ -619,10 +619,10 @@ std::optional<int> SyncOperations::run(std::string_view name, const std::vector<
         return start(arguments, target, true);
     if (name == "sync-end")
         return end(arguments, target);
-    // The phonebook and calendar operations are also the other modules'; the rest are the plug-ins'
-    // alone.
-    static constexpr std::string_view shared[] = { "contacts", "calendar", "contact", "event" };
-    static constexpr std::string_view own[] = { "sms", "changes", "item", "todo" };
+    // The phonebook, calendar and message operations are also the other modules' (and a phone's
+    // without one); the rest are the plug-ins' alone.
+    static constexpr std::string_view shared[] = { "contacts", "calendar", "contact", "event", "sms" };
+    static constexpr std::string_view own[] = { "changes", "item", "todo" };
     bool is_shared = std::find(std::begin(shared), std::end(shared), name) != std::end(shared);
     if (!is_shared && std::find(std::begin(own), std::end(own), name) == std::end(own))
         return std::nullopt;

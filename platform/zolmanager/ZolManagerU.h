@@ -56,6 +56,8 @@ using ZOL_DeleteDefaultPhone_t = int (*)(int addressLow, int addressHigh);
 using ZOL_GetContactsEx_t = int (*)(const char* storage, BYTE** entries, int* count, ManagerProgressFn);
 using ZOL_ReleaseMemory_t = int (*)(void* buffer);
 using ZOL_GetSMSs_t = int (*)(SmsRecord** records, int* count, void* extra, ManagerProgressFn);
+// Deletes the message a listing gave (a long one whole, each of its places); not called by the phone link.
+using ZOL_DeleteSMS_t = int (*)(const SmsRecord* message);
 using ZOL_FileTransferGetFileList_t = int (*)(FileEntry folder, FileEntry** list, int* count);
 using ZOL_FileTransferGetFile_t = int (*)(GetFileRequest** requests, int count, ManagerProgressFn);
 using ZOL_SetConnectStatusCallBack_t = void (*)(ConnectStatusFn);

@@ -213,6 +213,8 @@ TEST_F(SmsTest, AMessageArrivingDuringTheDownloadIsListedOnceAtTheFront)
 
 TEST_F(SmsTest, TheViewWalksTheListAndKeepsItsMessageWhenOneArrives)
 {
+    // The sent message comes without a time (the phone keeps it as the SMS-SUBMIT it went as): it
+    // closes the list, after the received ones.
     std::vector<kivo::PhoneSms> messages = {
         sms(1, jan8(10, 3), u"0911000001", u"Received one"),
         sms(2, jan8(10, 2), u"0922000002", u"Sent one", false),
@@ -220,21 +222,21 @@ TEST_F(SmsTest, TheViewWalksTheListAndKeepsItsMessageWhenOneArrives)
     };
     phone_holds(messages);
     ASSERT_NE(open_list(true), nullptr);
-    tap_button(u"data", 2);
+    tap_button(u"data", 3);
     CSMSViewDlg* view = front_as<CSMSViewDlg>();
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->Index(), 1);
+    EXPECT_EQ(view->Index(), 2);
     EXPECT_EQ(text_of(view->SenderLabel()), u"To");
     EXPECT_EQ(text_of(view->Sender()), u"0922000002");
     EXPECT_TRUE(enabled(u"pageup"));
-    EXPECT_TRUE(enabled(u"pagedn"));
+    EXPECT_FALSE(enabled(u"pagedn"));
     tap_button(u"pageup");
     EXPECT_EQ(text_of(view->SenderLabel()), u"From");
-    EXPECT_FALSE(enabled(u"pageup"));
+    EXPECT_EQ(text_of(view->Sender()), u"0933000003");
     // A new message in front of the list: the view stands on the same message, one further on.
     arrives_unread(u"0988000888");
-    EXPECT_EQ(view->Index(), 1);
-    EXPECT_EQ(text_of(view->Sender()), u"0911000001");
+    EXPECT_EQ(view->Index(), 2);
+    EXPECT_EQ(text_of(view->Sender()), u"0933000003");
     EXPECT_TRUE(enabled(u"pageup"));
     // A language change keeps both labels.
     SendMessage(view->m_hWnd, WM_PHONE_LANGCHANGED, 0, 0);

@@ -141,6 +141,30 @@ TEST_F(SmsCommandTest, ADeleteNamesTheLocation)
     EXPECT_TRUE(ScriptedSend::sent().empty());
 }
 
+TEST_F(SmsCommandTest, ALongMessageIsDeletedFromEachOfItsPlacesAndARefusalStopsTheRest)
+{
+    // Message 2A's three parts listed out of order at 5, 3 and 9, around a whole message at 4.
+    const std::string hel = "00480065006C", lo = "006C006F0020", you = "0079006F0075";
+    const std::string listing = "\r\n+CMGL: 5,1,,24\r\n" + long_part("2A", "03", "02", lo.c_str()) + "\r\n+CMGL: 4,1,,32\r\n" + received_pdu
+        + "\r\n+CMGL: 3,1,,24\r\n" + long_part("2A", "03", "01", hel.c_str()) + "\r\n+CMGL: 9,1,,24\r\n" + long_part("2A", "03", "03", you.c_str())
+        + "\r\n\r\nOK\r\n";
+    ScriptedSend::script({ { listing } });
+    ASSERT_EQ(SHARPAT_GetNextSMS(nullptr, sms.get(), 1, ScriptedSend::send, 0), DRV_OK);
+    ASSERT_EQ(ReadRecordText(sms->text), u"Hello you");
+    SmsRecord long_one = *sms;
+    ASSERT_EQ(SHARPAT_GetNextSMS(nullptr, sms.get(), 0, ScriptedSend::send, 0), DRV_OK);
+    SmsRecord whole = *sms;
+    EXPECT_EQ(whole.moreLocations[0], 0) << "a whole message has no further places";
+
+    ScriptedSend::script({ ok, ok, ok });
+    EXPECT_EQ(SHARPAT_DeleteSMS(nullptr, &long_one, ScriptedSend::send, 0), DRV_OK);
+    EXPECT_EQ(ScriptedSend::sent_bytes(), (std::vector<std::string> { "AT+CMGD=3\r", "AT+CMGD=5\r", "AT+CMGD=9\r" }));
+    // A place the phone refuses ends the deletion there.
+    ScriptedSend::script({ ok, { "\r\n+CMS ERROR: 321\r\n" } });
+    EXPECT_EQ(SHARPAT_DeleteSMS(nullptr, &long_one, ScriptedSend::send, 0), DRV_INVALID_LOCATION);
+    EXPECT_EQ(ScriptedSend::sent_bytes(), (std::vector<std::string> { "AT+CMGD=3\r", "AT+CMGD=5\r" }));
+}
+
 TEST_F(SmsCommandTest, AnAddedMessageGoesAfterThePromptAndTakesItsNewLocation)
 {
     WriteRecordText(sms->number, u"0912345678");

@@ -239,7 +239,17 @@ TEST_F(PhoneLinkTest, ALongMessageIsStoredAsTheParts)
     auto listed = exchange("AT+CMGL=4\r");
     EXPECT_NE(listed.find("+CMGL: 4,0,,"), std::string::npos) << listed;
     EXPECT_NE(listed.find("+CMGL: 5,0,,"), std::string::npos) << listed;
+    // +CMGD deletes one place: the first part stays in its own until it is deleted too.
     EXPECT_EQ(exchange("AT+CMGD=5\r"), "\r\nOK\r\n");
+    EXPECT_EQ(phones().phone(sharp)->messages.size(), 4u);
+    EXPECT_EQ(phones().phone(sharp)->messages.back().deleted_parts, std::vector<int> { 2 });
+    listed = exchange("AT+CMGL=4\r");
+    EXPECT_NE(listed.find("+CMGL: 4,1,,"), std::string::npos) << listed;
+    EXPECT_EQ(listed.find("+CMGL: 5,"), std::string::npos) << listed;
+    EXPECT_EQ(exchange("AT+CMGD=5\r"), "\r\n+CMS ERROR: 321\r\n");
+    // The place freed is the memory's again.
+    EXPECT_EQ(phones().phone(sharp)->next_sms_location(), 5);
+    EXPECT_EQ(exchange("AT+CMGD=4\r"), "\r\nOK\r\n");
     EXPECT_EQ(phones().phone(sharp)->messages.size(), 3u);
 }
 

@@ -16,6 +16,8 @@ PhoneData awkward_phone()
     phone.identity.name = u"Tab\there\\and\r\nbreak";
     phone.contacts.push_back({ 7, "ME\t12", { { 17, u"" }, { 2, u"\\\\server" }, { 99, u"line one\nline two" } } });
     phone.messages.push_back({ false, 9, { 2026, 1, 2, 3, 4, 5 }, u"+886 2", u"多行\n短信\t!" });
+    // A long message of three parts, unread, whose first and last places were deleted.
+    phone.messages.push_back({ true, 12, { 2026, 1, 2, 3, 4, 5 }, u"10086", std::u16string(400, u'x'), true, { 1, 3 } });
     phone.message_reference = 255;
     phone.functions[4] = 0x7F;
     phone.paired = false;
@@ -88,6 +90,9 @@ TEST(PhoneTextForm, DamagedLinesAreSkippedAndCountedAndTheRestKept)
         "file\t/huge\t999999999\t2026-01-01 00:00:00",
         "folder\t/Video\t2026-01-01 00:00:00",          // exists already
         "sms\tin\t1\t2026-01-01 00:00:00\t1\t\xC3\x28", // not UTF-8
+        "sms\tin\t1\t2026-01-01 00:00:00\t1\thi\tdeleted=1",      // every part of a whole message
+        "sms\tsent\t1\t2026-01-01 00:00:00\t1\thi\tunread",       // a sent message is never unread
+        "sms\tin\t1\t2026-01-01 00:00:00\t1\thi\tread",           // no such word
     };
     for (auto line : damaged) {
         SCOPED_TRACE(std::string(line));
@@ -101,6 +106,15 @@ TEST(PhoneTextForm, DamagedLinesAreSkippedAndCountedAndTheRestKept)
     PhoneData phone;
     EXPECT_EQ(PhoneTextForm::read(good + contact_too_long + "\n", phone), 1u);
     EXPECT_EQ(phone.contacts.size(), expected.contacts.size());
+    // The deleted parts of a long message (three parts): ascending, each one it has, not all.
+    const std::string long_text(400, 'x');
+    for (std::string_view parts : { "0", "4", "2,1", "1,1", "1,2,3", "1,", "", "a" }) {
+        SCOPED_TRACE(std::string(parts));
+        PhoneData skipped;
+        std::string line = "sms\tin\t20\t2026-01-01 00:00:00\t1\t" + long_text + "\tdeleted=" + std::string(parts) + "\n";
+        EXPECT_EQ(PhoneTextForm::read(good + line, skipped), 1u);
+        EXPECT_EQ(skipped, expected);
+    }
 }
 
 TEST(PhoneTextForm, TheHandsetRecordsRefuseWhatTheyCannotHold)

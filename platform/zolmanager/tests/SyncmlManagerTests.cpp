@@ -271,24 +271,42 @@ TEST_F(SyncmlManagerTest, AnOrbsyncPhonesMessagesAndCallListsComeFromThePhoneIts
     add(samsung, u"SGH-G608");
     auto data = *phones().phone(samsung);
     ASSERT_FALSE(data.messages.empty());
+    std::vector<std::string> at_lines;
     run([&](Manager& manager) {
         connect_to(manager, samsung);
+        ASSERT_EQ(phones().link_mode(), LinkMode::Obex);
         size_t before = obex_frames();
+        size_t frames_before = record().frames().size();
         SmsRecord* messages = nullptr;
         int count = 0;
+        // Orbsync keeps no messages: they come over the link's message commands, the link brought
+        // back to AT for them (a break) and over to OBEX again after them.
         ASSERT_EQ(manager.GetSMSs(&messages, &count, nullptr, nullptr), MANAGER_OK);
         ASSERT_EQ(count, static_cast<int>(data.messages.size()));
         for (int i = 0; i < count; ++i) {
+            SCOPED_TRACE(i);
             EXPECT_EQ(ReadRecordText(messages[i].text), data.messages[i].text);
             EXPECT_EQ(messages[i].location, data.messages[i].location);
+            EXPECT_EQ(messages[i].received, data.messages[i].received ? 1 : 0);
+            // A sent message, kept as an SMS-SUBMIT, carries no time.
+            EXPECT_EQ(ReadRecordText(messages[i].date), data.messages[i].received ? to_utf16(time_text(data.messages[i].time)) : u"");
         }
         manager.ReleaseMemory(messages);
+        EXPECT_EQ(phones().link_mode(), LinkMode::Obex);
+        auto frames = record().frames();
+        for (size_t i = frames_before; i < frames.size(); ++i) {
+            if (frames[i].type == FRAME_AT && !frames[i].sent.empty())
+                at_lines.emplace_back(frames[i].sent.begin(), frames[i].sent.end());
+        }
+        EXPECT_EQ(obex_frames(), before + 1) << "one break, and nothing asked of the plug-in";
         BYTE* entries = nullptr;
         ASSERT_EQ(manager.GetContactsEx("DC", &entries, &count, nullptr), MANAGER_OK);
         EXPECT_EQ(count, std::count_if(data.calls.begin(), data.calls.end(), [](auto& call) { return call.list == CallList::Dialled; }));
         manager.ReleaseMemory(entries);
-        EXPECT_EQ(obex_frames(), before) << "nothing asked of the plug-in";
+        // The plug-in still reads the phone once the messages came.
+        EXPECT_EQ(read_contacts(manager).size(), data.contacts.size());
     });
+    EXPECT_EQ(at_lines, (std::vector<std::string> { "AT+CMGF=0\r", "AT+CMGL=4\r", "AT+CPROT=0\r" }));
 }
 
 TEST_F(SyncmlManagerTest, APluvoPhonesInboxAndSentMessagesComeWholeInEightBitAndUtf16)
