@@ -332,11 +332,19 @@ std::vector<uint8_t> ObexServer::get(const ObexPacket& request, const std::vecto
     }
     if (m_session.pbap) {
         bool phonebook = type == PbapPhonebook::phonebook_type;
-        auto object = phonebook && name_header ? PbapPhonebook::object(store.data, name_header->unicode_text(), pull_window(operation.headers)) : std::nullopt;
-        if (!object) {
+        auto window = pull_window(operation.headers);
+        auto cards = phonebook && name_header ? PbapPhonebook::cards(store.data, name_header->unicode_text()) : std::nullopt;
+        if (!cards || window.max_count == 0) {
             m_session.operation.reset();
-            return response(phonebook ? obex_not_found : obex_bad_request);
+            if (!cards)
+                return response(phonebook ? obex_not_found : obex_bad_request);
+            auto size = static_cast<uint16_t>(std::min<size_t>(cards->size(), 0xFFFF));
+            const uint8_t parameters[] { PbapPhonebook::tag_phonebook_size, 2, static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size) };
+            ObexFrame answer;
+            answer.add(obex_application_parameters, parameters);
+            return response(obex_success, answer);
         }
+        auto object = PbapPhonebook::object(store.data, name_header->unicode_text(), window);
         operation.pending.assign(object->begin(), object->end());
     } else if (sharp_answer) {
         operation.pending = std::move(sharp_answer->object);

@@ -84,7 +84,7 @@ std::string PbapPhonebook::call_card(const CallLogEntry& call)
     return with_line(SyncmlItems::write_contact(party), std::string("X-IRMC-CALL-DATETIME;") + call_word(call.list) + ":" + listing_time_text(call.time) + "\r\n");
 }
 
-std::optional<std::string> PbapPhonebook::object(const PhoneData& data, std::u16string_view name, Window window)
+std::optional<std::vector<std::string>> PbapPhonebook::cards(const PhoneData& data, std::u16string_view name)
 {
     std::vector<std::string> cards;
     bool sim = name == u"SIM1/telecom/pb.vcf";
@@ -93,7 +93,7 @@ std::optional<std::string> PbapPhonebook::object(const PhoneData& data, std::u16
             if ((contact.memory_type == sim_memory) == sim)
                 cards.push_back(contact_card(contact));
         }
-        return windowed(cards, window);
+        return cards;
     }
     if (auto list = history_of(name)) {
         // The phone keeps each list newest first.
@@ -101,7 +101,7 @@ std::optional<std::string> PbapPhonebook::object(const PhoneData& data, std::u16
             if (call.list == *list)
                 cards.push_back(call_card(call));
         }
-        return windowed(cards, window);
+        return cards;
     }
     if (name == u"telecom/cch.vcf") {
         std::vector<const CallLogEntry*> calls;
@@ -110,9 +110,17 @@ std::optional<std::string> PbapPhonebook::object(const PhoneData& data, std::u16
         std::stable_sort(calls.begin(), calls.end(), [](const CallLogEntry* a, const CallLogEntry* b) { return earlier(b->time, a->time); });
         for (auto* call : calls)
             cards.push_back(call_card(*call));
-        return windowed(cards, window);
+        return cards;
     }
     return std::nullopt;
+}
+
+std::optional<std::string> PbapPhonebook::object(const PhoneData& data, std::u16string_view name, Window window)
+{
+    auto all = cards(data, name);
+    if (!all)
+        return std::nullopt;
+    return windowed(*all, window);
 }
 
 } // namespace kivo

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kivo {
 
@@ -16,7 +17,8 @@ namespace kivo {
 // "telecom/och.vcf" and "telecom/mch.vcf" hold the received, dialled and missed calls and
 // "telecom/cch.vcf" all three, newest first, each card with its number, the caller's name when the
 // phone knows it, and X-IRMC-CALL-DATETIME with the list's word (RECEIVED, DIALED, MISSED) and the
-// phone's local time.
+// phone's local time. A pull of no cards (MaxListCount 0) is answered with the number of cards the
+// object has (PhonebookSize) and no body.
 // The cards of a pull that are given: at most max_count (0xFFFF: all) from the start'th on.
 struct PbapWindow {
     uint16_t max_count = 0xFFFF;
@@ -29,10 +31,14 @@ public:
     // Application Parameters of a pull: the most cards to give (0xFFFF: all) and the first to give.
     static constexpr uint8_t tag_max_list_count = 0x04;
     static constexpr uint8_t tag_list_start_offset = 0x05;
+    // What the answer to a pull of no cards (MaxListCount 0) carries: the number the object has.
+    static constexpr uint8_t tag_phonebook_size = 0x08;
 
     using Window = PbapWindow;
 
-    // The object of a name; none for a name the service does not know.
+    // The cards of a name, each whole; none for a name the service does not know.
+    static std::optional<std::vector<std::string>> cards(const PhoneData&, std::u16string_view name);
+    // The object of a name: the cards of its window one after the other.
     static std::optional<std::string> object(const PhoneData&, std::u16string_view name, Window = {});
     static std::string contact_card(const PhoneContact&);
     static std::string call_card(const CallLogEntry&);

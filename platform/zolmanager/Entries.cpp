@@ -600,42 +600,77 @@ int link_contacts(ManagerState& state, const PhoneData& phone, std::optional<Cal
             FreeLibrary(atgen);
         return read ? *read : failed(DRV_NOT_SUPPORTED);
     }
-    std::vector<std::u16string> names;
+    std::vector<PhonebookLink::Pull> pulls;
     if (list)
-        names = { std::u16string(call_history_name(*list)) };
+        pulls.push_back({ std::u16string(call_history_name(*list)) });
     else
-        names = { u"telecom/pb.vcf", u"SIM1/telecom/pb.vcf" };
-    std::vector<std::optional<std::string>> objects;
-    int pulled = state.run([&](SendFrameFn send, int) { return PhonebookLink::pull(send, in_obex, names, objects); });
-    if (pulled != DRV_OK)
-        return failed(pulled);
+        pulls = { { u"telecom/pb.vcf" }, { u"SIM1/telecom/pb.vcf" } };
+    // Each step on the manager's thread; the progress between them on the caller's.
+    auto on_link = [&](const std::function<int(SendFrameFn)>& step) { return state.run([&](SendFrameFn send, int) { return step(send); }); };
+    PhonebookLink::Session session;
+    int result = on_link([&](SendFrameFn send) { return PhonebookLink::open(send, in_obex, session); });
+    if (result != DRV_OK)
+        return failed(result);
+    // The cards to come, when the phone says how many; progress after each card that came whole.
+    int total = 0;
+    for (auto& pull : pulls) {
+        std::optional<int> cards;
+        result = on_link([&](SendFrameFn send) { return PhonebookLink::size(send, session, pull.name, cards); });
+        if (result != DRV_OK)
+            break;
+        total = cards && total >= 0 ? total + *cards : -1;
+    }
+    int done = 0;
+    bool stopped = false;
+    for (auto& pull : pulls) {
+        PhonebookCards::Counter counter;
+        int before = done;
+        while (result == DRV_OK && pull.more && !stopped) {
+            result = on_link([&](SendFrameFn send) { return PhonebookLink::next_part(send, session, pull); });
+            int arrived = before + counter.feed(pull.object);
+            while (result == DRV_OK && !stopped && done < arrived) {
+                ++done;
+                stopped = !report_progress(progress, kind, done, total);
+            }
+        }
+        if (result != DRV_OK || stopped)
+            break;
+    }
+    if (stopped)
+        on_link([&](SendFrameFn send) {
+            PhonebookLink::abort(send, session);
+            return DRV_OK;
+        });
+    on_link([&](SendFrameFn send) {
+        PhonebookLink::close(send, session);
+        return DRV_OK;
+    });
+    if (result != DRV_OK)
+        return failed(result);
     std::vector<PhonebookCards::Record> records;
     std::vector<std::string> skipped;
     if (list) {
-        records = PhonebookCards::calls(objects.at(0).value_or(""), storage_name(*list), memory_type_of(*list), skipped);
+        records = PhonebookCards::calls(pulls[0].object, storage_name(*list), memory_type_of(*list), skipped);
     } else {
         // The phone memory's contacts, then the SIM's (a phone without a SIM has no object for it).
         constexpr int memories[] { phone_memory, 2 };
-        for (size_t i = 0; i < objects.size() && i < std::size(memories); ++i) {
-            auto read = PhonebookCards::contacts(objects[i].value_or(""), memories[i], static_cast<int>(records.size()) + 1, skipped);
+        for (size_t i = 0; i < pulls.size(); ++i) {
+            auto read = PhonebookCards::contacts(pulls[i].object, memories[i], static_cast<int>(records.size()) + 1, skipped);
             records.insert(records.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
         }
     }
     for (auto& reason : skipped)
         state.device().write_debug(to_utf16("zol: " + reason + "\r\n"));
-    int total = static_cast<int>(records.size());
+    // A stop keeps what the program was told of.
+    if (stopped && records.size() > static_cast<size_t>(done))
+        records.resize(static_cast<size_t>(done));
     std::vector<uint8_t> run;
-    int delivered = 0;
-    for (auto& record : records) {
+    for (auto& record : records)
         append_packed(run, record.memory_type, record.location, record.fields);
-        ++delivered;
-        if (!report_progress(progress, kind, delivered, total))
-            break;
-    }
     *entries = static_cast<BYTE*>(hand_out("ZOL_GetContactsEx", run.data(), run.size()));
-    *count = delivered;
-    if (delivered == total)
-        report_end(progress, kind, total, total, MANAGER_OK);
+    *count = static_cast<int>(records.size());
+    if (!stopped)
+        report_end(progress, kind, *count, *count, MANAGER_OK);
     return MANAGER_OK;
 }
 
@@ -1033,7 +1068,7 @@ int ZOL_GetContactsEx(const char* storage, BYTE** entries, int* count, ManagerPr
         PhoneData phone;
         if (int found = connected_phone(state, list ? PhoneFunction::CallLog : PhoneFunction::Phonebook, phone); found != MANAGER_OK)
             return found;
-        // A SyncML handset's phonebook comes through its plug-in; its call lists as the phone's own.
+        // A SyncML handset's phonebook comes through its plug-in; its call lists over the link (below).
         if (!list) {
             if (auto read = sync_contacts(state, phone.identity.address, progress, entries, count))
                 return *read;

@@ -59,32 +59,63 @@ PhonebookField text_field(int type, std::u16string_view text)
 
 } // namespace
 
-std::vector<std::string_view> PhonebookCards::cards(std::string_view object)
+namespace {
+
+// A line of an object without the blanks around it.
+std::string_view trimmed(std::string_view line)
 {
-    std::vector<std::string_view> found;
-    size_t begin = std::string_view::npos;
-    int depth = 0;
-    size_t at = 0;
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+        line.remove_prefix(1);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
+        line.remove_suffix(1);
+    return line;
+}
+
+// Walks the whole lines of an object from `at`, keeping the depth of cards inside cards (an
+// AGENT's); `ended` hears where each outermost card began and where its END:VCARD line ends.
+template<typename Ended>
+size_t walk_cards(std::string_view object, size_t at, int& depth, size_t& begin, Ended&& ended)
+{
     while (at < object.size()) {
         size_t end = object.find_first_of("\r\n", at);
+        // A line not ended yet waits for the rest of it.
         if (end == std::string_view::npos)
-            end = object.size();
-        std::string_view line = object.substr(at, end - at);
-        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
-            line.remove_prefix(1);
-        while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
-            line.remove_suffix(1);
+            break;
+        std::string_view line = trimmed(object.substr(at, end - at));
         if (same_word(line, "BEGIN:VCARD")) {
-            // A card inside another (an AGENT) belongs to it.
             if (depth++ == 0)
                 begin = at;
         } else if (same_word(line, "END:VCARD") && depth > 0 && --depth == 0) {
-            size_t stop = std::min(object.size(), end + (object.substr(end).starts_with("\r\n") ? 2 : 1));
-            found.push_back(object.substr(begin, stop - begin));
+            ended(begin, std::min(object.size(), end + (object.substr(end).starts_with("\r\n") ? 2 : 1)));
         }
         at = end + 1;
     }
+    return at;
+}
+
+} // namespace
+
+std::vector<std::string_view> PhonebookCards::cards(std::string_view object)
+{
+    std::vector<std::string_view> found;
+    int depth = 0;
+    size_t begin = 0;
+    // The last line of an object may end without its line end.
+    std::string ended_object;
+    std::string_view whole = object;
+    if (!object.empty() && object.back() != '\n' && object.back() != '\r') {
+        ended_object = std::string(object) + "\n";
+        whole = ended_object;
+    }
+    walk_cards(whole, 0, depth, begin, [&](size_t from, size_t to) { found.push_back(object.substr(from, std::min(to, object.size()) - from)); });
     return found;
+}
+
+int PhonebookCards::Counter::feed(std::string_view object)
+{
+    size_t begin = 0;
+    m_at = walk_cards(object, m_at, m_depth, begin, [&](size_t, size_t) { ++m_cards; });
+    return m_cards;
 }
 
 std::vector<PhonebookCards::Record> PhonebookCards::contacts(std::string_view object, int memory_type, int first_place, std::vector<std::string>& skipped)
@@ -92,20 +123,24 @@ std::vector<PhonebookCards::Record> PhonebookCards::contacts(std::string_view ob
     std::vector<Record> records;
     int place = first_place;
     for (auto card : cards(object)) {
-        std::string failure;
-        auto fields = SyncItemRecords::contact(card, failure);
         int number = place++;
-        if (!fields) {
-            skipped.push_back("card " + std::to_string(number) + " of the phone skipped: " + failure);
+        // A contact the phone keeps without a field comes as a card with an empty N: a record
+        // without fields, as the phone has it.
+        auto contact = SyncmlItems::read_contact(SyncmlItems::as_utf8(card), true);
+        if (!contact) {
+            skipped.push_back("card " + std::to_string(number) + " of the phone skipped: a damaged vCard");
             continue;
         }
+        auto fields = contact_fields(*contact);
+        if (fields.size() > static_cast<size_t>(PHONEBOOK_MAX_FIELDS))
+            fields.resize(static_cast<size_t>(PHONEBOOK_MAX_FIELDS));
         std::string location = std::to_string(number);
         if (auto luid = card_property(card, "X-IRMC-LUID")) {
             std::string value = to_utf8(zol::decode_property_value(*luid));
             if (!value.empty())
                 location = value.substr(0, phone_max_location_bytes);
         }
-        records.push_back({ memory_type, std::move(location), std::move(*fields) });
+        records.push_back({ memory_type, std::move(location), std::move(fields) });
     }
     return records;
 }

@@ -29,6 +29,18 @@ public:
     static std::vector<Record> calls(std::string_view object, std::string_view storage, int memory_type, std::vector<std::string>& skipped);
     // The cards of an object, each whole from its BEGIN:VCARD line to its END:VCARD line.
     static std::vector<std::string_view> cards(std::string_view object);
+
+    // Counts the whole cards of an object as it grows, reading each line once: as many as cards()
+    // finds in what has come.
+    class Counter {
+    public:
+        int feed(std::string_view object);
+
+    private:
+        size_t m_at = 0;
+        int m_depth = 0;
+        int m_cards = 0;
+    };
 };
 
 } // namespace kivo

@@ -29,7 +29,7 @@ struct PullReply {
     bool more = false;
     size_t got = 0;
     std::string* object = nullptr;
-    bool too_large = false;
+    std::optional<int> size;
 };
 thread_local PullReply t_reply;
 
@@ -62,11 +62,20 @@ int get_reply(ReplyMessage reply)
     }
     ObexHeaderWalk walk(ReplyBytes(reply));
     size_t got = 0;
-    while (auto header = walk.find({ obex_body, obex_end_of_body })) {
-        if (t_reply.object->size() + header->value.size() > PhonebookLink::max_object_bytes) {
-            t_reply.too_large = true;
-            return DRV_INVALID_DATA;
+    while (auto header = walk.find({ obex_body, obex_end_of_body, obex_application_parameters })) {
+        if (header->id == obex_application_parameters) {
+            // PhonebookSize: tag 8, two bytes.
+            auto value = header->value;
+            for (size_t at = 0; at + 2 <= value.size() && at + 2 + value[at + 1] <= value.size(); at += 2 + value[at + 1]) {
+                if (value[at] == 0x08 && value[at + 1] == 2)
+                    t_reply.size = value[at + 2] << 8 | value[at + 3];
+            }
+            continue;
         }
+        if (!t_reply.object)
+            continue;
+        if (t_reply.object->size() + header->value.size() > PhonebookLink::max_object_bytes)
+            return DRV_INVALID_DATA;
         t_reply.object->append(reinterpret_cast<const char*>(header->value.data()), header->value.size());
         got += header->value.size();
     }
@@ -83,35 +92,18 @@ int send_obex(SendFrameFn send, const ObexFrame& frame, SendFrameType type, Repl
     return send(frame.size() ? frame.bytes().data() : nullptr, static_cast<int>(frame.size()), type, obex_timeout, FRAME_FLAG_OBEX, 0, &table, handler);
 }
 
-// One object: the GET with its name and type, then as many more as the phone answers Continue.
-int get_object(SendFrameFn send, const std::array<uint8_t, 4>& connection, std::u16string_view name, std::optional<std::string>& object)
+ObexFrame pull_request(const std::array<uint8_t, 4>& connection, std::u16string_view name, bool count_only)
 {
-    std::string bytes;
-    t_reply.object = &bytes;
     ObexFrame frame;
     frame.add(obex_connection_id, connection);
     frame.add_unicode(obex_name, name);
     frame.add_text(obex_type, phonebook_type);
-    int empty = 0;
-    for (;;) {
-        t_reply.more = false;
-        int result = send_obex(send, frame, FRAME_GET_FINAL, get_reply);
-        if (result == DRV_NOT_FOUND) {
-            object.reset();
-            return DRV_OK;
-        }
-        if (result != DRV_OK)
-            return result;
-        if (!t_reply.more)
-            break;
-        empty = t_reply.got ? 0 : empty + 1;
-        if (empty > PhonebookLink::max_empty_continues)
-            return DRV_TIMEOUT;
-        frame = ObexFrame();
-        frame.add(obex_connection_id, connection);
+    if (count_only) {
+        // MaxListCount 0: the phone answers with the object's PhonebookSize.
+        const uint8_t parameters[] { 0x04, 2, 0, 0 };
+        frame.add(obex_application_parameters, parameters);
     }
-    object = std::move(bytes);
-    return DRV_OK;
+    return frame;
 }
 
 // The link over to OBEX, as +CPROT=0 asks; the phone answers CONNECT.
@@ -130,13 +122,14 @@ void back_to_at(SendFrameFn send)
 
 } // namespace
 
-int PhonebookLink::pull(SendFrameFn send, bool link_in_obex_mode, const std::vector<std::u16string>& names, std::vector<std::optional<std::string>>& objects)
+int PhonebookLink::open(SendFrameFn send, bool link_in_obex_mode, Session& session)
 {
-    objects.clear();
+    session = {};
     if (!link_in_obex_mode) {
         int switched = with_atgen([&](const Atgen& atgen) { return link_to_obex(send, atgen.generic_reply); });
         if (switched != DRV_OK)
             return switched;
+        session.switched = true;
     }
     t_reply = {};
     ObexFrame connect;
@@ -146,24 +139,76 @@ int PhonebookLink::pull(SendFrameFn send, bool link_in_obex_mode, const std::vec
     // A send that answers 1 without a reply read leaves no session to use.
     if (result == DRV_OK && !t_reply.connection_id)
         result = DRV_UNKNOWN_RESPONSE;
-    if (result == DRV_OK) {
-        auto connection = *t_reply.connection_id;
-        for (auto& name : names) {
-            std::optional<std::string> object;
-            result = get_object(send, connection, name, object);
-            if (result != DRV_OK)
-                break;
-            objects.push_back(std::move(object));
-        }
-        // The session ends whatever came of it; its answer changes nothing.
+    session.connection = t_reply.connection_id;
+    t_reply = {};
+    if (result != DRV_OK)
+        close(send, session);
+    return result;
+}
+
+int PhonebookLink::size(SendFrameFn send, const Session& session, std::u16string_view name, std::optional<int>& cards)
+{
+    cards.reset();
+    t_reply = {};
+    int result = send_obex(send, pull_request(*session.connection, name, true), FRAME_GET_FINAL, get_reply);
+    cards = t_reply.size;
+    bool more = t_reply.more;
+    t_reply = {};
+    // A phone that sends more than the count would go on sending: what it started is stopped.
+    if (result == DRV_OK && more)
+        abort(send, session);
+    // A phone without such an object has no cards of it.
+    if (result == DRV_NOT_FOUND) {
+        cards = 0;
+        return DRV_OK;
+    }
+    return result;
+}
+
+int PhonebookLink::next_part(SendFrameFn send, const Session& session, Pull& pull)
+{
+    t_reply = {};
+    t_reply.object = &pull.object;
+    ObexFrame frame;
+    if (pull.started)
+        frame.add(obex_connection_id, *session.connection);
+    else
+        frame = pull_request(*session.connection, pull.name, false);
+    pull.started = true;
+    int result = send_obex(send, frame, FRAME_GET_FINAL, get_reply);
+    bool more = t_reply.more;
+    size_t got = t_reply.got;
+    t_reply = {};
+    pull.more = false;
+    if (result == DRV_NOT_FOUND) {
+        pull.found = false;
+        return DRV_OK;
+    }
+    if (result != DRV_OK)
+        return result;
+    pull.more = more;
+    pull.empty = more && !got ? pull.empty + 1 : 0;
+    return pull.empty > max_empty_continues ? DRV_TIMEOUT : DRV_OK;
+}
+
+void PhonebookLink::abort(SendFrameFn send, const Session& session)
+{
+    ObexFrame frame;
+    frame.add(obex_connection_id, *session.connection);
+    send_obex(send, frame, FRAME_ABORT, nullptr);
+}
+
+void PhonebookLink::close(SendFrameFn send, Session& session)
+{
+    // The session ends whatever came of it; its answer changes nothing.
+    if (session.connection) {
         ObexFrame disconnect;
-        disconnect.add(obex_connection_id, connection);
+        disconnect.add(obex_connection_id, *session.connection);
         send_obex(send, disconnect, FRAME_DISCONNECT, nullptr);
     }
-    t_reply = {};
-    if (!link_in_obex_mode)
+    if (session.switched)
         back_to_at(send);
-    return result;
+    session = {};
 }
 
 int PhonebookLink::with_atgen(const std::function<int(const Atgen&)>& work)

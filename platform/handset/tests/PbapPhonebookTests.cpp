@@ -184,6 +184,10 @@ TEST_F(PbapPhonebookTest, ASessionBesideTheSyncmlOneServesThePhonebookAndLeavesT
     ASSERT_EQ(cards.size(), 2u);
     EXPECT_TRUE(pb_has(cards[0], "FN:Bao Chen"));
 
+    // A pull of none answers the number of cards, without a body.
+    Bytes size = write(pb_packet(0x83, pb_connection(2) + pb_pull_headers(u"telecom/och.vcf") + bytes({ 0x4C, 0x00, 0x07, 0x04, 0x02, 0x00, 0x00 })));
+    EXPECT_EQ(size, bytes({ 0xA0, 0x00, 0x0A, 0x4C, 0x00, 0x07, 0x08, 0x02, 0x00, 0x02 }));
+
     // What the service does not have or take.
     EXPECT_EQ(std::get<int>(pull(2, u"telecom/spd.vcf")), 0xC4);
     EXPECT_EQ(write(pb_packet(0x82, pb_connection(2) + bytes({ 0x01, 0x00, 0x05, 0x00, 0x61 }) + bytes({ 0x49, 0x00, 0x04, 'x' })))[0], 0xC3);

@@ -162,20 +162,29 @@ TEST_F(PhonebookLinkTest, ContactsAndCallListsComeOverThePhonebookServiceAsThePh
 TEST_F(PhonebookLinkTest, WhatThePhonesServiceAnswersIsWhatArrivesInTheCharsetItDeclares)
 {
     // The phone's service answers with cards of its own, not its stored data: a name in Latin-1
-    // quoted-printable, one in UTF-8 with its place in the phone, and a card with nothing in it.
+    // quoted-printable, one in UTF-8 with its place in the phone, a card of broken lines and a
+    // contact without a field.
     auto service = std::make_shared<ScriptedObexService>();
     std::string contacts = "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:M=FCller;J=FCrgen\r\nTEL;CELL:+49 30 1234567\r\nEND:VCARD\r\n"
                            "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=UTF-8:Zoë Ng\r\nTEL;WORK:0222000004\r\nX-IRMC-LUID:77\r\nEND:VCARD\r\n"
-                           "BEGIN:VCARD\r\nVERSION:2.1\r\nEND:VCARD\r\n";
+                           "BEGIN:VCARD\r\n;;;\r\nEND:VCARD\r\n"
+                           "BEGIN:VCARD\r\nVERSION:2.1\r\nN:\r\nEND:VCARD\r\n";
     std::string dialled = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:\r\nTEL:555 0101\r\nX-IRMC-CALL-DATETIME;DIALED:20250320T100501\r\nEND:VCARD\r\n"
                           "BEGIN:VCARD\r\nVERSION:2.1\r\nN:\r\nTEL:555 0102\r\nEND:VCARD\r\n";
+    // Asked first how many cards each object has (PhonebookSize; no SIM), then for the cards.
+    auto phonebook_size = [](int cards) { return std::vector<uint8_t> { obex_application_parameters, 0, 7, 0x08, 2, 0, static_cast<uint8_t>(cards) }; };
+    service->answer_next(obex_success, phonebook_size(4));
+    service->answer_next(obex_not_found);
     service->serve({ contacts.begin(), contacts.end() });
     ASSERT_EQ(phones().bind_obex_service(dana, "PBAP", service), PhoneError::None);
     run([&](Manager& manager) {
         connect(manager);
         auto got = download(manager, "MT");
         ASSERT_EQ(got.result, MANAGER_OK);
-        ASSERT_EQ(got.entries.size(), 2u);
+        ASSERT_EQ(got.entries.size(), 3u);
+        EXPECT_EQ(progress_seen.front().total, 4) << "the phone's count";
+        EXPECT_EQ(got.entries[2].fieldCount, 0);
+        EXPECT_EQ(std::string(got.entries[2].location), "4");
         EXPECT_EQ(field_text_of(got.entries[0], 16), "Müller");
         EXPECT_EQ(field_text_of(got.entries[0], 17), "Jürgen");
         EXPECT_EQ(field_text_of(got.entries[0], 2), "+49 30 1234567");
@@ -184,6 +193,7 @@ TEST_F(PhonebookLinkTest, WhatThePhonesServiceAnswersIsWhatArrivesInTheCharsetIt
         EXPECT_EQ(field_text_of(got.entries[1], 3), "0222000004");
         EXPECT_EQ(std::string(got.entries[1].location), "77");
 
+        service->answer_next(obex_success, phonebook_size(2));
         service->serve({ dialled.begin(), dialled.end() });
         got = download(manager, "DC");
         ASSERT_EQ(got.result, MANAGER_OK);
@@ -196,7 +206,7 @@ TEST_F(PhonebookLinkTest, WhatThePhonesServiceAnswersIsWhatArrivesInTheCharsetIt
     });
     auto lines = debug_lines(*device);
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) { return line.find("zol: card 3 of the phone skipped") != std::string::npos; }))
-        << "the empty card is passed over, and said so";
+        << "the broken card is passed over, and said so";
 }
 
 TEST_F(PhonebookLinkTest, APhoneWithoutThePhonebookServiceGivesItsAtPhonebooksNameAndNumberEach)
