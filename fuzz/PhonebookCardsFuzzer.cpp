@@ -1,7 +1,8 @@
 // Any bytes as a phonebook object a phone's Phone Book Access service sent, read by the manager as
 // contacts and as a call history. Every card found lies inside the object and begins and ends as a
-// card does; every record has at most a record's fields, each text ending inside its field, a
-// location that fits its room, and a call at most one date; a record or a reason for each card.
+// card does; the count of whole cards kept as the object grows in parts is the count of the whole;
+// every record has at most a record's fields, each text ending inside its field, a location that
+// fits its room, and a call at most one date; a record or a reason for each card.
 
 #include "PhoneRecords.h"
 #include "PhonebookCards.h"
@@ -39,6 +40,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (card.data() < object.data() || card.data() + card.size() > object.data() + object.size() || card.size() < 20)
             std::abort();
     }
+    // The object as it arrives in parts of up to 97 bytes.
+    std::string whole(object);
+    whole += '\n';
+    PhonebookCards::Counter counter;
+    int counted = 0;
+    for (size_t end = 0; end < whole.size();) {
+        end = std::min(whole.size(), end + 1 + (size ? data[end % size] % 97 : 0));
+        int now = counter.feed(std::string_view(whole).substr(0, end));
+        if (now < counted)
+            std::abort();
+        counted = now;
+    }
+    if (counted != static_cast<int>(cards.size()))
+        std::abort();
     std::vector<std::string> skipped;
     check(PhonebookCards::contacts(object, 1, 1, skipped), cards.size(), skipped.size());
     skipped.clear();

@@ -202,8 +202,10 @@ TEST_F(PbapPhonebookTest, ASessionBesideTheSyncmlOneServesThePhonebookAndLeavesT
     EXPECT_EQ(service->requests().size(), before + 1);
 }
 
-TEST_F(PbapPhonebookTest, APhoneWithoutTheServiceRefusesItsSession)
+TEST_F(PbapPhonebookTest, TheServiceIsOfferedByAPhoneWhoseProfileHasItOnly)
 {
+    ASSERT_EQ(phones().set_obex_targets(pb_phone, { "FOLDER-BROWSING", "PBAP" }), PhoneError::None);
+    EXPECT_EQ(write(pb_connect_to(pb_service_target))[0], 0xA0);
     ASSERT_EQ(phones().set_obex_targets(pb_phone, { "FOLDER-BROWSING" }), PhoneError::None);
     EXPECT_EQ(write(pb_connect_to(pb_service_target))[0], 0xD3);
     EXPECT_EQ(phones().set_obex_targets(pb_phone, { "TELEPORT" }), PhoneError::BadValue);

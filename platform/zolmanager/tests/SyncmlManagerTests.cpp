@@ -294,6 +294,7 @@ TEST_F(SyncmlManagerTest, AnOrbsyncPhonesMessagesAndCallListsComeFromThePhoneIts
         // service beside the plug-in's, newest first with their times.
         BYTE* entries = nullptr;
         ASSERT_EQ(manager.GetContactsEx("DC", &entries, &count, nullptr), MANAGER_OK);
+        EXPECT_GT(obex_frames(), before) << "asked of the phone over the link";
         std::vector<PhonebookEntry> calls;
         ASSERT_TRUE(UnpackContactRun(entries, entries ? LocalSize(entries) : 0, calls));
         manager.ReleaseMemory(entries);
