@@ -34,8 +34,8 @@ const std::vector<Model>& models()
         { u"LG", u"KG290", u"LG KG290", {}, { "IRA", "GSM", "UCS2", "HEX", "UTF-8" }, u"", { 40, 115200 }, {} },
         { u"LG", u"G7050", u"LG G7050", {}, { "IRA", "GSM", "UCS2", "HEX" }, u"", { 40, 57600 }, {} },
         { u"LG", u"C3", u"LG C3", {}, { "IRA", "GSM", "UCS2", "HEX", "UTF-8" }, u"", { 40, 115200 }, {} },
-        { u"SAMSUNG", u"SGH-G608", u"SAMSUNG SGH-G608", {}, { "IRA", "GSM", "UCS2", "UTF-8" }, u"Orbsync.dll", { 25, 230400 }, { "SYNCML-SYNC" } },
-        { u"NOKIA", u"5500", u"Nokia 5500 Sport", {}, { "IRA", "GSM", "UCS2", "UTF-8" }, u"Pluvo.dll", { 25, 230400 }, { "SYNCML-SYNC" } },
+        { u"SAMSUNG", u"SGH-G608", u"SAMSUNG SGH-G608", {}, { "IRA", "GSM", "UCS2", "UTF-8" }, u"Orbsync.dll", { 25, 230400 }, { "SYNCML-SYNC", "PBAP" } },
+        { u"NOKIA", u"5500", u"Nokia 5500 Sport", {}, { "IRA", "GSM", "UCS2", "UTF-8" }, u"Pluvo.dll", { 25, 230400 }, { "SYNCML-SYNC", "PBAP" } },
     };
     return all;
 }

@@ -46,13 +46,20 @@ struct ObexReplyOverride {
 // ABORT and DISCONNECT; a packet it cannot parse gets 0xC0. The object store is the phone's file
 // tree (objects by path, folder listings as x-obex/folder-listing) and the objects put to it. A
 // Target with a service bound to it is offered too, and the service answers its sessions' PUT, GET
-// and ABORT packets (see ObexService); the device may CONNECT again at any time, each time to a
-// fresh Connection Id.
+// and ABORT packets (see ObexService); a session of the PBAP Target GETs the phonebook objects of
+// PbapPhonebook and may put nothing. The device may CONNECT again at any time, each time to a fresh
+// Connection Id; the sessions opened before stay open (the last few), multiplexed by their
+// Connection Ids as IrOBEX allows: a packet with a session's id goes to that session, one without
+// an id to the session of the packet before, and a DISCONNECT takes the device back to the session
+// it left for the one it ends.
 class ObexServer {
 public:
     // The largest packet the phone takes and sends.
     static constexpr uint16_t phone_max_packet = 1024;
     static constexpr std::string_view folder_listing_type = "x-obex/folder-listing";
+
+    // The sessions kept open beside the one in use.
+    static constexpr size_t max_parked_sessions = 8;
 
     // Text for an XML attribute in double quotes: "&", "<", ">" and '"' as entities.
     static std::string xml_escaped(std::string_view text);
@@ -76,6 +83,20 @@ private:
         bool answering = false;
     };
 
+    // One OBEX session: its Connection Id (0 for the session without a Target), its folder, its
+    // operation under way and the service or PBAP Target it serves.
+    struct Session {
+        uint32_t id = 0;
+        std::u16string folder = u"/";
+        std::optional<Operation> operation;
+        std::shared_ptr<ObexService> service;
+        bool pbap = false;
+    };
+
+    // Makes the parked session with that id the one in use; false when no session has it.
+    bool resume(uint32_t id);
+    void park();
+
     std::vector<uint8_t> connect(const ObexPacket&, const std::vector<ObexHeader>&, const std::vector<std::string>& targets, const ObexServices*);
     std::vector<uint8_t> get(const ObexPacket&, const std::vector<ObexHeader>&, ObexStoreAccess&);
     std::vector<uint8_t> put(const ObexPacket&, const std::vector<ObexHeader>&, ObexStoreAccess&);
@@ -84,14 +105,12 @@ private:
     std::u16string path_of(std::u16string_view name) const;
     static std::shared_ptr<ObexService> service_of(const ObexServices*, std::span<const uint8_t> target);
 
-    uint32_t m_connection_id = 0;
     uint32_t m_last_connection_id = 0;
     uint16_t m_max_packet = 255;
-    // The folder SETPATH moved to, "/" at the root.
-    std::u16string m_folder = u"/";
-    std::optional<Operation> m_operation;
-    // The service of the session's Target, when one is bound to it.
-    std::shared_ptr<ObexService> m_service;
+    // The session in use; its folder is the one SETPATH moved to, "/" at the root.
+    Session m_session;
+    // The other open sessions, the one left last at the back.
+    std::vector<Session> m_parked;
 };
 
 } // namespace kivo

@@ -88,7 +88,7 @@ std::vector<std::string> default_charsets()
 
 std::vector<std::string> default_obex_targets()
 {
-    return { "FOLDER-BROWSING" };
+    return { "FOLDER-BROWSING", "PBAP" };
 }
 
 PhoneFunctions all_phone_functions()

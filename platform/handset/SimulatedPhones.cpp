@@ -741,6 +741,23 @@ PhoneError SimulatedPhones::set_lacks(PhoneAddress address, PhoneFunction functi
     return PhoneError::None;
 }
 
+PhoneError SimulatedPhones::set_obex_targets(PhoneAddress address, std::vector<std::string> targets)
+{
+    if (std::any_of(targets.begin(), targets.end(), [](const std::string& name) { return !ObexServer::target_bytes(name); }))
+        return PhoneError::BadValue;
+    Outbox outbox;
+    {
+        std::lock_guard guard(m_lock);
+        auto* phone = find(address);
+        if (!phone)
+            return PhoneError::UnknownPhone;
+        phone->data.obex_targets = std::move(targets);
+        store(*phone, outbox);
+    }
+    deliver(outbox);
+    return PhoneError::None;
+}
+
 PhoneError SimulatedPhones::set_data(PhoneAddress address, const PhoneData& data)
 {
     Outbox outbox;

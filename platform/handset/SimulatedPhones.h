@@ -100,6 +100,9 @@ public:
     PhoneError set_signal(PhoneAddress, int bars);
     PhoneError set_battery(PhoneAddress, int bars);
     PhoneError set_lacks(PhoneAddress, PhoneFunction, bool lacks = true);
+    // The OBEX services the phone offers by their Target names ("FOLDER-BROWSING", "PBAP"); BadValue
+    // for a name the phones do not know.
+    PhoneError set_obex_targets(PhoneAddress, std::vector<std::string> targets);
     // The phone's phonebook, call lists, messages and file tree become those of `data`; its
     // identity, PIN, pairing and functions stay.
     PhoneError set_data(PhoneAddress, const PhoneData& data);

@@ -431,7 +431,7 @@ const char* SyncmlItems::type_of(SyncmlKind kind)
     return "text/x-vMessage";
 }
 
-std::optional<PhoneContact> SyncmlItems::read_contact(std::string_view text)
+std::optional<PhoneContact> SyncmlItems::read_contact(std::string_view text, bool fieldless)
 {
     if (kind_of(text) != SyncmlKind::Contact)
         return std::nullopt;
@@ -504,7 +504,7 @@ std::optional<PhoneContact> SyncmlItems::read_contact(std::string_view text)
             }
         }
     }
-    if (contact.fields.empty())
+    if (contact.fields.empty() && !fieldless)
         return std::nullopt;
     return contact;
 }

@@ -24,7 +24,8 @@ public:
     // The MIME type of a kind's items.
     static const char* type_of(SyncmlKind);
 
-    static std::optional<PhoneContact> read_contact(std::string_view);
+    // A card without a field is none, unless `fieldless` allows it (a phonebook keeps such contacts).
+    static std::optional<PhoneContact> read_contact(std::string_view, bool fieldless = false);
     static std::optional<PhoneEvent> read_event(std::string_view);
     static std::optional<PhoneTodo> read_todo(std::string_view);
     static std::optional<PhoneSms> read_sms(std::string_view);

@@ -4,6 +4,7 @@
 
 #include "platform.h"
 
+#include "ATgen.h"
 #include "Device.h"
 #include "DeviceFiles.h"
 #include "HostMutex.h"
@@ -15,6 +16,8 @@
 #include "MobileSettings.h"
 #include "ModuleFiles.h"
 #include "ModuleRecords.h"
+#include "PhonebookCards.h"
+#include "PhonebookLink.h"
 #include "Process.h"
 #include "SimulatedPhones.h"
 #include "SyncItemRecords.h"
@@ -522,28 +525,6 @@ std::optional<int> sync_messages(ManagerState& state, PhoneAddress phone, Manage
     return result;
 }
 
-PhonebookField text_field(int type, std::u16string_view text)
-{
-    PhonebookField field {};
-    field.type = type;
-    WriteRecordText(field.text, text);
-    return field;
-}
-
-std::vector<PhonebookField> call_fields(const CallLogEntry& entry)
-{
-    std::vector<PhonebookField> fields;
-    if (!entry.name.empty())
-        fields.push_back(text_field(PHONEBOOK_FIELD_OTHER_NAME, entry.name));
-    fields.push_back(text_field(1, entry.number));
-    PhonebookField date {};
-    date.type = PHONEBOOK_FIELD_DATETIME;
-    PhoneDateTime when = phone_date_time(entry.time);
-    std::memcpy(reinterpret_cast<uint8_t*>(date.text) + PHONEBOOK_DATETIME_OFFSET, &when, sizeof(when));
-    fields.push_back(date);
-    return fields;
-}
-
 int memory_type_of(CallList list)
 {
     switch (list) {
@@ -555,6 +536,147 @@ int memory_type_of(CallList list)
         break;
     }
     return PHONEBOOK_MEMORY_MISSED;
+}
+
+// The object of a call list in the Phone Book Access service's names.
+std::u16string_view call_history_name(CallList list)
+{
+    switch (list) {
+    case CallList::Received:
+        return u"telecom/ich.vcf";
+    case CallList::Dialled:
+        return u"telecom/och.vcf";
+    case CallList::Missed:
+        break;
+    }
+    return u"telecom/mch.vcf";
+}
+
+// The phone's AT phonebooks through ATgen with the manager's send callback, in the first
+// character set of UCS2, UTF-8, HEX and GSM the phone takes.
+ContactSource linked_atgen_source(ManagerState& state)
+{
+    return {
+        [&state](PhonebookStatus& status) -> std::optional<int> {
+            return state.run([&](SendFrameFn send, int log) {
+                return PhonebookLink::with_atgen([&](const PhonebookLink::Atgen& atgen) {
+                    int charset = ATGEN_CHARSET_UCS2;
+                    if (int set = atgen.set_charset(&charset, send, log); set != DRV_OK)
+                        return set;
+                    return atgen.prepare(&status, nullptr, send, log);
+                });
+            });
+        },
+        [&state](PhonebookEntry& entry) -> std::optional<int> {
+            return state.run([&](SendFrameFn send, int log) {
+                return PhonebookLink::with_atgen([&](const PhonebookLink::Atgen& atgen) { return atgen.read(&entry, send, log); });
+            });
+        },
+    };
+}
+
+// The phone's contacts ("MT") or one of its call lists read by the manager itself over the link:
+// through the phone's Phone Book Access service where it offers one, else through its AT
+// phonebooks. A failure on the way fails the download; a card that does not read is passed over,
+// as its debug line says.
+int link_contacts(ManagerState& state, const PhoneData& phone, std::optional<CallList> list, int kind, ManagerProgressFn progress, BYTE** entries,
+    int* count)
+{
+    auto failed = [&](int result) {
+        int code = still_connected(state, phone.identity.address) ? HandsetModule::manager_code(result) : MANAGER_NOT_CONNECTED;
+        if (code == MANAGER_OK)
+            code = ZOL_HANDSET_ERROR;
+        report_end(progress, kind, 0, 0, code);
+        return code;
+    };
+    // A SyncML plug-in holds the link in OBEX mode: a session of ours goes beside its own, and
+    // AT commands are not heard.
+    auto binding = state.module_work([](const HandsetModule& module) -> std::optional<int> { return static_cast<int>(module.binding()); });
+    bool in_obex = binding == static_cast<int>(HandsetModule::Binding::Sync);
+    auto& targets = phone.obex_targets;
+    if (std::find(targets.begin(), targets.end(), "PBAP") == targets.end()) {
+        if (in_obex)
+            return failed(DRV_NOT_SUPPORTED);
+        // ATgen stays loaded for the whole read, so the entries it read at once are kept for it.
+        HMODULE atgen = LoadLibrary(u"\\NAND\\App\\BT\\ATgen.dll");
+        int memory = list ? memory_type_of(*list) : phone_memory;
+        auto read = read_contacts(linked_atgen_source(state), { memory }, kind, progress, entries, count);
+        if (atgen)
+            FreeLibrary(atgen);
+        return read ? *read : failed(DRV_NOT_SUPPORTED);
+    }
+    std::vector<PhonebookLink::Pull> pulls;
+    if (list)
+        pulls.push_back({ std::u16string(call_history_name(*list)) });
+    else
+        pulls = { { u"telecom/pb.vcf" }, { u"SIM1/telecom/pb.vcf" } };
+    // Each step on the manager's thread; the progress between them on the caller's.
+    auto on_link = [&](const std::function<int(SendFrameFn)>& step) { return state.run([&](SendFrameFn send, int) { return step(send); }); };
+    PhonebookLink::Session session;
+    int result = on_link([&](SendFrameFn send) { return PhonebookLink::open(send, in_obex, session); });
+    if (result != DRV_OK)
+        return failed(result);
+    // The cards to come, when the phone says how many; progress after each card that came whole.
+    int total = 0;
+    for (auto& pull : pulls) {
+        std::optional<int> cards;
+        result = on_link([&](SendFrameFn send) { return PhonebookLink::size(send, session, pull.name, cards); });
+        if (result != DRV_OK)
+            break;
+        total = cards && total >= 0 ? total + *cards : -1;
+    }
+    int done = 0;
+    bool stopped = false;
+    for (auto& pull : pulls) {
+        PhonebookCards::Counter counter;
+        int before = done;
+        while (result == DRV_OK && pull.more && !stopped) {
+            result = on_link([&](SendFrameFn send) { return PhonebookLink::next_part(send, session, pull); });
+            int arrived = before + counter.feed(pull.object);
+            while (result == DRV_OK && !stopped && done < arrived) {
+                ++done;
+                stopped = !report_progress(progress, kind, done, total);
+            }
+        }
+        if (result != DRV_OK || stopped)
+            break;
+    }
+    if (stopped)
+        on_link([&](SendFrameFn send) {
+            PhonebookLink::abort(send, session);
+            return DRV_OK;
+        });
+    on_link([&](SendFrameFn send) {
+        PhonebookLink::close(send, session);
+        return DRV_OK;
+    });
+    if (result != DRV_OK)
+        return failed(result);
+    std::vector<PhonebookCards::Record> records;
+    std::vector<std::string> skipped;
+    if (list) {
+        records = PhonebookCards::calls(pulls[0].object, storage_name(*list), memory_type_of(*list), skipped);
+    } else {
+        // The phone memory's contacts, then the SIM's (a phone without a SIM has no object for it).
+        constexpr int memories[] { phone_memory, 2 };
+        for (size_t i = 0; i < pulls.size(); ++i) {
+            auto read = PhonebookCards::contacts(pulls[i].object, memories[i], static_cast<int>(records.size()) + 1, skipped);
+            records.insert(records.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
+        }
+    }
+    for (auto& reason : skipped)
+        state.device().write_debug(to_utf16("zol: " + reason + "\r\n"));
+    // A stop keeps what the program was told of.
+    if (stopped && records.size() > static_cast<size_t>(done))
+        records.resize(static_cast<size_t>(done));
+    std::vector<uint8_t> run;
+    for (auto& record : records)
+        append_packed(run, record.memory_type, record.location, record.fields);
+    *entries = static_cast<BYTE*>(hand_out("ZOL_GetContactsEx", run.data(), run.size()));
+    *count = static_cast<int>(records.size());
+    if (!stopped)
+        report_end(progress, kind, *count, *count, MANAGER_OK);
+    return MANAGER_OK;
 }
 
 // The program's progress callback of a copy through Jexa, on the manager's thread, and whether
@@ -923,7 +1045,7 @@ int ZOL_GetContactsEx(const char* storage, BYTE** entries, int* count, ManagerPr
         PhoneData phone;
         if (int found = connected_phone(state, list ? PhoneFunction::CallLog : PhoneFunction::Phonebook, phone); found != MANAGER_OK)
             return found;
-        // A SyncML handset's phonebook comes through its plug-in; its call lists as the phone's own.
+        // A SyncML handset's phonebook comes through its plug-in; its call lists over the link (below).
         if (!list) {
             if (auto read = sync_contacts(state, phone.identity.address, progress, entries, count))
                 return *read;
@@ -937,44 +1059,8 @@ int ZOL_GetContactsEx(const char* storage, BYTE** entries, int* count, ManagerPr
         std::vector<int> memories = list ? std::vector<int> { memory_type_of(*list) } : std::vector<int> { 1, 2 };
         if (auto read = read_contacts(lg ? atgen_source(state) : module_source(state), memories, kind, progress, entries, count))
             return *read;
-        // Each record as packed fields: the phonebook's contacts, or one call list's entries.
-        struct Pending {
-            int memory_type;
-            std::string location;
-            std::vector<PhonebookField> fields;
-        };
-        std::vector<Pending> pending;
-        if (!list) {
-            for (auto& contact : phone.contacts)
-                pending.push_back({ contact.memory_type, contact.location, contact_fields(contact) });
-        } else {
-            for (auto& call : phone.calls) {
-                if (call.list == *list)
-                    pending.push_back({ memory_type_of(*list), std::string(asked) + std::to_string(pending.size() + 1), call_fields(call) });
-            }
-        }
-        int total = static_cast<int>(pending.size());
-        std::vector<uint8_t> run;
-        int delivered = 0;
-        bool stopped = false;
-        for (auto& item : pending) {
-            Sleep(ZOL_RECORD_MS);
-            if (!still_connected(state, phone.identity.address)) {
-                report_end(progress, kind, delivered, total, MANAGER_NOT_CONNECTED);
-                return MANAGER_NOT_CONNECTED;
-            }
-            append_packed(run, item.memory_type, item.location, item.fields);
-            ++delivered;
-            if (!report_progress(progress, kind, delivered, total)) {
-                stopped = true;
-                break;
-            }
-        }
-        *entries = static_cast<BYTE*>(hand_out("ZOL_GetContactsEx", run.data(), run.size()));
-        *count = delivered;
-        if (!stopped)
-            report_end(progress, kind, total, total, MANAGER_OK);
-        return MANAGER_OK;
+        // Any other phone the manager reads itself, over the link.
+        return link_contacts(state, phone, list, kind, progress, entries, count);
     });
 }
 

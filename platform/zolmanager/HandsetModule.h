@@ -47,6 +47,8 @@ public:
     HandsetModule& operator=(const HandsetModule&) = delete;
 
     const std::u16string& name() const { return m_name; }
+    // A SyncML plug-in's binding leaves the link in OBEX mode.
+    Binding binding() const { return m_binding; }
     // One of the module's exports; none when it lacks it.
     FARPROC find(const char* export_name) const;
 

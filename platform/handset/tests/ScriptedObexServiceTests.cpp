@@ -70,8 +70,8 @@ TEST_F(ScriptedObexServiceTest, EachConnectOpensASessionWithTheServicesPacketSiz
         EXPECT_EQ(connect(), bytes({ 0xA0, 0x00, 0x1A, 0x10, 0x00, 0x01, 0x90, 0x4A, 0x00, 0x0E }) + syncml_target + connection(id)) << id;
         EXPECT_EQ(service->connects(), static_cast<size_t>(id));
     }
-    // A request of another connection reaches neither the service nor the phone's store.
-    EXPECT_EQ(write(packet(0x83, connection(1))), bytes({ 0xD3, 0x00, 0x03 }));
+    // A request of a connection never opened reaches neither the service nor the phone's store.
+    EXPECT_EQ(write(packet(0x83, connection(3))), bytes({ 0xD3, 0x00, 0x03 }));
     EXPECT_TRUE(service->requests().empty());
     // Unbound, the Target is no longer offered.
     ASSERT_EQ(phones().bind_obex_service(phone, "SYNCML-SYNC", nullptr), PhoneError::None);

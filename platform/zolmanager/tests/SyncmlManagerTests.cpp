@@ -270,6 +270,12 @@ TEST_F(SyncmlManagerTest, AnOrbsyncPhonesMessagesAndCallListsComeFromThePhoneIts
 {
     add(samsung, u"SGH-G608");
     auto data = *phones().phone(samsung);
+    data.calls = {
+        { CallList::Dialled, { 2026, 12, 10, 19, 3, 0 }, u"10086", u"Voicemail" },
+        { CallList::Received, { 2026, 12, 10, 18, 42, 0 }, u"13800138000", u"" },
+        { CallList::Dialled, { 2026, 12, 8, 12, 30, 59 }, u"+34 91 555 0134", u"Carlos Ruiz" },
+    };
+    ASSERT_EQ(phones().set_data(samsung, data), PhoneError::None);
     ASSERT_FALSE(data.messages.empty());
     std::vector<std::string> at_lines;
     run([&](Manager& manager) {
@@ -299,12 +305,25 @@ TEST_F(SyncmlManagerTest, AnOrbsyncPhonesMessagesAndCallListsComeFromThePhoneIts
                 at_lines.emplace_back(frames[i].sent.begin(), frames[i].sent.end());
         }
         EXPECT_EQ(obex_frames(), before + 1) << "one break, and nothing asked of the plug-in";
+        before = obex_frames();
+        // The dialled calls come over the link in OBEX mode, in a session of the phone's phonebook
+        // service beside the plug-in's, newest first with their times.
         BYTE* entries = nullptr;
         ASSERT_EQ(manager.GetContactsEx("DC", &entries, &count, nullptr), MANAGER_OK);
-        EXPECT_EQ(count, std::count_if(data.calls.begin(), data.calls.end(), [](auto& call) { return call.list == CallList::Dialled; }));
+        EXPECT_GT(obex_frames(), before) << "asked of the phone over the link";
+        std::vector<PhonebookEntry> calls;
+        ASSERT_TRUE(UnpackContactRun(entries, entries ? LocalSize(entries) : 0, calls));
         manager.ReleaseMemory(entries);
-        // The plug-in still reads the phone once the messages came.
+        ASSERT_EQ(calls.size(), 2u);
+        EXPECT_EQ(ReadRecordText(calls[1].fields[0].text), u"Carlos Ruiz");
+        PhoneDateTime when {};
+        ASSERT_EQ(GetContactDateTime(&calls[1], &when), 1);
+        EXPECT_EQ(std::vector<int>({ when.year, when.month, when.day, when.hour, when.minute, when.second }), std::vector<int>({ 2026, 12, 8, 12, 30, 59 }));
+        EXPECT_EQ(phones().link_mode(), LinkMode::Obex);
+        // The plug-in's own session goes on: its contacts still come through it.
+        size_t after_calls = obex_frames();
         EXPECT_EQ(read_contacts(manager).size(), data.contacts.size());
+        EXPECT_GT(obex_frames(), after_calls);
     });
     EXPECT_EQ(at_lines, (std::vector<std::string> { "AT+CMGF=0\r", "AT+CMGL=4\r", "AT+CPROT=0\r" }));
 }
