@@ -62,7 +62,7 @@ PhonebookField text_field(int type, std::u16string_view text)
 namespace {
 
 // A line of an object without the blanks around it.
-std::string_view trimmed(std::string_view line)
+std::string_view blanks_trimmed(std::string_view line)
 {
     while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
         line.remove_prefix(1);
@@ -81,7 +81,7 @@ size_t walk_cards(std::string_view object, size_t at, int& depth, size_t& begin,
         // A line not ended yet waits for the rest of it.
         if (end == std::string_view::npos)
             break;
-        std::string_view line = trimmed(object.substr(at, end - at));
+        std::string_view line = blanks_trimmed(object.substr(at, end - at));
         if (same_word(line, "BEGIN:VCARD")) {
             if (depth++ == 0)
                 begin = at;
