@@ -159,8 +159,8 @@ void AudioRenderer::present(const MediaSample& sample)
         return;
 
     auto buffer = std::make_unique<Buffer>();
-    buffer->samples.resize(static_cast<size_t>(frames) * m_format.nChannels);
-    std::memcpy(buffer->samples.data(), sample.data.data(), static_cast<size_t>(frames) * frame_bytes);
+    const auto* first = reinterpret_cast<const int16_t*>(sample.data.data());
+    buffer->samples.assign(first, first + static_cast<size_t>(frames) * m_format.nChannels);
     long volume = m_volume.load(std::memory_order_acquire);
     attenuate(buffer->samples, volume);
 
