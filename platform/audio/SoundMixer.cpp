@@ -1,9 +1,13 @@
 #include "SoundMixer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace kivo {
+
+// 16-bit PCM is little-endian; the loops over it read the host's own samples.
+static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
