@@ -10,12 +10,17 @@
 #include "WaveStream.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <iterator>
 
 namespace kivo {
+
+// 16-bit PCM is little-endian; the loops over it read the host's own samples.
+static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
@@ -59,10 +64,14 @@ uint32_t loudest_sample(const WAVEHDR& header, const PcmFormat& format)
         for (DWORD i = 0; i < header.dwBufferLength; ++i)
             loudest = std::max<uint32_t>(loudest, static_cast<uint32_t>(std::abs((int(bytes[i]) - 128) * 256)));
     } else if (format.bits == 16) {
+        // Read as the little-endian host's own samples, a loop the compiler runs many at a time.
+        int32_t largest = 0;
         for (DWORD i = 0; i + 1 < header.dwBufferLength; i += 2) {
-            auto sample = static_cast<int16_t>(static_cast<uint16_t>(bytes[i] | (bytes[i + 1] << 8)));
-            loudest = std::max<uint32_t>(loudest, static_cast<uint32_t>(std::abs(int(sample))));
+            int16_t sample = 0;
+            std::memcpy(&sample, bytes + i, sizeof sample);
+            largest = std::max(largest, std::abs(int32_t(sample)));
         }
+        loudest = static_cast<uint32_t>(largest);
     }
     return loudest;
 }

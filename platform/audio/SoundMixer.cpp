@@ -1,9 +1,24 @@
 #include "SoundMixer.h"
 
 #include <algorithm>
-#include <cmath>
+#include <bit>
+#include <cstring>
 
 namespace kivo {
+
+// 16-bit PCM is little-endian; the loops over it read the host's own samples.
+static_assert(std::endian::native == std::endian::little);
+
+namespace {
+
+// Rounds half away from zero, as std::lround does, without its call for each sample: the values
+// are scaled 16-bit samples, far inside the range of an int.
+int32_t rounded(double value)
+{
+    return static_cast<int32_t>(value < 0 ? value - 0.5 : value + 0.5);
+}
+
+} // namespace
 
 void SoundMixer::set_output(uint32_t rate, uint16_t channels)
 {
@@ -153,6 +168,67 @@ void SoundMixer::advance(Source& source)
     }
 }
 
+void SoundMixer::add_frame(const Source& source, const Frame& value, int32_t* at) const
+{
+    if (m_channels == 1) {
+        at[0] += rounded((value[0] + value[1]) / 2.0 * source.gain);
+    } else {
+        at[0] += rounded(value[0] * source.gain);
+        at[1] += rounded(value[1] * source.gain);
+    }
+}
+
+void SoundMixer::mix_same_rate(Source& source, size_t frames)
+{
+    // At the output's own rate the interpolation always lands on a source frame: the frames come
+    // out as they are, read straight from the chunks. What mix() pulled ahead comes first.
+    size_t i = 0;
+    if (source.has_current && i < frames) {
+        add_frame(source, source.current, &m_accumulator[i++ * m_channels]);
+        source.has_current = false;
+        if (source.has_next) {
+            source.has_next = false;
+            if (i < frames) {
+                add_frame(source, source.next, &m_accumulator[i++ * m_channels]);
+            } else {
+                source.current = source.next;
+                source.has_current = true;
+            }
+        }
+    }
+    uint32_t channels = source.format.channels;
+    size_t block = source.format.block_align();
+    while (i < frames && !source.chunks.empty()) {
+        auto& chunk = source.chunks.front();
+        size_t whole = std::min((chunk.size - source.read) / block, frames - i);
+        if (whole == 0) {
+            // A frame split between two chunks, or a chunk read to its end.
+            Frame frame {};
+            if (!pull(source, frame))
+                return;
+            add_frame(source, frame, &m_accumulator[i++ * m_channels]);
+            continue;
+        }
+        const uint8_t* bytes = chunk.bytes->data() + chunk.offset + source.read;
+        for (size_t k = 0; k < whole; ++k, bytes += block) {
+            Frame frame {};
+            for (uint32_t channel = 0; channel < channels; ++channel) {
+                int16_t sample = 0;
+                std::memcpy(&sample, bytes + channel * 2, sizeof sample);
+                frame[channel] = sample;
+            }
+            if (channels == 1)
+                frame[1] = frame[0];
+            add_frame(source, frame, &m_accumulator[i++ * m_channels]);
+        }
+        source.read += whole * block;
+        if (source.read == chunk.size) {
+            source.read = 0;
+            source.chunks.pop_front();
+        }
+    }
+}
+
 void SoundMixer::mix(std::span<int16_t> out)
 {
     size_t frames = out.size() / m_channels;
@@ -160,6 +236,10 @@ void SoundMixer::mix(std::span<int16_t> out)
     for (auto& [id, source] : m_sources) {
         if (!source.playing || source.format.rate == 0)
             continue;
+        if (source.format.rate == m_rate && source.format.bits == 16 && !source.looping && source.phase == 0) {
+            mix_same_rate(source, frames);
+            continue;
+        }
         for (size_t i = 0; i < frames; ++i) {
             if (!source.has_current) {
                 if (!pull(source, source.current))
@@ -174,13 +254,7 @@ void SoundMixer::mix(std::span<int16_t> out)
                 for (size_t c = 0; c < 2; ++c)
                     value[c] += static_cast<int32_t>((static_cast<int64_t>(source.next[c]) - source.current[c]) * static_cast<int64_t>(source.phase) / m_rate);
             }
-            int32_t* at = &m_accumulator[i * m_channels];
-            if (m_channels == 1) {
-                at[0] += static_cast<int32_t>(std::lround((value[0] + value[1]) / 2.0 * source.gain));
-            } else {
-                at[0] += static_cast<int32_t>(std::lround(value[0] * source.gain));
-                at[1] += static_cast<int32_t>(std::lround(value[1] * source.gain));
-            }
+            add_frame(source, value, &m_accumulator[i * m_channels]);
             advance(source);
         }
     }

@@ -80,6 +80,8 @@ private:
     static bool next_byte(Source&, uint8_t&);
     static void drop_bytes(Source&, uint64_t);
     void advance(Source&);
+    void add_frame(const Source&, const Frame&, int32_t* at) const;
+    void mix_same_rate(Source&, size_t frames);
 
     uint32_t m_rate = 44100;
     uint16_t m_channels = 2;

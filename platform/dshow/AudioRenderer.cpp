@@ -41,10 +41,13 @@ void attenuate(std::span<int16_t> samples, long volume)
 
 std::array<int32_t, 2> peaks_of(std::span<const int16_t> samples, uint16_t channels)
 {
+    // Channel by channel with a stride, so that the loop over a run of sound has no division.
     std::array<int32_t, 2> peaks {};
-    for (size_t i = 0; i < samples.size(); ++i) {
-        int32_t& peak = peaks[i % channels];
-        peak = std::max(peak, std::abs(static_cast<int32_t>(samples[i])));
+    for (uint16_t channel = 0; channel < channels && channel < 2; ++channel) {
+        int32_t peak = 0;
+        for (size_t i = channel; i < samples.size(); i += channels)
+            peak = std::max(peak, std::abs(static_cast<int32_t>(samples[i])));
+        peaks[channel] = peak;
     }
     return peaks;
 }
@@ -159,8 +162,8 @@ void AudioRenderer::present(const MediaSample& sample)
         return;
 
     auto buffer = std::make_unique<Buffer>();
-    buffer->samples.resize(static_cast<size_t>(frames) * m_format.nChannels);
-    std::memcpy(buffer->samples.data(), sample.data.data(), static_cast<size_t>(frames) * frame_bytes);
+    const auto* first = reinterpret_cast<const int16_t*>(sample.data.data());
+    buffer->samples.assign(first, first + static_cast<size_t>(frames) * m_format.nChannels);
     long volume = m_volume.load(std::memory_order_acquire);
     attenuate(buffer->samples, volume);
 

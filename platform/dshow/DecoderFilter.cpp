@@ -2,6 +2,8 @@
 
 #include "FfmpegPointers.h"
 
+#include <utility>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 }
@@ -66,7 +68,10 @@ HRESULT DecoderFilter::transform(const SamplePtr& sample)
 HRESULT DecoderFilter::drain()
 {
     m_decoder->decode(nullptr, m_frames);
-    return deliver_frames();
+    HRESULT result = deliver_frames();
+    if (result != S_OK)
+        return result;
+    return deliver_sound_run();
 }
 
 void DecoderFilter::reset()
@@ -74,12 +79,57 @@ void DecoderFilter::reset()
     if (m_decoder)
         m_decoder->flush();
     m_frames.clear();
+    m_sound_run = {};
+    m_sound_run_span = current_sound_run_span();
+}
+
+LONGLONG DecoderFilter::current_sound_run_span() const
+{
+    Pin* upstream = input().peer();
+    if (!upstream)
+        return sound_run_span;
+    for (Pin* pin : upstream->filter().pins()) {
+        if (pin != upstream && pin->direction() == PINDIR_OUTPUT && pin->connected() && pin->type().major == MEDIATYPE_Video)
+            return sound_run_span_beside_pictures;
+    }
+    return sound_run_span;
 }
 
 HRESULT DecoderFilter::deliver_frames()
 {
     const auto* picture = output().type().format_as<VideoFrameFormat>(FORMAT_VideoFrame);
     HRESULT result = S_OK;
+    if (m_major == MEDIATYPE_Audio) {
+        for (DecodedFrame& frame : m_frames) {
+            bool joins = m_sound_run.samples > 0 && frame.sample_rate == m_sound_run.sample_rate && frame.channels == m_sound_run.channels
+                && frame.before_landing == m_sound_run.before_landing && frame.start >= m_sound_run_end - follow_on_tolerance
+                && frame.start <= m_sound_run_end + follow_on_tolerance;
+            if (!joins) {
+                result = deliver_sound_run();
+                if (result != S_OK)
+                    break;
+                m_sound_run = std::move(frame);
+                m_sound_run_end = m_sound_run.start + m_sound_run.duration;
+                // Room for the whole run and the frame that completes it, so that joining copies
+                // each frame once.
+                size_t frame_bytes = size_t(m_sound_run.channels) * sizeof(int16_t);
+                size_t run_frames = size_t(m_sound_run.sample_rate) * size_t(m_sound_run_span) / 10'000'000;
+                m_sound_run.data.reserve((run_frames + size_t(m_sound_run.samples)) * frame_bytes);
+            } else {
+                m_sound_run.data.insert(m_sound_run.data.end(), frame.data.begin(), frame.data.end());
+                m_sound_run.samples += frame.samples;
+                m_sound_run_end = frame.start + frame.duration;
+                m_sound_run.duration = m_sound_run_end - m_sound_run.start;
+            }
+            if (m_sound_run.duration >= m_sound_run_span) {
+                result = deliver_sound_run();
+                if (result != S_OK)
+                    break;
+            }
+        }
+        m_frames.clear();
+        return result;
+    }
     for (DecodedFrame& frame : m_frames) {
         // A picture of another size than the connection's would be read wrongly downstream.
         if (picture && (frame.width != picture->width || frame.height != picture->height))
@@ -96,6 +146,20 @@ HRESULT DecoderFilter::deliver_frames()
     }
     m_frames.clear();
     return result;
+}
+
+HRESULT DecoderFilter::deliver_sound_run()
+{
+    if (m_sound_run.samples <= 0)
+        return S_OK;
+    DecodedFrame run = std::exchange(m_sound_run, {});
+    auto sample = sample_of(run);
+    sample->has_time = true;
+    sample->start = run.start;
+    sample->stop = run.start + run.duration;
+    sample->sync_point = true;
+    sample->preroll = run.before_landing;
+    return deliver(sample);
 }
 
 } // namespace kivo

@@ -3,6 +3,7 @@
 #include "KernelApi.h"
 
 #include <mutex>
+#include <utility>
 
 namespace kivo {
 
@@ -145,8 +146,10 @@ void RendererFilter::end_of_stream()
     if (m_ending || m_flushing || m_end_received)
         return;
     m_end_received = true;
+    bool was_empty = m_queue.empty();
     m_queue.push_back({});
-    m_wake.notify_all();
+    if (was_empty)
+        m_wake.notify_all();
 }
 
 void RendererFilter::begin_flush()
@@ -176,9 +179,18 @@ void RendererFilter::end_flush()
 void RendererFilter::render_loop()
 {
     std::unique_lock held(m_lock);
+    // The upstream thread waits for room, and a flush for the end of a presentation. Both hear of
+    // what the thread took and presented once it is about to wait, not at every sample: a renderer
+    // that presents several samples in a row wakes the upstream thread once for all of them.
+    bool freed = false;
+    auto wait = [&](std::optional<uint64_t> deadline = std::nullopt) {
+        if (std::exchange(freed, false))
+            m_space.notify_all();
+        m_wake.wait(held, deadline);
+    };
     while (!m_ending) {
         if (m_queue.empty() || m_flushing) {
-            m_wake.wait(held);
+            wait();
             continue;
         }
         Queued& head = m_queue.front();
@@ -192,10 +204,10 @@ void RendererFilter::render_loop()
                 present(*still);
                 held.lock();
                 m_presenting = false;
-                m_space.notify_all();
+                freed = true;
                 continue;
             }
-            m_wake.wait(held);
+            wait();
             continue;
         }
 
@@ -214,14 +226,14 @@ void RendererFilter::render_loop()
                 continue;
             REFERENCE_TIME at = start_time() + *due;
             if (now && *now < at) {
-                m_wake.wait(held, device_ms_of(at));
+                wait(device_ms_of(at));
                 continue; // the queue, the state or the clock may have changed
             }
         }
 
         Queued item = std::move(m_queue.front());
         m_queue.pop_front();
-        m_space.notify_all();
+        freed = true;
         if (!item.sample) {
             held.unlock();
             notify(EC_COMPLETE, S_OK, reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(this)));
@@ -238,7 +250,7 @@ void RendererFilter::render_loop()
         present(*item.sample);
         held.lock();
         m_presenting = false;
-        m_space.notify_all();
+        freed = true;
     }
 }
 

@@ -100,3 +100,42 @@ TEST(SampleRing, KeepsTheNewestWholeFramesAndRefillsAfterRunningDry)
     ring.pop(out);
     EXPECT_EQ(out, (std::vector<int16_t> { 0, 0, 0, 0 })) << "refilling after running dry";
 }
+
+TEST(SoundMixer, ASourceAtTheOutputsRateComesOutFrameForFrameAcrossItsChunks)
+{
+    // Stereo at the output's rate, scaled by a quarter: halves round away from zero. The bytes come
+    // in chunks that cut frames and samples apart, and the mix is asked for in pieces of any size.
+    std::vector<int16_t> values;
+    for (int i = 0; i < 40; ++i)
+        values.push_back(static_cast<int16_t>((i % 2 ? -1 : 1) * (i * 1000 + 2)));
+    auto bytes = samples16(values);
+    std::vector<int16_t> expected;
+    for (int16_t value : values)
+        expected.push_back(static_cast<int16_t>(value < 0 ? -((-value + 2) / 4) : (value + 2) / 4));
+
+    for (size_t cut : { size_t(4), size_t(3), size_t(7), size_t(80) }) {
+        SCOPED_TRACE(cut);
+        SoundMixer mixer;
+        mixer.set_output(8000, 2);
+        auto source = mixer.add({ 8000, 2, 16 }, false);
+        for (size_t offset = 0; offset < bytes->size(); offset += cut)
+            mixer.append(source, bytes, offset, std::min(cut, bytes->size() - offset));
+        mixer.set_gain(source, 0.25);
+        mixer.set_playing(source, true);
+        std::vector<int16_t> out;
+        for (size_t piece : { 1, 3, 2, 5 }) {
+            auto part = mixed(mixer, piece);
+            out.insert(out.end(), part.begin(), part.end());
+        }
+        mixer.skip(2);
+        auto rest = mixed(mixer, 12);
+        out.insert(out.end(), rest.begin(), rest.end());
+        std::vector<int16_t> wanted(expected.begin(), expected.begin() + 22);
+        wanted.insert(wanted.end(), expected.begin() + 26, expected.end());
+        wanted.resize(out.size(), 0);
+        EXPECT_EQ(out, wanted);
+        // Run dry, it starts again with what comes next.
+        mixer.append(source, samples16({ 400, -400 }), 0, 4);
+        EXPECT_EQ(mixed(mixer, 2), (std::vector<int16_t> { 100, -100, 0, 0 }));
+    }
+}

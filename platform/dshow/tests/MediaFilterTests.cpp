@@ -122,11 +122,28 @@ TEST_F(FilterChainTest, PlaysEveryDecodedFrameOfTheStream)
             av_packet_unref(packet.get());
         }
         decoder->decode(nullptr, frames);
-        ASSERT_EQ(presented.size(), frames.size());
-        for (size_t i = 0; i < frames.size(); ++i) {
-            EXPECT_EQ(presented[i].start, frames[i].start) << i;
-            EXPECT_EQ(presented[i].bytes, frames[i].data.size()) << i;
+        // Pictures come one a sample; sound comes in runs of whole frames that follow on, each
+        // lasting at least a second but the last (no pictures are played beside it), and
+        // nothing is lost between them.
+        size_t next = 0;
+        for (size_t k = 0; k < presented.size(); ++k) {
+            ASSERT_LT(next, frames.size()) << k;
+            EXPECT_EQ(presented[k].start, frames[next].start) << k;
+            size_t first = next;
+            size_t bytes = 0;
+            do
+                bytes += frames[next++].data.size();
+            while (next < frames.size() && c.kind == MediaStream::Kind::Audio && bytes < presented[k].bytes);
+            EXPECT_EQ(presented[k].bytes, bytes) << k;
+            const DecodedFrame& last = frames[next - 1];
+            EXPECT_EQ(presented[k].stop, last.start + last.duration) << k;
+            if (c.kind == MediaStream::Kind::Video) {
+                EXPECT_EQ(next - first, 1u) << k;
+            } else if (next < frames.size()) {
+                EXPECT_GE(presented[k].stop - presented[k].start, 10'000'000) << k;
+            }
         }
+        EXPECT_EQ(next, frames.size());
     }
 }
 
