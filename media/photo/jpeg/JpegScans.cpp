@@ -89,12 +89,12 @@ JpegDecoder::DataEnd JpegDecoder::decode_baseline_mcu(int mcu_column, int mcu_ro
         const HuffmanTable& ac = m_ac_tables[component.ac_table];
         for (int by = 0; by < component.v; ++by) {
             for (int bx = 0; bx < component.h; ++bx) {
-                bool decoded = m_mode == Mode::DcOnly ? decode_block<false>(block, dc, ac, component.dc_prediction)
+                bool decoded = m_scale == 1 ? decode_block<false>(block, dc, ac, component.dc_prediction)
                                                       : decode_block<true>(block, dc, ac, component.dc_prediction);
                 if (!decoded)
                     return DataEnd::Finished;
                 if (output)
-                    reconstruct_block(block, component, m_samples + component.sample_offset + by * 8 * component.h * 8 + bx * 8);
+                    reconstruct_block(block, component, bx, by);
             }
         }
     }
@@ -104,8 +104,10 @@ JpegDecoder::DataEnd JpegDecoder::decode_baseline_mcu(int mcu_column, int mcu_ro
 template<bool keep_ac>
 bool JpegDecoder::decode_block(int16_t* block, const HuffmanTable& dc, const HuffmanTable& ac, int16_t& prediction)
 {
+    // The transform of scale N reads the first N rows of a block (and their first N columns): only
+    // they are cleared, and what lands in the rows below is never read.
     if (keep_ac)
-        std::memset(block, 0, 64 * sizeof(int16_t));
+        std::memset(block, 0, size_t(m_scale) * 8 * sizeof(int16_t));
     if (!decode_dc(dc, prediction))
         return false;
     block[0] = prediction;
@@ -182,7 +184,7 @@ void JpegDecoder::decode_progressive_scan()
 {
     m_stream.reset_bits();
     // A scan with impossible parameters is damaged data; DC-only output reads no AC terms.
-    if (!scan_parameters_valid() || (m_mode == Mode::DcOnly && m_ss > 0))
+    if (!scan_parameters_valid() || (m_scale == 1 && m_ss > 0))
         return;
     m_end_of_band_run = 0;
     m_restarts_to_go = m_restart_interval;
@@ -271,7 +273,7 @@ bool JpegDecoder::decode_ac_first(int16_t* block, const HuffmanTable& ac)
         k += run;
         if (k > m_se || size > 10)
             return false;
-        block[zigzag_to_natural[k++]] = int16_t(m_stream.receive_extend(size) * (1 << m_al));
+        block[k++] = int16_t(m_stream.receive_extend(size) * (1 << m_al));
     }
     return true;
 }
@@ -307,7 +309,7 @@ bool JpegDecoder::decode_ac_refine(int16_t* block, const HuffmanTable& ac)
             // Passes `run` zero coefficients (correcting the non-zero ones on the way) and places
             // the new one at the next zero; sixteen zeros with no new coefficient for run 15, size 0.
             for (; k <= m_se; ++k) {
-                int16_t& coefficient = block[zigzag_to_natural[k]];
+                int16_t& coefficient = block[k];
                 if (coefficient != 0)
                     correct(coefficient);
                 else if (--run < 0)
@@ -316,14 +318,14 @@ bool JpegDecoder::decode_ac_refine(int16_t* block, const HuffmanTable& ac)
             if (value) {
                 if (k > m_se)
                     return false;
-                block[zigzag_to_natural[k]] = int16_t(value);
+                block[k] = int16_t(value);
             }
         }
     }
     if (m_end_of_band_run > 0) {
         // The band ends in this block: only corrections remain.
         for (; k <= m_se; ++k) {
-            int16_t& coefficient = block[zigzag_to_natural[k]];
+            int16_t& coefficient = block[k];
             if (coefficient != 0)
                 correct(coefficient);
         }
