@@ -170,6 +170,7 @@ bool JpegDecoder::plan_output(int width, int height, uint32_t* scale_tables)
         if (position / 8 < m_scale && position % 8 < m_scale)
             m_read_positions[size_t(m_read_count++)] = uint8_t(k);
     }
+    m_last_read = m_read_positions[size_t(m_read_count - 1)];
 
     int count = std::max(width, height);
     for (int i = 0; i < count; ++i) {
@@ -238,7 +239,7 @@ int JpegDecoder::decode(void* output, void* work, JpegOutputRoutine routine)
         for (auto& component : m_components)
             component.dc_prediction = 0;
         m_stream.reset_bits();
-        if (m_stage == Stage::Baseline && m_scale == 1) {
+        if (m_stage == Stage::Baseline && m_scale < 8) {
             for (int i = 0; i < m_scan_count; ++i)
                 m_ac_tables[m_components[m_scan_components[i]].ac_table].prepare_skipping();
         }

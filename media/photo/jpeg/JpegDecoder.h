@@ -177,4 +177,5 @@ private:
     // The zigzag positions whose coefficients the transform of the scale reads, and how many.
     std::array<uint8_t, 64> m_read_positions {};
     int m_read_count = 0;
+    int m_last_read = 63; // the last of them
 };

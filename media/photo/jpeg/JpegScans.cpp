@@ -90,7 +90,7 @@ JpegDecoder::DataEnd JpegDecoder::decode_baseline_mcu(int mcu_column, int mcu_ro
         for (int by = 0; by < component.v; ++by) {
             for (int bx = 0; bx < component.h; ++bx) {
                 bool decoded = m_scale == 1 ? decode_block<false>(block, dc, ac, component.dc_prediction)
-                                                      : decode_block<true>(block, dc, ac, component.dc_prediction);
+                                            : decode_block<true>(block, dc, ac, component.dc_prediction);
                 if (!decoded)
                     return DataEnd::Finished;
                 if (output)
@@ -112,9 +112,10 @@ bool JpegDecoder::decode_block(int16_t* block, const HuffmanTable& dc, const Huf
         return false;
     block[0] = prediction;
     // The next bits stay in registers. A code and its extra bits mostly come from one look at
-    // them; when the AC terms are dropped, several codes at once while they stay inside the
-    // block.
-    constexpr int look = keep_ac ? HuffmanTable::coefficient_bits : HuffmanTable::skip_look_bits;
+    // them; the terms past the last one the transform reads (all AC terms when they are dropped)
+    // several codes at once while they stay inside the block.
+    constexpr int look = HuffmanTable::skip_look_bits;
+    const int last_read = keep_ac ? m_last_read : 0;
     uint64_t bits;
     int count;
     m_stream.take_bits(bits, count);
@@ -124,7 +125,7 @@ bool JpegDecoder::decode_block(int16_t* block, const HuffmanTable& dc, const Huf
             m_stream.ensure(look);
             m_stream.take_bits(bits, count);
         }
-        if (!keep_ac) {
+        if (k > last_read) {
             uint16_t codes = ac.skip(uint32_t(bits >> (64 - look)));
             int passed = (codes >> 4) & 0xFF;
             if (codes && k + passed < 64) {

@@ -442,8 +442,19 @@ TEST_F(FileTest, SmallReadsGiveTheFilesBytesWhereverTheyStartAndEnd)
         LONG offset;
         DWORD size;
     } reads[] = {
-        { 0, 64 }, { 0, 1024 }, { 10, 4000 }, { 4000, 97 }, { 4090, 100 }, { 4000, 4095 }, { 9'872, 128 }, { 9'990, 64 },
-        { 10'000, 16 }, { 12'000, 16 }, { 100, 4096 }, { 5000, 5000 }, { 0, 0 },
+        { 0, 64 },
+        { 0, 1024 },
+        { 10, 4000 },
+        { 4000, 97 }, // one past the block read at 0
+        { 4090, 100 },
+        { 4000, 4095 },
+        { 9'872, 128 },
+        { 9'990, 64 }, // past the end
+        { 10'000, 16 },
+        { 12'000, 16 },
+        { 100, 4096 }, // not through the block
+        { 5000, 5000 },
+        { 0, 0 },
     };
     std::vector<char> buffer(8192);
     for (const Read& read : reads) {

@@ -388,7 +388,7 @@ TEST(JpegDecoder, ScalesBlocksToTheFewestEighthsThatCoverTheOutputOnTheBindingAx
         int width, height;
         int scale;
     } cases[] = {
-        { 30, 160, 1 },  // 240 = 8 x 30: the DC term alone
+        { 30, 160, 1 }, // 240 = 8 x 30: the DC term alone
         { 31, 160, 2 },
         { 60, 160, 2 },
         { 61, 160, 3 },
@@ -397,7 +397,7 @@ TEST(JpegDecoder, ScalesBlocksToTheFewestEighthsThatCoverTheOutputOnTheBindingAx
         { 151, 160, 6 },
         { 210, 160, 7 },
         { 211, 160, 8 },
-        { 240, 20, 1 },  // 160 = 8 x 20, the height binds
+        { 240, 20, 1 }, // 160 = 8 x 20, the height binds
         { 240, 21, 2 },
         { 240, 100, 5 },
         { 480, 320, 8 }, // larger than the picture

@@ -79,8 +79,9 @@ struct Row {
 
 void print(const std::vector<Row>& rows)
 {
-    std::printf("\nPSNR (dB) against djpeg -dct fast -nosmooth [-scale N/8], green in RGB565 (6 bits) / the lower of red and blue (5 bits), "
-                "and the largest red/green/blue step at 1/8:\n%-24s", "picture");
+    std::printf("\nPSNR (dB) against djpeg -dct fast -nosmooth [-scale N/8], green in RGB565 (6 bits) / the lower "
+                "of red and blue (5 bits), and the largest red/green/blue step at 1/8:\n");
+    std::printf("%-24s", "picture");
     for (int size = 0; size < size_count; ++size) {
         if (size == fitted)
             std::printf("   5/16");
