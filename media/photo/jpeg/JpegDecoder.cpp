@@ -308,7 +308,7 @@ void JpegDecoder::reconstruct_block(const int16_t* coefficients, const Component
         jpeg_idct_dc(coefficients, m_quantisers[component.quantiser].data(), samples, m_range_limit.data());
         break;
     default:
-        jpeg_idct_scaled(m_scale, coefficients, m_plain_quantisers[component.quantiser].data(), samples, stride, m_range_limit.data());
+        jpeg_idct_scaled(m_scale, coefficients, m_plain_quantisers[component.quantiser].data(), samples, stride);
         break;
     }
 }

@@ -111,36 +111,42 @@ constexpr int32_t plain_dequantised_limit = jpeg_plain_quantiser_limit;
 constexpr int pass_bits = 2;
 
 template<int N>
-void idct_scaled(const int16_t* coefficients, const int32_t* quantiser, uint8_t* out, int stride, const uint8_t* range_limit)
+void idct_scaled(const int16_t* coefficients, const int32_t* quantiser, uint8_t* out, int stride)
 {
-    constexpr auto weights = scaled_weights<N>;
+    // Every loop is unrolled, so that each weight is a constant of the code.
+    static constexpr auto weights = scaled_weights<N>;
     // Columns first: work[y][u] is column u's value at output row y, in quarters.
     int32_t work[N][N];
+#pragma GCC unroll 8
     for (int u = 0; u < N; ++u) {
         int32_t terms[N];
+#pragma GCC unroll 8
         for (int v = 0; v < N; ++v) {
             int32_t value = int32_t(coefficients[v * 8 + u]) * quantiser[v * 8 + u];
             terms[v] = std::clamp(value, -plain_dequantised_limit, plain_dequantised_limit);
         }
+#pragma GCC unroll 8
         for (int y = 0; y < N; ++y) {
             int32_t sum = 0;
+#pragma GCC unroll 8
             for (int v = 0; v < N; ++v)
-                sum += terms[v] * weights[y][v];
+                sum += terms[v] * weights[size_t(y)][size_t(v)];
             work[y][u] = (sum + (1 << (weight_bits - pass_bits - 1))) >> (weight_bits - pass_bits);
         }
     }
-    // Then rows, into 32nds of a sample for the range limit.
-    constexpr int shift = weight_bits + pass_bits - 5;
+    // Then rows, rounded to whole samples with their level shift and limited as the range-limit
+    // table would.
+    constexpr int shift = weight_bits + pass_bits;
+#pragma GCC unroll 8
     for (int y = 0; y < N; ++y) {
         uint8_t* row_out = out + y * stride;
+#pragma GCC unroll 8
         for (int x = 0; x < N; ++x) {
             int32_t sum = 0;
+#pragma GCC unroll 8
             for (int u = 0; u < N; ++u)
-                sum += work[y][u] * weights[x][u];
-            // Rounded to the nearest sample (half a sample added) and kept inside the table's
-            // ten bits, so that a damaged block saturates instead of wrapping round.
-            int32_t value = (sum + (1 << (shift - 1)) + (1 << (shift + 4))) >> shift;
-            row_out[x] = limited(range_limit, std::clamp(value, -512 * 32, 511 * 32));
+                sum += work[y][u] * weights[size_t(x)][size_t(u)];
+            row_out[x] = uint8_t(std::clamp(((sum + (1 << (shift - 1))) >> shift) + 128, 0, 255));
         }
     }
 }
@@ -190,21 +196,21 @@ void jpeg_idct_full(const int16_t* coefficients, const int32_t* quantiser, uint8
     }
 }
 
-void jpeg_idct_scaled(int size, const int16_t* coefficients, const int32_t* quantiser, uint8_t* out, int stride, const uint8_t* range_limit)
+void jpeg_idct_scaled(int size, const int16_t* coefficients, const int32_t* quantiser, uint8_t* out, int stride)
 {
     switch (size) {
     case 2:
-        return idct_scaled<2>(coefficients, quantiser, out, stride, range_limit);
+        return idct_scaled<2>(coefficients, quantiser, out, stride);
     case 3:
-        return idct_scaled<3>(coefficients, quantiser, out, stride, range_limit);
+        return idct_scaled<3>(coefficients, quantiser, out, stride);
     case 4:
-        return idct_scaled<4>(coefficients, quantiser, out, stride, range_limit);
+        return idct_scaled<4>(coefficients, quantiser, out, stride);
     case 5:
-        return idct_scaled<5>(coefficients, quantiser, out, stride, range_limit);
+        return idct_scaled<5>(coefficients, quantiser, out, stride);
     case 6:
-        return idct_scaled<6>(coefficients, quantiser, out, stride, range_limit);
+        return idct_scaled<6>(coefficients, quantiser, out, stride);
     case 7:
-        return idct_scaled<7>(coefficients, quantiser, out, stride, range_limit);
+        return idct_scaled<7>(coefficients, quantiser, out, stride);
     default:
         break;
     }

@@ -3,7 +3,8 @@
 // Reconstruction of one 8 by 8 block into samples, at full size or scaled to N x N. The
 // coefficients are a block's as decoded (natural order), the quantiser table is prescaled by the
 // AAN factors (see `jpeg_prescale`) or plain, as each transform says, and every sample goes
-// through the range-limit table at (value >> 5) & 0x3FF, which also adds the level shift of 128.
+// through the range-limit table at (value >> 5) & 0x3FF, which also adds the level shift of 128
+// (the scaled transforms add it and limit to 0 to 255 themselves, which comes to the same).
 
 #include <array>
 #include <cstdint>
@@ -52,7 +53,7 @@ inline int32_t jpeg_plain_quantiser(int value) { return value < jpeg_plain_quant
 // rows and columns of coefficients, which is the picture's low-pass N/8 reduction with the
 // samples' level kept. The quantiser table is plain (natural order, not prescaled, each entry
 // from `jpeg_plain_quantiser`).
-void jpeg_idct_scaled(int size, const int16_t* coefficients, const int32_t* quantiser, uint8_t* out, int stride, const uint8_t* range_limit);
+void jpeg_idct_scaled(int size, const int16_t* coefficients, const int32_t* quantiser, uint8_t* out, int stride);
 // The block's one flat colour from its DC coefficient, rounded as at 1/8 size, into its first
 // sample (the only one DC-only output reads).
 void jpeg_idct_dc(const int16_t* coefficients, const int32_t* quantiser, uint8_t* out, const uint8_t* range_limit);
