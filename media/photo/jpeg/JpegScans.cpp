@@ -11,9 +11,32 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#    include <emmintrin.h>
+#endif
+
 namespace {
 
 bool is_restart(int code) { return code >= 0xD0 && code <= 0xD7; }
+
+// Bit i set for each non-zero coefficient i of a block's 64.
+uint64_t nonzero_coefficients(const int16_t* block)
+{
+    uint64_t mask = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (int i = 0; i < 4; ++i) {
+        __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
+        __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i + 8));
+        __m128i zeros = _mm_packs_epi16(_mm_cmpeq_epi16(first, zero), _mm_cmpeq_epi16(second, zero));
+        mask |= uint64_t(uint16_t(~_mm_movemask_epi8(zeros))) << (16 * i);
+    }
+#else
+    for (int i = 0; i < 64; ++i)
+        mask |= uint64_t(block[i] != 0) << i;
+#endif
+    return mask;
+}
 
 } // namespace
 
@@ -288,6 +311,18 @@ bool JpegDecoder::decode_ac_refine(int16_t* block, const HuffmanTable& ac)
         if (m_stream.get_bits(1) && (coefficient & plus) == 0)
             coefficient = int16_t(coefficient + (coefficient >= 0 ? plus : minus));
     };
+    // Which coefficients are non-zero (a correction never makes one zero), so that the zeros to
+    // pass and the coefficients to correct are found by bit instead of by a branch on each; the
+    // positions of the band from `k` on.
+    uint64_t nonzero = nonzero_coefficients(block);
+    const uint64_t band = m_se < 63 ? (uint64_t(1) << (m_se + 1)) - 1 : ~uint64_t(0);
+    auto from = [](int k) { return k < 64 ? ~uint64_t(0) << k : 0; };
+    // Corrects the non-zero coefficients of the band from k up to (not including) `end`, in order.
+    auto correct_up_to = [&](int k, int end) {
+        uint64_t due = nonzero & from(k) & ~from(end) & band;
+        for (; due; due &= due - 1)
+            correct(block[__builtin_ctzll(due)]);
+    };
     int k = m_ss;
     if (m_end_of_band_run == 0) {
         for (; k <= m_se; ++k) {
@@ -309,27 +344,23 @@ bool JpegDecoder::decode_ac_refine(int16_t* block, const HuffmanTable& ac)
             }
             // Passes `run` zero coefficients (correcting the non-zero ones on the way) and places
             // the new one at the next zero; sixteen zeros with no new coefficient for run 15, size 0.
-            for (; k <= m_se; ++k) {
-                int16_t& coefficient = block[k];
-                if (coefficient != 0)
-                    correct(coefficient);
-                else if (--run < 0)
-                    break;
-            }
+            uint64_t zeros = ~nonzero & from(k) & band;
+            for (; run > 0 && zeros; --run)
+                zeros &= zeros - 1;
+            int target = zeros ? __builtin_ctzll(zeros) : m_se + 1;
+            correct_up_to(k, target);
+            k = target;
             if (value) {
                 if (k > m_se)
                     return false;
                 block[k] = int16_t(value);
+                nonzero |= uint64_t(1) << k;
             }
         }
     }
     if (m_end_of_band_run > 0) {
         // The band ends in this block: only corrections remain.
-        for (; k <= m_se; ++k) {
-            int16_t& coefficient = block[k];
-            if (coefficient != 0)
-                correct(coefficient);
-        }
+        correct_up_to(k, m_se + 1);
         --m_end_of_band_run;
     }
     return true;
