@@ -51,14 +51,33 @@ struct Scene {
 
 } // namespace
 
+// The whole screen copied from a memory bitmap against memcpy of the same bytes in the same run:
+// the "of_memcpy" counter is its speed as a share of memcpy's.
 static void FullScreenBitBlt(benchmark::State& state)
 {
+    using Clock = std::chrono::steady_clock;
     Scene scene;
-    for (auto _ : state)
+    std::vector<uint16_t> from(FrameBuffer::visible_pixels, 0x1234);
+    std::vector<uint16_t> to(FrameBuffer::visible_pixels);
+    Clock::duration blitted {};
+    Clock::duration copied {};
+    for (auto _ : state) {
+        auto start = Clock::now();
         BitBlt(scene.screen, 0, 0, FrameBuffer::width, FrameBuffer::height, scene.memory, 0, 0, SRCCOPY);
+        auto middle = Clock::now();
+        std::memcpy(to.data(), from.data(), screen_bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+        auto end = Clock::now();
+        blitted += middle - start;
+        copied += end - middle;
+        state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
+    }
     state.SetBytesProcessed(state.iterations() * screen_bytes);
+    state.counters["of_memcpy"] = std::chrono::duration<double>(copied).count()
+        / std::max(std::chrono::duration<double>(blitted).count(), 1e-12);
 }
-BENCHMARK(FullScreenBitBlt);
+BENCHMARK(FullScreenBitBlt)->UseManualTime();
 
 // The transparent copy of the whole screen against memcpy of the same bytes in the same run: the
 // "of_memcpy" counter is its speed as a share of memcpy's (video overlays and skinned screens

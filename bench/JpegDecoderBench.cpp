@@ -4,7 +4,9 @@
 // (TurboJPEG has no RGB565): RGB565 without dithering, the fast integer transform, replicated
 // chroma, its DCT scaling to the smallest size not below the area the picture takes in the target,
 // then the same nearest-pixel fit, centred. The iteration time is the decoder's; the counters give
-// both times and "speedup", libjpeg-turbo's time over the decoder's.
+// both times and "speedup", libjpeg-turbo's time over the decoder's. Both are the thread's CPU
+// time: on a shared, loaded machine the time another process takes lands on either side at random
+// in the wall clock's figures.
 
 #include "BenchDevice.h"
 #include "CJpegCodec.h"
@@ -17,6 +19,7 @@
 
 #include <cstdio>
 #include <jpeglib.h>
+#include <time.h>
 
 #include <chrono>
 #include <cmath>
@@ -31,7 +34,17 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The calling thread's CPU time, as a clock.
+struct Clock {
+    using duration = std::chrono::nanoseconds;
+    using time_point = std::chrono::time_point<Clock, duration>;
+    static time_point now()
+    {
+        timespec now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return time_point(duration(int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec));
+    }
+};
 
 std::filesystem::path pictures_folder() { return std::filesystem::temp_directory_path() / "kivo-bench-camera-pictures"; }
 

@@ -1,8 +1,9 @@
 // What reading a media file's format, length, rates and tags costs, per container: the player
-// library's probe chain (`CMediaParser::Open`) on the device's files, against ffprobe started once a
-// file and against an in-process reader of the same files — TagLib's FileRef with its audio
-// properties where TagLib reads the format, else libavformat opening the file and finding its
-// streams. Each shelf's files are made by its script under bench/media when its first benchmark
+// library's probe chain (`CMediaParser::Open`) on the device's files, against an in-process reader
+// of the same files — TagLib's FileRef with its audio properties where TagLib reads the format,
+// else libavformat opening the file and finding its streams. "FfprobeProcessStart" runs ffprobe
+// once a file for orientation only: its time is mostly a process start, so it is no comparison
+// with the probes. Each shelf's files are made by its script under bench/media when its first benchmark
 // starts; the "per_file" counter is the time one file takes.
 
 #include "BenchDevice.h"
@@ -115,7 +116,9 @@ void probe_chain(benchmark::State& state, const ShelfKind& kind)
     });
 }
 
-void ffprobe_process(benchmark::State& state, const ShelfKind& kind)
+// A process started, ffprobe's start and its output read back for each file: what a program that
+// shells out would pay, not what reading the file costs.
+void ffprobe_process_start(benchmark::State& state, const ShelfKind& kind)
 {
     read_every_file(state, kind, [](const MediaFile& file) {
         std::string command = "ffprobe -v error -show_format -show_streams '" + file.host_path.string() + "'";
@@ -153,7 +156,8 @@ void in_process_reference(benchmark::State& state, const ShelfKind& kind)
     });
 }
 
-// Three benchmarks a shelf, side by side in one run.
+// Three benchmarks a shelf, side by side in one run; the probe is compared with the in-process
+// reader.
 const bool registered = [] {
     for (const ShelfKind& kind : shelf_kinds) {
         const char* reference = kind.reference == InProcess::TagLib ? "TagLib" : "Libavformat";
@@ -163,7 +167,7 @@ const bool registered = [] {
         benchmark::RegisterBenchmark((std::string(reference) + "/" + kind.name).c_str(), in_process_reference, kind)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-        benchmark::RegisterBenchmark((std::string("Ffprobe/") + kind.name).c_str(), ffprobe_process, kind)
+        benchmark::RegisterBenchmark((std::string("FfprobeProcessStart/") + kind.name).c_str(), ffprobe_process_start, kind)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(2);

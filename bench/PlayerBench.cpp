@@ -1,7 +1,8 @@
 // What reading a song's title, artist, duration and bit rate costs: the player library's
-// information call and probe chain on the device's files, against ffprobe started once a song and
-// TagLib in this process, over the same hundred songs. Every benchmark reads all of them once an
-// iteration; the "per_song" counter is the time one song takes.
+// information call and probe chain on the device's files, against TagLib in this process, over the
+// same hundred songs, by CPU time. Every benchmark reads all of them once an iteration; the
+// "per_song" counter is the CPU time one song takes. "FfprobeProcessStart" starts ffprobe once a
+// song for orientation only: it times a process start, not reading a song, and by wall time.
 //
 // The probes' cost is split in two: the layer's file calls they make, replayed without parsing,
 // and the rest, which is the parsing.
@@ -87,6 +88,8 @@ void read_every_song(benchmark::State& state, ReadOne read_one)
             }
         }
     }
+    // A rate counter divides by the benchmark's time: CPU time, or wall time where the benchmark
+    // asks for real time.
     state.counters["per_song"] = benchmark::Counter(double(state.iterations() * songs.size()),
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -113,7 +116,7 @@ static void PlayerProbe(benchmark::State& state)
         return parser.info().duration == 30 && parser.info().audio_bit_rate > 0 && audio.title_valid && audio.artist_valid;
     });
 }
-BENCHMARK(PlayerProbe)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PlayerProbe)->Unit(benchmark::kMillisecond);
 
 // The layer's calls the two probes make for a song, in their order, without the parsing: each
 // probe opens the file and asks its size; the image probe reads the first 64 bytes; the MPEG audio
@@ -147,7 +150,7 @@ static void PlayerProbeFileCalls(benchmark::State& state)
         return read;
     });
 }
-BENCHMARK(PlayerProbeFileCalls)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PlayerProbeFileCalls)->Unit(benchmark::kMillisecond);
 
 // Every song opened and read whole through the layer's file calls: the bound of what the probes'
 // reading can cost when it reads every byte (they read far fewer).
@@ -164,7 +167,7 @@ static void LayerReadWhole(benchmark::State& state)
         return total == song.size;
     });
 }
-BENCHMARK(LayerReadWhole)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LayerReadWhole)->Unit(benchmark::kMillisecond);
 
 // The layer's open, size and close alone: what each of the two probes pays before it reads.
 static void LayerOpenClose(benchmark::State& state)
@@ -177,7 +180,7 @@ static void LayerOpenClose(benchmark::State& state)
         return sized;
     });
 }
-BENCHMARK(LayerOpenClose)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LayerOpenClose)->Unit(benchmark::kMillisecond);
 
 static void TagLibFileRef(benchmark::State& state)
 {
@@ -193,10 +196,11 @@ static void TagLibFileRef(benchmark::State& state)
             && !artist.empty();
     });
 }
-BENCHMARK(TagLibFileRef)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(TagLibFileRef)->Unit(benchmark::kMillisecond);
 
-// ffprobe as a program would run it for each song, its output read back.
-static void FfprobeProcess(benchmark::State& state)
+// ffprobe as a program would run it for each song, its output read back: a process start each
+// song, timed by the wall clock (the child's CPU time is not this process's).
+static void FfprobeProcessStart(benchmark::State& state)
 {
     read_every_song(state, [](const Song& song) {
         std::string command = "ffprobe -v error -show_entries format=duration,bit_rate:format_tags=title,artist "
@@ -212,4 +216,4 @@ static void FfprobeProcess(benchmark::State& state)
         return pclose(output) == 0 && text.find("TAG:title=") != std::string::npos && text.find("duration=30") != std::string::npos;
     });
 }
-BENCHMARK(FfprobeProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(FfprobeProcessStart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);

@@ -1,6 +1,8 @@
 // The caller's name looked up by number in 2,000 stored five-field contacts, the match being the
-// last, against reading the same file whole with one ReadFile and unpacking its records: the
-// look-up loads and validates the file into a shared buffer and unpacks every contact on the way.
+// last, against its floor: reading the same file whole with one ReadFile and unpacking each record
+// into one entry in turn, as the look-up does, without the look-up's checks of the header and its
+// comparisons of the numbers. The look-up loads and validates the file into a shared buffer and
+// unpacks every contact on the way.
 #include "kernel/tests/TestDevice.h"
 
 #include "Contacts.h"
@@ -9,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,25 +85,33 @@ void BM_FindNameByNumberMatchingTheLast(benchmark::State& state)
 }
 BENCHMARK(BM_FindNameByNumberMatchingTheLast)->Unit(benchmark::kMillisecond);
 
-// The floor: the same bytes read whole and unpacked, with no checks of the header.
-void BM_ReadWholeFileAndUnpackContactRun(benchmark::State& state)
+// The floor: the same bytes read whole and each record unpacked into the one entry the look-up
+// also reuses, with no checks of the header and no comparisons.
+void BM_ReadWholeFileAndUnpackEachContact(benchmark::State& state)
 {
     size_t file_size = 0;
     auto device = device_with_contacts(file_size);
     const size_t header = 34 + 32;
     std::vector<BYTE> bytes(file_size);
+    auto entry = std::make_unique<PhonebookEntry>();
     for (auto _ : state) {
         HANDLE file = CreateFile(contacts_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
         DWORD read = 0;
         ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
         CloseHandle(file);
-        std::vector<PhonebookEntry> entries;
-        if (read != file_size || !UnpackContactRun(bytes.data() + header, file_size - header, entries) || entries.size() != contact_count)
+        int unpacked = 0;
+        for (size_t position = header; read == file_size && position < file_size; ++unpacked) {
+            int size = UnpackContact(bytes.data() + position, file_size - position, entry.get());
+            if (size == 0)
+                break;
+            position += static_cast<size_t>(size);
+            benchmark::DoNotOptimize(entry->fieldCount);
+        }
+        if (unpacked != contact_count)
             state.SkipWithError("the file did not unpack");
-        benchmark::DoNotOptimize(entries.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file_size));
 }
-BENCHMARK(BM_ReadWholeFileAndUnpackContactRun)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadWholeFileAndUnpackEachContact)->Unit(benchmark::kMillisecond);
 
 } // namespace

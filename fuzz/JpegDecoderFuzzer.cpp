@@ -1,6 +1,7 @@
 // A photo on the card may hold any bytes: the photo viewer's JPEG decoder must prepare and decode
-// them at a small output (each reconstruction mode comes up for the seeds' sizes) without reading
-// or writing outside its buffers, and always come to an end.
+// them at small outputs (the seeds' sizes bring up every block scale from DC-only to the full
+// transform at one of them) without reading or writing outside its buffers, and always come to an
+// end.
 
 #include "JpegDecoder.h"
 #include "JpegOutRgb565.h"
@@ -40,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
+    decode_at(data, size, 120, 90);
     decode_at(data, size, 48, 36);
     decode_at(data, size, 14, 10);
     return 0;

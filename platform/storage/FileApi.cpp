@@ -124,7 +124,7 @@ DWORD SetFilePointer(HANDLE handle, LONG distance, PLONG distance_high, DWORD me
         base = static_cast<int64_t>(file->position());
     } else if (method == FILE_END) {
         uint64_t size = 0;
-        if (DWORD error = files().size_of(*file, size)) {
+        if (DWORD error = files().known_size_of(*file, size)) {
             SetLastError(error);
             return INVALID_SET_FILE_POINTER;
         }
@@ -149,7 +149,7 @@ DWORD GetFileSize(HANDLE handle, LPDWORD size_high)
 {
     auto file = resolve_handle<FileObject>(handle);
     uint64_t size = 0;
-    DWORD error = file ? files().size_of(*file, size) : ERROR_INVALID_HANDLE;
+    DWORD error = file ? files().known_size_of(*file, size) : ERROR_INVALID_HANDLE;
     SetLastError(error);
     if (error)
         return INVALID_FILE_SIZE;

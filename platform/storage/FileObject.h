@@ -5,8 +5,10 @@
 #include "Volumes.h"
 #include "FileFaults.h"
 
+#include <array>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace kivo {
 
@@ -26,7 +28,7 @@ public:
     // Takes over the handle's place among the open files, counted by OpenFiles::open before the
     // file was opened.
     FileObject(int descriptor, std::u16string device_path, std::filesystem::path host, VolumeId, Access,
-        std::shared_ptr<OpenFiles>, std::shared_ptr<FileFaults>);
+        std::shared_ptr<OpenFiles>, std::shared_ptr<FileFaults>, OpenFiles::Changes);
     ~FileObject() override;
     FileObject(const FileObject&) = delete;
     FileObject& operator=(const FileObject&) = delete;
@@ -45,6 +47,22 @@ public:
     uint64_t position() const { return m_position; }
     void set_position(uint64_t position) { m_position = position; }
 
+    // Small reads are answered from one block read ahead, and the size is asked of the host once,
+    // until the file is changed through any of its handles (`changed`). Reads smaller than this
+    // go through the block.
+    static constexpr size_t read_ahead_bytes = 4096;
+    // Copies what the block holds at `offset` (up to `size` bytes) into `buffer`: the count, or
+    // nothing when the block does not answer the read (not read ahead there, or stale).
+    std::optional<size_t> read_from_block(uint64_t offset, void* buffer, size_t size) const;
+    // Reads the block at `offset` from the host file: 0 or the host's errno.
+    int read_block(uint64_t offset);
+    std::optional<uint64_t> known_size() const;
+    // The size the host gave, asked after the change count was `changes`.
+    void set_known_size(uint64_t size, uint64_t changes);
+    uint64_t change_count() const { return m_changes->load(); }
+    // The file's bytes or size were changed through this handle (or another: they share the count).
+    void changed() { ++*m_changes; }
+
 private:
     int m_descriptor;
     std::u16string m_device_path;
@@ -54,6 +72,17 @@ private:
     uint64_t m_position = 0;
     std::shared_ptr<OpenFiles> m_open_files;
     std::shared_ptr<FileFaults> m_file_faults;
+    OpenFiles::Changes m_changes;
+
+    // The block read ahead (left uninitialised until it is read), where it starts, how many bytes
+    // it holds (fewer than its size only at the end of the file) and the change count it was read
+    // at; none was read while that count is empty.
+    std::array<char, read_ahead_bytes> m_block;
+    uint64_t m_block_offset = 0;
+    size_t m_block_size = 0;
+    std::optional<uint64_t> m_block_changes;
+    uint64_t m_size = 0;
+    std::optional<uint64_t> m_size_changes;
 };
 
 } // namespace kivo

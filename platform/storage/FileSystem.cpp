@@ -208,7 +208,7 @@ std::shared_ptr<FileObject> FileSystem::open(std::u16string_view path, FileObjec
         return nullptr;
     }
     bool truncate = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
-    bool changes = access.write || truncate || !resolved->exists;
+    bool changes_file = access.write || truncate || !resolved->exists;
     if (resolved->exists) {
         if (disposition == CREATE_NEW) {
             error = ERROR_FILE_EXISTS;
@@ -216,20 +216,21 @@ std::shared_ptr<FileObject> FileSystem::open(std::u16string_view path, FileObjec
         }
         // A read-only file stays as it is until its attribute is cleared; a hidden one may be
         // overwritten by a create, as on the device's FAT volumes.
-        if (changes && (error = refusal(*resolved, NotReadOnly)))
+        if (changes_file && (error = refusal(*resolved, NotReadOnly)))
             return nullptr;
     } else if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) {
         error = missing_error(*resolved);
         return nullptr;
     }
-    if (changes && (error = refusal(*resolved, Writable)))
+    if (changes_file && (error = refusal(*resolved, Writable)))
         return nullptr;
     // The handles open must let this one in before anything changes (a create truncates).
-    if ((error = m_open->open(resolved->host, FileObject::use_of(access))))
+    OpenFiles::Changes changes;
+    if ((error = m_open->open(resolved->host, FileObject::use_of(access), &changes)))
         return nullptr;
     // The new record goes first: a file created read-only is never there without its flag.
     bool records = !resolved->exists || disposition == CREATE_ALWAYS;
-    auto old_record = m_attributes->get(resolved->host);
+    auto old_record = records ? m_attributes->get(resolved->host) : std::nullopt;
     if (records) {
         auto record = old_record.value_or(AttributeStore::Record {});
         record.attributes = (attributes & stored_attribute_mask) | FILE_ATTRIBUTE_ARCHIVE;
@@ -257,8 +258,12 @@ std::shared_ptr<FileObject> FileSystem::open(std::u16string_view path, FileObjec
     if (truncate)
         m_volumes.release(resolved->volume, old_size);
     existed = resolved->exists;
-    auto file = std::make_shared<FileObject>(descriptor, resolved->path.text(), resolved->host, resolved->volume, access, m_open, m_file_faults);
-    if (changes)
+    auto file = std::make_shared<FileObject>(descriptor, resolved->path.text(), resolved->host, resolved->volume, access, m_open,
+        m_file_faults, std::move(changes));
+    // A truncated file's other handles read nothing they read ahead before.
+    if (truncate)
+        file->changed();
+    if (changes_file)
         stamp_write_time(*file);
     error = ERROR_SUCCESS;
     return file;
@@ -279,6 +284,21 @@ DWORD FileSystem::read(FileObject& file, void* buffer, DWORD size, DWORD& done)
         return ERROR_NOT_READY;
     if (DWORD planned = m_file_faults->read_error(file.device_path()))
         return planned;
+    // A small read comes from the block read ahead, read first where it does not answer; the
+    // probes of a media file read a few small pieces near its start and its end.
+    if (size < FileObject::read_ahead_bytes) {
+        auto answered = file.read_from_block(file.position(), buffer, size);
+        if (!answered) {
+            if (int failure = file.read_block(file.position()))
+                return error_of(failure);
+            answered = file.read_from_block(file.position(), buffer, size);
+        }
+        if (answered) {
+            done = static_cast<DWORD>(*answered);
+            file.set_position(file.position() + done);
+            return ERROR_SUCCESS;
+        }
+    }
     auto* bytes = static_cast<char*>(buffer);
     while (done < size) {
         ssize_t got = ::pread(file.descriptor(), bytes + done, size - done, static_cast<off_t>(file.position() + done));
@@ -322,6 +342,7 @@ DWORD FileSystem::write(FileObject& file, const void* buffer, DWORD size, DWORD&
         }
         done += static_cast<DWORD>(put);
     }
+    file.changed();
     uint64_t new_size = current_size;
     size_of(file, new_size);
     settle(file.volume(), growth, current_size, new_size);
@@ -341,6 +362,19 @@ DWORD FileSystem::size_of(const FileObject& file, uint64_t& size) const
     return ERROR_SUCCESS;
 }
 
+DWORD FileSystem::known_size_of(FileObject& file, uint64_t& size) const
+{
+    if (auto known = file.known_size()) {
+        size = *known;
+        return ERROR_SUCCESS;
+    }
+    uint64_t changes = file.change_count();
+    DWORD failure = size_of(file, size);
+    if (!failure)
+        file.set_known_size(size, changes);
+    return failure;
+}
+
 DWORD FileSystem::resize(FileObject& file, uint64_t size)
 {
     if (DWORD refused = refusal(file))
@@ -352,6 +386,7 @@ DWORD FileSystem::resize(FileObject& file, uint64_t size)
     if (!m_volumes.reserve(file.volume(), growth))
         return ERROR_DISK_FULL;
     DWORD failure = ::ftruncate(file.descriptor(), static_cast<off_t>(size)) != 0 ? error_of(errno) : ERROR_SUCCESS;
+    file.changed();
     uint64_t new_size = current_size;
     size_of(file, new_size);
     settle(file.volume(), growth, current_size, new_size);

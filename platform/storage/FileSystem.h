@@ -42,6 +42,8 @@ public:
     DWORD read(FileObject&, void* buffer, DWORD size, DWORD& done);
     DWORD write(FileObject&, const void* buffer, DWORD size, DWORD& done);
     DWORD size_of(const FileObject&, uint64_t& size) const;
+    // The same, asked of the host once until the file is changed through one of its handles.
+    DWORD known_size_of(FileObject&, uint64_t& size) const;
     // Cuts or extends the file to `size` bytes (SetEndOfFile).
     DWORD resize(FileObject&, uint64_t size);
     FileInfo info_of(const FileObject&) const;

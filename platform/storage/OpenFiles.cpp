@@ -23,26 +23,31 @@ bool clash(const OpenFiles::Use& open, const OpenFiles::Use& added)
 
 } // namespace
 
-DWORD OpenFiles::open(const std::filesystem::path& host, Use use)
+DWORD OpenFiles::open(const std::filesystem::path& host, Use use, Changes* changes)
 {
     std::lock_guard guard(m_lock);
-    auto& uses = m_uses[host];
-    if (std::any_of(uses.begin(), uses.end(), [&](const Use& open) { return clash(open, use); })) {
-        if (uses.empty())
-            m_uses.erase(host);
+    auto& handles = m_uses[host.native()];
+    if (std::any_of(handles.uses.begin(), handles.uses.end(), [&](const Use& open) { return clash(open, use); })) {
+        if (handles.uses.empty())
+            m_uses.erase(host.native());
         return ERROR_SHARING_VIOLATION;
     }
-    uses.push_back(use);
+    handles.uses.push_back(use);
+    if (changes) {
+        if (!handles.changes)
+            handles.changes = std::make_shared<std::atomic<uint64_t>>(0);
+        *changes = handles.changes;
+    }
     return ERROR_SUCCESS;
 }
 
 void OpenFiles::closed(const std::filesystem::path& host, Use use)
 {
     std::lock_guard guard(m_lock);
-    auto it = m_uses.find(host);
+    auto it = m_uses.find(host.native());
     if (it == m_uses.end())
         return;
-    auto& uses = it->second;
+    auto& uses = it->second.uses;
     if (auto found = std::find(uses.begin(), uses.end(), use); found != uses.end())
         uses.erase(found);
     if (uses.empty())
@@ -52,7 +57,7 @@ void OpenFiles::closed(const std::filesystem::path& host, Use use)
 bool OpenFiles::is_open(const std::filesystem::path& host) const
 {
     std::lock_guard guard(m_lock);
-    return m_uses.count(host) != 0;
+    return m_uses.count(host.native()) != 0;
 }
 
 size_t OpenFiles::size() const

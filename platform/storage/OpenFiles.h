@@ -3,9 +3,13 @@
 #include "HostMutex.h"
 #include "Types.h"
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
-#include <map>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace kivo {
@@ -24,17 +28,28 @@ public:
         bool operator==(const Use&) const = default;
     };
 
+    // How often the file's bytes or size were changed through any of its handles; shared by the
+    // handles open at once, so that what one of them read ahead is known to be stale.
+    using Changes = std::shared_ptr<std::atomic<uint64_t>>;
+
     // Counts a new handle of the file unless its use and the sharing of the handles open clash
-    // (ERROR_SHARING_VIOLATION); ERROR_SUCCESS when counted.
-    DWORD open(const std::filesystem::path& host, Use);
+    // (ERROR_SHARING_VIOLATION); ERROR_SUCCESS when counted, with the file's change count in
+    // `changes` when asked for.
+    DWORD open(const std::filesystem::path& host, Use, Changes* changes = nullptr);
     void closed(const std::filesystem::path& host, Use);
     bool is_open(const std::filesystem::path& host) const;
     // How many host files are open now.
     size_t size() const;
 
 private:
+    struct Handles {
+        std::vector<Use> uses;
+        Changes changes;
+    };
+
     mutable HostMutex m_lock { LockRank::FileSystem };
-    std::map<std::filesystem::path, std::vector<Use>> m_uses;
+    // By the host path's text: a look-up hashes one string instead of comparing paths part by part.
+    std::unordered_map<std::string, Handles> m_uses;
 };
 
 } // namespace kivo

@@ -34,10 +34,10 @@ public:
         return decode_long(stream);
     }
 
-    // For DC-only output, which passes over the AC codes: for the next 12 bits, the codes that lie
-    // wholly inside them, up to an end of block: the bits they take (low 4 bits), how many
-    // coefficients they pass (next 8 bits) and whether the last one ends the block (bit 12); 0 when
-    // not even one code lies inside. Made by `prepare_skipping`.
+    // For the terms the output does not read, whose AC codes are passed over: for the next 12 bits,
+    // the codes that lie wholly inside them, up to an end of block: the bits they take (low 4 bits),
+    // how many coefficients they pass (next 8 bits) and whether the last one ends the block (bit
+    // 12); 0 when not even one code lies inside. Made by `prepare_skipping`.
     static constexpr int skip_look_bits = 12;
     void prepare_skipping();
     uint16_t skip(uint32_t next_bits) const { return m_skips[next_bits]; }

@@ -1,6 +1,7 @@
 #include "JpegDecoder.h"
 
 #include "JpegIdct.h"
+#include "JpegOutRgb565.h"
 
 #include <algorithm>
 #include <climits>
@@ -80,7 +81,7 @@ int JpegDecoder::init(FILE* file, int width, int height, uint32_t* scale_tables,
     m_store_size = 0;
     if (m_progressive) {
         // DC-only output needs only each block's DC term.
-        m_coefficients_kept = m_mode == Mode::DcOnly ? 1 : 64;
+        m_coefficients_kept = m_scale == 1 ? 1 : 64;
         int64_t coefficients = 0;
         for (int i = 0; i < m_component_count; ++i) {
             Component& component = m_components[i];
@@ -120,15 +121,12 @@ bool JpegDecoder::plan_geometry()
         return false;
     m_mcu_columns = ((m_width - 1) / m_h_max) / 8 + 1;
     m_mcu_rows = ((m_height - 1) / m_v_max) / 8 + 1;
-    int sample_offset = 0;
     for (int i = 0; i < m_component_count; ++i) {
         Component& component = m_components[i];
         component.blocks_wide = int(((int64_t(m_width) * component.h - 1) / m_h_max) / 8 + 1);
         component.blocks_high = int(((int64_t(m_height) * component.v - 1) / m_v_max) / 8 + 1);
         component.mcu_blocks_wide = m_mcu_columns * component.h;
         component.mcu_blocks_high = m_mcu_rows * component.v;
-        component.sample_offset = sample_offset;
-        sample_offset += component.h * component.v * 64;
     }
     return true;
 }
@@ -155,12 +153,24 @@ bool JpegDecoder::plan_output(int width, int height, uint32_t* scale_tables)
     }
     m_offset_x = (width - m_used_width) / 2;
     m_offset_y = (height - m_used_height) / 2;
-    if (source_size >= 8 * output_size)
-        m_mode = Mode::DcOnly;
-    else if (source_size >= 3 * output_size)
-        m_mode = Mode::Reduced;
-    else
-        m_mode = Mode::Full;
+    // The fewest eighths of each block that still give at least the output's size on the binding
+    // axis; one eighth (S >= 8 x O) is the DC term alone.
+    m_scale = 8;
+    for (int scale = 1; scale < 8; ++scale) {
+        if (source_size * scale >= 8 * output_size) {
+            m_scale = scale;
+            break;
+        }
+    }
+
+    // A scaled transform reads the first N rows and columns of a block.
+    m_read_count = 0;
+    for (int k = 0; k < 64; ++k) {
+        int position = zigzag_to_natural[size_t(k)];
+        if (position / 8 < m_scale && position % 8 < m_scale)
+            m_read_positions[size_t(m_read_count++)] = uint8_t(k);
+    }
+    m_last_read = m_read_positions[size_t(m_read_count - 1)];
 
     int count = std::max(width, height);
     for (int i = 0; i < count; ++i) {
@@ -169,39 +179,42 @@ bool JpegDecoder::plan_output(int width, int height, uint32_t* scale_tables)
         scale_tables[count + i] = uint32_t(position >> 19);
     }
 
-    // Where each used column and row finds its samples inside its MCU, for each component, and
-    // which columns and rows fall into each MCU. A DC-only block is one colour, kept in its first
-    // sample.
-    int block_mask = m_mode == Mode::DcOnly ? ~7 : ~0;
-    int mcu_width = m_h_max * 8;
-    int mcu_height = m_v_max * 8;
+    // Output pixel i takes the scaled picture's pixel (i x ratio x scale / 8) >> 16: where each used
+    // column and row finds its samples inside its MCU, for each component, and which columns and
+    // rows fall into each MCU.
+    auto scaled = [&](int i) { return (int64_t(i) * ratio * m_scale) >> 19; };
+    int mcu_width = m_h_max * m_scale;
+    int mcu_height = m_v_max * m_scale;
     m_mcu_first_column = allocate<int32_t>(size_t(m_mcu_columns) + 1);
     m_mcu_first_row = allocate<int32_t>(size_t(m_mcu_rows) + 1);
     if (!m_mcu_first_column || !m_mcu_first_row)
         return false;
+    int sample_offset = 0;
     for (int i = 0; i < m_component_count; ++i) {
-        const Component& component = m_components[i];
+        Component& component = m_components[i];
+        component.sample_offset = sample_offset;
+        sample_offset += component.h * component.v * m_scale * m_scale;
         m_column_offsets[i] = allocate<int32_t>(size_t(m_used_width));
         m_row_offsets[i] = allocate<int32_t>(size_t(m_used_height));
         if (!m_column_offsets[i] || !m_row_offsets[i])
             return false;
         for (int x = 0; x < m_used_width; ++x)
-            m_column_offsets[i][x] = (int32_t(scale_tables[x] % mcu_width) * component.h / m_h_max) & block_mask;
+            m_column_offsets[i][x] = int32_t(scaled(x) % mcu_width) * component.h / m_h_max;
         for (int y = 0; y < m_used_height; ++y) {
-            int row = (int32_t(scale_tables[y] % mcu_height) * component.v / m_v_max) & block_mask;
-            m_row_offsets[i][y] = component.sample_offset + row * component.h * 8;
+            int row = int32_t(scaled(y) % mcu_height) * component.v / m_v_max;
+            m_row_offsets[i][y] = component.sample_offset + row * component.h * m_scale;
         }
     }
     // The used columns and rows map to source pixels inside the picture, in order.
     int x = 0;
     for (int column = 0; column <= m_mcu_columns; ++column) {
-        while (x < m_used_width && int64_t(scale_tables[x]) < int64_t(column) * mcu_width)
+        while (x < m_used_width && scaled(x) < int64_t(column) * mcu_width)
             ++x;
         m_mcu_first_column[column] = x;
     }
     int y = 0;
     for (int row = 0; row <= m_mcu_rows; ++row) {
-        while (y < m_used_height && int64_t(scale_tables[y]) < int64_t(row) * mcu_height)
+        while (y < m_used_height && scaled(y) < int64_t(row) * mcu_height)
             ++y;
         m_mcu_first_row[row] = y;
     }
@@ -226,7 +239,7 @@ int JpegDecoder::decode(void* output, void* work, JpegOutputRoutine routine)
         for (auto& component : m_components)
             component.dc_prediction = 0;
         m_stream.reset_bits();
-        if (m_stage == Stage::Baseline && m_mode == Mode::DcOnly) {
+        if (m_stage == Stage::Baseline && m_scale < 8) {
             for (int i = 0; i < m_scan_count; ++i)
                 m_ac_tables[m_components[m_scan_components[i]].ac_table].prepare_skipping();
         }
@@ -283,19 +296,19 @@ int JpegDecoder::finish_progressive_scan()
     return 1;
 }
 
-void JpegDecoder::reconstruct_block(const int16_t* coefficients, const Component& component, uint8_t* samples) const
+void JpegDecoder::reconstruct_block(const int16_t* coefficients, const Component& component, int bx, int by) const
 {
-    const int32_t* quantiser = m_quantisers[component.quantiser].data();
-    int stride = component.h * 8;
-    switch (m_mode) {
-    case Mode::Full:
-        jpeg_idct_full(coefficients, quantiser, samples, stride, m_range_limit.data());
+    int stride = component.h * m_scale;
+    uint8_t* samples = m_samples + component.sample_offset + (by * stride + bx) * m_scale;
+    switch (m_scale) {
+    case 8:
+        jpeg_idct_full(coefficients, m_quantisers[component.quantiser].data(), samples, stride, m_range_limit.data());
         break;
-    case Mode::Reduced:
-        jpeg_idct_reduced(coefficients, quantiser, samples, stride, m_range_limit.data());
+    case 1:
+        jpeg_idct_dc(coefficients, m_quantisers[component.quantiser].data(), samples, m_range_limit.data());
         break;
-    case Mode::DcOnly:
-        jpeg_idct_dc(coefficients, quantiser, samples, m_range_limit.data());
+    default:
+        jpeg_idct_scaled(m_scale, coefficients, m_plain_quantisers[component.quantiser].data(), samples, stride);
         break;
     }
 }
@@ -307,25 +320,42 @@ bool JpegDecoder::mcu_has_output(int mcu_column, int mcu_row) const
 
 void JpegDecoder::put_out_mcu(int mcu_column, int mcu_row)
 {
+    // The program's own routine is inlined; it writes what a call of it would.
+    if (m_routine == JpegOutRgb565)
+        put_out_rows<true>(mcu_column, mcu_row);
+    else
+        put_out_rows<false>(mcu_column, mcu_row);
+}
+
+template<bool rgb565>
+void JpegDecoder::put_out_rows(int mcu_column, int mcu_row)
+{
+    int x_begin = m_mcu_first_column[mcu_column];
     int x_end = m_mcu_first_column[mcu_column + 1];
     int y_end = m_mcu_first_row[mcu_row + 1];
     const uint8_t* samples = m_samples;
     const int32_t* columns0 = m_column_offsets[0].get();
+    auto put = [&](int y, int cb, int cr, int index, int x, int out_y) {
+        if constexpr (rgb565)
+            static_cast<uint16_t*>(m_output)[index] = jpeg_rgb565_pixel(y, cb, cr, m_colour_mode);
+        else
+            m_routine(m_output, y, cb, cr, index, x, out_y, m_colour_mode);
+    };
     for (int y = m_mcu_first_row[mcu_row]; y < y_end; ++y) {
         int out_y = y + m_offset_y;
         int index = out_y * m_out_width + m_offset_x;
         const uint8_t* row0 = samples + m_row_offsets[0][y];
         if (m_component_count == 1) {
-            for (int x = m_mcu_first_column[mcu_column]; x < x_end; ++x)
-                m_routine(m_output, row0[columns0[x]], 128, 128, index + x, x + m_offset_x, out_y, m_colour_mode);
+            for (int x = x_begin; x < x_end; ++x)
+                put(row0[columns0[x]], 128, 128, index + x, x + m_offset_x, out_y);
             continue;
         }
         const uint8_t* row1 = samples + m_row_offsets[1][y];
         const uint8_t* row2 = samples + m_row_offsets[2][y];
         const int32_t* columns1 = m_column_offsets[1].get();
         const int32_t* columns2 = m_column_offsets[2].get();
-        for (int x = m_mcu_first_column[mcu_column]; x < x_end; ++x)
-            m_routine(m_output, row0[columns0[x]], row1[columns1[x]], row2[columns2[x]], index + x, x + m_offset_x, out_y, m_colour_mode);
+        for (int x = x_begin; x < x_end; ++x)
+            put(row0[columns0[x]], row1[columns1[x]], row2[columns2[x]], index + x, x + m_offset_x, out_y);
     }
 }
 
@@ -341,8 +371,16 @@ int JpegDecoder::put_out_progressive()
             const Component& component = m_components[i];
             for (int by = 0; by < component.v; ++by) {
                 for (int bx = 0; bx < component.h; ++bx) {
-                    const int16_t* block = stored_block(component, mcu_column * component.h + bx, mcu_row * component.v + by);
-                    reconstruct_block(block, component, m_samples + component.sample_offset + by * 8 * component.h * 8 + bx * 8);
+                    const int16_t* stored = stored_block(component, mcu_column * component.h + bx, mcu_row * component.v + by);
+                    if (m_coefficients_kept == 1) {
+                        reconstruct_block(stored, component, bx, by);
+                        continue;
+                    }
+                    for (int i = 0; i < m_read_count; ++i) {
+                        int k = m_read_positions[size_t(i)];
+                        m_block[zigzag_to_natural[size_t(k)]] = stored[k];
+                    }
+                    reconstruct_block(m_block.data(), component, bx, by);
                 }
             }
         }

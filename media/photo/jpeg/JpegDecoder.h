@@ -37,17 +37,13 @@ int TCCXXX_JPEGDEC_Decode(JpegDecoder&, void* output, void* work, JpegOutputRout
 
 class JpegDecoder {
 public:
-    // How blocks are reconstructed, from the reduction on the binding axis.
-    enum class Mode {
-        Full,    // the whole inverse DCT
-        Reduced, // 3 to 8 times smaller: the first three rows and columns of coefficients
-        DcOnly,  // 8 times smaller and more: one flat colour a block
-    };
-
     int init(FILE* file, int width, int height, uint32_t* scale_tables, JpegDecInfo& info, JpegReadRoutine read);
     int decode(void* output, void* work, JpegOutputRoutine routine);
 
-    Mode mode() const { return m_mode; }
+    // The samples each block gives a side: 8 for the whole inverse DCT, 2 to 7 for a scaled one, 1
+    // for the DC term alone (one flat colour a block). The fewest that still cover the output on
+    // the axis that binds, so that the decode does no more work than the picture shown needs.
+    int scale() const { return m_scale; }
 
     // A progressive picture's coefficients above this many bytes are refused.
     static constexpr int64_t coefficient_limit = int64_t(256) << 20;
@@ -98,8 +94,11 @@ private:
     // Geometry, scaling and output (JpegDecoder.cpp).
     bool plan_geometry();
     bool plan_output(int width, int height, uint32_t* scale_tables);
-    void reconstruct_block(const int16_t* coefficients, const Component&, uint8_t* samples) const;
+    // Block (bx, by) of a component in an MCU: reconstructed into its place among the MCU's samples.
+    void reconstruct_block(const int16_t* coefficients, const Component&, int bx, int by) const;
     void put_out_mcu(int mcu_column, int mcu_row);
+    template<bool rgb565>
+    void put_out_rows(int mcu_column, int mcu_row);
     bool mcu_has_output(int mcu_column, int mcu_row) const;
     int put_out_progressive();
     int finish_progressive_scan();
@@ -125,7 +124,9 @@ private:
     // Eight table slots: a table defined again takes its slot's place.
     std::array<HuffmanTable, 4> m_dc_tables {};
     std::array<HuffmanTable, 4> m_ac_tables {};
+    // Each table prescaled for the full inverse DCT, and as the file gives it for the scaled ones.
     std::array<std::array<int32_t, 64>, 4> m_quantisers {};
+    std::array<std::array<int32_t, 64>, 4> m_plain_quantisers {};
     std::array<bool, 4> m_quantiser_defined {};
     int m_restart_interval = 0;
     bool m_jfif = false;
@@ -150,8 +151,8 @@ private:
     int m_out_width = 0, m_out_height = 0;
     int m_used_width = 0, m_used_height = 0;
     int m_offset_x = 0, m_offset_y = 0;
-    Mode m_mode = Mode::Full;
-    // For each used output column (row): where its sample lies in its MCU's samples of each
+    int m_scale = 8;
+    // For each used output column (row): where its sample lies in its MCU's scaled samples of each
     // component; and for each MCU column (row) the first output column (row) inside it.
     std::array<std::unique_ptr<int32_t[]>, 3> m_column_offsets;
     std::array<std::unique_ptr<int32_t[]>, 3> m_row_offsets;
@@ -164,11 +165,17 @@ private:
     void* m_output = nullptr;
     JpegOutputRoutine m_routine = nullptr;
     uint8_t* m_samples = nullptr; // one MCU's samples, in the work buffer
-    int16_t* m_store = nullptr;   // a progressive picture's coefficients, in the work buffer
+    // A progressive picture's coefficients, in the work buffer, each block's in zigzag order: the
+    // scans walk their bands in that order.
+    int16_t* m_store = nullptr;
     size_t m_store_size = 0;      // in coefficients
     int m_coefficients_kept = 64; // a block's coefficients in the store
     int m_next_mcu = 0;
     int m_restarts_to_go = 0;
     int m_end_of_band_run = 0;
     std::array<int16_t, 64> m_block {};
+    // The zigzag positions whose coefficients the transform of the scale reads, and how many.
+    std::array<uint8_t, 64> m_read_positions {};
+    int m_read_count = 0;
+    int m_last_read = 63; // the last of them
 };

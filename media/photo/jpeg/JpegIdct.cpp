@@ -67,6 +67,90 @@ void aan_pass(Read in, Write out)
 
 uint8_t limited(const uint8_t* range_limit, int32_t value) { return range_limit[(value >> 5) & 0x3FF]; }
 
+// cos(x) for the weights below, as a constant expression: x is brought into [-pi, pi] and the
+// series summed until its terms vanish in a double.
+constexpr double constant_cos(double x)
+{
+    constexpr double two_pi = 2 * std::numbers::pi;
+    while (x > std::numbers::pi)
+        x -= two_pi;
+    while (x < -std::numbers::pi)
+        x += two_pi;
+    double sum = 1;
+    double term = 1;
+    for (int n = 1; n < 40; ++n) {
+        term *= -x * x / ((2 * n - 1) * (2 * n));
+        sum += term;
+    }
+    return sum;
+}
+
+// The N-point transform's weights in 13-bit fixed point: one half of C(u) cos((2x + 1) u pi / 2N)
+// for output x and frequency u, C(0) being 1 / sqrt(2) (T.81 A.3.3 with N points). Constants, so
+// that each transform's multiplications are by known numbers.
+constexpr int weight_bits = 13;
+template<int N>
+constexpr std::array<std::array<int32_t, N>, N> scaled_weights = [] {
+    std::array<std::array<int32_t, N>, N> table {};
+    for (int x = 0; x < N; ++x) {
+        for (int u = 0; u < N; ++u) {
+            double c = u == 0 ? std::numbers::sqrt2 / 2 : 1.0;
+            double weight = 0.5 * c * constant_cos((2 * x + 1) * u * std::numbers::pi / (2 * N)) * (1 << weight_bits);
+            table[size_t(x)][size_t(u)] = int32_t(weight < 0 ? weight - 0.5 : weight + 0.5);
+        }
+    }
+    return table;
+}();
+
+// A sound picture's terms stay within 1024 in size (8-bit samples); bounding the dequantised ones
+// at 2047 keeps both passes' sums inside 32 bits for any table and coefficient a file holds. The
+// tables come bounded at that value too (see `jpeg_plain_quantiser`), so the products fit in 32
+// bits before they are bounded.
+constexpr int32_t plain_dequantised_limit = jpeg_plain_quantiser_limit;
+// Fraction bits kept between the passes.
+constexpr int pass_bits = 2;
+
+template<int N>
+void idct_scaled(const int16_t* coefficients, const int32_t* quantiser, uint8_t* out, int stride)
+{
+    // Every loop is unrolled, so that each weight is a constant of the code.
+    static constexpr auto weights = scaled_weights<N>;
+    // Columns first: work[y][u] is column u's value at output row y, in quarters.
+    int32_t work[N][N];
+#pragma GCC unroll 8
+    for (int u = 0; u < N; ++u) {
+        int32_t terms[N];
+#pragma GCC unroll 8
+        for (int v = 0; v < N; ++v) {
+            int32_t value = int32_t(coefficients[v * 8 + u]) * quantiser[v * 8 + u];
+            terms[v] = std::clamp(value, -plain_dequantised_limit, plain_dequantised_limit);
+        }
+#pragma GCC unroll 8
+        for (int y = 0; y < N; ++y) {
+            int32_t sum = 0;
+#pragma GCC unroll 8
+            for (int v = 0; v < N; ++v)
+                sum += terms[v] * weights[size_t(y)][size_t(v)];
+            work[y][u] = (sum + (1 << (weight_bits - pass_bits - 1))) >> (weight_bits - pass_bits);
+        }
+    }
+    // Then rows, rounded to whole samples with their level shift and limited as the range-limit
+    // table would.
+    constexpr int shift = weight_bits + pass_bits;
+#pragma GCC unroll 8
+    for (int y = 0; y < N; ++y) {
+        uint8_t* row_out = out + y * stride;
+#pragma GCC unroll 8
+        for (int x = 0; x < N; ++x) {
+            int32_t sum = 0;
+#pragma GCC unroll 8
+            for (int u = 0; u < N; ++u)
+                sum += work[y][u] * weights[size_t(x)][size_t(u)];
+            row_out[x] = uint8_t(std::clamp(((sum + (1 << (shift - 1))) >> shift) + 128, 0, 255));
+        }
+    }
+}
+
 } // namespace
 
 int32_t jpeg_prescale(int value, int position)
@@ -112,23 +196,23 @@ void jpeg_idct_full(const int16_t* coefficients, const int32_t* quantiser, uint8
     }
 }
 
-void jpeg_idct_reduced(const int16_t* coefficients, const int32_t* quantiser, uint8_t* out, int stride, const uint8_t* range_limit)
+void jpeg_idct_scaled(int size, const int16_t* coefficients, const int32_t* quantiser, uint8_t* out, int stride)
 {
-    // Columns 3 to 7 are zero, so only the first three columns are transformed, each from its
-    // first three terms.
-    int32_t work[24];
-    for (int column = 0; column < 3; ++column) {
-        int32_t terms[3];
-        for (int i = 0; i < 3; ++i)
-            terms[i] = dequantise(coefficients[i * 8 + column], quantiser[i * 8 + column]);
-        aan_pass([&](int i) { return i < 3 ? terms[i] : 0; },
-            [&](int i, int32_t value) { work[i * 3 + column] = value; });
-    }
-    for (int row = 0; row < 8; ++row) {
-        const int32_t* in = work + row * 3;
-        uint8_t* row_out = out + row * stride;
-        aan_pass([&](int i) { return i < 3 ? in[i] : 0; },
-            [&](int i, int32_t value) { row_out[i] = limited(range_limit, value); });
+    switch (size) {
+    case 2:
+        return idct_scaled<2>(coefficients, quantiser, out, stride);
+    case 3:
+        return idct_scaled<3>(coefficients, quantiser, out, stride);
+    case 4:
+        return idct_scaled<4>(coefficients, quantiser, out, stride);
+    case 5:
+        return idct_scaled<5>(coefficients, quantiser, out, stride);
+    case 6:
+        return idct_scaled<6>(coefficients, quantiser, out, stride);
+    case 7:
+        return idct_scaled<7>(coefficients, quantiser, out, stride);
+    default:
+        break;
     }
 }
 

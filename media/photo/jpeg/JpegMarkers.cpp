@@ -223,6 +223,7 @@ bool JpegDecoder::read_quantiser_tables()
             return false;
         length -= 1 + size;
         auto& table = m_quantisers[number];
+        auto& plain = m_plain_quantisers[number];
         for (int k = 0; k < 64; ++k) {
             int value = precision ? m_stream.read_word() : m_stream.read_byte();
             // An entry that comes out 0 (quantiser 1 at the highest frequencies) stays 0: the
@@ -230,6 +231,7 @@ bool JpegDecoder::read_quantiser_tables()
             // would multiply it by three or more.
             int position = zigzag_to_natural[k];
             table[position] = jpeg_prescale(value, position);
+            plain[position] = jpeg_plain_quantiser(value);
         }
         m_quantiser_defined[number] = true;
     }

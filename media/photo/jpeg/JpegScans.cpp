@@ -11,9 +11,32 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#    include <emmintrin.h>
+#endif
+
 namespace {
 
 bool is_restart(int code) { return code >= 0xD0 && code <= 0xD7; }
+
+// Bit i set for each non-zero coefficient i of a block's 64.
+uint64_t nonzero_coefficients(const int16_t* block)
+{
+    uint64_t mask = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (int i = 0; i < 4; ++i) {
+        __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
+        __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i + 8));
+        __m128i zeros = _mm_packs_epi16(_mm_cmpeq_epi16(first, zero), _mm_cmpeq_epi16(second, zero));
+        mask |= uint64_t(uint16_t(~_mm_movemask_epi8(zeros))) << (16 * i);
+    }
+#else
+    for (int i = 0; i < 64; ++i)
+        mask |= uint64_t(block[i] != 0) << i;
+#endif
+    return mask;
+}
 
 } // namespace
 
@@ -89,12 +112,12 @@ JpegDecoder::DataEnd JpegDecoder::decode_baseline_mcu(int mcu_column, int mcu_ro
         const HuffmanTable& ac = m_ac_tables[component.ac_table];
         for (int by = 0; by < component.v; ++by) {
             for (int bx = 0; bx < component.h; ++bx) {
-                bool decoded = m_mode == Mode::DcOnly ? decode_block<false>(block, dc, ac, component.dc_prediction)
-                                                      : decode_block<true>(block, dc, ac, component.dc_prediction);
+                bool decoded = m_scale == 1 ? decode_block<false>(block, dc, ac, component.dc_prediction)
+                                            : decode_block<true>(block, dc, ac, component.dc_prediction);
                 if (!decoded)
                     return DataEnd::Finished;
                 if (output)
-                    reconstruct_block(block, component, m_samples + component.sample_offset + by * 8 * component.h * 8 + bx * 8);
+                    reconstruct_block(block, component, bx, by);
             }
         }
     }
@@ -104,15 +127,18 @@ JpegDecoder::DataEnd JpegDecoder::decode_baseline_mcu(int mcu_column, int mcu_ro
 template<bool keep_ac>
 bool JpegDecoder::decode_block(int16_t* block, const HuffmanTable& dc, const HuffmanTable& ac, int16_t& prediction)
 {
+    // The transform of scale N reads the first N rows of a block (and their first N columns): only
+    // they are cleared, and what lands in the rows below is never read.
     if (keep_ac)
-        std::memset(block, 0, 64 * sizeof(int16_t));
+        std::memset(block, 0, size_t(m_scale) * 8 * sizeof(int16_t));
     if (!decode_dc(dc, prediction))
         return false;
     block[0] = prediction;
     // The next bits stay in registers. A code and its extra bits mostly come from one look at
-    // them; when the AC terms are dropped, several codes at once while they stay inside the
-    // block.
-    constexpr int look = keep_ac ? HuffmanTable::coefficient_bits : HuffmanTable::skip_look_bits;
+    // them; the terms past the last one the transform reads (all AC terms when they are dropped)
+    // several codes at once while they stay inside the block.
+    constexpr int look = HuffmanTable::skip_look_bits;
+    const int last_read = keep_ac ? m_last_read : 0;
     uint64_t bits;
     int count;
     m_stream.take_bits(bits, count);
@@ -122,7 +148,7 @@ bool JpegDecoder::decode_block(int16_t* block, const HuffmanTable& dc, const Huf
             m_stream.ensure(look);
             m_stream.take_bits(bits, count);
         }
-        if (!keep_ac) {
+        if (k > last_read) {
             uint16_t codes = ac.skip(uint32_t(bits >> (64 - look)));
             int passed = (codes >> 4) & 0xFF;
             if (codes && k + passed < 64) {
@@ -182,7 +208,7 @@ void JpegDecoder::decode_progressive_scan()
 {
     m_stream.reset_bits();
     // A scan with impossible parameters is damaged data; DC-only output reads no AC terms.
-    if (!scan_parameters_valid() || (m_mode == Mode::DcOnly && m_ss > 0))
+    if (!scan_parameters_valid() || (m_scale == 1 && m_ss > 0))
         return;
     m_end_of_band_run = 0;
     m_restarts_to_go = m_restart_interval;
@@ -271,7 +297,7 @@ bool JpegDecoder::decode_ac_first(int16_t* block, const HuffmanTable& ac)
         k += run;
         if (k > m_se || size > 10)
             return false;
-        block[zigzag_to_natural[k++]] = int16_t(m_stream.receive_extend(size) * (1 << m_al));
+        block[k++] = int16_t(m_stream.receive_extend(size) * (1 << m_al));
     }
     return true;
 }
@@ -284,6 +310,18 @@ bool JpegDecoder::decode_ac_refine(int16_t* block, const HuffmanTable& ac)
     auto correct = [&](int16_t& coefficient) {
         if (m_stream.get_bits(1) && (coefficient & plus) == 0)
             coefficient = int16_t(coefficient + (coefficient >= 0 ? plus : minus));
+    };
+    // Which coefficients are non-zero (a correction never makes one zero), so that the zeros to
+    // pass and the coefficients to correct are found by bit instead of by a branch on each; the
+    // positions of the band from `k` on.
+    uint64_t nonzero = nonzero_coefficients(block);
+    const uint64_t band = m_se < 63 ? (uint64_t(1) << (m_se + 1)) - 1 : ~uint64_t(0);
+    auto from = [](int k) { return k < 64 ? ~uint64_t(0) << k : 0; };
+    // Corrects the non-zero coefficients of the band from k up to (not including) `end`, in order.
+    auto correct_up_to = [&](int k, int end) {
+        uint64_t due = nonzero & from(k) & ~from(end) & band;
+        for (; due; due &= due - 1)
+            correct(block[__builtin_ctzll(due)]);
     };
     int k = m_ss;
     if (m_end_of_band_run == 0) {
@@ -306,27 +344,23 @@ bool JpegDecoder::decode_ac_refine(int16_t* block, const HuffmanTable& ac)
             }
             // Passes `run` zero coefficients (correcting the non-zero ones on the way) and places
             // the new one at the next zero; sixteen zeros with no new coefficient for run 15, size 0.
-            for (; k <= m_se; ++k) {
-                int16_t& coefficient = block[zigzag_to_natural[k]];
-                if (coefficient != 0)
-                    correct(coefficient);
-                else if (--run < 0)
-                    break;
-            }
+            uint64_t zeros = ~nonzero & from(k) & band;
+            for (; run > 0 && zeros; --run)
+                zeros &= zeros - 1;
+            int target = zeros ? __builtin_ctzll(zeros) : m_se + 1;
+            correct_up_to(k, target);
+            k = target;
             if (value) {
                 if (k > m_se)
                     return false;
-                block[zigzag_to_natural[k]] = int16_t(value);
+                block[k] = int16_t(value);
+                nonzero |= uint64_t(1) << k;
             }
         }
     }
     if (m_end_of_band_run > 0) {
         // The band ends in this block: only corrections remain.
-        for (; k <= m_se; ++k) {
-            int16_t& coefficient = block[zigzag_to_natural[k]];
-            if (coefficient != 0)
-                correct(coefficient);
-        }
+        correct_up_to(k, m_se + 1);
         --m_end_of_band_run;
     }
     return true;

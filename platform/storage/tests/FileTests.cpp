@@ -428,3 +428,125 @@ TEST_F(FileTest, MemoryStatusIsSettable)
     EXPECT_EQ(status.dwTotalPhys, 64u << 20);
     EXPECT_EQ(status.dwAvailPhys, 5u << 20);
 }
+
+TEST_F(FileTest, SmallReadsGiveTheFilesBytesWhereverTheyStartAndEnd)
+{
+    // 10,000 bytes, each its offset's low byte: a read shows at once where its bytes came from.
+    std::string bytes(10'000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 + i / 256);
+    ASSERT_EQ(write_file(u"\\NAND\\song.mp3", bytes), 0u);
+    HANDLE file = CreateFile(u"\\NAND\\song.mp3", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    struct Read {
+        LONG offset;
+        DWORD size;
+    } reads[] = {
+        { 0, 64 },
+        { 0, 1024 },
+        { 10, 4000 },
+        { 4000, 97 }, // one past the block read at 0
+        { 4090, 100 },
+        { 4000, 4095 },
+        { 9'872, 128 },
+        { 9'990, 64 }, // past the end
+        { 10'000, 16 },
+        { 12'000, 16 },
+        { 100, 4096 }, // not through the block
+        { 5000, 5000 },
+        { 0, 0 },
+    };
+    std::vector<char> buffer(8192);
+    for (const Read& read : reads) {
+        SCOPED_TRACE(std::to_string(read.offset) + " + " + std::to_string(read.size));
+        ASSERT_EQ(SetFilePointer(file, read.offset, nullptr, FILE_BEGIN), DWORD(read.offset));
+        DWORD done = 99;
+        ASSERT_TRUE(ReadFile(file, buffer.data(), read.size, &done, nullptr));
+        size_t expected = std::min<size_t>(read.size, bytes.size() - std::min<size_t>(bytes.size(), size_t(read.offset)));
+        ASSERT_EQ(done, expected);
+        EXPECT_EQ(std::string(buffer.data(), done), bytes.substr(std::min<size_t>(bytes.size(), size_t(read.offset)), expected));
+        EXPECT_EQ(SetFilePointer(file, 0, nullptr, FILE_CURRENT), DWORD(read.offset) + done);
+    }
+    CloseHandle(file);
+}
+
+TEST_F(FileTest, AHandleReadsAndSizesEveryChangeMadeThroughAnyHandleOfItsFile)
+{
+    ASSERT_EQ(write_file(u"\\NAND\\list.txt", "0123456789"), 0u);
+    auto open = [](DWORD access, DWORD disposition) {
+        return CreateFile(u"\\NAND\\list.txt", access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition, 0, nullptr);
+    };
+    HANDLE reader = open(GENERIC_READ, OPEN_EXISTING);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    auto read_all = [&] {
+        char bytes[32] = {};
+        DWORD done = 0;
+        SetFilePointer(reader, 0, nullptr, FILE_BEGIN);
+        EXPECT_TRUE(ReadFile(reader, bytes, sizeof bytes, &done, nullptr));
+        return std::string(bytes, done);
+    };
+    auto size = [&] { return GetFileSize(reader, nullptr); };
+    ASSERT_EQ(read_all(), "0123456789");
+    ASSERT_EQ(size(), 10u);
+
+    // Written, grown and cut short through another handle.
+    HANDLE writer = open(GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    DWORD done = 0;
+    SetFilePointer(writer, 4, nullptr, FILE_BEGIN);
+    ASSERT_TRUE(WriteFile(writer, "abc", 3, &done, nullptr));
+    EXPECT_EQ(read_all(), "0123abc789");
+    SetFilePointer(writer, 0, nullptr, FILE_END);
+    ASSERT_TRUE(WriteFile(writer, "XY", 2, &done, nullptr));
+    EXPECT_EQ(size(), 12u);
+    EXPECT_EQ(read_all(), "0123abc789XY");
+    SetFilePointer(writer, 5, nullptr, FILE_BEGIN);
+    ASSERT_TRUE(SetEndOfFile(writer));
+    EXPECT_EQ(size(), 5u);
+    EXPECT_EQ(SetFilePointer(reader, 0, nullptr, FILE_END), 5u);
+    EXPECT_EQ(read_all(), "0123a");
+    // The writer sees its own changes too.
+    char own[8] = {};
+    SetFilePointer(writer, 0, nullptr, FILE_BEGIN);
+    ASSERT_TRUE(ReadFile(writer, own, 3, &done, nullptr));
+    ASSERT_TRUE(WriteFile(writer, "Z", 1, &done, nullptr));
+    SetFilePointer(writer, 0, nullptr, FILE_BEGIN);
+    ASSERT_TRUE(ReadFile(writer, own, sizeof own, &done, nullptr));
+    EXPECT_EQ(std::string(own, done), "012Za");
+    CloseHandle(writer);
+
+    // Emptied by a create over it, and written by a run-time stream.
+    HANDLE created = open(GENERIC_WRITE, CREATE_ALWAYS);
+    ASSERT_NE(created, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(size(), 0u);
+    EXPECT_EQ(read_all(), "");
+    CloseHandle(created);
+    FILE* stream = _wfopen(u"\\NAND\\list.txt", u"ab");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(fwrite("tail", 1, 4, stream), 4u);
+    EXPECT_EQ(fclose(stream), 0);
+    EXPECT_EQ(size(), 4u);
+    EXPECT_EQ(read_all(), "tail");
+    CloseHandle(reader);
+}
+
+TEST_F(FileTest, APulledCardOrAPlannedFailureStopsReadsTheHandleReadAhead)
+{
+    ASSERT_EQ(write_file(u"\\SDMMC\\song.mp3", std::string(3000, 's')), 0u);
+    HANDLE file = CreateFile(u"\\SDMMC\\song.mp3", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    char bytes[64] = {};
+    DWORD done = 0;
+    ASSERT_TRUE(ReadFile(file, bytes, 16, &done, nullptr));
+
+    device->component<FileSystem>().file_faults().fail_read(u"\\SDMMC\\song.mp3", 1, ERROR_GEN_FAILURE);
+    EXPECT_FALSE(ReadFile(file, bytes, 16, &done, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_GEN_FAILURE);
+    ASSERT_TRUE(ReadFile(file, bytes, 16, &done, nullptr));
+    EXPECT_EQ(done, 16u);
+
+    volumes.set_card_present(false);
+    EXPECT_FALSE(ReadFile(file, bytes, 16, &done, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_READY);
+    CloseHandle(file);
+}

@@ -360,10 +360,10 @@ TEST(JpegDecoder, SizesAreReckonedInSixtyFourBits)
     struct Case {
         int width, height;
         int answer;
-        JpegDecoder::Mode mode;
+        int scale;
     } cases[] = {
-        { 40000, 40000, -1, JpegDecoder::Mode::Full },
-        { 50, 50, 0, JpegDecoder::Mode::DcOnly },
+        { 40000, 40000, -1, 5 },
+        { 50, 50, 0, 1 },
     };
     for (const Case& c : cases) {
         JpegDecoder decoder;
@@ -371,7 +371,7 @@ TEST(JpegDecoder, SizesAreReckonedInSixtyFourBits)
         std::vector<uint32_t> tables(2 * size_t(c.width));
         JpegDecInfo info {};
         EXPECT_EQ(TCCXXX_JPEGDEC_Init2(decoder, file, c.width, c.height, tables.data(), &info, fread), c.answer) << c.width;
-        EXPECT_EQ(decoder.mode(), c.mode) << c.width;
+        EXPECT_EQ(decoder.scale(), c.scale) << c.width;
         if (c.answer == 0) {
             EXPECT_EQ(info.width, 65535);
             EXPECT_GT(int64_t(info.work_size), int64_t(8192) * 8192 * 2);
@@ -380,28 +380,32 @@ TEST(JpegDecoder, SizesAreReckonedInSixtyFourBits)
     }
 }
 
-TEST(JpegDecoder, ChoosesHowToReconstructFromTheReductionOnTheBindingAxis)
+TEST(JpegDecoder, ScalesBlocksToTheFewestEighthsThatCoverTheOutputOnTheBindingAxis)
 {
-    // scaling.jpg is 240 x 160.
+    // scaling.jpg is 240 x 160: N eighths give 30 x N columns, 20 x N rows.
     const Bytes jpeg = corpus_file("scaling.jpg");
-    using Mode = JpegDecoder::Mode;
     struct Case {
         int width, height;
-        Mode mode;
+        int scale;
     } cases[] = {
-        { 30, 160, Mode::DcOnly },  // 240 = 8 x 30
-        { 31, 160, Mode::Reduced }, // 240 < 8 x 31
-        { 80, 160, Mode::Reduced }, // 240 = 3 x 80
-        { 81, 160, Mode::Full },    // 240 < 3 x 81
-        { 240, 20, Mode::DcOnly },  // 160 = 8 x 20, the height binds
-        { 240, 53, Mode::Reduced }, // 160 >= 3 x 53
-        { 240, 54, Mode::Full },    // 160 < 3 x 54
-        { 480, 320, Mode::Full },   // larger than the picture
+        { 30, 160, 1 }, // 240 = 8 x 30: the DC term alone
+        { 31, 160, 2 },
+        { 60, 160, 2 },
+        { 61, 160, 3 },
+        { 91, 160, 4 },
+        { 150, 160, 5 },
+        { 151, 160, 6 },
+        { 210, 160, 7 },
+        { 211, 160, 8 },
+        { 240, 20, 1 }, // 160 = 8 x 20, the height binds
+        { 240, 21, 2 },
+        { 240, 100, 5 },
+        { 480, 320, 8 }, // larger than the picture
     };
     for (const Case& c : cases) {
         Decoded decoded = decode(jpeg, c.width, c.height);
         EXPECT_EQ(decoded.init, 0) << c.width << " x " << c.height;
-        EXPECT_EQ(decoded.mode, c.mode) << c.width << " x " << c.height;
+        EXPECT_EQ(decoded.scale, c.scale) << c.width << " x " << c.height;
         EXPECT_EQ(decoded.result, 0) << c.width << " x " << c.height;
     }
 }

@@ -41,7 +41,7 @@ struct Decoded {
     int width = 0;
     int height = 0;
     JpegDecInfo info {};
-    JpegDecoder::Mode mode = JpegDecoder::Mode::Full;
+    int scale = 8; // the decoder's samples a block side
     std::vector<uint16_t> pixels;
 
     uint16_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
@@ -72,7 +72,7 @@ inline Decoded decode(const Bytes& bytes, int width, int height)
     auto decoder = std::make_unique<JpegDecoder>();
     std::vector<uint32_t> tables(2 * size_t(std::max(width, height)));
     decoded.init = TCCXXX_JPEGDEC_Init2(*decoder, file, width, height, tables.data(), &decoded.info, fread);
-    decoded.mode = decoder->mode();
+    decoded.scale = decoder->scale();
     if (decoded.init == 0) {
         decoded.pixels.assign(size_t(width) * size_t(height), 0);
         std::vector<uint8_t> work(size_t(decoded.info.work_size));

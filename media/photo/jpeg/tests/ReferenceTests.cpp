@@ -1,6 +1,7 @@
 // The decoder against djpeg (libjpeg-turbo's fast integer transform, chroma replicated), both in
-// RGB565, over every picture of the corpus: at full size, scaled in each reconstruction mode. The
-// table of figures is printed.
+// RGB565, over every picture of the corpus: at full size, at each of djpeg's scales N/8 (the
+// decoder's block scaling, which must pick the same N and place every pixel as djpeg does) and at
+// a size between two scales, fitted from the larger. The table of figures is printed.
 
 #include "JpegTest.h"
 
@@ -64,24 +65,35 @@ Reference with_flat_chroma(const Reference& eighth)
     return flat;
 }
 
+// The sizes each picture is decoded at: N/8 of the picture for N = 1 to 8, and 5/16, which the
+// decoder makes from its 3/8 scale.
+constexpr int size_count = 9;
+constexpr int fitted = 8;
+constexpr int scale_of_size[size_count] = { 1, 2, 3, 4, 5, 6, 7, 8, 3 };
+
 struct Row {
     std::string name;
-    Difference full_size, scaled, reduced, dc_only;
+    Difference sizes[size_count];
     bool chroma_averaged = false;
 };
 
 void print(const std::vector<Row>& rows)
 {
-    std::printf("\nPSNR (dB) against djpeg -dct fast -nosmooth, red/green/blue in RGB565 (5, 6, 5 bits):\n");
-    std::printf("%-24s %-18s %-18s %-18s %-18s %s\n", "picture", "1:1", "scaled, full mode", "reduced vs full", "DC-only vs 1/8", "DC-only largest step");
-    auto three = [](const Difference& d) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%4.1f %4.1f %4.1f", d.psnr[0], d.psnr[1], d.psnr[2]);
-        return std::string(text);
-    };
+    std::printf("\nPSNR (dB) against djpeg -dct fast -nosmooth [-scale N/8], green in RGB565 (6 bits) / the lower "
+                "of red and blue (5 bits), and the largest red/green/blue step at 1/8:\n");
+    std::printf("%-24s", "picture");
+    for (int size = 0; size < size_count; ++size) {
+        if (size == fitted)
+            std::printf("   5/16");
+        else
+            std::printf("    %d/8", scale_of_size[size]);
+    }
+    std::printf("\n");
     for (const Row& row : rows) {
-        std::printf("%-24s %-18s %-18s %-18s %-18s %d %d %d%s\n", row.name.c_str(), three(row.full_size).c_str(), three(row.scaled).c_str(),
-            three(row.reduced).c_str(), three(row.dc_only).c_str(), row.dc_only.largest[0], row.dc_only.largest[1], row.dc_only.largest[2],
+        std::printf("%-24s", row.name.c_str());
+        for (const Difference& d : row.sizes)
+            std::printf(" %4.1f/%4.1f", d.psnr[1], std::min(d.psnr[0], d.psnr[2]));
+        std::printf("   %d %d %d%s\n", row.sizes[0].largest[0], row.sizes[0].largest[1], row.sizes[0].largest[2],
             row.chroma_averaged ? " (1/8 chroma averaged)" : "");
     }
 }
@@ -122,54 +134,58 @@ TEST(JpegReference, DecodesAsDjpegDoesAtFullSizeAndScaled)
         "scaling",
         "cells",
     };
-    using Mode = JpegDecoder::Mode;
     std::vector<Row> rows;
     for (const char* name : names) {
         SCOPED_TRACE(name);
         const Bytes jpeg = corpus_file(std::string(name) + ".jpg");
-        const Reference reference = read_reference(std::string(name) + ".ref");
-        Reference eighth = read_reference(std::string(name) + "-8.ref");
-        const int width = reference.width;
-        const int height = reference.height;
+        // djpeg's picture at each scale N/8, index N.
+        std::vector<Reference> references(9);
+        references[8] = read_reference(std::string(name) + ".ref");
+        references[1] = read_reference(std::string(name) + "-8.ref");
+        for (int n = 2; n < 8; ++n)
+            references[size_t(n)] = read_reference(std::string(name) + "-scaled-" + std::to_string(n) + ".ref");
+        const int width = references[8].width;
+        const int height = references[8].height;
         ASSERT_GT(width, 0);
         const JpegDecInfo info = decode(jpeg, 16, 16).info;
         const uint8_t* sampling = info.sampling;
         bool chroma_halved = sampling[2] && sampling[0] == 2 * sampling[2] && sampling[1] == 2 * sampling[3];
         if (chroma_halved)
-            eighth = with_flat_chroma(eighth);
-        auto full_source = [&](int64_t x, int64_t y) { return reference.at565(int(x >> 16), int(y >> 16)); };
-        auto block_source = [&](int64_t x, int64_t y) { return eighth.at565(int(x >> 19), int(y >> 19)); };
+            references[1] = with_flat_chroma(references[1]);
 
-        // Each size with the mode it must give and what it is compared with.
-        struct Size {
-            int width, height;
-            Mode mode;
-            std::function<uint16_t(int64_t, int64_t)> source;
-            Difference* figures;
-        };
-        Row row { name, {}, {}, {}, {}, chroma_halved };
-        Size sizes[] = {
-            { width, height, Mode::Full, full_source, &row.full_size },
-            { width * 3 / 4, height * 3 / 4, Mode::Full, full_source, &row.scaled },
-            { width / 4, height / 4, Mode::Reduced, full_source, &row.reduced },
-            { width / 8, height / 8, Mode::DcOnly, block_source, &row.dc_only },
-        };
-        for (const Size& size : sizes) {
-            Decoded decoded = decode(jpeg, size.width, size.height);
-            ASSERT_EQ(decoded.init, 0) << size.width << " x " << size.height;
-            ASSERT_EQ(decoded.result, 0) << size.width << " x " << size.height;
-            EXPECT_EQ(decoded.mode, size.mode) << size.width << " x " << size.height;
-            *size.figures = compare565(decoded.pixels, mapped(width, height, size.width, size.height, size.source));
-            if (reference.grey) {
+        Row row { name, {}, chroma_halved };
+        for (int size = 0; size < size_count; ++size) {
+            int n = scale_of_size[size];
+            int w = size == fitted ? width * 5 / 16 : width * n / 8;
+            int h = size == fitted ? height * 5 / 16 : height * n / 8;
+            SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+            Decoded decoded = decode(jpeg, w, h);
+            ASSERT_EQ(decoded.init, 0);
+            ASSERT_EQ(decoded.result, 0);
+            EXPECT_EQ(decoded.scale, n);
+            // Output pixel i shows the scaled picture's pixel (i x ratio x N / 8) >> 16.
+            const Reference& reference = references[size_t(n)];
+            auto source = [&](int64_t x, int64_t y) { return reference.at565(int((x * n) >> 19), int((y * n) >> 19)); };
+            row.sizes[size] = compare565(decoded.pixels, mapped(width, height, w, h, source));
+            if (references[8].grey) {
                 for (uint16_t pixel : decoded.pixels)
                     ASSERT_TRUE((pixel >> 11) == (pixel & 31) && ((pixel >> 5) & 63) >> 1 == (pixel & 31)) << "not grey: " << std::hex << pixel;
             }
         }
+        // Green follows luminance closely; red and blue carry the chroma, which djpeg scales at
+        // twice the luminance's N where it is sampled at half the rate (the decoder replicates it).
+        double chroma_floor = chroma_halved ? 24.0 : 36.0;
         for (int c = 0; c < 3; ++c) {
-            EXPECT_GE(row.full_size.psnr[c], 38.0) << "channel " << c;
-            EXPECT_GE(row.scaled.psnr[c], 38.0) << "channel " << c;
-            EXPECT_GE(row.reduced.psnr[c], 30.0) << "channel " << c;
-            EXPECT_LE(row.dc_only.largest[c], 1) << "channel " << c;
+            EXPECT_LE(row.sizes[0].largest[c], 1) << "channel " << c;
+            for (int size = 1; size < size_count; ++size)
+                EXPECT_GE(row.sizes[size].psnr[c], c == 1 ? 33.0 : chroma_floor) << "channel " << c << ", size " << size;
+            EXPECT_GE(row.sizes[7].psnr[c], 38.0) << "channel " << c;
+        }
+        // Cells of one colour each with sharp edges, encoded losslessly enough to come out exact at
+        // every scale: any pixel placed one off shows.
+        if (std::string(name) == "cells") {
+            for (const Difference& d : row.sizes)
+                EXPECT_EQ(d.largest[0] + d.largest[1] + d.largest[2], 0);
         }
         rows.push_back(row);
     }

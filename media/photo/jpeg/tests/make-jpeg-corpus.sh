@@ -3,7 +3,8 @@
 # every layout the decoder reads (sampling factors, grey, RGB, qualities, optimised tables,
 # progressive scripts with successive approximation, restart intervals), and beside each NAME.jpg
 # djpeg's decodes with the fast integer transform and replicated chroma, the independent
-# reference: NAME.ppm (or .pgm) at full size and NAME-8.ppm (.pgm) at 1/8. Flat pictures of the
+# reference: NAME.ref at full size, NAME-8.ref at 1/8 and NAME-scaled-N.ref at N/8 (N 2 to 7),
+# each a PPM or PGM. Flat pictures of the
 # sizes the output fitting is checked with, and pictures the decoder must refuse, come without
 # references.
 set -euo pipefail
@@ -126,6 +127,9 @@ for picture in *.jpg; do
     name=${picture%.jpg}
     djpeg -dct fast -nosmooth -pnm -outfile "$name.ref" "$picture"
     djpeg -dct fast -nosmooth -scale 1/8 -pnm -outfile "$name-8.ref" "$picture"
+    for n in 2 3 4 5 6 7; do
+        djpeg -dct fast -nosmooth -scale "$n/8" -pnm -outfile "$name-scaled-$n.ref" "$picture"
+    done
 done
 
 # Flat pictures of the sizes the fitting is checked with (the picture's content does not matter).
