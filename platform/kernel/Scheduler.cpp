@@ -581,6 +581,14 @@ bool Scheduler::is_idle()
     return real_idle_locked();
 }
 
+std::optional<uint64_t> Scheduler::next_due()
+{
+    auto guard = lock();
+    if (m_timed.empty())
+        return std::nullopt;
+    return m_timed.begin()->first.first;
+}
+
 bool Scheduler::real_idle_locked() const
 {
     uint64_t now = m_clock.now_ms();

@@ -123,6 +123,9 @@ public:
 
     // Whether every simulated thread is blocked with nothing due now.
     bool is_idle();
+    // The device time of the next time-out or timed callback, if any: what a device that has
+    // settled waits for before anything of it runs again.
+    std::optional<uint64_t> next_due();
     size_t live_thread_count();
 
 private:
