@@ -15,6 +15,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <sys/resource.h>
 
 using namespace kivo;
 
@@ -46,6 +47,15 @@ void boot_to_first_paint(Device& device)
     device.create_process(hubscreen_image_path, u"", error);
     device.run_until([&] { return !log.entries().empty(); }, 10'000);
     log.set_recording(false);
+}
+
+// Times the process's threads went to sleep of their own accord: on a loaded machine a steadier
+// measure of how often an idle device wakes than its CPU time.
+double process_voluntary_switches()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_nvcsw);
 }
 
 double process_cpu_seconds()
@@ -93,7 +103,7 @@ BENCHMARK(HomeScreenVirtualDay)->Unit(benchmark::kSecond)->Iterations(1)->UseRea
 
 // The idle home screen on the real clock, as the simulator runs it: booted, settled, then left
 // alone. The figure that matters is the host CPU time of the whole process per second of idling,
-// reported as "cpu_ms_per_s".
+// reported as "cpu_ms_per_s", beside its voluntary context switches per second, "sleeps_per_s".
 static void HomeScreenRealClockIdle(benchmark::State& state)
 {
     auto device = make_device(ClockMode::Real);
@@ -102,14 +112,18 @@ static void HomeScreenRealClockIdle(benchmark::State& state)
     // Past the start-up card check and the first polls, so only what repeats is measured.
     device->advance(2'000);
     double cpu = 0;
+    double sleeps = 0;
     double seconds = 0;
     for (auto _ : state) {
         auto wall_before = std::chrono::steady_clock::now();
         double before = process_cpu_seconds();
+        double sleeps_before = process_voluntary_switches();
         device->advance(static_cast<uint64_t>(state.range(0)) * 1000);
         cpu += process_cpu_seconds() - before;
+        sleeps += process_voluntary_switches() - sleeps_before;
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
     }
     state.counters["cpu_ms_per_s"] = cpu * 1000 / seconds;
+    state.counters["sleeps_per_s"] = sleeps / seconds;
 }
 BENCHMARK(HomeScreenRealClockIdle)->Arg(10)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
