@@ -25,7 +25,11 @@ namespace {
 
 constexpr int scale = window_scale;
 constexpr int screen_height = FrameBuffer::height * scale;
+// The window looks at the screen 30 times a second while it changes or the user acts, and 10 times
+// a second once it has stayed still for a second: an idle device costs the host few wake-ups.
 constexpr int frame_interval_ms = 33;
+constexpr int still_frame_interval_ms = 100;
+constexpr uint64_t still_after_ms = 1000;
 
 struct EventKey {
     const char* event;
@@ -172,26 +176,36 @@ void SdlWindow::fill_audio(void* window, uint8_t* stream, int length)
     static_cast<SdlWindow*>(window)->m_ring->pop(out);
 }
 
-void SdlWindow::present()
+bool SdlWindow::present()
 {
     // What the screen shows, copied whole under the drawing lock; the texture is filled without it.
-    m_frame.resize(FrameBuffer::visible_pixels);
-    m_simulator.device().component<VideoPlane>().copy_shown_screen(m_frame);
-    SDL_UpdateTexture(m_texture, nullptr, m_frame.data(), FrameBuffer::width * sizeof(uint16_t));
-    // The strip is painted again only when what it shows changed.
+    // Programs write the frame buffer directly too, so only a comparison with what was last shown
+    // tells whether anything changed; an idle screen then costs a copy and a compare, no drawing.
+    m_next_frame.resize(FrameBuffer::visible_pixels);
+    m_simulator.device().component<VideoPlane>().copy_shown_screen(m_next_frame);
+    bool screen_changed = m_next_frame != m_frame;
     auto view = bluetooth_strip_view(m_simulator.device());
-    if (!m_strip_view || *m_strip_view != view) {
+    bool strip_changed = !m_strip_view || *m_strip_view != view;
+    if (!screen_changed && !strip_changed && !m_exposed)
+        return false;
+    if (screen_changed) {
+        m_frame.swap(m_next_frame);
+        SDL_UpdateTexture(m_texture, nullptr, m_frame.data(), FrameBuffer::width * sizeof(uint16_t));
+    }
+    if (strip_changed) {
         RgbPicture strip(FrameBuffer::width * scale, BluetoothStrip::height);
         m_strip.paint(view, strip, 0);
         SDL_UpdateTexture(m_strip_texture, nullptr, strip.bytes.data(), strip.width * 3);
         m_strip_view = std::move(view);
     }
+    m_exposed = false;
     SDL_RenderClear(m_renderer);
     SDL_Rect screen { 0, 0, FrameBuffer::width * scale, screen_height };
     SDL_Rect strip { 0, screen_height, FrameBuffer::width * scale, BluetoothStrip::height };
     SDL_RenderCopy(m_renderer, m_texture, nullptr, &screen);
     SDL_RenderCopy(m_renderer, m_strip_texture, nullptr, &strip);
     SDL_RenderPresent(m_renderer);
+    return true;
 }
 
 void SdlWindow::handle_key(int key)
@@ -249,9 +263,11 @@ int SdlWindow::run()
     if (!boot())
         return 1;
     bool pressed = false;
+    uint64_t last_change = SDL_GetTicks64();
     for (;;) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
+            last_change = SDL_GetTicks64();
             switch (event.type) {
             case SDL_QUIT:
                 return 0;
@@ -276,12 +292,19 @@ int SdlWindow::run()
             case SDL_KEYDOWN:
                 handle_key(event.key.keysym.sym);
                 break;
+            case SDL_WINDOWEVENT:
+                // The window system may have lost what was shown: it is drawn again in full.
+                if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SHOWN
+                    || event.window.event == SDL_WINDOWEVENT_RESTORED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                    m_exposed = true;
+                break;
             default:
                 break;
             }
         }
-        present();
-        SDL_Delay(frame_interval_ms);
+        if (present())
+            last_change = SDL_GetTicks64();
+        SDL_Delay(SDL_GetTicks64() - last_change < still_after_ms ? frame_interval_ms : still_frame_interval_ms);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -37,7 +38,9 @@ public:
 private:
     // False, with the reason on stderr, when the device root cannot be used.
     bool boot();
-    void present();
+    // Shows the screen and the strip when either changed (or the window must be drawn again);
+    // answers whether it drew.
+    bool present();
     void handle_key(int key);
     void open_audio();
     static void fill_audio(void* window, uint8_t* stream, int length);
@@ -47,7 +50,12 @@ private:
     SDL_Renderer* m_renderer = nullptr;
     SDL_Texture* m_texture = nullptr;
     SDL_Texture* m_strip_texture = nullptr;
+    // What the window shows, and the screen as read for the next frame.
     std::vector<uint16_t> m_frame;
+    std::vector<uint16_t> m_next_frame;
+    // The window must be drawn whole at the next frame, changed or not (at first, and after the
+    // window system lost it).
+    bool m_exposed = true;
     BluetoothStrip m_strip;
     // What the strip texture shows now.
     std::optional<BluetoothStripView> m_strip_view;

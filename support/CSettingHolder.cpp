@@ -15,6 +15,7 @@ CSettingHolder::CSettingHolder()
 {
     ReadSetting();
     m_click->event = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    m_click->wake = CreateEvent(nullptr, FALSE, FALSE, nullptr);
     auto* thread_state = new std::shared_ptr<ClickState>(m_click);
     m_hThread = CreateThread(nullptr, 0, ClickSoundThread, thread_state, 0, nullptr);
     if (!m_hThread)
@@ -24,6 +25,8 @@ CSettingHolder::CSettingHolder()
 CSettingHolder::~CSettingHolder()
 {
     m_click->quit = 1;
+    if (m_click->wake)
+        SetEvent(m_click->wake);
     if (m_hThread) {
         // A kill arriving meanwhile ends the wait; the thread then ends with the process.
         kivo::DeferredTermination deferred;
@@ -34,6 +37,9 @@ CSettingHolder::~CSettingHolder()
     } else if (m_click->event) {
         CloseHandle(m_click->event);
     }
+    // Closed here, not by the thread, so that the signal above never meets a closed handle.
+    if (m_click->wake)
+        CloseHandle(m_click->wake);
 }
 
 int CSettingHolder::ReadSetting()
@@ -67,8 +73,14 @@ DWORD CSettingHolder::ClickSoundThread(LPVOID parameter)
 {
     std::unique_ptr<std::shared_ptr<ClickState>> owned(static_cast<std::shared_ptr<ClickState>*>(parameter));
     ClickState& state = **owned;
+    // A click or the holder's end wakes the thread, so an idle dialog costs the host nothing; a
+    // click asked for just before the end still plays first, since the lower index wins. Without
+    // the wake event the thread looks at the quit flag every 200 ms instead.
+    HANDLE events[] = { state.event, state.wake };
+    DWORD count = state.wake ? 2 : 1;
+    DWORD timeout = state.wake ? INFINITE : click_poll_ms;
     while (state.quit == 0) {
-        if (WaitForSingleObject(state.event, click_poll_ms) == WAIT_OBJECT_0)
+        if (WaitForMultipleObjects(count, events, FALSE, timeout) == WAIT_OBJECT_0)
             PlaySound(click_sound, nullptr, SND_FILENAME);
         // Clicks asked for while the sound played are merged into it.
         ResetEvent(state.event);

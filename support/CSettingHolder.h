@@ -13,7 +13,8 @@
 class CSettingHolder {
 public:
     CSettingHolder();
-    // Waits for the click thread, which sees the quit flag within 200 ms (plus a sound playing).
+    // Wakes the click thread and waits for it, in steps of 200 ms, to see the quit flag (after a
+    // sound playing).
     virtual ~CSettingHolder();
     CSettingHolder(const CSettingHolder&) = delete;
     CSettingHolder& operator=(const CSettingHolder&) = delete;
@@ -33,6 +34,8 @@ private:
     // for the thread, which may then still run after the holder is gone.
     struct ClickState {
         HANDLE event = nullptr;
+        // Set by the holder's end, so that the thread waits without a time-out in between.
+        HANDLE wake = nullptr;
         std::atomic<LONG> quit = 0;
     };
     static DWORD ClickSoundThread(LPVOID state);

@@ -252,8 +252,7 @@ void SoundDevice::set_output(OutputFormat format, Output output)
         m_device.scheduler().cancel(*m_pump);
         m_pump.reset();
     }
-    if (m_output && !m_device.scheduler().is_virtual())
-        m_pump = m_device.scheduler().schedule_at(m_output_origin_ms + pump_interval_ms, guarded([this] { pump(); }));
+    pump_while_playing_locked();
 }
 
 void SoundDevice::pump()
@@ -261,8 +260,16 @@ void SoundDevice::pump()
     render();
     std::lock_guard guard(m_lock);
     m_pump.reset();
-    if (m_output)
-        m_pump = m_device.scheduler().schedule_at(m_device.clock().now_ms() + pump_interval_ms, guarded([this] { pump(); }));
+    pump_while_playing_locked();
+}
+
+void SoundDevice::pump_while_playing_locked()
+{
+    // On the real clock the mix is rendered every few milliseconds while anything plays; with
+    // nothing to play the pump stops, so an idle device never wakes to render silence.
+    if (m_pump || !m_output || m_device.scheduler().is_virtual() || !m_mixer.any_playing())
+        return;
+    m_pump = m_device.scheduler().schedule_at(m_device.clock().now_ms() + pump_interval_ms, guarded([this] { pump(); }));
 }
 
 void SoundDevice::render()
@@ -283,7 +290,9 @@ void SoundDevice::render_locked()
         return;
     uint64_t frames = target - m_rendered_frames;
     m_rendered_frames = target;
-    if (!m_output) {
+    // Without an output, or on the real clock while the pump has stopped (nothing played since),
+    // the time passes unheard: the output's next sound comes without silence queued ahead of it.
+    if (!m_output || (!m_pump && !m_device.scheduler().is_virtual())) {
         m_mixer.skip(frames);
         return;
     }
@@ -367,6 +376,7 @@ bool SoundDevice::play(std::u16string_view file, bool asynchronous, bool loop, b
             m_mixer.set_playing(source, true);
             m_current_source = source;
             update_gains_locked();
+            pump_while_playing_locked();
         }
     }
     deliver_output();
@@ -646,6 +656,7 @@ void SoundDevice::start_play_locked(OpenStream& open)
     open.play = m_stream_plays.append({ open.handle, open.process, open.stream.format(), now, std::nullopt, 0, open.volume, m_volume });
     open.play_start_position = open.stream.position(now);
     m_mixer.set_playing(open.source, true);
+    pump_while_playing_locked();
 }
 
 void SoundDevice::stop_play_locked(OpenStream& open)

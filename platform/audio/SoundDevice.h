@@ -115,8 +115,8 @@ public:
     bool playing() const;
 
     // From now on the mix goes to `output` in that format. On the real clock it is rendered every
-    // few milliseconds; on the virtual clock whenever a source starts, stops or changes, and
-    // when render() is called.
+    // few milliseconds while anything plays (an idle device sends nothing, not even silence); on
+    // the virtual clock whenever a source starts, stops or changes, and when render() is called.
     void set_output(OutputFormat, Output);
     // Renders the mix up to the device's now.
     void render();
@@ -158,6 +158,7 @@ private:
     OpenStream* find_locked(HWAVEOUT) const;
     void finish(uint64_t sequence);
     void render_locked();
+    void pump_while_playing_locked();
     void deliver_output();
     void deliver(Deliveries&);
     void update_gains_locked();

@@ -71,6 +71,11 @@ void SoundMixer::set_playing(SourceId id, bool playing)
         it->second.playing = playing;
 }
 
+bool SoundMixer::any_playing() const
+{
+    return std::any_of(m_sources.begin(), m_sources.end(), [](auto& entry) { return entry.second.playing; });
+}
+
 void SoundMixer::set_gain(SourceId id, double gain)
 {
     if (auto it = m_sources.find(id); it != m_sources.end())

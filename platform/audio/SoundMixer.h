@@ -45,6 +45,8 @@ public:
     // Forgets the samples not played yet.
     void clear(SourceId);
     void set_playing(SourceId, bool);
+    // Whether any source is made to play.
+    bool any_playing() const;
     void set_gain(SourceId, double);
 
     // Writes the next out.size() / output_channels() frames of the mix.

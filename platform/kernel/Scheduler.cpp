@@ -67,15 +67,27 @@ Scheduler::~Scheduler()
         auto guard = lock();
         m_stopping = true;
     }
-    m_timer_wakeup.notify_all();
+    if (m_timer_sleep)
+        m_timer_sleep->stop();
     if (m_timer_thread.joinable())
         m_timer_thread.join();
 }
 
 void Scheduler::start_real_timer(std::shared_ptr<SimThread> thread)
 {
+    m_timer_sleep = std::make_unique<TimerSleep>();
     m_timer_sim_thread = std::move(thread);
     m_timer_thread = std::thread([this] { real_timer_loop(); });
+}
+
+void Scheduler::set_timer_sleep_locked()
+{
+    if (!m_timer_sleep)
+        return;
+    if (m_timed.empty())
+        m_timer_sleep->set(std::nullopt);
+    else
+        m_timer_sleep->set(m_clock.host_time_of(m_timed.begin()->first.first));
 }
 
 void Scheduler::throw_termination(SimThread& self)
@@ -376,7 +388,7 @@ Scheduler::TimerId Scheduler::add_timed(uint64_t device_ms, TimedEntry entry)
     m_timed.emplace(key, std::move(entry));
     m_timed_keys.emplace(id, key);
     if (earliest && !is_virtual())
-        m_timer_wakeup.notify_one();
+        set_timer_sleep_locked();
     return id;
 }
 
@@ -391,8 +403,12 @@ void Scheduler::cancel_locked(TimerId id)
     auto it = m_timed_keys.find(id);
     if (it == m_timed_keys.end())
         return;
+    bool earliest = it->second == m_timed.begin()->first;
     m_timed.erase(it->second);
     m_timed_keys.erase(it);
+    // The timer thread sleeps on to the new earliest entry instead of waking for the gone one.
+    if (earliest && !is_virtual())
+        set_timer_sleep_locked();
 }
 
 std::optional<uint64_t> Scheduler::next_event_time() const
@@ -581,6 +597,14 @@ bool Scheduler::is_idle()
     return real_idle_locked();
 }
 
+std::optional<uint64_t> Scheduler::next_due()
+{
+    auto guard = lock();
+    if (m_timed.empty())
+        return std::nullopt;
+    return m_timed.begin()->first.first;
+}
+
 bool Scheduler::real_idle_locked() const
 {
     uint64_t now = m_clock.now_ms();
@@ -673,7 +697,8 @@ void Scheduler::shut_down()
     // it would run their timed callbacks (a window's timer) while they are destroyed.
     m_stopping = true;
     guard.unlock();
-    m_timer_wakeup.notify_all();
+    if (m_timer_sleep)
+        m_timer_sleep->stop();
     if (m_timer_thread.joinable())
         m_timer_thread.join();
 }
@@ -696,16 +721,14 @@ void Scheduler::real_timer_loop()
     SimThread::set_current(m_timer_sim_thread.get());
     auto guard = lock();
     while (!m_stopping) {
-        if (m_timed.empty()) {
-            m_timer_wakeup.wait(guard);
+        if (!m_timed.empty() && m_timed.begin()->first.first <= m_clock.now_ms()) {
+            move_clock_to(guard, m_clock.now_ms());
             continue;
         }
-        uint64_t due = m_timed.begin()->first.first;
-        if (m_clock.now_ms() < due) {
-            m_timer_wakeup.wait_until(guard, m_clock.host_time_of(due));
-            continue;
-        }
-        move_clock_to(guard, m_clock.now_ms());
+        set_timer_sleep_locked();
+        guard.unlock();
+        m_timer_sleep->sleep();
+        guard.lock();
     }
     SimThread::set_current(nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "HostMutex.h"
+#include "TimerSleep.h"
 #include "TurnSignal.h"
 #include "Types.h"
 
@@ -123,6 +124,9 @@ public:
 
     // Whether every simulated thread is blocked with nothing due now.
     bool is_idle();
+    // The device time of the next time-out or timed callback, if any: what a device that has
+    // settled waits for before anything of it runs again.
+    std::optional<uint64_t> next_due();
     size_t live_thread_count();
 
 private:
@@ -152,6 +156,8 @@ private:
     void reap(std::unique_lock<std::mutex>&);
     void real_timer_loop();
     void start_real_timer(std::shared_ptr<SimThread>);
+    // Real clock: the timer thread's sleep ends at the earliest timed entry; with the lock held.
+    void set_timer_sleep_locked();
 
     Clock& m_clock;
     std::mutex m_lock;
@@ -176,8 +182,8 @@ private:
     std::map<TimerId, TimedKey> m_timed_keys;
     TimerId m_next_timer_id = 1;
 
-    // The real clock's helper thread for timed callbacks.
-    std::condition_variable m_timer_wakeup;
+    // The real clock's helper thread for timed callbacks, and where it sleeps.
+    std::unique_ptr<TimerSleep> m_timer_sleep;
     // Timed callbacks taken off the list and not yet run: the device is not idle meanwhile.
     int m_callbacks_running = 0;
     bool m_stopping = false;

@@ -90,6 +90,21 @@ TEST_F(SettingHolderTest, ClickWithBacklightRestartsTheBacklightTimer)
     EXPECT_EQ(clicks_played(), 1u);
 }
 
+TEST_F(SettingHolderTest, AnIdleClickThreadSleepsUntilAClickOrTheEnd)
+{
+    // Several holders live as long as their dialogs; idle, none of them may wake the device.
+    auto first = std::make_unique<CSettingHolder>();
+    auto second = std::make_unique<CSettingHolder>();
+    device->run_until_idle();
+    EXPECT_EQ(device->scheduler().next_due(), std::nullopt);
+
+    // Woken, it plays and sleeps again.
+    first->Click();
+    device->advance(1000);
+    EXPECT_EQ(clicks_played(), 1u);
+    EXPECT_EQ(device->scheduler().next_due(), std::nullopt);
+}
+
 TEST_F(SettingHolderTest, DestructionWaitsForTheClickThreadAndItsSound)
 {
     auto holder = std::make_unique<CSettingHolder>();

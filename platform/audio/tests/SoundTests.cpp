@@ -4,6 +4,8 @@
 #include "SoundDevice.h"
 #include "WaveFile.h"
 
+#include <atomic>
+
 using namespace kivo;
 using namespace kivo::test;
 
@@ -163,6 +165,24 @@ TEST_F(PlaySoundTest, EveryRecordKeepsToTheDevicesTraceLimit)
     ASSERT_EQ(sound.messages_since(2).size(), 1u);
     EXPECT_EQ(sound.messages_since(2)[0].second.first, 2u);
     EXPECT_TRUE(sound.messages_since(3).empty());
+}
+
+// On the real clock the mix is rendered every few milliseconds while a sound plays and not at all
+// while the device is silent, so an idle device never wakes to render silence.
+TEST(SoundOutput, TheRealClocksMixIsPumpedOnlyWhileASoundPlays)
+{
+    auto device = make_test_device({ .mode = ClockMode::Real });
+    ASSERT_TRUE(CreateDirectory(u"\\NAND\\app", nullptr));
+    ASSERT_EQ(write_device_file(u"\\NAND\\app\\Ring.wav", wave_file(20)), 0u);
+    auto& sound = device->component<SoundDevice>();
+    std::atomic<size_t> heard = 0;
+    sound.set_output({ 8000, 1 }, [&](std::span<const int16_t> samples) { heard += samples.size(); });
+    EXPECT_EQ(device->scheduler().next_due(), std::nullopt);
+
+    // The sound is heard, and once it has ended nothing more is due.
+    ASSERT_TRUE(PlaySound(u"\\NAND\\app\\Ring.wav", nullptr, SND_FILENAME | SND_ASYNC));
+    EXPECT_TRUE(device->run_until([&] { return !device->scheduler().next_due(); }, 5000));
+    EXPECT_GT(heard.load(), 0u);
 }
 
 // The output is one channel: the low word of a volume is its level and the high word means
