@@ -730,15 +730,14 @@ std::string SyncmlItems::write_sms(const PhoneSms& sms)
     // A message without a time (none came with it) has no Date line.
     if (sms.time != PhoneTime {})
         text += "Date:" + write_time(sms.time) + "\r\n";
-    // A line of the message that would read as the body's end keeps a blank in front, so that
-    // the message reads back whole.
+    // A line of the message that would read as the body's end ("END:VBODY" then its line's end or
+    // a carriage return, even one inside the line) keeps a blank in front, so that the message
+    // reads back whole.
     auto body = to_utf8(sms.text);
     for (size_t start = 0; start <= body.size();) {
         auto end = body.find('\n', start);
         auto line = std::string_view(body).substr(start, end == std::string::npos ? std::string::npos : end - start);
-        while (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (line == "END:VBODY")
+        if (line.starts_with("END:VBODY") && (line.size() == 9 || line[9] == '\r'))
             text += ' ';
         text += body.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start);
         if (end == std::string::npos)

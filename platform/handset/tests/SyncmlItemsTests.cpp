@@ -90,6 +90,11 @@ TEST(SyncmlItems, ReadsItemsWrittenElsewhere)
     again = SyncmlItems::read_sms(SyncmlItems::write_sms(odd));
     ASSERT_TRUE(again);
     EXPECT_EQ(again->text, u"Quoted:\r\n END:VBODY\r\nas it was");
+    // A carriage return alone after it ends the body too, so that line keeps its blank as well.
+    odd.text = u"Quoted:\nEND:VBODY\ras it was";
+    again = SyncmlItems::read_sms(SyncmlItems::write_sms(odd));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->text, u"Quoted:\n END:VBODY\ras it was");
 
     auto event = SyncmlItems::read_event("BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nSUMMARY:Dentist\r\nDTSTART:20270105T083000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
     ASSERT_TRUE(event);
