@@ -105,7 +105,8 @@ for index in "${!targets[@]}"; do
     work="$scratch/$target"
     echo "-- $target (${seconds} s)"
     if [ "$(cat "$work/status")" = 0 ]; then
-        tail -n 2 "$work/log"
+        # Its runs, and the coverage and peak memory it ended with.
+        grep -a -E '^#[0-9]+[[:space:]]+DONE|^Done [0-9]+ runs' "$work/log" | tail -n 2
         continue
     fi
     failed+=("$target")
