@@ -16,11 +16,6 @@ std::string DecodeEntities(std::string_view text)
     return kivo::ObexFolderListing::decode_entities(text);
 }
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
 std::optional<std::string_view> AttributeOf(std::string_view element, std::string_view name)
 {
     return kivo::ObexFolderListing::attribute(element, name);
@@ -79,20 +74,7 @@ FileEntry EntryOf(std::string_view element, const FileEntry& folder, bool timesI
 std::vector<FileEntry> SharpReadFolderListing(std::string_view xml, const FileEntry& folder, bool timesInUtc)
 {
     std::vector<FileEntry> entries;
-    size_t at = 0;
-    while (true) {
-        size_t open = xml.find('<', at);
-        if (open == std::string_view::npos)
-            break;
-        size_t close = xml.find('>', open + 1);
-        if (close == std::string_view::npos)
-            break;
-        std::string_view element = xml.substr(open + 1, close - open - 1);
-        at = close + 1;
-        // Only the opening of a file element names a file; its closing tag, if the handset writes
-        // one, does not.
-        if (element.starts_with("file") && (element.size() == 4 || IsBlank(element[4]) || element[4] == '/'))
-            entries.push_back(EntryOf(element, folder, timesInUtc));
-    }
+    for (auto element : kivo::ObexFolderListing::elements(xml, { "file" }))
+        entries.push_back(EntryOf(element, folder, timesInUtc));
     return entries;
 }

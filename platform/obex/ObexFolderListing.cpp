@@ -106,9 +106,9 @@ std::optional<std::string_view> ObexFolderListing::attribute(std::string_view el
     return std::nullopt;
 }
 
-std::vector<FolderListingItem> ObexFolderListing::read(std::string_view xml)
+std::vector<std::string_view> ObexFolderListing::elements(std::string_view xml, std::initializer_list<std::string_view> names)
 {
-    std::vector<FolderListingItem> items;
+    std::vector<std::string_view> found;
     size_t at = 0;
     while (true) {
         size_t open = xml.find('<', at);
@@ -121,11 +121,22 @@ std::vector<FolderListingItem> ObexFolderListing::read(std::string_view xml)
         at = close + 1;
         // Only the opening of an element names an entry; its closing tag, if one is written, does
         // not.
-        bool file = element_is(element, "file");
-        if (!file && !element_is(element, "folder"))
-            continue;
+        for (auto name : names) {
+            if (element_is(element, name)) {
+                found.push_back(element);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+std::vector<FolderListingItem> ObexFolderListing::read(std::string_view xml)
+{
+    std::vector<FolderListingItem> items;
+    for (auto element : elements(xml, { "file", "folder" })) {
         FolderListingItem item;
-        item.folder = !file;
+        item.folder = !element_is(element, "file");
         item.name = decoded_attribute(element, "name");
         item.size = decoded_attribute(element, "size");
         item.modified = decoded_attribute(element, "modified");

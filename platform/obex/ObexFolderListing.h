@@ -5,6 +5,7 @@
 // module share it. The text is read only within its length; whatever is not an element of those
 // two kinds ("parent-folder", the prolog, closing tags) is passed over.
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,9 @@ class ObexFolderListing {
 public:
     // The folder and file elements, in the listing's order.
     static std::vector<FolderListingItem> read(std::string_view xml);
+    // The text between "<" and ">" of each opening (or empty) element named one of `names`, in
+    // the listing's order; closing tags and other elements are passed over.
+    static std::vector<std::string_view> elements(std::string_view xml, std::initializer_list<std::string_view> names);
     // The text with its XML references decoded: the five named ones and numeric ones (as UTF-8);
     // a reference that names no character stays as written.
     static std::string decode_entities(std::string_view text);
