@@ -6,7 +6,9 @@
 #include "PhoneDriver.h"
 #include "program_services.h"
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 inline std::string& fuzz_reply()
 {
@@ -29,4 +31,13 @@ inline int hand_fuzz_reply(ReplyHandlerFn handler)
 inline int answer_with_fuzz_reply(const BYTE*, int, int, int, int, int, const ReplyTable*, ReplyHandlerFn handler)
 {
     return handler ? hand_fuzz_reply(handler) : DRV_OK;
+}
+
+// How many messages a reply lists ("+CMGL:" lines): no reading may give more records than that.
+inline size_t listed_messages(std::string_view reply)
+{
+    size_t count = 0;
+    for (size_t at = reply.find("+CMGL:"); at != std::string_view::npos; at = reply.find("+CMGL:", at + 1))
+        ++count;
+    return count;
 }

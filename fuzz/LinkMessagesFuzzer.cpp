@@ -10,18 +10,6 @@
 #include <string_view>
 #include <vector>
 
-namespace {
-
-size_t listed(std::string_view reply)
-{
-    size_t count = 0;
-    for (size_t at = reply.find("+CMGL:"); at != std::string_view::npos; at = reply.find("+CMGL:", at + 1))
-        ++count;
-    return count;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static bool ready = [] {
@@ -33,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<SmsRecord> records;
     if (kivo::LinkMessages::read(answer_with_fuzz_reply, records) != DRV_OK)
         return 0;
-    if (records.size() > listed(fuzz_reply()))
+    if (records.size() > listed_messages(fuzz_reply()))
         std::abort();
     for (auto& sms : records) {
         if (sms.text[std::size(sms.text) - 1] != 0 || sms.number[std::size(sms.number) - 1] != 0 || sms.date[std::size(sms.date) - 1] != 0)

@@ -11,18 +11,6 @@
 #include <string>
 #include <string_view>
 
-namespace {
-
-size_t listed(std::string_view reply)
-{
-    size_t count = 0;
-    for (size_t at = reply.find("+CMGL:"); at != std::string_view::npos; at = reply.find("+CMGL:", at + 1))
-        ++count;
-    return count;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static bool ready = [] {
@@ -37,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (SHARPAT_GetNextSMS(nullptr, sms.get(), start, answer_with_fuzz_reply, 0) != DRV_OK)
             break;
         ++records;
-        if (records > listed(fuzz_reply()) || sms->text[std::size(sms->text) - 1] != 0 || sms->number[std::size(sms->number) - 1] != 0
+        if (records > listed_messages(fuzz_reply()) || sms->text[std::size(sms->text) - 1] != 0 || sms->number[std::size(sms->number) - 1] != 0
             || sms->date[std::size(sms->date) - 1] != 0)
             std::abort();
         bool ended = false;

@@ -163,14 +163,7 @@ TEST_F(HandsetLinkTest, APhoneOutOfRangeEndsAWaitingSendWithATimeOut)
     run([&](Manager& manager) {
         connect(manager);
         SendFrameFn send = send_callback();
-        phones().set_silent(dana, std::nullopt);
-        HANDLE mover = CreateThread(
-            nullptr, 0, [](LPVOID context) -> DWORD {
-                Sleep(1000);
-                static_cast<SimulatedPhones*>(context)->set_in_range(dana, false);
-                return 0;
-            },
-            &phones(), 0, nullptr);
+        HANDLE mover = lose_phone_in_a_second();
         DWORD before = GetTickCount();
         EXPECT_EQ(at(send, "AT\r", { "AT\r" }, 20), DRV_TIMEOUT);
         EXPECT_EQ(GetTickCount() - before, 1000u);

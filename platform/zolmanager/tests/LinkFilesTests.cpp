@@ -93,14 +93,7 @@ TEST_F(LinkFilesTest, ARefusedSessionOrALinkLostDuringAListingIsReportedAndHands
         run([&](Manager& manager) {
             connect(manager);
             if (c.lose) {
-                phones().set_silent(dana, std::nullopt);
-                HANDLE mover = CreateThread(
-                    nullptr, 0, [](LPVOID context) -> DWORD {
-                        Sleep(1000);
-                        static_cast<SimulatedPhones*>(context)->set_in_range(dana, false);
-                        return 0;
-                    },
-                    &phones(), 0, nullptr);
+                HANDLE mover = lose_phone_in_a_second();
                 CloseHandle(mover);
             } else {
                 phones().set_scripted_obex_reply(dana, { obex_service_unavailable, {} });

@@ -169,14 +169,7 @@ TEST_F(LinkMessagesTest, AnErrorOrALinkLostDuringTheListingIsReportedAndNothingH
             if (!c.reply.empty()) {
                 phones().set_scripted_reply(dana, c.reply);
             } else {
-                phones().set_silent(dana, std::nullopt);
-                HANDLE mover = CreateThread(
-                    nullptr, 0, [](LPVOID context) -> DWORD {
-                        Sleep(1000);
-                        static_cast<SimulatedPhones*>(context)->set_in_range(dana, false);
-                        return 0;
-                    },
-                    &phones(), 0, nullptr);
+                HANDLE mover = lose_phone_in_a_second();
                 CloseHandle(mover);
             }
             result = manager.GetSMSs(&messages, &count, nullptr, on_progress);

@@ -146,6 +146,20 @@ protected:
         }));
     }
 
+    // The default phone falls silent now and walks out of range a second later, on a thread of its
+    // own: what a read under way sees of a link that goes. The thread's handle is the caller's.
+    HANDLE lose_phone_in_a_second()
+    {
+        phones().set_silent(dana, std::nullopt);
+        return CreateThread(
+            nullptr, 0, [](LPVOID context) -> DWORD {
+                Sleep(1000);
+                static_cast<SimulatedPhones*>(context)->set_in_range(dana, false);
+                return 0;
+            },
+            &phones(), 0, nullptr);
+    }
+
     // Switches Bluetooth on, makes the default phone the manager's and connects it.
     static void connect(CZolManagerAPI& manager)
     {
