@@ -33,19 +33,19 @@ TimerSleep::~TimerSleep()
 
 void TimerSleep::set(std::optional<std::chrono::steady_clock::time_point> when)
 {
-    itimerspec spec {};
+    itimerspec due {};
     if (when) {
         auto since = when->time_since_epoch();
         auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
         auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds);
-        spec.it_value.tv_sec = static_cast<time_t>(seconds.count());
-        spec.it_value.tv_nsec = static_cast<long>(nanoseconds.count());
+        due.it_value.tv_sec = static_cast<time_t>(seconds.count());
+        due.it_value.tv_nsec = static_cast<long>(nanoseconds.count());
         // A zero time would disarm the timer instead of ending the sleep at once.
-        if (spec.it_value.tv_sec <= 0 && spec.it_value.tv_nsec <= 0)
-            spec.it_value.tv_nsec = 1;
+        if (due.it_value.tv_sec <= 0 && due.it_value.tv_nsec <= 0)
+            due.it_value.tv_nsec = 1;
     }
     // Setting the timer also forgets an expiry not yet read, so a stale one never ends a sleep.
-    timerfd_settime(m_timer, TFD_TIMER_ABSTIME, &spec, nullptr);
+    timerfd_settime(m_timer, TFD_TIMER_ABSTIME, &due, nullptr);
 }
 
 void TimerSleep::stop()
