@@ -105,10 +105,12 @@ bool IniDocument::Load(const std::string& file, Records& records)
     std::string current_section;
     // A file in UTF-8 begins with its mark, kept as a comment line of its own above the first
     // record, so that every edit writes it back; left on the first line it would hide a header.
+    // Blanks before the mark are passed over with it: every line is read trimmed, so a mark behind
+    // them would otherwise stay a comment line that, written back first, reads as the mark.
     std::string_view body = text;
-    if (starts_with_utf8_mark(body)) {
+    if (auto first = body.find_first_not_of(blanks); first != std::string_view::npos && starts_with_utf8_mark(body.substr(first))) {
         comments = std::string(utf8_mark) + "\n";
-        body.remove_prefix(utf8_mark.size());
+        body.remove_prefix(first + utf8_mark.size());
     }
     for (std::string_view text_line : split_lines(body)) {
         std::string line(text_line);

@@ -74,6 +74,24 @@ TEST_F(IniDocumentTest, LoadingAndSavingKeepsContentAndCommentsInTheDevicesForm)
     EXPECT_EQ(IniDocument::Content(file).substr(0, 40), "; phone link settings\n [mobile]\n ShowUI=");
 }
 
+// A UTF-8 mark behind blanks is the file's mark: kept as its own comment line, it reads back the
+// same after a save (read as a comment line, it came back first in the file and read as the mark).
+TEST_F(IniDocumentTest, AMarkBehindBlanksIsTheFilesMarkAndReadsBackTheSame)
+{
+    for (std::string lead : { "", " ", "\t \r\n" }) {
+        SCOPED_TRACE("lead of " + std::to_string(lead.size()));
+        write_file(wide_file, lead + "\xEF\xBB\xBF\xB1\n[S]\nK=2\n");
+        IniDocument::Records records;
+        ASSERT_TRUE(IniDocument::Load(file, records));
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_EQ(records[0].comments, "\xEF\xBB\xBF\n\xB1\n");
+        ASSERT_TRUE(IniDocument::Save(file, records));
+        IniDocument::Records again;
+        ASSERT_TRUE(IniDocument::Load(file, again));
+        EXPECT_EQ(again, records);
+    }
+}
+
 // Ways a settings file lost or misread its keys. Each file lies in the library's folder, so the
 // registry mirror reads it as well as the document: both must read every key as it stands, and
 // a set through the document must leave the file exactly as given (untouched when it failed).
