@@ -1281,33 +1281,4 @@ PhoneError SimulatedPhones::speak(PhoneAddress address)
     return PhoneError::None;
 }
 
-std::optional<std::vector<PhoneFileItem>> SimulatedPhones::list_folder(PhoneAddress address, std::u16string_view folder) const
-{
-    std::lock_guard guard(m_lock);
-    auto* phone = find(address);
-    if (!phone)
-        return {};
-    if (folder != u"/") {
-        auto* item = phone->data.find_file(folder);
-        if (!item || !item->folder)
-            return {};
-    }
-    std::vector<PhoneFileItem> entries;
-    for (auto& item : phone->data.files) {
-        if (item.parent() == folder)
-            entries.push_back(item);
-    }
-    return entries;
-}
-
-std::optional<std::vector<uint8_t>> SimulatedPhones::file_content(PhoneAddress address, std::u16string_view path) const
-{
-    std::lock_guard guard(m_lock);
-    auto* phone = find(address);
-    auto* item = phone ? phone->data.find_file(path) : nullptr;
-    if (!item || item->folder)
-        return {};
-    return phone_file_content(*item);
-}
-
 } // namespace kivo

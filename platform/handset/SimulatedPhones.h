@@ -178,9 +178,6 @@ public:
     void set_link_log(bool on);
     bool link_log() const;
 
-    // The connected phone's files: the entries of a folder ("/" for the root) and a file's bytes.
-    std::optional<std::vector<PhoneFileItem>> list_folder(PhoneAddress, std::u16string_view folder) const;
-    std::optional<std::vector<uint8_t>> file_content(PhoneAddress, std::u16string_view path) const;
 
     // The phones a fresh device root starts with: a paired default phone with contacts, calls,
     // messages and files, and an unpaired one in range.

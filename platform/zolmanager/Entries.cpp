@@ -29,6 +29,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <vector>
 
 using namespace kivo;
@@ -716,53 +717,73 @@ std::optional<int> fetch_through_jexa(ManagerState& state, PhoneAddress phone, c
     return *result == DRV_OK ? MANAGER_OK : HandsetModule::manager_code(*result == DRV_CANCELED ? DRV_UNKNOWN : *result);
 }
 
+// Any other phone's file comes over OBEX File Transfer, each packet's bytes written as they come,
+// so a card pulled in the middle stops the copy there; progress is reported every ZOL_COPY_CHUNK
+// and once the file is whole. Answers MANAGER_OK, a failure code, or 0 when the program asked to stop.
+int fetch_over_link(ManagerState& state, PhoneAddress phone, const FileEntry& file, ManagerProgressFn progress,
+    const std::function<bool(std::span<const uint8_t>)>& write)
+{
+    int total = file.size;
+    size_t done = 0;
+    size_t reported = 0;
+    bool stopped = false;
+    bool write_failed = false;
+    auto receive = [&](std::span<const uint8_t> bytes, int length) {
+        if (length >= 0)
+            total = length;
+        if (!write(bytes)) {
+            write_failed = true;
+            return false;
+        }
+        done += bytes.size();
+        if (done / ZOL_COPY_CHUNK != reported / ZOL_COPY_CHUNK) {
+            reported = done;
+            stopped = !report_progress(progress, ZOL_PROGRESS_FILE, static_cast<int>(done), total);
+        }
+        return !stopped;
+    };
+    std::u16string source = ReadRecordText(file.id);
+    int fetched = state.with_obex_link([&](SendFrameFn send, int) { return LinkFiles::get(send, source, receive); });
+    if (stopped)
+        return 0;
+    if (write_failed)
+        return MANAGER_COPY_FAILED;
+    if (fetched != DRV_OK) {
+        if (!still_connected(state, phone))
+            return MANAGER_NOT_CONNECTED;
+        return fetched == DRV_NOT_FOUND ? ZOL_NO_SUCH_FILE : HandsetModule::manager_code(fetched);
+    }
+    if ((done != reported || done == 0) && !report_progress(progress, ZOL_PROGRESS_FILE, static_cast<int>(done), static_cast<int>(done)))
+        return 0;
+    return MANAGER_OK;
+}
+
 // Copies one phone file to a device path: into a file beside it, then put in place in one step.
 // Answers MANAGER_OK, a failure code, or 0 when the program asked to stop.
 int copy_file(ManagerState& state, PhoneAddress phone, const GetFileRequest& request, ManagerProgressFn progress)
 {
-    std::u16string source = ReadRecordText(request.file.id);
     std::u16string target = ReadRecordText(request.destination);
     if (target.empty())
         return ZOL_BAD_ARGUMENT;
-    std::optional<std::vector<uint8_t>> content;
+    // Through Jexa the bytes come whole, with progress reported on the way.
     std::vector<uint8_t> fetched;
-    // Through Jexa the bytes took their time on the link, with progress reported on the way.
-    auto through_link = fetch_through_jexa(state, phone, request.file, progress, fetched);
-    if (through_link && *through_link != MANAGER_OK)
-        return *through_link;
-    if (through_link)
-        content = std::move(fetched);
-    else
-        content = state.phones().file_content(phone, source);
-    if (!content)
-        return ZOL_NO_SUCH_FILE;
+    auto through_jexa = fetch_through_jexa(state, phone, request.file, progress, fetched);
+    if (through_jexa && *through_jexa != MANAGER_OK)
+        return *through_jexa;
     std::u16string temporary = target + u".part";
     DeleteFile(temporary.c_str());
     HANDLE file = CreateFile(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return MANAGER_COPY_FAILED;
-    int total = static_cast<int>(content->size());
-    int result = MANAGER_OK;
-    size_t done = 0;
-    do {
-        DWORD chunk = static_cast<DWORD>(std::min<size_t>(ZOL_COPY_CHUNK, content->size() - done));
-        if (!through_link)
-            Sleep(std::max<DWORD>(1, chunk / 1024 * ZOL_COPY_MS_PER_KB));
-        if (!still_connected(state, phone)) {
-            result = MANAGER_NOT_CONNECTED;
-            break;
-        }
+    auto write = [&](std::span<const uint8_t> bytes) {
         DWORD written = 0;
-        if (chunk && (!WriteFile(file, content->data() + done, chunk, &written, nullptr) || written != chunk)) {
-            result = MANAGER_COPY_FAILED;
-            break;
-        }
-        done += chunk;
-        if (!through_link && !report_progress(progress, ZOL_PROGRESS_FILE, static_cast<int>(done), total)) {
-            result = 0;
-            break;
-        }
-    } while (done < content->size());
+        return bytes.empty() || (WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size());
+    };
+    int result = MANAGER_OK;
+    if (through_jexa)
+        result = write(fetched) ? MANAGER_OK : MANAGER_COPY_FAILED;
+    else
+        result = fetch_over_link(state, phone, request.file, progress, write);
     bool closed = CloseHandle(file);
     if (result == MANAGER_OK && !closed)
         result = MANAGER_COPY_FAILED;

@@ -1,5 +1,6 @@
 #include "LinkFiles.h"
 
+#include "ManagerCodes.h"
 #include "ObexConnectReply.h"
 #include "ObexFolderListing.h"
 #include "ObexFrame.h"
@@ -21,8 +22,8 @@ namespace {
 constexpr uint8_t folder_browsing[] { 0xF9, 0xEC, 0x7B, 0xC4, 0x95, 0x3C, 0x11, 0xD2, 0x98, 0x4E, 0x52, 0x54, 0x00, 0xDC, 0x9E, 0x09 };
 // The largest packet the manager takes.
 constexpr uint16_t manager_max_packet = 0x2000;
-// What one GET may bring before the manager gives it up.
-constexpr size_t max_object_bytes = 64u << 20;
+// What one listing may bring before the manager gives it up.
+constexpr size_t max_listing_bytes = 64u << 20;
 constexpr std::string_view folder_listing_type = "x-obex/folder-listing";
 
 // One response: its code and what follows its head.
@@ -137,10 +138,9 @@ struct Session {
         request(send, obex_disconnect, disconnect.bytes());
     }
 
-    // GETs the object the headers name, its body across Continue packets.
-    int fetch(const ObexFrame& headers, std::vector<uint8_t>& bytes, const LinkFiles::Progress& progress)
+    // GETs the object the headers name, handing on its body across Continue packets.
+    int fetch(const ObexFrame& headers, const LinkFiles::Receive& receive)
     {
-        bytes.clear();
         ObexFrame first;
         first.add_number(obex_connection_id, *id);
         auto head = headers.bytes();
@@ -150,6 +150,7 @@ struct Session {
         next.add_number(obex_connection_id, *id);
         int total = -1;
         bool asked = false;
+        int empty = 0;
         for (;;) {
             auto answer = request(send, obex_get | obex_final, asked ? next.bytes() : frame);
             asked = true;
@@ -158,23 +159,26 @@ struct Session {
             bool more = answer.code == obex_continue;
             if (!more && answer.code != obex_success)
                 return result_of(answer.code);
+            bool wanted = true;
+            bool got = false;
             ObexHeaderWalk walk(answer.body);
             while (auto header = walk.next()) {
                 if (header->id == obex_length)
                     total = static_cast<int>(std::min<uint32_t>(header->number(), 0x7FFF'FFFF));
-                if (header->id == obex_body || header->id == obex_end_of_body) {
-                    if (bytes.size() + header->value.size() > max_object_bytes)
-                        return DRV_FULL;
-                    bytes.insert(bytes.end(), header->value.begin(), header->value.end());
+                if (wanted && (header->id == obex_body || header->id == obex_end_of_body)) {
+                    got = got || !header->value.empty();
+                    wanted = receive(header->value, total);
                 }
             }
-            if (progress && !progress(static_cast<int>(bytes.size()), total)) {
+            empty = more && !got ? empty + 1 : 0;
+            bool stalled = empty > ZOL_MAX_EMPTY_CONTINUES;
+            if (!wanted || stalled) {
                 if (more) {
                     ObexFrame abort;
                     abort.add_number(obex_connection_id, *id);
                     request(send, obex_abort, abort.bytes());
                 }
-                return DRV_CANCELED;
+                return wanted ? DRV_TIMEOUT : DRV_CANCELED;
             }
             if (!more)
                 return DRV_OK;
@@ -259,13 +263,21 @@ int LinkFiles::list(SendFrameFn send, std::u16string_view folder, std::vector<Fi
     ObexFrame headers;
     headers.add_text(obex_type, folder_listing_type);
     std::vector<uint8_t> xml;
-    int result = session.fetch(headers, xml, nullptr);
+    bool too_long = false;
+    int result = session.fetch(headers, [&](std::span<const uint8_t> bytes, int) {
+        too_long = xml.size() + bytes.size() > max_listing_bytes;
+        if (!too_long)
+            xml.insert(xml.end(), bytes.begin(), bytes.end());
+        return !too_long;
+    });
+    if (too_long)
+        return DRV_FULL;
     if (result == DRV_OK)
         entries = entries_of(std::string_view(reinterpret_cast<const char*>(xml.data()), xml.size()), folder);
     return result;
 }
 
-int LinkFiles::get(SendFrameFn send, std::u16string_view path, std::vector<uint8_t>& bytes, const Progress& progress)
+int LinkFiles::get(SendFrameFn send, std::u16string_view path, const Receive& receive)
 {
     auto names = folders_of(path);
     if (names.empty())
@@ -277,7 +289,7 @@ int LinkFiles::get(SendFrameFn send, std::u16string_view path, std::vector<uint8
         return session.result;
     ObexFrame headers;
     headers.add_unicode(obex_name, name);
-    return session.fetch(headers, bytes, progress);
+    return session.fetch(headers, receive);
 }
 
 } // namespace kivo

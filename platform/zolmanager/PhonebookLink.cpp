@@ -1,5 +1,6 @@
 #include "PhonebookLink.h"
 
+#include "ManagerCodes.h"
 #include "ObexConnectReply.h"
 #include "ObexFrame.h"
 #include "ObexHeader.h"
@@ -188,7 +189,7 @@ int PhonebookLink::next_part(SendFrameFn send, const Session& session, Pull& pul
         return result;
     pull.more = more;
     pull.empty = more && !got ? pull.empty + 1 : 0;
-    return pull.empty > max_empty_continues ? DRV_TIMEOUT : DRV_OK;
+    return pull.empty > ZOL_MAX_EMPTY_CONTINUES ? DRV_TIMEOUT : DRV_OK;
 }
 
 void PhonebookLink::abort(SendFrameFn send, const Session& session)

@@ -26,9 +26,6 @@ class PhonebookLink {
 public:
     // The most bytes an object may bring; a phone that sends more is not believed.
     static constexpr size_t max_object_bytes = 4u << 20;
-    // Continue answers in a row without any of the object in them after which the phone is taken
-    // to have stalled.
-    static constexpr int max_empty_continues = 16;
 
     // A session with the phone's service.
     struct Session {

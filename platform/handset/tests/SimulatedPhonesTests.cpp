@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -97,9 +98,7 @@ TEST_F(SimulatedPhonesTest, AFreshRootHasAPairedDefaultPhoneAndAnUnpairedOneInRa
     EXPECT_FALSE(paired.messages.empty());
     for (auto list : { CallList::Received, CallList::Dialled, CallList::Missed })
         EXPECT_FALSE(call_list(list).empty()) << storage_name(list);
-    auto root = phones().list_folder(dana, u"/");
-    ASSERT_TRUE(root);
-    EXPECT_EQ(root->size(), 4u);
+    EXPECT_EQ(std::count_if(paired.files.begin(), paired.files.end(), [](const PhoneFileItem& item) { return item.parent() == u"/"; }), 4);
     EXPECT_FALSE(phones().phone(office)->paired);
     EXPECT_TRUE(phones().world_of(office)->in_range);
 
@@ -371,19 +370,17 @@ TEST_F(SimulatedPhonesTest, PhonesAreAddedRemovedAndLackFunctions)
     EXPECT_FALSE(phones().phone(dana));
 }
 
-TEST_F(SimulatedPhonesTest, FoldersListTheirEntriesAndFilesHaveTheirBytes)
+TEST_F(SimulatedPhonesTest, FilesHaveBytesOfTheirOwnAndTheirListedSize)
 {
-    auto pictures = phones().list_folder(dana, u"/Pictures");
-    ASSERT_TRUE(pictures);
-    ASSERT_EQ(pictures->size(), 2u);
-    EXPECT_EQ((*pictures)[0].name(), u"harbour.jpg");
-    auto bytes = phones().file_content(dana, u"/Music/tide.mp3");
-    ASSERT_TRUE(bytes);
-    EXPECT_EQ(bytes->size(), 3'000'000u);
-    EXPECT_NE(*bytes, *phones().file_content(dana, u"/Pictures/harbour.jpg"));
-    EXPECT_FALSE(phones().file_content(dana, u"/Pictures"));
-    EXPECT_FALSE(phones().list_folder(dana, u"/Pictures/harbour.jpg"));
-    EXPECT_TRUE(phones().list_folder(dana, u"/Video")->empty());
+    auto phone = phones().phone(dana);
+    ASSERT_TRUE(phone);
+    auto* song = phone->find_file(u"/Music/tide.mp3");
+    auto* picture = phone->find_file(u"/Pictures/harbour.jpg");
+    ASSERT_TRUE(song && picture);
+    auto bytes = phone_file_content(*song);
+    EXPECT_EQ(bytes.size(), 3'000'000u);
+    EXPECT_NE(bytes, phone_file_content(*picture));
+    EXPECT_TRUE(phone->find_file(u"/Video")->folder);
 }
 
 TEST_F(SimulatedPhonesTest, ADamagedFileIsReadAsFarAsItCanAndKeptAsideBeforeARewrite)

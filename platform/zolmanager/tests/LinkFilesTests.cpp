@@ -109,6 +109,70 @@ TEST_F(LinkFilesTest, ARefusedSessionOrALinkLostDuringAListingIsReportedAndHands
     }
 }
 
+TEST_F(LinkFilesTest, AFileIsCopiedOverTheLinkAndAFailedCopyLeavesNothing)
+{
+    struct Case {
+        const char* what;
+        const char16_t* id;
+        int code;
+        std::vector<int> operations; // of the copy, when it gets that far
+    };
+    const Case cases[] = {
+        { "whole", u"/Pictures/harbour.jpg", MANAGER_OK, { obex_connect, obex_setpath, obex_get | obex_final, obex_disconnect } },
+        { "refused", u"/Pictures/harbour.jpg", ZOL_NOT_SUPPORTED, { obex_connect } },
+        { "missing", u"/Pictures/gone.jpg", ZOL_NO_SUCH_FILE, { obex_connect, obex_setpath, obex_get | obex_final, obex_disconnect } },
+        { "lost", u"/Music/tide.mp3", MANAGER_NOT_CONNECTED, {} },
+        { "stalled", u"/Pictures/harbour.jpg", MANAGER_TIMEOUT, { obex_connect, obex_setpath, obex_get | obex_final, obex_abort, obex_disconnect } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int result = 0;
+        std::vector<int> operations;
+        run([&](Manager& manager) {
+            DeleteFile(u"\\NAND\\copied.bin");
+            connect(manager);
+            GetFileRequest request {};
+            WriteRecordText(request.file.id, c.id);
+            request.file.size = -1;
+            WriteRecordText(request.destination, u"\\NAND\\copied.bin");
+            GetFileRequest* requests[] = { &request };
+            if (std::string_view(c.what) == "refused")
+                phones().set_scripted_obex_reply(dana, { obex_service_unavailable, {} });
+            if (std::string_view(c.what) == "lost")
+                CloseHandle(lose_phone_in_a_second());
+            // A phone that answers Continue without a byte for ever is given up, not asked for ever.
+            if (std::string_view(c.what) == "stalled")
+                phones().set_stalled_gets(dana, 1000);
+            size_t before = record().frames().size();
+            progress_seen.clear();
+            stop_at = 0;
+            result = manager.FileTransferGetFile(requests, 1, on_progress);
+            operations = obex_operations(before);
+            manager.DisconnectMobile();
+        });
+        EXPECT_EQ(result, c.code);
+        if (!c.operations.empty()) {
+            // Each packet of the file asks with one GET: compare the session's shape.
+            operations.erase(std::unique(operations.begin(), operations.end()), operations.end());
+            EXPECT_EQ(operations, c.operations);
+        }
+        EXPECT_EQ(GetFileAttributes(u"\\NAND\\copied.bin.part"), INVALID_FILE_ATTRIBUTES);
+        if (c.code == MANAGER_OK) {
+            auto phone = phones().phone(dana);
+            auto expected = phone_file_content(*phone->find_file(c.id));
+            EXPECT_TRUE(device_file(*device, "NAND/copied.bin") == std::string(expected.begin(), expected.end()));
+            ASSERT_FALSE(progress_seen.empty());
+            EXPECT_EQ(progress_seen.back().value, MANAGER_OK);
+            EXPECT_EQ(progress_seen[progress_seen.size() - 2].total, static_cast<int>(expected.size())) << "the phone's Length is the total";
+        } else {
+            EXPECT_EQ(GetFileAttributes(u"\\NAND\\copied.bin"), INVALID_FILE_ATTRIBUTES);
+        }
+        phones().set_stalled_gets(dana, 0);
+        phones().set_in_range(dana, true);
+        phones().speak(dana);
+    }
+}
+
 TEST(LinkFilesListing, EntriesKeepTheirNamesAndPassOverNamesThatAreNone)
 {
     std::string xml = "<?xml version=\"1.0\"?>\n<folder-listing version=\"1.0\">\n<parent-folder/>\n"

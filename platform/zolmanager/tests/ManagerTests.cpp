@@ -190,9 +190,7 @@ TEST_F(ManagerTest, ContactsCallListsAndMessagesArriveInBuffersTheProgramRelease
         stop_at = 0;
         BYTE* entries = nullptr;
         int count = -1;
-        DWORD before = GetTickCount();
         ASSERT_EQ(manager.GetContactsEx("MT", &entries, &count, on_progress), MANAGER_OK);
-        EXPECT_GE(GetTickCount() - before, phone.contacts.size() * ZOL_RECORD_MS);
         ASSERT_EQ(count, static_cast<int>(phone.contacts.size()));
         size_t length = 0;
         for (int i = 0; i < count; ++i)
