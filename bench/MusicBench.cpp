@@ -1,13 +1,18 @@
 // What playing music costs the host, against what decoding it costs FFmpeg alone. In one run: the
-// simulated device booted on the real clock as the simulator boots it, first idle on its home
-// screen, then with the audio player playing a minute's MP3 from the card; and the same file
-// demuxed and decoded to 16-bit PCM with libavformat and libavcodec, with no output. Each figure is
-// host CPU time (every thread of the process) per second of sound:
+// simulated device booted on the real clock as the simulator boots it, then in turns idle on its
+// home screen and with the audio player playing a minute's MP3 from the card (the player is closed
+// between turns); and the same file demuxed and decoded to 16-bit PCM with libavformat and
+// libavcodec, with no output. Each figure is host CPU time (every thread of the process) per
+// second of sound, the median of the turns:
 //
 //   idle_ms_per_s     the device idle on its home screen
 //   playing_ms_per_s  the device with the audio player playing
 //   ffmpeg_ms_per_s   FFmpeg's demux and decode of the same song
-//   ratio             (playing - idle) / ffmpeg: what the music costs the device, in FFmpeg decodes
+//   ratio             (playing - idle) / ffmpeg of each turn, its median: what the music costs the
+//                     device, in FFmpeg decodes; ratio_min and ratio_max give the spread
+//
+// An idle turn and a playing turn follow each other closely, so that the host's own load, which
+// moves the idle figure by several milliseconds a second, weighs on both alike.
 //
 // Beside them, the waits of the process's threads per second, idle and playing: each is a thread
 // that was woken and went back to sleep, which costs the host far more than its few instructions
@@ -15,7 +20,7 @@
 //
 // Argument 0 runs the device headless, as the simulator runs a script (the stream's level tells
 // that the song was heard); argument 1 gives it an output as the simulator's window does, which
-// hears the mix every 10 ms.
+// hears the mix a block at a time.
 
 #include "AudioBookmark.h"
 #include "CMelodoApp.h"
@@ -36,6 +41,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -52,8 +58,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// How long each case of the device is measured, on the real clock.
-constexpr auto measured_time = 20s;
+// How long each case of the device is measured in a turn, on the real clock, and the turns. The
+// player goes on where it was closed, so the turns' playing stays within the minute's song.
+constexpr auto measured_time = 12s;
+constexpr int turns = 3;
 
 double process_cpu_seconds()
 {
@@ -215,34 +223,42 @@ static void MusicPlaybackAgainstFfmpeg(benchmark::State& state)
     if (with_output)
         sound.set_output({ 44100, 2 }, [&heard](std::span<const int16_t> samples) { heard.assign(samples.begin(), samples.end()); });
 
-    Measured idle;
-    Measured playing;
+    std::vector<Measured> idle;
+    std::vector<Measured> playing;
     for (auto _ : state) {
-        // The home screen is up and has settled: the phone link has connected and the boot's
-        // work is done.
-        if (!wait_for([] { return FindWindow(nullptr, u"hubscreen") != nullptr; }, 30s)) {
-            state.SkipWithError("the home screen did not come up");
-            return;
-        }
-        std::this_thread::sleep_for(5s);
-        idle = measure(measured_time);
+        for (int turn = 0; turn < turns; ++turn) {
+            // The home screen is up and has settled: the phone link has connected, the boot's
+            // work is done and the player of the turn before has gone.
+            bool settled = wait_for([&] {
+                return FindWindow(nullptr, u"hubscreen") != nullptr && FindWindow(nullptr, u"audio") == nullptr
+                    && sound.open_stream_count() == 0;
+            }, 30s);
+            if (!settled) {
+                state.SkipWithError("the home screen did not come back");
+                return;
+            }
+            std::this_thread::sleep_for(turn == 0 ? 5s : 3s);
+            idle.push_back(measure(measured_time));
 
-        // The Music icon; the player comes up and plays on its list's song.
-        device.component<TouchInput>().tap(90, 200);
-        bool started = wait_for([&] {
+            // The Music icon; the player comes up and plays on its list's song.
+            device.component<TouchInput>().tap(90, 200);
+            bool started = wait_for([&] {
+                auto plays = sound.stream_plays();
+                return !plays.empty() && !plays.back().stop_ms;
+            }, 30s);
+            if (!started) {
+                state.SkipWithError("the audio player did not play");
+                return;
+            }
+            std::this_thread::sleep_for(2s);
+            playing.push_back(measure(measured_time));
             auto plays = sound.stream_plays();
-            return !plays.empty() && !plays.back().stop_ms;
-        }, 30s);
-        if (!started) {
-            state.SkipWithError("the audio player did not play");
-            return;
-        }
-        std::this_thread::sleep_for(2s);
-        playing = measure(measured_time);
-        auto plays = sound.stream_plays();
-        if (plays.empty() || plays.back().stop_ms || plays.back().level <= SoundDevice::silence_level) {
-            state.SkipWithError("the song was not heard throughout the measurement");
-            return;
+            if (plays.empty() || plays.back().stop_ms || plays.back().level <= SoundDevice::silence_level) {
+                state.SkipWithError("the song was not heard throughout the measurement");
+                return;
+            }
+            // Its close button; the player keeps its list's state ("playing") for the next turn.
+            device.component<TouchInput>().tap(444, 230);
         }
     }
 
@@ -256,11 +272,27 @@ static void MusicPlaybackAgainstFfmpeg(benchmark::State& state)
     }
     double ffmpeg = ffmpeg_cpu * 1000.0 / ffmpeg_seconds;
 
-    state.counters["idle_ms_per_s"] = idle.cpu_ms_per_s;
-    state.counters["playing_ms_per_s"] = playing.cpu_ms_per_s;
+    auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        size_t middle = values.size() / 2;
+        return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    };
+    auto each = [](const std::vector<Measured>& turns_measured, double Measured::*field) {
+        std::vector<double> values;
+        for (auto& measured : turns_measured)
+            values.push_back(measured.*field);
+        return values;
+    };
+    std::vector<double> ratios;
+    for (size_t turn = 0; turn < idle.size(); ++turn)
+        ratios.push_back((playing[turn].cpu_ms_per_s - idle[turn].cpu_ms_per_s) / ffmpeg);
+    state.counters["idle_ms_per_s"] = median(each(idle, &Measured::cpu_ms_per_s));
+    state.counters["playing_ms_per_s"] = median(each(playing, &Measured::cpu_ms_per_s));
     state.counters["ffmpeg_ms_per_s"] = ffmpeg;
-    state.counters["ratio"] = (playing.cpu_ms_per_s - idle.cpu_ms_per_s) / ffmpeg;
-    state.counters["idle_waits_per_s"] = idle.waits_per_s;
-    state.counters["playing_waits_per_s"] = playing.waits_per_s;
+    state.counters["ratio"] = median(ratios);
+    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+    state.counters["idle_waits_per_s"] = median(each(idle, &Measured::waits_per_s));
+    state.counters["playing_waits_per_s"] = median(each(playing, &Measured::waits_per_s));
 }
 BENCHMARK(MusicPlaybackAgainstFfmpeg)->ArgName("output")->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

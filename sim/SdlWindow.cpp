@@ -165,8 +165,11 @@ void SdlWindow::open_audio()
     m_audio_rate = obtained.freq;
     m_audio_channels = obtained.channels;
     // A quarter of a second at most is held; playing starts again after a gap once a callback's
-    // worth and the device's render interval are there, so the two clocks' jitter is not heard.
-    m_ring = std::make_shared<SampleRing>(obtained.channels, obtained.freq / 4, obtained.samples + obtained.freq / 25);
+    // worth, one of the device's blocks and 30 ms more are there, so that the two clocks' jitter
+    // is not heard.
+    size_t block_frames = static_cast<size_t>(obtained.freq) * SoundDevice::output_interval_ms / 1000;
+    m_ring = std::make_shared<SampleRing>(obtained.channels, obtained.freq / 4,
+        obtained.samples + block_frames + static_cast<size_t>(obtained.freq) * 30 / 1000);
     SDL_PauseAudioDevice(m_audio, 0);
 }
 

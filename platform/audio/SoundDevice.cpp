@@ -24,9 +24,7 @@ static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
-// How often the real clock's mix is rendered, and the most a single render makes (a longer gap
-// passes unheard rather than held in memory).
-constexpr uint64_t pump_interval_ms = 10;
+// The most a single render makes (a longer gap passes unheard rather than held in memory).
 constexpr uint64_t longest_render_ms = 2000;
 
 // The bytes of a sound file, or nothing when the file is missing.
@@ -269,7 +267,7 @@ void SoundDevice::pump_while_playing_locked()
     // nothing to play the pump stops, so an idle device never wakes to render silence.
     if (m_pump || !m_output || m_device.scheduler().is_virtual() || !m_mixer.any_playing())
         return;
-    m_pump = m_device.scheduler().schedule_at(m_device.clock().now_ms() + pump_interval_ms, guarded([this] { pump(); }));
+    m_pump = m_device.scheduler().schedule_at(m_device.clock().now_ms() + output_interval_ms, guarded([this] { pump(); }));
 }
 
 void SoundDevice::render()

@@ -93,6 +93,10 @@ public:
     // Hears the mix, in order, as interleaved 16-bit samples; called from any thread of the
     // device, with the output's own lock held, so it must only copy.
     using Output = std::function<void(std::span<const int16_t>)>;
+    // How often the real clock's mix goes to the output while anything plays: a block as long as a
+    // wave driver's buffer, since every render wakes a host thread. The output holds at least as
+    // much before it plays.
+    static constexpr uint64_t output_interval_ms = 50;
 
     explicit SoundDevice(Device&);
     ~SoundDevice() override;
@@ -115,7 +119,7 @@ public:
     bool playing() const;
 
     // From now on the mix goes to `output` in that format. On the real clock it is rendered every
-    // few milliseconds while anything plays (an idle device sends nothing, not even silence); on
+    // `output_interval_ms` while anything plays (an idle device sends nothing, not even silence); on
     // the virtual clock whenever a source starts, stops or changes, and when render() is called.
     void set_output(OutputFormat, Output);
     // Renders the mix up to the device's now.
