@@ -180,12 +180,6 @@ void Device::write_debug(std::u16string_view text)
 DeviceComponent* Device::find_component(std::type_index type)
 {
     std::lock_guard guard(m_components_lock);
-    // Components are looked up on streaming paths: first by the type's name pointer, which the
-    // dynamic linker makes one per type, so the names are compared only when that finds nothing.
-    for (auto& [kept_type, component] : m_components) {
-        if (kept_type.name() == type.name())
-            return component.get();
-    }
     for (auto& [kept_type, component] : m_components) {
         if (kept_type == type)
             return component.get();
