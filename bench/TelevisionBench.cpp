@@ -4,13 +4,16 @@
 // channel list a scan leaves, starts the television program, which tunes its first TV service
 // (2401 on channel 24, as the simulator shows it), and once its pictures show and its sound plays,
 // measures the CPU time of the whole process (every host thread of the device) over some seconds of
-// playback. The reference decodes the same service's streams (its MPEG-2 video and MPEG-1 layer II
+// playback, and the part of it that the air took: the broadcast builder making the multiplex's
+// packets, which runs on the tuner's thread as it reads them (the radio counts that thread's CPU
+// time around each read). The device's own cost is the process's less the air's. The reference decodes the same service's streams (its MPEG-2 video and MPEG-1 layer II
 // files, the ones the builder puts on the air) with libavcodec, one thread each as the device's
 // decoders run, and scales each picture to the screen's 480 × 272 in RGB565 with libswscale.
 //
-// Counters: "device_ms_per_s" (host CPU per second of playback), "ffmpeg_ms_per_s" (CPU per second
-// of stream), their ratio "device_over_ffmpeg"; "pictures_per_s" and "sound_playing" show that the
-// device really played what it was measured on.
+// Counters: "device_ms_per_s" (host CPU per second of playback of the whole process less the air's
+// part), "process_ms_per_s" (the whole process, the air included), "air_ms_per_s" (the air's part),
+// "ffmpeg_ms_per_s" (CPU per second of stream), the ratio "device_over_ffmpeg" of the first to it;
+// "pictures_per_s" and "sound_playing" show that the device really played what it was measured on.
 
 #include "CTelvixApp.h"
 #include "Device.h"
@@ -102,7 +105,9 @@ bool stream_heard(const SoundDevice& sound)
 }
 
 struct DeviceFigures {
-    double cpu_ms_per_s = 0;
+    double cpu_ms_per_s = 0; // the process less the air
+    double process_ms_per_s = 0;
+    double air_ms_per_s = 0;
     double pictures_per_s = 0;
     bool sound_playing = false;
 };
@@ -127,6 +132,7 @@ DeviceFigures measure_device()
         throw std::runtime_error(error);
     put_device_file(*device, u"\\NAND\\DVBTChannelList.lst", read_host_file(CHANNEL_LIST));
 
+    auto& radio = device->component<Radio>();
     auto& plane = device->component<VideoPlane>();
     auto& sound = device->component<SoundDevice>();
     DWORD code = 0;
@@ -140,13 +146,17 @@ DeviceFigures measure_device()
 
     const uint64_t pictures_before = plane.pictures_presented();
     const double cpu_before = process_cpu_seconds();
+    const uint64_t air_before = radio.air_cpu_ns();
     const auto start = std::chrono::steady_clock::now();
     // The bench's own thread sleeps meanwhile, so what is measured is the device's.
     std::this_thread::sleep_for(measured_time);
     const double cpu = process_cpu_seconds() - cpu_before;
+    const double air = double(radio.air_cpu_ns() - air_before) / 1e9;
     const double wall = seconds_since(start);
     DeviceFigures figures;
-    figures.cpu_ms_per_s = cpu * 1000 / wall;
+    figures.process_ms_per_s = cpu * 1000 / wall;
+    figures.air_ms_per_s = air * 1000 / wall;
+    figures.cpu_ms_per_s = (cpu - air) * 1000 / wall;
     figures.pictures_per_s = double(plane.pictures_presented() - pictures_before) / wall;
     figures.sound_playing = stream_heard(sound);
 
@@ -264,6 +274,8 @@ static void TelevisionPlaybackAgainstFfmpeg(benchmark::State& state)
         }
     }
     state.counters["device_ms_per_s"] = device.cpu_ms_per_s;
+    state.counters["process_ms_per_s"] = device.process_ms_per_s;
+    state.counters["air_ms_per_s"] = device.air_ms_per_s;
     state.counters["ffmpeg_ms_per_s"] = ffmpeg;
     state.counters["device_over_ffmpeg"] = device.cpu_ms_per_s / ffmpeg;
     state.counters["pictures_per_s"] = device.pictures_per_s;

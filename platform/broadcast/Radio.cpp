@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -34,6 +36,38 @@ void debug(Device& device, const std::string& line)
 {
     device.write_debug(to_utf16("radio: " + line + "\r\n"));
 }
+
+// The host CPU time of the calling thread, in nanoseconds.
+uint64_t thread_cpu_ns()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return uint64_t(now.tv_sec) * 1'000'000'000 + uint64_t(now.tv_nsec);
+}
+
+// A multiplex that counts the host CPU time its packets take to make. The air is not the device:
+// what a measure of the device's cost leaves out is the time counted here, on whichever of the
+// device's threads read the packets.
+class CountedSource final : public MultiplexSource {
+public:
+    CountedSource(std::unique_ptr<MultiplexSource> source, std::shared_ptr<std::atomic<uint64_t>> air_ns)
+        : m_source(std::move(source))
+        , m_air_ns(std::move(air_ns))
+    {
+    }
+    uint64_t bits_per_second() const override { return m_source->bits_per_second(); }
+    bool read(size_t count, const SYSTEMTIME& utc_now, std::vector<uint8_t>& out) override
+    {
+        const uint64_t before = thread_cpu_ns();
+        const bool looped = m_source->read(count, utc_now, out);
+        m_air_ns->fetch_add(thread_cpu_ns() - before, std::memory_order_relaxed);
+        return looped;
+    }
+
+private:
+    std::unique_ptr<MultiplexSource> m_source;
+    std::shared_ptr<std::atomic<uint64_t>> m_air_ns;
+};
 
 } // namespace
 
@@ -229,9 +263,11 @@ std::unique_ptr<MultiplexSource> Radio::open_multiplex(std::string_view file_nam
         error = "no multiplex " + std::string(file_name) + " in the radio folder";
         return nullptr;
     }
-    if (is_description(file_name))
-        return open_multiplex_description(path->string(), error);
-    return TsFileSource::open(*path, error);
+    std::unique_ptr<MultiplexSource> source
+        = is_description(file_name) ? open_multiplex_description(path->string(), error) : TsFileSource::open(*path, error);
+    if (!source)
+        return nullptr;
+    return std::make_unique<CountedSource>(std::move(source), m_air_ns);
 }
 
 void Radio::withhold(uint32_t frequency_khz, uint16_t pid, bool withheld)

@@ -4,6 +4,7 @@
 #include "kernel/DeviceComponent.h"
 #include "kernel/HostMutex.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -65,6 +66,9 @@ public:
 
     // Opens the multiplex of that file name in the folder (in any case); null with the reason.
     std::unique_ptr<MultiplexSource> open_multiplex(std::string_view file_name, std::string& error) const;
+    // The host CPU time, in nanoseconds, that the multiplexes opened here have taken to make their
+    // packets: the air's work, done on the threads of the device that read them.
+    uint64_t air_cpu_ns() const { return m_air_ns->load(std::memory_order_relaxed); }
     // The folder's file of that name in any case, when there is one.
     std::optional<std::filesystem::path> find_file(std::string_view file_name) const;
 
@@ -85,6 +89,8 @@ private:
     bool m_on = true;
     std::map<uint32_t, RadioStation> m_stations;
     std::map<uint32_t, std::set<uint16_t>> m_withheld;
+    // Shared with the multiplexes opened, which may outlive the radio.
+    std::shared_ptr<std::atomic<uint64_t>> m_air_ns = std::make_shared<std::atomic<uint64_t>>(0);
     // A table that could not be read is set aside before the first write.
     bool m_set_table_aside = false;
 };

@@ -135,6 +135,8 @@ HRESULT RendererFilter::receive(const SamplePtr& sample)
     // one's time (or the state), which a sample behind it does not change.
     const bool was_empty = m_queue.empty();
     m_queue.push_back({ sample });
+    // Woken after the lock is let go, so that the thread does not wake only to wait for the lock.
+    held.unlock();
     if (was_empty)
         m_wake.notify_all();
     return S_OK;

@@ -59,15 +59,18 @@ HRESULT ElementaryStreamDecoder::decode(const MediaSample& sample, std::vector<D
 {
     if (sample.data.empty())
         return S_OK;
-    PacketPtr packet(av_packet_alloc());
+    if (!m_packet)
+        m_packet.reset(av_packet_alloc());
+    AVPacket* const packet = m_packet.get();
     if (!packet)
         return E_OUTOFMEMORY;
     int left = static_cast<int>(sample.data.size());
     int64_t time = sample.has_time ? sample.start : AV_NOPTS_VALUE;
-    // The parser reads up to the padding past the end, which a vector does not have.
-    std::vector<uint8_t> padded(sample.data.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-    std::copy(sample.data.begin(), sample.data.end(), padded.begin());
-    const uint8_t* data = padded.data();
+    // The parser reads up to the padding past the end, which a sample does not have; the memory
+    // is kept from payload to payload.
+    m_padded.assign(sample.data.begin(), sample.data.end());
+    m_padded.resize(sample.data.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    const uint8_t* data = m_padded.data();
     do {
         uint8_t* frame = nullptr;
         int frame_size = 0;
@@ -79,14 +82,14 @@ HRESULT ElementaryStreamDecoder::decode(const MediaSample& sample, std::vector<D
         time = AV_NOPTS_VALUE; // the payload's time goes with the frame that starts in it
         if (frame_size == 0)
             continue;
-        if (av_new_packet(packet.get(), frame_size) < 0)
+        if (av_new_packet(packet, frame_size) < 0)
             return E_OUTOFMEMORY;
         std::copy(frame, frame + frame_size, packet->data);
         packet->pts = m_parser->pts;
         packet->dts = AV_NOPTS_VALUE;
         packet->flags = m_parser->key_frame == 1 ? AV_PKT_FLAG_KEY : 0;
-        HRESULT decoded = m_decoder->decode(packet.get(), output);
-        av_packet_unref(packet.get());
+        HRESULT decoded = m_decoder->decode(packet, output);
+        av_packet_unref(packet);
         if (decoded == E_OUTOFMEMORY)
             return decoded;
     } while (left > 0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FfmpegPointers.h"
 #include "MediaDecoder.h"
 
 #include <memory>
@@ -35,6 +36,9 @@ private:
     std::unique_ptr<MediaDecoder> m_decoder;
     AVCodecContext* m_parser_context;
     AVCodecParserContext* m_parser;
+    // Kept from payload to payload: the packet handed to the decoder and the padded payload.
+    PacketPtr m_packet;
+    std::vector<uint8_t> m_padded;
 };
 
 } // namespace kivo

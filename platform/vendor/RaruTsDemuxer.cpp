@@ -5,6 +5,7 @@
 #include "SimMutex.h"
 #include "TccDvbtTuneFilter.h"
 
+#include <array>
 #include <deque>
 #include <mutex>
 
@@ -145,10 +146,12 @@ public:
         m_thread.join();
     }
 
-    // The upstream thread: never waits. A full queue drops its oldest samples.
-    void queue(SamplePtr sample)
+    // The upstream thread: never waits. A full queue drops its oldest samples. What one input
+    // sample gave this pin comes in one go, so the thread wakes once for it, not once a sample.
+    void queue(std::vector<SamplePtr>& samples)
     {
         bool overflowed = false;
+        bool wake = false;
         {
             std::lock_guard guard(m_queue_lock);
             if (!m_running || m_ending || m_end_queued)
@@ -157,28 +160,32 @@ public:
                 m_gap = true;
                 return;
             }
-            bool dropped = false;
-            while (!m_queue.empty()
-                && (m_queue.size() >= most_queued || m_queued_bytes + sample->data.size() > most_queued_bytes)) {
-                m_queued_bytes -= m_queue.front()->data.size();
-                m_queue.pop_front();
-                ++m_dropped;
-                dropped = true;
-            }
-            if (dropped) {
-                // What is handed on next follows a gap: the decoder downstream starts afresh.
-                (m_queue.empty() ? sample : m_queue.front())->discontinuity = true;
-                overflowed = !std::exchange(m_overflowing, true);
-            }
-            if (std::exchange(m_gap, false))
-                sample->discontinuity = true;
-            // The thread waits only for an empty queue: a sample behind others needs no wake-up.
+            // The thread waits only for an empty queue: samples behind others need no wake-up.
             const bool was_empty = m_queue.empty();
-            m_queued_bytes += sample->data.size();
-            m_queue.push_back(std::move(sample));
-            if (was_empty)
-                m_wake.notify_all();
+            for (SamplePtr& sample : samples) {
+                bool dropped = false;
+                while (!m_queue.empty()
+                    && (m_queue.size() >= most_queued || m_queued_bytes + sample->data.size() > most_queued_bytes)) {
+                    m_queued_bytes -= m_queue.front()->data.size();
+                    m_queue.pop_front();
+                    ++m_dropped;
+                    dropped = true;
+                }
+                if (dropped) {
+                    // What is handed on next follows a gap: the decoder downstream starts afresh.
+                    (m_queue.empty() ? sample : m_queue.front())->discontinuity = true;
+                    overflowed = !std::exchange(m_overflowing, true) || overflowed;
+                }
+                if (std::exchange(m_gap, false))
+                    sample->discontinuity = true;
+                m_queued_bytes += sample->data.size();
+                m_queue.push_back(std::move(sample));
+            }
+            wake = was_empty && !m_queue.empty();
         }
+        // Woken after the lock is let go, so that the thread does not wake only to wait for it.
+        if (wake)
+            m_wake.notify_all();
         if (overflowed)
             m_demuxer.device().write_debug(u"ZEZ RaruTsDemuxer: \"" + name() + u"\" is not taking samples: the oldest queued are dropped\r\n");
     }
@@ -446,8 +453,13 @@ HRESULT RaruTsDemuxer::receive(const SamplePtr& sample)
     }
     // Each output's thread hands its samples on: the tuner's thread never waits for downstream,
     // and a pin not connected, refusing or waiting stops nothing else.
+    std::array<std::vector<SamplePtr>, output_names.size()> per_pin;
     for (auto& [pin, output] : out)
-        m_outputs[pin]->queue(std::move(output));
+        per_pin[pin].push_back(std::move(output));
+    for (size_t pin = 0; pin < per_pin.size(); ++pin) {
+        if (!per_pin[pin].empty())
+            m_outputs[pin]->queue(per_pin[pin]);
+    }
     return S_OK;
 }
 

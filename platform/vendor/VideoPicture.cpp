@@ -19,8 +19,12 @@ namespace {
 // Beyond the last plane, for the scaler's vector code that may read a little past a row's end.
 constexpr size_t read_padding = 64;
 
-// Bit-exact scaling on one thread: the same picture gives the same bytes on every run and host.
-constexpr int scale_flags = SWS_BICUBIC | SWS_ACCURATE_RND | SWS_BITEXACT;
+// Previews are scaled bit-exactly: the same picture gives the same bytes on every run and host.
+constexpr int preview_flags = SWS_BICUBIC | SWS_ACCURATE_RND | SWS_BITEXACT;
+// Every picture shown goes through the scaler's bilinear fast path (its vector code, which may
+// round differently on another host), a fraction of the exact path's cost; a flat area keeps its
+// exact value.
+constexpr int screen_flags = SWS_BILINEAR;
 
 bool is_picture_size(int width, int height)
 {
@@ -33,9 +37,9 @@ bool is_empty(const RECT& r) { return width_of(r) <= 0 || height_of(r) <= 0; }
 
 // A scaling context from I420 at one size to I420 or YUV 4:4:4 at another, reusing `context` when it
 // was made for the same; YUV stays in limited range, as the device's decoders deliver it.
-SwsContext* scaling_context(SwsContext* context, int from_width, int from_height, int to_width, int to_height, AVPixelFormat format)
+SwsContext* scaling_context(SwsContext* context, int from_width, int from_height, int to_width, int to_height, AVPixelFormat format, int flags)
 {
-    return sws_getCachedContext(context, from_width, from_height, AV_PIX_FMT_YUV420P, to_width, to_height, format, scale_flags, nullptr,
+    return sws_getCachedContext(context, from_width, from_height, AV_PIX_FMT_YUV420P, to_width, to_height, format, flags, nullptr,
         nullptr, nullptr);
 }
 
@@ -261,7 +265,7 @@ bool VideoScaler::draw(const VideoPicture& picture, const RECT& target, std::vec
     // Scaled at the fitted size with every pixel's own chroma (4:4:4), then converted to RGB565
     // here, rounded: the scaler's own RGB565 output dithers and shares chroma between pairs, and
     // its exact path to RGB is many times slower than scaling and converting apart.
-    m_to_screen = scaling_context(m_to_screen, picture.width(), picture.height(), fitted_width, fitted_height, AV_PIX_FMT_YUV444P);
+    m_to_screen = scaling_context(m_to_screen, picture.width(), picture.height(), fitted_width, fitted_height, AV_PIX_FMT_YUV444P, screen_flags);
     if (!m_to_screen)
         return all_black();
     // Rows of a multiple of 32 bytes and one spare row, whatever the scaler writes past a row.
@@ -294,7 +298,7 @@ size_t VideoScaler::preview(const VideoPicture& picture, int width, int height, 
     const size_t size = VideoPicture::i420_size(width, height);
     if (picture.empty() || size == 0 || out.size() < size)
         return 0;
-    m_to_preview = scaling_context(m_to_preview, picture.width(), picture.height(), width, height, AV_PIX_FMT_YUV420P);
+    m_to_preview = scaling_context(m_to_preview, picture.width(), picture.height(), width, height, AV_PIX_FMT_YUV420P, preview_flags);
     if (!m_to_preview)
         return 0;
     // Scaled into a picture of our own (padded), then copied: the caller's buffer is exactly the

@@ -84,7 +84,8 @@ std::optional<size_t> capture_i420(const VideoPicture&, std::span<uint8_t> out);
 
 // Scales pictures for one renderer: onto the screen and into previews. It keeps its scaling
 // contexts from call to call, so one object serves one thread at a time; each renderer has its
-// own. Every scaling is bit-exact, so the same picture gives the same bytes on every run.
+// own. Previews are bit-exact, so the same picture gives the same bytes on every run and host; the
+// screen takes the scaler's fast bilinear path, the same bytes on every run of one host.
 class VideoScaler {
 public:
     VideoScaler() = default;

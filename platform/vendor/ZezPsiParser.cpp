@@ -162,8 +162,11 @@ HRESULT ZezPsiParser::receive(const SamplePtr& sample)
     if (m_ending || state() == State_Stopped)
         return VFW_E_WRONG_STATE;
     m_queue.push_back(sample);
-    // The thread waits for samples only once it has parsed every one queued.
-    if (m_queue.size() == 1)
+    // The thread waits for samples only once it has parsed every one queued. It is woken after
+    // the lock is let go, so that it does not wake only to wait for the lock.
+    const bool wake = m_queue.size() == 1;
+    held.unlock();
+    if (wake)
         m_wake.notify_all();
     return S_OK;
 }

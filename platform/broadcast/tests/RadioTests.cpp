@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <fstream>
 #include <iterator>
+#include <numeric>
 
 using namespace kivo;
 using namespace kivo::test;
@@ -118,6 +120,40 @@ TEST(RadioTests, OpensRecordingsAndRefusesWhatDoesNotOpen)
         EXPECT_FALSE(kit.radio().open_multiplex(name, error)) << name;
         EXPECT_FALSE(error.empty()) << name;
     }
+}
+
+// The air's work is what the bench leaves out of the device's cost: counting anything but the
+// reads' own time would hide some of the device's.
+TEST(RadioTests, TheAirCountsTheTimeOfItsReadsAndNothingElse)
+{
+    auto device = make_test_device();
+    RadioTestKit kit(*device);
+    kit.put(24, "good.ts", make_test_stream({ 0x100 }, 10, 1'000'000));
+    std::string error;
+    auto source = kit.radio().open_multiplex("good.ts", error);
+    ASSERT_TRUE(source) << error;
+    auto thread_cpu_ns = [] {
+        timespec now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return uint64_t(now.tv_sec) * 1'000'000'000 + uint64_t(now.tv_nsec);
+    };
+    const uint64_t counted_before = kit.radio().air_cpu_ns();
+    uint64_t in_reads = 0;
+    // Kept so that the work between reads is done.
+    volatile uint64_t sum = 0;
+    std::vector<uint8_t> packets;
+    for (int round = 0; round < 10; ++round) {
+        const uint64_t start = thread_cpu_ns();
+        packets.clear();
+        source->read(5'000, SYSTEMTIME {}, packets);
+        in_reads += thread_cpu_ns() - start;
+        // The same thread's own work between reads, as the tuner's is: more than the reads take.
+        for (int pass = 0; pass < 4; ++pass)
+            sum = std::accumulate(packets.begin(), packets.end(), uint64_t(sum)) * 31;
+    }
+    const uint64_t counted = kit.radio().air_cpu_ns() - counted_before;
+    EXPECT_GT(counted, 0u);
+    EXPECT_LE(counted, in_reads);
 }
 
 TEST(RadioTests, DefaultMultiplexesAreCopiedIntoTheFolder)
