@@ -1,8 +1,5 @@
 #include "ZezMpeg2VideoDecoder.h"
 
-#include <algorithm>
-#include <cstring>
-
 extern "C" {
 #include <libavcodec/codec_id.h>
 #include <libswscale/swscale.h>
@@ -11,10 +8,6 @@ extern "C" {
 namespace kivo {
 
 namespace {
-
-// ISO/IEC 13818-2's sequence header: its start code, then 12 bits of width and 12 of height.
-constexpr uint8_t sequence_header_code = 0xB3;
-constexpr size_t sequence_header_bytes = 7;
 
 MediaType picture_type()
 {
@@ -76,58 +69,17 @@ void ZezMpeg2VideoDecoder::reset()
     if (m_decoder)
         m_decoder->flush();
     m_frames.clear();
-    m_scan_tail.clear();
-}
-
-void ZezMpeg2VideoDecoder::scan_for_sequence_header(const std::vector<uint8_t>& payload)
-{
-    auto found = [&](const uint8_t* header) {
-        const uint32_t width = (uint32_t(header[4]) << 4) | (header[5] >> 4);
-        const uint32_t height = (uint32_t(header[5] & 0x0F) << 8) | header[6];
-        if (m_armed.exchange(false))
-            notify(EC_VIDEO_RESOLUTION, LONG_PTR(width | height << 16), 0);
-    };
-    auto is_header = [](const uint8_t* at) { return at[0] == 0 && at[1] == 0 && at[2] == 1 && at[3] == sequence_header_code; };
-    constexpr size_t kept = sequence_header_bytes - 1;
-
-    // A header that starts in what the last payload left and ends in this one: the two joined at the
-    // seam, a few bytes only.
-    std::vector<uint8_t> seam = std::move(m_scan_tail);
-    const size_t from_tail = seam.size();
-    seam.insert(seam.end(), payload.begin(), payload.begin() + ptrdiff_t(std::min(payload.size(), kept)));
-    for (size_t at = 0; at < from_tail && at + sequence_header_bytes <= seam.size(); ++at) {
-        if (is_header(&seam[at]))
-            found(&seam[at]);
-    }
-    // Headers inside this payload, found by their last start-code byte: the payload is scanned in
-    // place, not copied.
-    const uint8_t* const bytes = payload.data();
-    const size_t size = payload.size();
-    for (size_t at = 0; at + sequence_header_bytes <= size;) {
-        const void* mark = std::memchr(bytes + at + 3, sequence_header_code, size - kept - at);
-        if (!mark)
-            break;
-        at = size_t(static_cast<const uint8_t*>(mark) - bytes) - 3;
-        if (is_header(bytes + at))
-            found(bytes + at);
-        ++at;
-    }
-    // What could still be the start of a header cut by the payload's end is kept for the next one:
-    // the last bytes of the tail and the payload together.
-    if (size >= kept) {
-        m_scan_tail.assign(payload.end() - ptrdiff_t(kept), payload.end());
-    } else {
-        m_scan_tail = std::move(seam);
-        if (m_scan_tail.size() > kept)
-            m_scan_tail.erase(m_scan_tail.begin(), m_scan_tail.end() - ptrdiff_t(kept));
-    }
+    m_headers.reset();
 }
 
 HRESULT ZezMpeg2VideoDecoder::transform(const SamplePtr& sample)
 {
     if (sample->discontinuity)
         reset();
-    scan_for_sequence_header(sample->data);
+    m_headers.scan(sample->data, [this](uint32_t width, uint32_t height) {
+        if (m_armed.exchange(false))
+            notify(EC_VIDEO_RESOLUTION, LONG_PTR(width | height << 16), 0);
+    });
     if (!m_decoder)
         return S_OK;
     HRESULT decoded = m_decoder->decode(*sample, m_frames);

@@ -3,6 +3,7 @@
 #include "ElementaryStreamDecoder.h"
 #include "FilterControl.h"
 #include "RendererFilter.h"
+#include "SequenceHeaderScan.h"
 #include "vendor/VendorTvApi.h"
 
 #include <array>
@@ -47,13 +48,9 @@ private:
     HRESULT transform(const SamplePtr&) override;
     void reset() override;
 
-    // Looks for a sequence header in the payload (its start may lie in the payload before).
-    void scan_for_sequence_header(const std::vector<uint8_t>&);
-
     FilterControl<Operation> m_control { device() };
     std::atomic<bool> m_armed = false;
-    // The last bytes of the payload before: a sequence header may be cut between two.
-    std::vector<uint8_t> m_scan_tail;
+    SequenceHeaderScan m_headers;
     // Made at the connection; used by the upstream thread while streaming.
     std::unique_ptr<ElementaryStreamDecoder> m_decoder;
     std::vector<DecodedFrame> m_frames;
