@@ -5,6 +5,7 @@
 #include "SyncItemKind.h"
 #include "SyncItemStore.h"
 #include "SyncPackageText.h"
+#include "SyncPhoneAnchors.h"
 #include "SyncReplyHandlers.h"
 #include "SyncResponseBuilder.h"
 #include "SyncSession.h"
@@ -361,9 +362,12 @@ DriverResult ReadWholeStore(CSyncEngineApp& app, int kind, int* count, int* todo
         storeItems();
         bool final = false;
         result = ReadUntilFinal(app, final, storeItems);
-        // The phone's last package is answered by the session's finish.
-        if (final)
+        // The phone's last package is answered by the session's finish, with which the phone
+        // commits the read.
+        if (final) {
             app.m_noSession = 0;
+            ExpectWholeReadCommit(app, kind);
+        }
         for (int each : kinds)
             WriteIndexFile(app, each);
     }
@@ -396,6 +400,12 @@ DriverResult ReadSyncChanges(CSyncEngineApp& app, StoreInfoRecord* contacts, Sto
         calendarAnchor = FieldText(todo->anchorOut, sizeof(todo->anchorOut));
     if (progress && !progress(-1, -1))
         return DRV_CANCELED;
+    // A manager's anchor from before sessions the phone committed without a change read stands for
+    // the phone's Last since, where the engine followed them.
+    if (contacts)
+        contactsAnchor = ChangeReadAnchor(app, SYNC_STORE_CONTACTS, contactsAnchor);
+    if (calendar || todo)
+        calendarAnchor = ChangeReadAnchor(app, SYNC_STORE_CALENDAR, calendarAnchor);
 
     BYTE flags[2] = { 1, 1 };
     SyncAlertAnchors anchors;
@@ -444,8 +454,10 @@ DriverResult ReadSyncChanges(CSyncEngineApp& app, StoreInfoRecord* contacts, Sto
             return DRV_CANCELED;
         bool final = false;
         result = ReadUntilFinal(app, final, storeChanges);
-        if (final)
+        if (final) {
             app.m_noSession = 0;
+            ExpectChangeReadCommit(app, stores);
+        }
     }
     auto fill = [&app](StoreInfoRecord* record, int kind) {
         if (!record)
@@ -483,6 +495,8 @@ DriverResult OpenItemSession(CSyncEngineApp& app, int kind)
         return result;
     app.m_noSession = 0;
     app.m_itemSession = 1;
+    // Only an end that finishes the session whole (Pluvo's S40 end) lets the phone commit it.
+    ExpectItemSessionCommit(app, SessionSelectorOf(app, kind));
     return DRV_OK;
 }
 

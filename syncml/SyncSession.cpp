@@ -3,6 +3,8 @@
 #include "Kitbase.h"
 #include "ObexTransport.h"
 #include "SyncFieldText.h"
+#include "SyncPackageText.h"
+#include "SyncPhoneAnchors.h"
 #include "SyncPhoneModels.h"
 #include "SyncReplyHandlers.h"
 #include "SyncResponseBuilder.h"
@@ -507,18 +509,34 @@ SyncStoreOfKind SyncStoreFor(CSyncEngineApp& app, int kind)
     return { "text/x-vcalendar", app.m_calendarLocalStore, app.m_calendarRemoteStore };
 }
 
+namespace {
+
+// Answers the phone's latest package with Final and fetches nothing. When that package ended the
+// phone's changes (it carried Final), the phone commits the session.
+DriverResult AnswerLastPackage(CSyncEngineApp& app)
+{
+    bool phoneFinal = PackageHasFinal(app, PackageText(app.m_phoneXml));
+    int result = SendReplyPackage(app, app.m_phoneXml, nullptr, true);
+    if (result == DRV_OK && phoneFinal)
+        PhoneCommitted(app);
+    return result;
+}
+
+} // namespace
+
 void FinishOpenSession(CSyncEngineApp& app)
 {
     if (app.m_noSession || app.m_phoneXml.file.length <= 0)
         return;
     // A single-item session ends as a terminate ends it: the phone's changes stay with it.
     if (app.m_itemSession)
-        SendReplyPackage(app, app.m_phoneXml, nullptr, true);
+        AnswerLastPackage(app);
     else
         FinishSync(app, &app.m_phoneXml, true);
     ReleasePackage(&app.m_phoneXml);
     app.m_noSession = 1;
     app.m_itemSession = 0;
+    ForgetExpectedCommits(app);
 }
 
 void TakeStartAnswer(CSyncEngineApp& app, std::string_view package, bool standard, int* contactsMaxId, int* calendarMaxId, int* todoMaxId)
@@ -803,6 +821,8 @@ DriverResult SendDeleteCmd(CSyncEngineApp& app, const MessageRecord& phoneXml, M
 
 DriverResult StartSession(CSyncEngineApp& app, MessageRecord* answer, int stores)
 {
+    // A new session: what one left open would have committed at its end is no longer due.
+    ForgetExpectedCommits(app);
     SyncmlEncoder encoder(app);
     encoder.StandardHead();
     bool cred = IsG608(app);
@@ -834,6 +854,7 @@ DriverResult StartSession(CSyncEngineApp& app, MessageRecord* answer, int stores
 
 DriverResult StartSessionZ(CSyncEngineApp& app, MessageRecord* answer, int stores)
 {
+    ForgetExpectedCommits(app);
     SyncmlEncoder encoder(app);
     encoder.StringTableHead(kStartZPairs);
     CopyText(app.m_localName, kDesktopServerName);
@@ -852,6 +873,7 @@ DriverResult StartSessionZ(CSyncEngineApp& app, MessageRecord* answer, int store
 
 DriverResult InitSyncSessionPhoneCalendar(CSyncEngineApp& app, MessageRecord* answer, int stores)
 {
+    ForgetExpectedCommits(app);
     SyncmlEncoder encoder(app);
     int pairs = kPhoneCalendarPairs;
     if (strstr(app.m_contactsNextAnchor, "zolsoft"))
@@ -901,8 +923,11 @@ DriverResult FinishSync(CSyncEngineApp& app, MessageRecord* package, bool answer
         ReleasePackage(&local);
         final = result == DRV_OK && hasFinal();
     }
-    if (result == DRV_OK && final && answerFinal)
+    if (result == DRV_OK && final && answerFinal) {
         result = SendReplyPackage(app, *package, nullptr, true);
+        if (result == DRV_OK)
+            PhoneCommitted(app);
+    }
     ReleasePackage(&local);
     return result;
 }
@@ -1011,10 +1036,11 @@ DriverResult TerminateSession(CSyncEngineApp& app)
 {
     if (app.m_noSession || app.m_phoneXml.file.length <= 0)
         return DRV_OK;
-    int result = SendReplyPackage(app, app.m_phoneXml, nullptr, true);
+    int result = AnswerLastPackage(app);
     ReleasePackage(&app.m_phoneXml);
     app.m_noSession = 1;
     app.m_itemSession = 0;
+    ForgetExpectedCommits(app);
     return result;
 }
 
@@ -1034,6 +1060,7 @@ DriverResult TerminateSessionS40(CSyncEngineApp& app)
         ReleasePackage(&app.m_phoneXml);
         app.m_noSession = 1;
         app.m_itemSession = 0;
+        ForgetExpectedCommits(app);
     }
     return DRV_OK;
 }
