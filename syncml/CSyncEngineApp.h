@@ -37,6 +37,13 @@ struct SyncExpectedCommit {
     // The phone's Last and Next of the session, from its Alert.
     std::string last;
     std::string next;
+    // A single-item session whose commit leaves the trail where it was: its Alert was answered 508,
+    // or the phone sent items of its own at the end, which the end does not store. The phone then
+    // no longer counts them as changed, so only a slow change read brings them.
+    bool keepsTrail = false;
+    // The phone's identifiers of the items the session wrote (added, deleted). The phone may count
+    // them among its changes at the end; the manager holds them already.
+    std::vector<std::string> ownItems;
 };
 
 class CSyncEngineApp : public CWinApp {

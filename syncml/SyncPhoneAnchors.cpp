@@ -1,5 +1,7 @@
 #include "SyncPhoneAnchors.h"
 
+#include "SyncPackageText.h"
+
 #include <algorithm>
 #include <strings.h>
 
@@ -56,6 +58,15 @@ bool SameAnchor(const std::string& a, std::string_view b)
     return !a.empty() && a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
+// The open single-item session, once committed, leaves the trails where they were.
+void KeepTrailsAtCommit(CSyncEngineApp& app)
+{
+    for (auto& expected : app.m_expectedCommits) {
+        if (expected.kind == SyncExpectedCommit::Kind::ItemSession)
+            expected.keepsTrail = true;
+    }
+}
+
 } // namespace
 
 void ExpectWholeReadCommit(CSyncEngineApp& app, int kind)
@@ -70,9 +81,54 @@ void ExpectChangeReadCommit(CSyncEngineApp& app, int stores)
     ExpectForStores(app, stores, SyncExpectedCommit::Kind::ChangeRead);
 }
 
-void ExpectItemSessionCommit(CSyncEngineApp& app, int stores)
+void ExpectItemSessionCommit(CSyncEngineApp& app, int stores, bool refreshed)
 {
     ExpectForStores(app, stores, SyncExpectedCommit::Kind::ItemSession);
+    // Answered 508, the phone sends its whole store, in which no deletion shows.
+    if (refreshed)
+        KeepTrailsAtCommit(app);
+}
+
+void NoteOwnItem(CSyncEngineApp& app, std::string_view luid)
+{
+    if (luid.empty())
+        return;
+    for (auto& expected : app.m_expectedCommits) {
+        if (expected.kind == SyncExpectedCommit::Kind::ItemSession)
+            expected.ownItems.emplace_back(luid);
+    }
+}
+
+void NotePhonePackage(CSyncEngineApp& app, std::string_view package)
+{
+    bool itemSession = std::any_of(app.m_expectedCommits, app.m_expectedCommits + kSyncAnchorStores,
+        [](const SyncExpectedCommit& expected) { return expected.kind == SyncExpectedCommit::Kind::ItemSession; });
+    if (!itemSession)
+        return;
+    auto own = [&](const std::string& luid) {
+        return std::any_of(app.m_expectedCommits, app.m_expectedCommits + kSyncAnchorStores, [&](const SyncExpectedCommit& expected) {
+            return std::any_of(expected.ownItems.begin(), expected.ownItems.end(), [&](const std::string& item) { return SameAnchor(item, luid); });
+        });
+    };
+    // Any item of the phone's own: an edit made on the handset, which the phone counts as sent.
+    bool phones = false;
+    ForEachPackageSection(app, package, "Sync", [&](std::string_view sync) {
+        for (const char* name : { "Add", "Replace", "Delete" }) {
+            ForEachPackageSection(app, sync, name, [&](std::string_view command) {
+                ForEachPackageSection(app, command, "Item", [&](std::string_view item) {
+                    auto source = PackageSection(app, item, "Source");
+                    auto target = PackageSection(app, item, "Target");
+                    std::string luid = PackageValue(source ? *source : target ? *target : std::string_view {}, "LocURI");
+                    phones = phones || !own(luid);
+                    return !phones;
+                });
+                return !phones;
+            });
+        }
+        return !phones;
+    });
+    if (phones)
+        KeepTrailsAtCommit(app);
 }
 
 void PhoneCommitted(CSyncEngineApp& app)
@@ -96,6 +152,8 @@ void PhoneCommitted(CSyncEngineApp& app)
             kept = { false, { expected.next } };
             break;
         case Kind::ItemSession:
+            if (expected.keepsTrail)
+                break;
             // The phone went from its Last to its Next with the manager's write alone: from the end
             // of the trail when the session began there, else from the Last the manager may hold.
             if (kept.anchors.empty() || !SameAnchor(kept.anchors.back(), expected.last)) {
@@ -137,4 +195,12 @@ std::string ChangeReadAnchor(const CSyncEngineApp& app, int store, std::string_v
     bool onTrail = trail.afterWholeRead
         || std::any_of(trail.anchors.begin(), trail.anchors.end(), [&](const std::string& anchor) { return SameAnchor(anchor, managerAnchor); });
     return onTrail ? trail.anchors.back() : std::string(managerAnchor);
+}
+
+std::string ItemSessionAnchor(const CSyncEngineApp& app, int store, std::string_view sessionAnchor)
+{
+    int slot = TrailOfStore(store);
+    if (slot < 0 || app.m_anchorTrails[slot].anchors.empty())
+        return std::string(sessionAnchor);
+    return app.m_anchorTrails[slot].anchors.back();
 }

@@ -16,10 +16,16 @@
 
 // What the open session commits, by the phone's anchors its Alert gave: every item of the kind's
 // store read through the phone's Final; the changes of the stores (store bits) read through it; a
-// single-item session of the stores.
 void ExpectWholeReadCommit(CSyncEngineApp&, int kind);
 void ExpectChangeReadCommit(CSyncEngineApp&, int stores);
-void ExpectItemSessionCommit(CSyncEngineApp&, int stores);
+// single-item session of the stores, `refreshed` when the phone's Alert in it was answered 508.
+void ExpectItemSessionCommit(CSyncEngineApp&, int stores, bool refreshed);
+// An item the open single-item session wrote, by the phone's identifier of it.
+void NoteOwnItem(CSyncEngineApp&, std::string_view luid);
+// A package the phone sent towards the end of the open session: where it carries an Add, a Replace
+// or a Delete of an item other than those the session wrote, a single-item session's commit leaves
+// the trails as they were.
+void NotePhonePackage(CSyncEngineApp&, std::string_view package);
 
 // The phone's package that carried Final was answered with Final and put: the phone committed the
 // session, and its trails follow.
@@ -33,3 +39,9 @@ void ForgetAnchorTrails(CSyncEngineApp&);
 // anchor of its trail when the manager's lies on it (or the trail began with a full read), else the
 // manager's own.
 std::string ChangeReadAnchor(const CSyncEngineApp&, int store, std::string_view managerAnchor);
+
+// The anchor a single-item session compares with the phone's Last for the store (store bit): the
+// last anchor of its trail where there is one, else the session's own. The phone in step with the
+// trail has its Alert answered 200 and, at an end that finishes the session whole, sends only what
+// changed since rather than its whole store.
+std::string ItemSessionAnchor(const CSyncEngineApp&, int store, std::string_view sessionAnchor);

@@ -238,13 +238,14 @@ DriverResult BeginReply(CSyncEngineApp& app, std::string_view phoneXml, PackageF
 
 // A whole file-based exchange: the answer, the exchange's own commands, the tail.
 template<typename Commands>
-DriverResult FileExchange(CSyncEngineApp& app, const MessageRecord& phoneXml, MessageRecord* answer, bool final, Commands commands)
+DriverResult FileExchange(CSyncEngineApp& app, const MessageRecord& phoneXml, MessageRecord* answer, bool final, const SyncAlertAnchors& anchors,
+    Commands commands)
 {
     PackageFile file;
     SyncmlEncoder encoder(app);
     SyncReplyHead head;
     int cmdId = 1;
-    int result = BeginReply(app, PackageText(phoneXml), &file, encoder, cmdId, SessionLastAnchors(app), head);
+    int result = BeginReply(app, PackageText(phoneXml), &file, encoder, cmdId, anchors, head);
     if (result != DRV_OK)
         return result;
     commands(encoder, cmdId);
@@ -516,6 +517,7 @@ namespace {
 DriverResult AnswerLastPackage(CSyncEngineApp& app)
 {
     bool phoneFinal = PackageHasFinal(app, PackageText(app.m_phoneXml));
+    NotePhonePackage(app, PackageText(app.m_phoneXml));
     int result = SendReplyPackage(app, app.m_phoneXml, nullptr, true);
     if (result == DRV_OK && phoneFinal)
         PhoneCommitted(app);
@@ -574,25 +576,26 @@ bool ConvertPackage(const MessageRecord& wbxml, MessageRecord& xml)
 
 DriverResult SendReplyPackage(CSyncEngineApp& app, const MessageRecord& phoneXml, MessageRecord* answer, bool final)
 {
-    return FileExchange(app, phoneXml, answer, final, [](SyncmlEncoder&, int&) {});
+    return FileExchange(app, phoneXml, answer, final, SessionLastAnchors(app), [](SyncmlEncoder&, int&) {});
 }
 
 DriverResult SendReplyWithDevInfo(CSyncEngineApp& app, const MessageRecord& phoneXml, MessageRecord* answer, bool final)
 {
     std::string_view package = PackageText(phoneXml);
-    return FileExchange(app, phoneXml, answer, final,
+    return FileExchange(app, phoneXml, answer, final, SessionLastAnchors(app),
         [&](SyncmlEncoder& encoder, int& cmdId) { DevInfAlertAndGet(encoder, cmdId, package, kAlertAccepted); });
 }
 
 DriverResult SendStoreAlert(CSyncEngineApp& app, const MessageRecord& phoneXml, MessageRecord* answer, int alertCode, const char* last,
-    const char* next, int kind)
+    const char* next, int kind, const SyncAlertAnchors* anchors)
 {
     SyncStoreOfKind store = SyncStoreFor(app, kind);
     // No Final: a phone that has the server's Final sends its own changes and, once they are
     // answered, keeps the session's Next as its Last. A single-item session stores none of them,
     // so the phone's anchors stay where the last change read left them and the next change read
-    // brings what changed since (the item written here with it) instead of a slow sync of all.
-    return FileExchange(app, phoneXml, answer, false, [&](SyncmlEncoder& encoder, int& cmdId) {
+    // brings what changed since (the item written here with it) instead of a slow sync of all;
+    // only an end that finishes the session whole lets the phone commit it (SyncPhoneAnchors.h).
+    return FileExchange(app, phoneXml, answer, false, anchors ? *anchors : SessionLastAnchors(app), [&](SyncmlEncoder& encoder, int& cmdId) {
         if (app.m_policy.pluvo)
             encoder.Alert(cmdId++, alertCode, store.remote, store.local, store.type, next, last);
         else
@@ -909,6 +912,8 @@ DriverResult FinishSync(CSyncEngineApp& app, MessageRecord* package, bool answer
             != 0;
     };
     bool final = hasFinal();
+    // What the phone sends here a single-item session does not store.
+    NotePhonePackage(app, PackageText(*package));
     for (int packages = 0; !final && result == DRV_OK; ++packages) {
         if (packages == kMaxFinishPackages) {
             result = DRV_UNKNOWN_RESPONSE;
@@ -921,6 +926,7 @@ DriverResult FinishSync(CSyncEngineApp& app, MessageRecord* package, bool answer
         if (!ConvertPackage(local, *package))
             result = DRV_BAD_PACKAGE;
         ReleasePackage(&local);
+        NotePhonePackage(app, PackageText(*package));
         final = result == DRV_OK && hasFinal();
     }
     if (result == DRV_OK && final && answerFinal) {

@@ -583,6 +583,110 @@ TEST_F(ItemOperationTest, ASessionPluvosS40EndFinishedLeavesTheNextChangeReadAgr
     });
 }
 
+// The handset's user edits the store after a change read; then a Pluvo single-item session, which
+// the S40 end finishes whole, lets the phone commit a new anchor and drop its count of that edit.
+// The phone's package at that end carried the edit, which the end does not store, so the next
+// change read must not agree with the phone: it is a slow one, every item with the edit among
+// them, and one right after brings nothing. Also when the session comes on a later connection
+// than the change read, where the phone's Alert is answered 508 and it sends its whole store, in
+// which no deletion shows.
+TEST_F(ItemOperationTest, AHandsetEditBeforeASessionPluvosS40EndFinishedComesWithTheNextChangeRead)
+{
+    using Operation = SyncmlStores::Operation;
+    struct Case {
+        const char* what;
+        Operation edit;
+        bool laterConnection;
+    };
+    const Case cases[] = {
+        { "a contact changed", Operation::Replace, false },
+        { "a contact added", Operation::Add, false },
+        { "a contact changed, the session on a later connection", Operation::Replace, true },
+        // The whole store the phone then sends holds the session's own item alone.
+        { "every contact removed, the session on a later connection", Operation::Delete, true },
+    };
+    const std::u16string edited = u"+4955544433";
+    for (auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        fresh_device();
+        std::string anchor;
+        auto change_read = [&](CSyncEngineApp& app) {
+            Sleep(2000);
+            StoreInfoRecord contacts {};
+            std::strcpy(contacts.anchorOut, anchor.c_str());
+            EXPECT_EQ(PluvoInitSyncPIM(app, &contacts, nullptr, nullptr), DRV_OK);
+            EXPECT_EQ(ReadSyncChanges(app, &contacts, nullptr, nullptr, nullptr), DRV_OK);
+            EXPECT_EQ(TerminateSession(app), DRV_OK);
+            anchor = contacts.anchorOut;
+            return contacts;
+        };
+        auto edit_seen = [&](CSyncEngineApp& app, int count) {
+            bool seen = false;
+            for (int index = 1; index <= count; ++index) {
+                int item = index;
+                WCHAR path[MAX_PATH] = {};
+                char luid[260] = {};
+                int change = 0;
+                EXPECT_EQ(SyncGetUpdate(app, SYNC_KIND_CONTACTS, &item, path, luid, &change), DRV_OK);
+                auto text = change == UPDATE_DELETED ? std::nullopt : read_file(path);
+                seen = seen || (text && text->find(to_utf8(edited)) != std::string::npos);
+            }
+            return seen;
+        };
+        // The code the phone's first Alert since the mark, that of its store, was answered with.
+        auto store_alert_code = [&](size_t from) {
+            for (auto& package : packages_put(from)) {
+                const WbxmlElement* body = package.root.find("SyncBody");
+                for (auto& child : body ? body->children : std::vector<WbxmlElement> {}) {
+                    if (child.name == "Status" && child.text_at("Cmd") == "Alert")
+                        return child.text_at("Data");
+                }
+            }
+            return std::string("none");
+        };
+        auto add_and_read = [&](CSyncEngineApp& app) {
+            Sleep(2000);
+            size_t from = mark();
+            int number = 0;
+            ASSERT_EQ(AddItem(app, SYNC_KIND_CONTACTS, write_temp(u"given.vcf", contact_text("Given;Here", "+4970000")).c_str(), &number, BATCH_FIRST),
+                DRV_OK);
+            ASSERT_EQ(TerminateSessionS40(app), DRV_OK);
+            // In step with the change read of this connection the phone is asked for its changes
+            // alone; on a new connection the engine knows no anchor of the phone and asks for all.
+            EXPECT_EQ(store_alert_code(from), each.laterConnection ? "508" : "200");
+            StoreInfoRecord next = change_read(app);
+            EXPECT_EQ(next.flag, 1);
+            EXPECT_EQ(next.count, static_cast<int>(phone_data().contacts.size()));
+            if (each.edit != Operation::Delete) {
+                EXPECT_TRUE(edit_seen(app, next.count));
+            }
+            StoreInfoRecord again = change_read(app);
+            EXPECT_EQ(again.flag, 0);
+            EXPECT_EQ(again.count, 0);
+        };
+        connect_phone(u"5500", nokia, [&](Manager&) {
+            with_engine(true, [&](CSyncEngineApp& app) {
+                EXPECT_EQ(change_read(app).flag, 1);
+                // Agreeing with the phone from here on: flag 0, nothing.
+                StoreInfoRecord agreed = change_read(app);
+                EXPECT_EQ(agreed.flag, 0);
+                EXPECT_EQ(agreed.count, 0);
+                if (each.edit == Operation::Delete) {
+                    for (auto& contact : phone_data().contacts)
+                        ASSERT_EQ(phones().edit_item(m_phone, SyncmlKind::Contact, each.edit, contact.display_name(), u""), PhoneError::None);
+                } else {
+                    std::u16string name = each.edit == Operation::Add ? u"Nora Added" : phone_data().contacts.front().display_name();
+                    ASSERT_EQ(phones().edit_item(m_phone, SyncmlKind::Contact, each.edit, name, edited), PhoneError::None);
+                }
+                if (!each.laterConnection)
+                    add_and_read(app);
+            }, u"5500");
+            if (each.laterConnection)
+                with_engine(true, add_and_read, u"5500");
+        });
+    }
+}
+
 TEST_F(ItemOperationTest, TheG608sSeveralItemsToOneAddAreAllKept)
 {
     on_phone(u"SGH-G608", false, [&](CSyncEngineApp& app) {
