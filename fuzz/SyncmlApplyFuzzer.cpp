@@ -3,13 +3,16 @@
 // 1 with the list, bits 2-3 the kind, bit 4 the first item handed in as its own file in the item
 // folder. The text is never changed; every map key is its value's number; a confirmed identifier is
 // never empty; no item handed in is lost (its file is where it was or in the item folder under its
-// number); no half-written file stays behind.
+// number); no half-written file stays behind. Inside a single-item session of the kind's store, the
+// identifiers noted as the session's own are never empty, and the same text read as the phone's
+// package at the session's end keeps the anchor trail only where it holds a Sync.
 #include "COrbsyncApp.h"
 #include "CPluvoApp.h"
 #include "FuzzDevice.h"
 #include "FuzzTempFolder.h"
 #include "SyncItemFiles.h"
 #include "SyncItemOperations.h"
+#include "SyncPhoneAnchors.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -71,9 +74,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             nodes[i] = { i ? nullptr : &nodes[1], &items[i] };
         }
         SentItemList list { &nodes[0] };
+        ExpectItemSessionCommit(*app, SessionSelectorOf(*app, kind), false);
         ApplyStatusAndMap(*app, buffer, selector & 2 ? &list : nullptr, kind);
+        NotePhonePackage(*app, buffer);
         if (buffer != text)
             std::abort();
+        for (auto& expected : app->m_expectedCommits) {
+            for (auto& own : expected.ownItems) {
+                if (own.empty())
+                    std::abort();
+            }
+            if (expected.keepsTrail && text.find("<Sync>") == std::string::npos)
+                std::abort();
+        }
         for (auto& [key, value] : store.map) {
             if (!value || strnlen(value->number, sizeof(value->number)) == sizeof(value->number)
                 || strnlen(value->luid, sizeof(value->luid)) == sizeof(value->luid))

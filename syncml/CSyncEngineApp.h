@@ -15,6 +15,36 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
+
+// The stores whose anchors a change read hands the response builder: contacts, and the calendar
+// (which the to-do store follows).
+inline constexpr int kSyncAnchorStores = 2;
+
+// The anchors the phone committed for one store, oldest first, since a session that left the
+// manager holding the store as the phone held it: a change read (the manager keeps its anchor) or,
+// with `afterWholeRead`, a full read (whatever the manager kept before). Each later one is that of a
+// single-item session the phone committed, which carried the manager's own write.
+struct SyncAnchorTrail {
+    bool afterWholeRead = false;
+    std::vector<std::string> anchors;
+};
+
+// What the open session makes of a store's trail once the phone commits it.
+struct SyncExpectedCommit {
+    enum class Kind { None, WholeRead, ChangeRead, ItemSession };
+    Kind kind = Kind::None;
+    // The phone's Last and Next of the session, from its Alert.
+    std::string last;
+    std::string next;
+    // A single-item session whose commit leaves the trail where it was: its Alert was answered 508,
+    // or the phone sent items of its own at the end, which the end does not store. The phone then
+    // no longer counts them as changed, so only a slow change read brings them.
+    bool keepsTrail = false;
+    // The phone's identifiers of the items the session wrote (added, deleted). The phone may count
+    // them among its changes at the end; the manager holds them already.
+    std::vector<std::string> ownItems;
+};
 
 class CSyncEngineApp : public CWinApp {
 public:
@@ -114,4 +144,9 @@ public:
     int m_nextSmsNumber = 1;
     char m_smsFolder[260] = {};
     BYTE m_smsSent = 0;
+
+    // The phone's committed anchors the engine follows for the two anchors a change read compares
+    // (contacts, calendar with to-do) and what the open session will commit (SyncPhoneAnchors.h).
+    SyncAnchorTrail m_anchorTrails[kSyncAnchorStores];
+    SyncExpectedCommit m_expectedCommits[kSyncAnchorStores];
 };

@@ -2,6 +2,7 @@
 
 #include "Beamlib.h"
 #include "SyncFieldText.h"
+#include "SyncPhoneAnchors.h"
 #include "SyncReplyHandlers.h"
 #include "ZolCommon.h"
 
@@ -113,6 +114,8 @@ DriverResult TransportInitialise(CSyncEngineApp& app, const char* phoneLocUri, c
     if (!app.m_policy.pluvo)
         app.m_phoneInfo = phone;
     app.m_obexReplyTable = MakeObexReplyTable();
+    // The sessions the phone committed before are not this connection's to follow.
+    ForgetAnchorTrails(app);
     int result = BEAMLIB_Initialise(log);
     if (result != DRV_OK)
         return result;

@@ -5,6 +5,7 @@
 #include "SyncItemKind.h"
 #include "SyncItemStore.h"
 #include "SyncPackageText.h"
+#include "SyncPhoneAnchors.h"
 #include "SyncReplyHandlers.h"
 #include "SyncResponseBuilder.h"
 #include "SyncSession.h"
@@ -361,9 +362,12 @@ DriverResult ReadWholeStore(CSyncEngineApp& app, int kind, int* count, int* todo
         storeItems();
         bool final = false;
         result = ReadUntilFinal(app, final, storeItems);
-        // The phone's last package is answered by the session's finish.
-        if (final)
+        // The phone's last package is answered by the session's finish, with which the phone
+        // commits the read.
+        if (final) {
             app.m_noSession = 0;
+            ExpectWholeReadCommit(app, kind);
+        }
         for (int each : kinds)
             WriteIndexFile(app, each);
     }
@@ -396,6 +400,12 @@ DriverResult ReadSyncChanges(CSyncEngineApp& app, StoreInfoRecord* contacts, Sto
         calendarAnchor = FieldText(todo->anchorOut, sizeof(todo->anchorOut));
     if (progress && !progress(-1, -1))
         return DRV_CANCELED;
+    // A manager's anchor from before sessions the phone committed without a change read stands for
+    // the phone's Last since, where the engine followed them.
+    if (contacts)
+        contactsAnchor = ChangeReadAnchor(app, SYNC_STORE_CONTACTS, contactsAnchor);
+    if (calendar || todo)
+        calendarAnchor = ChangeReadAnchor(app, SYNC_STORE_CALENDAR, calendarAnchor);
 
     BYTE flags[2] = { 1, 1 };
     SyncAlertAnchors anchors;
@@ -444,8 +454,10 @@ DriverResult ReadSyncChanges(CSyncEngineApp& app, StoreInfoRecord* contacts, Sto
             return DRV_CANCELED;
         bool final = false;
         result = ReadUntilFinal(app, final, storeChanges);
-        if (final)
+        if (final) {
             app.m_noSession = 0;
+            ExpectChangeReadCommit(app, stores);
+        }
     }
     auto fill = [&app](StoreInfoRecord* record, int kind) {
         if (!record)
@@ -478,11 +490,33 @@ DriverResult OpenItemSession(CSyncEngineApp& app, int kind)
         return DRV_BAD_PACKAGE;
     std::string last(app.m_lastAlertAnchor, strnlen(app.m_lastAlertAnchor, sizeof(app.m_lastAlertAnchor)));
     std::string next = AnchorNow();
-    result = TakeExchange(app, SendStoreAlert(app, app.m_phoneXml, &answer, kTwoWayAlert, last.empty() ? nullptr : last.c_str(), next.c_str(), kind), answer);
+    // Pluvo's S40 end finishes the session whole, and the phone then sends what it counts as
+    // changed: its whole store unless its Alert is answered 200. The phone's Alert is therefore
+    // compared as a change read's would be, with the end of the trail of its anchors.
+    int stores = SessionSelectorOf(app, kind);
+    BYTE flags[2] = { 1, 1 };
+    std::string contactsAnchor(FieldText(app.m_contactsLastAnchor, sizeof(app.m_contactsLastAnchor)));
+    std::string calendarAnchor(FieldText(app.m_calendarLastAnchor, sizeof(app.m_calendarLastAnchor)));
+    if (app.m_policy.pluvo) {
+        contactsAnchor = ItemSessionAnchor(app, SYNC_STORE_CONTACTS, contactsAnchor);
+        calendarAnchor = ItemSessionAnchor(app, SYNC_STORE_CALENDAR, calendarAnchor);
+    }
+    SyncAlertAnchors anchors;
+    anchors.contacts = contactsAnchor.c_str();
+    anchors.calendar = calendarAnchor.c_str();
+    anchors.contactsFlag = &flags[0];
+    anchors.calendarFlag = &flags[1];
+    if (app.m_policy.pluvo)
+        anchors.sms = app.m_smsLastAnchor;
+    result = TakeExchange(app,
+        SendStoreAlert(app, app.m_phoneXml, &answer, kTwoWayAlert, last.empty() ? nullptr : last.c_str(), next.c_str(), kind, &anchors), answer);
     if (result != DRV_OK)
         return result;
     app.m_noSession = 0;
     app.m_itemSession = 1;
+    // Only an end that finishes the session whole (Pluvo's S40 end) lets the phone commit it.
+    bool refreshed = ((stores & SYNC_STORE_CONTACTS) && flags[0]) || ((stores & SYNC_STORE_CALENDAR) && flags[1]);
+    ExpectItemSessionCommit(app, stores, refreshed);
     return DRV_OK;
 }
 
@@ -530,6 +564,7 @@ void ApplyStatusAndMap(CSyncEngineApp& app, std::string_view package, const Sent
         if (!SameName(cmd, "Delete") || targetRef.empty() || (data != "200" && data != "211"))
             return true;
         app.m_confirmedDeletes.push_back(Widen(targetRef));
+        NoteOwnItem(app, targetRef);
         auto found = std::find_if(items.map.begin(), items.map.end(), [&](const auto& entry) {
             return entry.second && SameName(FieldText(entry.second->luid, kTextField), targetRef);
         });
@@ -552,6 +587,7 @@ void ApplyStatusAndMap(CSyncEngineApp& app, std::string_view package, const Sent
         std::string luid = locUri("Source");
         if (number.empty() && luid.empty())
             return true;
+        NoteOwnItem(app, luid);
         std::u16string key = Widen(number);
         if (auto known = items.map.find(key); known != items.map.end() && known->second) {
             FillText(known->second->luid, luid);

@@ -3,6 +3,8 @@
 #include "Kitbase.h"
 #include "ObexTransport.h"
 #include "SyncFieldText.h"
+#include "SyncPackageText.h"
+#include "SyncPhoneAnchors.h"
 #include "SyncPhoneModels.h"
 #include "SyncReplyHandlers.h"
 #include "SyncResponseBuilder.h"
@@ -236,13 +238,14 @@ DriverResult BeginReply(CSyncEngineApp& app, std::string_view phoneXml, PackageF
 
 // A whole file-based exchange: the answer, the exchange's own commands, the tail.
 template<typename Commands>
-DriverResult FileExchange(CSyncEngineApp& app, const MessageRecord& phoneXml, MessageRecord* answer, bool final, Commands commands)
+DriverResult FileExchange(CSyncEngineApp& app, const MessageRecord& phoneXml, MessageRecord* answer, bool final, const SyncAlertAnchors& anchors,
+    Commands commands)
 {
     PackageFile file;
     SyncmlEncoder encoder(app);
     SyncReplyHead head;
     int cmdId = 1;
-    int result = BeginReply(app, PackageText(phoneXml), &file, encoder, cmdId, SessionLastAnchors(app), head);
+    int result = BeginReply(app, PackageText(phoneXml), &file, encoder, cmdId, anchors, head);
     if (result != DRV_OK)
         return result;
     commands(encoder, cmdId);
@@ -507,18 +510,35 @@ SyncStoreOfKind SyncStoreFor(CSyncEngineApp& app, int kind)
     return { "text/x-vcalendar", app.m_calendarLocalStore, app.m_calendarRemoteStore };
 }
 
+namespace {
+
+// Answers the phone's latest package with Final and fetches nothing. When that package ended the
+// phone's changes (it carried Final), the phone commits the session.
+DriverResult AnswerLastPackage(CSyncEngineApp& app)
+{
+    bool phoneFinal = PackageHasFinal(app, PackageText(app.m_phoneXml));
+    NotePhonePackage(app, PackageText(app.m_phoneXml));
+    int result = SendReplyPackage(app, app.m_phoneXml, nullptr, true);
+    if (result == DRV_OK && phoneFinal)
+        PhoneCommitted(app);
+    return result;
+}
+
+} // namespace
+
 void FinishOpenSession(CSyncEngineApp& app)
 {
     if (app.m_noSession || app.m_phoneXml.file.length <= 0)
         return;
     // A single-item session ends as a terminate ends it: the phone's changes stay with it.
     if (app.m_itemSession)
-        SendReplyPackage(app, app.m_phoneXml, nullptr, true);
+        AnswerLastPackage(app);
     else
         FinishSync(app, &app.m_phoneXml, true);
     ReleasePackage(&app.m_phoneXml);
     app.m_noSession = 1;
     app.m_itemSession = 0;
+    ForgetExpectedCommits(app);
 }
 
 void TakeStartAnswer(CSyncEngineApp& app, std::string_view package, bool standard, int* contactsMaxId, int* calendarMaxId, int* todoMaxId)
@@ -556,25 +576,26 @@ bool ConvertPackage(const MessageRecord& wbxml, MessageRecord& xml)
 
 DriverResult SendReplyPackage(CSyncEngineApp& app, const MessageRecord& phoneXml, MessageRecord* answer, bool final)
 {
-    return FileExchange(app, phoneXml, answer, final, [](SyncmlEncoder&, int&) {});
+    return FileExchange(app, phoneXml, answer, final, SessionLastAnchors(app), [](SyncmlEncoder&, int&) {});
 }
 
 DriverResult SendReplyWithDevInfo(CSyncEngineApp& app, const MessageRecord& phoneXml, MessageRecord* answer, bool final)
 {
     std::string_view package = PackageText(phoneXml);
-    return FileExchange(app, phoneXml, answer, final,
+    return FileExchange(app, phoneXml, answer, final, SessionLastAnchors(app),
         [&](SyncmlEncoder& encoder, int& cmdId) { DevInfAlertAndGet(encoder, cmdId, package, kAlertAccepted); });
 }
 
 DriverResult SendStoreAlert(CSyncEngineApp& app, const MessageRecord& phoneXml, MessageRecord* answer, int alertCode, const char* last,
-    const char* next, int kind)
+    const char* next, int kind, const SyncAlertAnchors* anchors)
 {
     SyncStoreOfKind store = SyncStoreFor(app, kind);
     // No Final: a phone that has the server's Final sends its own changes and, once they are
     // answered, keeps the session's Next as its Last. A single-item session stores none of them,
     // so the phone's anchors stay where the last change read left them and the next change read
-    // brings what changed since (the item written here with it) instead of a slow sync of all.
-    return FileExchange(app, phoneXml, answer, false, [&](SyncmlEncoder& encoder, int& cmdId) {
+    // brings what changed since (the item written here with it) instead of a slow sync of all;
+    // only an end that finishes the session whole lets the phone commit it (SyncPhoneAnchors.h).
+    return FileExchange(app, phoneXml, answer, false, anchors ? *anchors : SessionLastAnchors(app), [&](SyncmlEncoder& encoder, int& cmdId) {
         if (app.m_policy.pluvo)
             encoder.Alert(cmdId++, alertCode, store.remote, store.local, store.type, next, last);
         else
@@ -803,6 +824,8 @@ DriverResult SendDeleteCmd(CSyncEngineApp& app, const MessageRecord& phoneXml, M
 
 DriverResult StartSession(CSyncEngineApp& app, MessageRecord* answer, int stores)
 {
+    // A new session: what one left open would have committed at its end is no longer due.
+    ForgetExpectedCommits(app);
     SyncmlEncoder encoder(app);
     encoder.StandardHead();
     bool cred = IsG608(app);
@@ -834,6 +857,7 @@ DriverResult StartSession(CSyncEngineApp& app, MessageRecord* answer, int stores
 
 DriverResult StartSessionZ(CSyncEngineApp& app, MessageRecord* answer, int stores)
 {
+    ForgetExpectedCommits(app);
     SyncmlEncoder encoder(app);
     encoder.StringTableHead(kStartZPairs);
     CopyText(app.m_localName, kDesktopServerName);
@@ -852,6 +876,7 @@ DriverResult StartSessionZ(CSyncEngineApp& app, MessageRecord* answer, int store
 
 DriverResult InitSyncSessionPhoneCalendar(CSyncEngineApp& app, MessageRecord* answer, int stores)
 {
+    ForgetExpectedCommits(app);
     SyncmlEncoder encoder(app);
     int pairs = kPhoneCalendarPairs;
     if (strstr(app.m_contactsNextAnchor, "zolsoft"))
@@ -887,6 +912,8 @@ DriverResult FinishSync(CSyncEngineApp& app, MessageRecord* package, bool answer
             != 0;
     };
     bool final = hasFinal();
+    // What the phone sends here a single-item session does not store.
+    NotePhonePackage(app, PackageText(*package));
     for (int packages = 0; !final && result == DRV_OK; ++packages) {
         if (packages == kMaxFinishPackages) {
             result = DRV_UNKNOWN_RESPONSE;
@@ -899,10 +926,14 @@ DriverResult FinishSync(CSyncEngineApp& app, MessageRecord* package, bool answer
         if (!ConvertPackage(local, *package))
             result = DRV_BAD_PACKAGE;
         ReleasePackage(&local);
+        NotePhonePackage(app, PackageText(*package));
         final = result == DRV_OK && hasFinal();
     }
-    if (result == DRV_OK && final && answerFinal)
+    if (result == DRV_OK && final && answerFinal) {
         result = SendReplyPackage(app, *package, nullptr, true);
+        if (result == DRV_OK)
+            PhoneCommitted(app);
+    }
     ReleasePackage(&local);
     return result;
 }
@@ -1011,10 +1042,11 @@ DriverResult TerminateSession(CSyncEngineApp& app)
 {
     if (app.m_noSession || app.m_phoneXml.file.length <= 0)
         return DRV_OK;
-    int result = SendReplyPackage(app, app.m_phoneXml, nullptr, true);
+    int result = AnswerLastPackage(app);
     ReleasePackage(&app.m_phoneXml);
     app.m_noSession = 1;
     app.m_itemSession = 0;
+    ForgetExpectedCommits(app);
     return result;
 }
 
@@ -1034,6 +1066,7 @@ DriverResult TerminateSessionS40(CSyncEngineApp& app)
         ReleasePackage(&app.m_phoneXml);
         app.m_noSession = 1;
         app.m_itemSession = 0;
+        ForgetExpectedCommits(app);
     }
     return DRV_OK;
 }

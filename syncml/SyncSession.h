@@ -22,9 +22,10 @@ DriverResult SendReplyPackage(CSyncEngineApp&, const MessageRecord& phoneXml, Me
 DriverResult SendReplyWithDevInfo(CSyncEngineApp&, const MessageRecord& phoneXml, MessageRecord* answer, bool final);
 DriverResult SendSlowSyncAlert(CSyncEngineApp&, const MessageRecord& phoneXml, MessageRecord* answer, int kind);
 // The first answer of a single-item session: the store's Alert, without Final (the session's
-// package goes on with the item's Sync).
+// package goes on with the item's Sync). The phone's Alerts are compared with `anchors` where given,
+// else with the session's own.
 DriverResult SendStoreAlert(CSyncEngineApp&, const MessageRecord& phoneXml, MessageRecord* answer, int alertCode, const char* last,
-    const char* next, int kind);
+    const char* next, int kind, const SyncAlertAnchors* anchors = nullptr);
 // Orbsync: the "SGH-G608"'s Alert and Get after the answer; Pluvo: an Alert for each of the stores.
 DriverResult SendGetDataReply(CSyncEngineApp&, const MessageRecord& phoneXml, MessageRecord* answer, int stores, const SyncAlertAnchors&);
 // A Sync of the kind's store with one Add per item from the position on, as many as fit the

@@ -430,6 +430,263 @@ TEST_F(ItemOperationTest, ItemsWrittenOutsideAChangeReadLeaveThePhonesAnchorsSoT
     }
 }
 
+// The phone keeps the Next of every session it committed as its Last. A change read agrees with it
+// (flag 0, nothing sent again) after a full read, which the phone committed at the read's finish,
+// whatever anchor the manager kept from before.
+TEST_F(ItemOperationTest, AChangeReadAfterAFullReadAgreesWithThePhoneAndBringsOnlyWhatChangedSince)
+{
+    for (auto [build, pluvo] : both_builds) {
+        SCOPED_TRACE(build);
+        fresh_device();
+        auto orbsync_module = [&] { ASSERT_EQ(phones().set_module(samsung, u"Orbsync.dll", false), PhoneError::None); };
+        on_phone(u"5500", pluvo, [&](CSyncEngineApp& app) {
+            struct Records {
+                StoreInfoRecord contacts {};
+                StoreInfoRecord calendar {};
+                StoreInfoRecord todo {};
+            };
+            // A sync start and change read of both stores with the anchors the last one gave.
+            auto change_read = [&](Records& records, const Records* before) {
+                if (before) {
+                    std::strcpy(records.contacts.anchorOut, before->contacts.anchorOut);
+                    std::strcpy(records.calendar.anchorOut, before->calendar.anchorOut);
+                    std::strcpy(records.todo.anchorOut, before->todo.anchorOut);
+                }
+                // The anchors are the phone's time in seconds: each session in a second of its own.
+                Sleep(2000);
+                ASSERT_EQ(pluvo ? PluvoInitSyncPIM(app, &records.contacts, &records.calendar, &records.todo)
+                                : InitSyncPIM(app, &records.contacts, &records.calendar, &records.todo, nullptr, nullptr),
+                    DRV_OK);
+                ASSERT_EQ(ReadSyncChanges(app, &records.contacts, &records.calendar, &records.todo, nullptr), DRV_OK);
+                ASSERT_EQ(TerminateSession(app), DRV_OK);
+            };
+            int contacts = 0;
+            int events = 0;
+            int todos = 0;
+            ASSERT_EQ(ReadWholeStore(app, SYNC_KIND_CONTACTS, &contacts, nullptr), DRV_OK);
+            ASSERT_EQ(contacts, static_cast<int>(phone_data().contacts.size()));
+            Sleep(2000);
+            ASSERT_EQ(ReadWholeStore(app, SYNC_KIND_CALENDAR, &events, &todos), DRV_OK);
+            ASSERT_GT(events + todos, 0);
+
+            // The manager holds no anchor of the phone yet: the reads stand for it.
+            Records first;
+            change_read(first, nullptr);
+            for (auto* record : { &first.contacts, &first.calendar, &first.todo }) {
+                EXPECT_EQ(record->flag, 0);
+                EXPECT_EQ(record->count, 0);
+                EXPECT_NE(record->anchorOut[0], 0);
+            }
+
+            // What the handset's user does afterwards comes alone; a read right after brings nothing.
+            ASSERT_EQ(phones().edit_item(m_phone, SyncmlKind::Contact, SyncmlStores::Operation::Add, u"Nora Added", u"+4911122233"),
+                PhoneError::None);
+            Records second;
+            change_read(second, &first);
+            EXPECT_EQ(second.contacts.flag, 0);
+            EXPECT_EQ(second.contacts.count, 1);
+            EXPECT_EQ(second.calendar.flag, 0);
+            EXPECT_EQ(second.calendar.count, 0);
+            Records third;
+            change_read(third, &second);
+            EXPECT_EQ(third.contacts.flag, 0);
+            EXPECT_EQ(third.contacts.count, 0);
+            EXPECT_EQ(third.calendar.flag, 0);
+            EXPECT_EQ(third.calendar.count, 0);
+        }, pluvo ? std::function<void()> {} : orbsync_module);
+    }
+}
+
+// Pluvo's S40 end finishes a single-item session whole: the phone commits it and moves its anchor
+// on. The next change read still agrees with it (flag 0) and brings at most what the phone counts
+// as changed since; one right after brings nothing. An S40 end the phone never got moves nothing.
+TEST_F(ItemOperationTest, ASessionPluvosS40EndFinishedLeavesTheNextChangeReadAgreeingWithThePhone)
+{
+    on_phone(u"5500", true, [&](CSyncEngineApp& app) {
+        auto committed = [&] {
+            for (auto& anchor : phone_data().syncml.anchors) {
+                if (anchor.store == "Contacts")
+                    return anchor.last;
+            }
+            return std::string();
+        };
+        std::string anchor;
+        auto change_read = [&] {
+            Sleep(2000);
+            StoreInfoRecord contacts {};
+            std::strcpy(contacts.anchorOut, anchor.c_str());
+            EXPECT_EQ(PluvoInitSyncPIM(app, &contacts, nullptr, nullptr), DRV_OK);
+            EXPECT_EQ(ReadSyncChanges(app, &contacts, nullptr, nullptr, nullptr), DRV_OK);
+            EXPECT_EQ(TerminateSession(app), DRV_OK);
+            anchor = contacts.anchorOut;
+            return contacts;
+        };
+        // A first, slow read gives the manager the phone's anchor.
+        EXPECT_EQ(change_read().flag, 1);
+        ASSERT_EQ(committed(), anchor);
+
+        auto luid = [&](std::u16string_view number) {
+            for (auto& contact : phone_data().contacts) {
+                if (contact.has_number(number))
+                    return contact.location;
+            }
+            return std::string();
+        };
+        struct Write {
+            const char* what;
+            std::function<int()> run;
+        };
+        const Write writes[] = {
+            { "add",
+                [&] {
+                    int number = 0;
+                    return AddItem(app, SYNC_KIND_CONTACTS, write_temp(u"given.vcf", contact_text("Given;Here", "+4970000")).c_str(), &number,
+                        BATCH_FIRST);
+                } },
+            { "delete", [&] { return DeleteItem(app, SYNC_KIND_CONTACTS, nullptr, luid(u"+4970000").c_str(), BATCH_FIRST); } },
+        };
+        for (auto& write : writes) {
+            SCOPED_TRACE(write.what);
+            std::string before = anchor;
+            Sleep(2000);
+            ASSERT_EQ(write.run(), DRV_OK);
+            ASSERT_EQ(TerminateSessionS40(app), DRV_OK);
+            ASSERT_NE(committed(), before);
+            // The phone counts the manager's write, made before it committed, as known.
+            StoreInfoRecord next = change_read();
+            EXPECT_EQ(next.flag, 0);
+            EXPECT_EQ(next.count, 0);
+            StoreInfoRecord again = change_read();
+            EXPECT_EQ(again.flag, 0);
+            EXPECT_EQ(again.count, 0);
+        }
+
+        // An S40 end whose frames never reach the phone: the session stays uncommitted, and a plain
+        // end later commits nothing either.
+        std::string before = committed();
+        Sleep(2000);
+        int number = 0;
+        ASSERT_EQ(AddItem(app, SYNC_KIND_CONTACTS, write_temp(u"given.vcf", contact_text("Lost;End", "+4970002")).c_str(), &number, BATCH_FIRST),
+            DRV_OK);
+        g_real_send = app.m_send;
+        app.m_send = limited_send;
+        g_frames = 0;
+        g_frame_limit = 0;
+        EXPECT_EQ(TerminateSessionS40(app), DRV_OK);
+        g_frame_limit = -1;
+        app.m_send = g_real_send;
+        EXPECT_EQ(TerminateSession(app), DRV_OK);
+        ASSERT_EQ(committed(), before);
+        StoreInfoRecord after = change_read();
+        EXPECT_EQ(after.flag, 0);
+        EXPECT_EQ(after.count, 1);
+    });
+}
+
+// The handset's user edits the store after a change read; then a Pluvo single-item session, which
+// the S40 end finishes whole, lets the phone commit a new anchor and drop its count of that edit.
+// The phone's package at that end carried the edit, which the end does not store, so the next
+// change read must not agree with the phone: it is a slow one, every item with the edit among
+// them, and one right after brings nothing. Also when the session comes on a later connection
+// than the change read, where the phone's Alert is answered 508 and it sends its whole store, in
+// which no deletion shows.
+TEST_F(ItemOperationTest, AHandsetEditBeforeASessionPluvosS40EndFinishedComesWithTheNextChangeRead)
+{
+    using Operation = SyncmlStores::Operation;
+    struct Case {
+        const char* what;
+        Operation edit;
+        bool laterConnection;
+    };
+    const Case cases[] = {
+        { "a contact changed", Operation::Replace, false },
+        { "a contact added", Operation::Add, false },
+        { "a contact changed, the session on a later connection", Operation::Replace, true },
+        // The whole store the phone then sends holds the session's own item alone.
+        { "every contact removed, the session on a later connection", Operation::Delete, true },
+    };
+    const std::u16string edited = u"+4955544433";
+    for (auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        fresh_device();
+        std::string anchor;
+        auto change_read = [&](CSyncEngineApp& app) {
+            Sleep(2000);
+            StoreInfoRecord contacts {};
+            std::strcpy(contacts.anchorOut, anchor.c_str());
+            EXPECT_EQ(PluvoInitSyncPIM(app, &contacts, nullptr, nullptr), DRV_OK);
+            EXPECT_EQ(ReadSyncChanges(app, &contacts, nullptr, nullptr, nullptr), DRV_OK);
+            EXPECT_EQ(TerminateSession(app), DRV_OK);
+            anchor = contacts.anchorOut;
+            return contacts;
+        };
+        auto edit_seen = [&](CSyncEngineApp& app, int count) {
+            bool seen = false;
+            for (int index = 1; index <= count; ++index) {
+                int item = index;
+                WCHAR path[MAX_PATH] = {};
+                char luid[260] = {};
+                int change = 0;
+                EXPECT_EQ(SyncGetUpdate(app, SYNC_KIND_CONTACTS, &item, path, luid, &change), DRV_OK);
+                auto text = change == UPDATE_DELETED ? std::nullopt : read_file(path);
+                seen = seen || (text && text->find(to_utf8(edited)) != std::string::npos);
+            }
+            return seen;
+        };
+        // The code the phone's first Alert since the mark, that of its store, was answered with.
+        auto store_alert_code = [&](size_t from) {
+            for (auto& package : packages_put(from)) {
+                const WbxmlElement* body = package.root.find("SyncBody");
+                for (auto& child : body ? body->children : std::vector<WbxmlElement> {}) {
+                    if (child.name == "Status" && child.text_at("Cmd") == "Alert")
+                        return child.text_at("Data");
+                }
+            }
+            return std::string("none");
+        };
+        auto add_and_read = [&](CSyncEngineApp& app) {
+            Sleep(2000);
+            size_t from = mark();
+            int number = 0;
+            ASSERT_EQ(AddItem(app, SYNC_KIND_CONTACTS, write_temp(u"given.vcf", contact_text("Given;Here", "+4970000")).c_str(), &number, BATCH_FIRST),
+                DRV_OK);
+            ASSERT_EQ(TerminateSessionS40(app), DRV_OK);
+            // In step with the change read of this connection the phone is asked for its changes
+            // alone; on a new connection the engine knows no anchor of the phone and asks for all.
+            EXPECT_EQ(store_alert_code(from), each.laterConnection ? "508" : "200");
+            StoreInfoRecord next = change_read(app);
+            EXPECT_EQ(next.flag, 1);
+            EXPECT_EQ(next.count, static_cast<int>(phone_data().contacts.size()));
+            if (each.edit != Operation::Delete) {
+                EXPECT_TRUE(edit_seen(app, next.count));
+            }
+            StoreInfoRecord again = change_read(app);
+            EXPECT_EQ(again.flag, 0);
+            EXPECT_EQ(again.count, 0);
+        };
+        connect_phone(u"5500", nokia, [&](Manager&) {
+            with_engine(true, [&](CSyncEngineApp& app) {
+                EXPECT_EQ(change_read(app).flag, 1);
+                // Agreeing with the phone from here on: flag 0, nothing.
+                StoreInfoRecord agreed = change_read(app);
+                EXPECT_EQ(agreed.flag, 0);
+                EXPECT_EQ(agreed.count, 0);
+                if (each.edit == Operation::Delete) {
+                    for (auto& contact : phone_data().contacts)
+                        ASSERT_EQ(phones().edit_item(m_phone, SyncmlKind::Contact, each.edit, contact.display_name(), u""), PhoneError::None);
+                } else {
+                    std::u16string name = each.edit == Operation::Add ? u"Nora Added" : phone_data().contacts.front().display_name();
+                    ASSERT_EQ(phones().edit_item(m_phone, SyncmlKind::Contact, each.edit, name, edited), PhoneError::None);
+                }
+                if (!each.laterConnection)
+                    add_and_read(app);
+            }, u"5500");
+            if (each.laterConnection)
+                with_engine(true, add_and_read, u"5500");
+        });
+    }
+}
+
 TEST_F(ItemOperationTest, TheG608sSeveralItemsToOneAddAreAllKept)
 {
     on_phone(u"SGH-G608", false, [&](CSyncEngineApp& app) {
