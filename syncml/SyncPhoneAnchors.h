@@ -15,10 +15,11 @@
 #include <string_view>
 
 // What the open session commits, by the phone's anchors its Alert gave: every item of the kind's
-// store read through the phone's Final; the changes of the stores (store bits) read through it; a
+// store read through the phone's Final;
 void ExpectWholeReadCommit(CSyncEngineApp&, int kind);
+// the changes of the stores (store bits) read through it;
 void ExpectChangeReadCommit(CSyncEngineApp&, int stores);
-// single-item session of the stores, `refreshed` when the phone's Alert in it was answered 508.
+// a single-item session of the stores, `refreshed` when the phone's Alert in it was answered 508.
 void ExpectItemSessionCommit(CSyncEngineApp&, int stores, bool refreshed);
 // An item the open single-item session wrote, by the phone's identifier of it.
 void NoteOwnItem(CSyncEngineApp&, std::string_view luid);
