@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -69,6 +70,17 @@ private:
     std::shared_ptr<std::atomic<uint64_t>> m_air_ns;
 };
 
+// A whole number of the table within [low, high]. A fraction, or a number beyond the range (which
+// a plain conversion would wrap or, from a floating value, leave undefined), makes the table damaged.
+int64_t whole_number(const nlohmann::json& value, int64_t low, int64_t high)
+{
+    bool fits = value.is_number_unsigned() ? value.get<uint64_t>() <= static_cast<uint64_t>(high)
+                                            : value.is_number_integer() && value.get<int64_t>() <= high;
+    if (!fits || value.get<int64_t>() < low)
+        throw std::runtime_error("a station out of bounds");
+    return value.get<int64_t>();
+}
+
 } // namespace
 
 Radio::Radio(Device& device)
@@ -111,12 +123,11 @@ void Radio::load()
                 m_on = table.at("on").get<bool>();
                 for (auto& entry : table.at("stations")) {
                     RadioStation station;
-                    station.frequency_khz = entry.at("frequency_khz").get<uint32_t>();
+                    station.frequency_khz = static_cast<uint32_t>(whole_number(entry.at("frequency_khz"), 0, UINT32_MAX));
                     station.multiplex = entry.at("multiplex").get<std::string>();
-                    station.strength = entry.at("strength").get<int>();
-                    station.quality = entry.at("quality").get<int>();
-                    if (station.strength < 0 || station.strength > 100 || station.quality < 0 || station.quality > 100
-                        || (!station.multiplex.empty() && !is_plain_file_name(station.multiplex)))
+                    station.strength = static_cast<int>(whole_number(entry.at("strength"), 0, 100));
+                    station.quality = static_cast<int>(whole_number(entry.at("quality"), 0, 100));
+                    if (!station.multiplex.empty() && !is_plain_file_name(station.multiplex))
                         throw std::runtime_error("a station out of bounds");
                     m_stations[station.frequency_khz] = station;
                 }

@@ -24,9 +24,6 @@ PhoneData default_phone()
     PhoneData phone;
     phone.identity = { u"Dana's Lumo", 0x001A2B3C4D5Eull, u"Lumo 6", u"Varda", u"356938035643809" };
     phone.paired = true;
-    // A Bluetooth link of its day: its files cross at about 40 KB a second in the OBEX server's
-    // 1 KB packets, where the serial pace of 115,200 bit/s would take minutes over a song.
-    phone.link = { 20, 2'000'000 };
     phone.contacts = {
         contact(1, { { phone_field_first_name, u"Ann" }, { phone_field_last_name, u"Lee" }, { mobile_number, u"13800138000" }, { home_number, u"0755-2683-1100" } }),
         contact(2, { { phone_field_other_name, u"Bao Chen" }, { mobile_number, u"13912345678" } }),

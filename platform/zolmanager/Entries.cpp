@@ -718,14 +718,14 @@ std::optional<int> fetch_through_jexa(ManagerState& state, PhoneAddress phone, c
 }
 
 // Any other phone's file comes over OBEX File Transfer, each packet's bytes written as they come,
-// so a card pulled in the middle stops the copy there; progress is reported every ZOL_COPY_CHUNK
-// and once the file is whole. Answers MANAGER_OK, a failure code, or 0 when the program asked to stop.
+// so a card pulled in the middle stops the copy there. Progress is reported with each packet, so a
+// stop is answered within one packet's time on the link. Answers MANAGER_OK, a failure code, or 0
+// when the program asked to stop.
 int fetch_over_link(ManagerState& state, PhoneAddress phone, const FileEntry& file, ManagerProgressFn progress,
     const std::function<bool(std::span<const uint8_t>)>& write)
 {
     int total = file.size;
     size_t done = 0;
-    size_t reported = 0;
     bool stopped = false;
     bool write_failed = false;
     auto receive = [&](std::span<const uint8_t> bytes, int length) {
@@ -736,10 +736,7 @@ int fetch_over_link(ManagerState& state, PhoneAddress phone, const FileEntry& fi
             return false;
         }
         done += bytes.size();
-        if (done / ZOL_COPY_CHUNK != reported / ZOL_COPY_CHUNK) {
-            reported = done;
-            stopped = !report_progress(progress, ZOL_PROGRESS_FILE, static_cast<int>(done), total);
-        }
+        stopped = !report_progress(progress, ZOL_PROGRESS_FILE, static_cast<int>(done), total);
         return !stopped;
     };
     std::u16string source = ReadRecordText(file.id);
@@ -753,8 +750,6 @@ int fetch_over_link(ManagerState& state, PhoneAddress phone, const FileEntry& fi
             return MANAGER_NOT_CONNECTED;
         return fetched == DRV_NOT_FOUND ? ZOL_NO_SUCH_FILE : HandsetModule::manager_code(fetched);
     }
-    if ((done != reported || done == 0) && !report_progress(progress, ZOL_PROGRESS_FILE, static_cast<int>(done), static_cast<int>(done)))
-        return 0;
     return MANAGER_OK;
 }
 

@@ -40,7 +40,6 @@ inline constexpr int ZOL_PROGRESS_FILE = 2;
 inline constexpr uint32_t ZOL_CONNECT_MS = 1500;
 inline constexpr uint32_t ZOL_PAIR_MS = 3000;
 inline constexpr uint32_t ZOL_INQUIRY_STEP_MS = 1000; // per phone found, and once more to finish
-inline constexpr uint32_t ZOL_COPY_CHUNK = 32 * 1024; // bytes per progress report
 // Continue answers in a row without a byte of the object after which the phone is taken to have
 // stalled, so a GET over the link never asks for ever.
 inline constexpr int ZOL_MAX_EMPTY_CONTINUES = 16;

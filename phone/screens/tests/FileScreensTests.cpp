@@ -375,7 +375,7 @@ TEST_F(FileTest, ListingsThatFailShowTheirErrorAtTheRootAndTheWayBackInAFolder)
 
 TEST_F(FileTest, GetNeedsTheCardAndRoomForASizeTheFileHas)
 {
-    phone_has({ file(u"/big.bin", 1 << 20), file(u"/unsized.bin", 2048) });
+    phone_has({ file(u"/big.bin", 40 << 10), file(u"/unsized.bin", 2048) });
     kivo::PhoneData data = *phones().phone(dana);
     data.files.back().size_listed = false;
     ASSERT_EQ(phones().set_data(dana, data), kivo::PhoneError::None);
@@ -397,9 +397,9 @@ TEST_F(FileTest, GetNeedsTheCardAndRoomForASizeTheFileHas)
         bool copied;
     };
     const Case cases[] = {
-        { 500 * 1024, 1, false },
+        { 20 * 1024, 1, false },
         { 3ull << 30, 1, true },
-        { 500 * 1024, 2, true }, // listed without a size: never refused for room
+        { 20 * 1024, 2, true }, // listed without a size: never refused for room
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row);
@@ -481,7 +481,8 @@ TEST_F(FileTest, TheBarFollowsTheCopyAndAReportTestsTheCancelMarkFirst)
 
 TEST_F(FileTest, ACopyReplacesAnOlderFileOnlyWhenItIsWhole)
 {
-    phone_has({ file(u"/notes.txt", 1 << 20) });
+    // About four seconds on the link.
+    phone_has({ file(u"/notes.txt", 40 << 10) });
     const std::string older = "the user's own notes";
     CreateDirectory(documents.c_str(), nullptr);
     write_file(documents + u"notes.txt", older);
@@ -498,7 +499,8 @@ TEST_F(FileTest, ACopyReplacesAnOlderFileOnlyWhenItIsWhole)
     until_copied();
     auto copy = record().calls_of("ZOL_FileTransferGetFile").back();
     EXPECT_EQ(copy.result, MANAGER_OK);
-    EXPECT_LT(copy.ended_ms - cancelled_at, 100u) << "stopped at the next report, not at the end";
+    // A report comes with each packet, about 110 ms apart on the link.
+    EXPECT_LT(copy.ended_ms - cancelled_at, 250u) << "stopped at the next report, not at the end";
     EXPECT_FALSE(asking(u"errmessagebox.ini"));
     EXPECT_EQ(read_file(documents + u"notes.txt"), older);
     EXPECT_EQ(documents_held(), std::vector<std::u16string> { u"notes.txt" });
@@ -523,7 +525,7 @@ TEST_F(FileTest, ACopyReplacesAnOlderFileOnlyWhenItIsWhole)
 
 TEST_F(FileTest, ACardTakenOutDuringTheCopyStopsItAndIsToldOnce)
 {
-    phone_has({ file(u"/song.mp3", 1 << 20) });
+    phone_has({ file(u"/song.mp3", 40 << 10) });
     const std::string older = "an older song";
     CreateDirectory(documents.c_str(), nullptr);
     write_file(documents + u"song.mp3", older);
@@ -538,7 +540,8 @@ TEST_F(FileTest, ACardTakenOutDuringTheCopyStopsItAndIsToldOnce)
     device->run_until([&] { return asking(u"errmessagebox.ini"); }, 5000);
     EXPECT_TRUE(shown(u"No storage card"));
     EXPECT_EQ(copy_window(), nullptr);
-    EXPECT_LT(record().calls_of("ZOL_FileTransferGetFile").back().ended_ms - removed_at, 100u);
+    // The next packet's write fails, about 110 ms later on the link.
+    EXPECT_LT(record().calls_of("ZOL_FileTransferGetFile").back().ended_ms - removed_at, 250u);
     tap_button(u"OK");
     device->advance(1000);
     EXPECT_FALSE(asking(u"errmessagebox.ini"));
@@ -551,7 +554,7 @@ TEST_F(FileTest, ACardTakenOutDuringTheCopyStopsItAndIsToldOnce)
 TEST_F(FileTest, ACardGoneBeforeTheProgramHearsOfItIsStillToldAsNoCard)
 {
     // The manager's writes fail as soon as the card goes; the removal message may come later.
-    phone_has({ file(u"/song.mp3", 1 << 20) });
+    phone_has({ file(u"/song.mp3", 40 << 10) });
     ASSERT_NE(open_files(), nullptr);
     get(1);
     HWND dialog = copy_window();

@@ -76,16 +76,29 @@ TEST(RadioTests, RefusesBadChangesAndKeepsTheTable)
 
 TEST(RadioTests, UnreadableTableIsSetAsideAtTheNextWrite)
 {
-    auto root = test_root();
-    std::filesystem::remove_all(root);
-    write(root / "radio" / "radio.json", "{\"on\": true, \"stations\": [{\"frequency_khz\": 533000}]}");
-    Device device(Device::Options { root, {}, false });
-    auto& radio = device.component<Radio>();
-    EXPECT_TRUE(radio.stations().empty());
-    EXPECT_TRUE(has_line(device, "radio: radio.json cannot be read"));
-    EXPECT_FALSE(radio.set_on(false));
-    EXPECT_NE(read(root / "radio" / "radio.json.bad").find("533000"), std::string::npos);
-    EXPECT_NE(read(root / "radio" / "radio.json").find("\"on\": false"), std::string::npos);
+    // A station cut short, and numbers no station has: a fraction, or one beyond any integer's range.
+    const char* const stations[] = {
+        R"({"frequency_khz": 533000})",
+        R"({"frequency_khz": 533000.5, "multiplex": "", "strength": 10, "quality": 10})",
+        R"({"frequency_khz": 5.45e83, "multiplex": "", "strength": 10, "quality": 10})",
+        R"({"frequency_khz": 533000, "multiplex": "", "strength": 1e30, "quality": 10})",
+        R"({"frequency_khz": 533000, "multiplex": "", "strength": 10, "quality": -5e20})",
+        R"({"frequency_khz": 4294967296533000, "multiplex": "", "strength": 10, "quality": 10})",
+    };
+    for (const char* station : stations) {
+        SCOPED_TRACE(station);
+        auto root = test_root();
+        std::filesystem::remove_all(root);
+        const std::string table = std::string("{\"on\": true, \"stations\": [") + station + "]}";
+        write(root / "radio" / "radio.json", table);
+        Device device(Device::Options { root, {}, false });
+        auto& radio = device.component<Radio>();
+        EXPECT_TRUE(radio.stations().empty());
+        EXPECT_TRUE(has_line(device, "radio: radio.json cannot be read"));
+        EXPECT_FALSE(radio.set_on(false));
+        EXPECT_EQ(read(root / "radio" / "radio.json.bad"), table);
+        EXPECT_NE(read(root / "radio" / "radio.json").find("\"on\": false"), std::string::npos);
+    }
 }
 
 TEST(RadioTests, DescriptionComesWithTheFilesItNames)
