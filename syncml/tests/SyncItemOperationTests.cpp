@@ -82,6 +82,30 @@ protected:
 
     PhoneData phone_data() { return *phones().phone(m_phone); }
 
+    // The anchor the phone last committed for its contacts.
+    std::string committed_contacts_anchor()
+    {
+        for (auto& anchor : phone_data().syncml.anchors) {
+            if (anchor.store == "Contacts")
+                return anchor.last;
+        }
+        return {};
+    }
+
+    // A Pluvo change read of the contacts from the manager's anchor, which it then keeps; two
+    // seconds on, since anchors count seconds.
+    static StoreInfoRecord pluvo_contacts_change_read(CSyncEngineApp& app, std::string& anchor)
+    {
+        Sleep(2000);
+        StoreInfoRecord contacts {};
+        std::strcpy(contacts.anchorOut, anchor.c_str());
+        EXPECT_EQ(PluvoInitSyncPIM(app, &contacts, nullptr, nullptr), DRV_OK);
+        EXPECT_EQ(ReadSyncChanges(app, &contacts, nullptr, nullptr, nullptr), DRV_OK);
+        EXPECT_EQ(TerminateSession(app), DRV_OK);
+        anchor = contacts.anchorOut;
+        return contacts;
+    }
+
     // The Syncs' commands of the packages the phone received since the mark, "Add", "Delete" or
     // "NumberOfChanges 0".
     std::vector<std::string> sync_commands(size_t from)
@@ -360,18 +384,11 @@ TEST_F(ItemOperationTest, ItemsWrittenOutsideAChangeReadLeaveThePhonesAnchorsSoT
             auto start = [&](StoreInfoRecord& contacts) {
                 return pluvo ? PluvoInitSyncPIM(app, &contacts, nullptr, nullptr) : InitSyncPIM(app, &contacts, nullptr, nullptr, nullptr, nullptr);
             };
-            auto committed = [&] {
-                for (auto& anchor : phone_data().syncml.anchors) {
-                    if (anchor.store == "Contacts")
-                        return anchor.last;
-                }
-                return std::string();
-            };
             StoreInfoRecord first {};
             ASSERT_EQ(start(first), DRV_OK);
             ASSERT_EQ(ReadSyncChanges(app, &first, nullptr, nullptr, nullptr), DRV_OK);
             ASSERT_EQ(TerminateSession(app), DRV_OK);
-            std::string anchor = committed();
+            std::string anchor = committed_contacts_anchor();
             ASSERT_FALSE(anchor.empty());
 
             // The handset's user changes a contact; then one is added and one deleted from here,
@@ -387,7 +404,7 @@ TEST_F(ItemOperationTest, ItemsWrittenOutsideAChangeReadLeaveThePhonesAnchorsSoT
             ASSERT_EQ(DeleteItem(app, SYNC_KIND_CONTACTS, nullptr, names[1].location.c_str(), BATCH_FIRST), DRV_OK);
             ASSERT_EQ(TerminateSession(app), DRV_OK);
             // The phone sent nothing of its own in them, so it moved its anchor on for none.
-            EXPECT_EQ(committed(), anchor);
+            EXPECT_EQ(committed_contacts_anchor(), anchor);
 
             // The next change read agrees on the anchor and brings the three changes alone, the
             // user's edit among them.
@@ -413,7 +430,7 @@ TEST_F(ItemOperationTest, ItemsWrittenOutsideAChangeReadLeaveThePhonesAnchorsSoT
             EXPECT_EQ(changes, (std::multiset<int> { UPDATE_NEW, UPDATE_DELETED, UPDATE_REPLACED }));
             EXPECT_TRUE(edit_seen);
             ASSERT_EQ(TerminateSession(app), DRV_OK);
-            ASSERT_EQ(committed(), next.anchorOut);
+            ASSERT_EQ(committed_contacts_anchor(), next.anchorOut);
 
             // An add whose session the next start finishes leaves them too.
             int later = 0;
@@ -503,27 +520,11 @@ TEST_F(ItemOperationTest, AChangeReadAfterAFullReadAgreesWithThePhoneAndBringsOn
 TEST_F(ItemOperationTest, ASessionPluvosS40EndFinishedLeavesTheNextChangeReadAgreeingWithThePhone)
 {
     on_phone(u"5500", true, [&](CSyncEngineApp& app) {
-        auto committed = [&] {
-            for (auto& anchor : phone_data().syncml.anchors) {
-                if (anchor.store == "Contacts")
-                    return anchor.last;
-            }
-            return std::string();
-        };
         std::string anchor;
-        auto change_read = [&] {
-            Sleep(2000);
-            StoreInfoRecord contacts {};
-            std::strcpy(contacts.anchorOut, anchor.c_str());
-            EXPECT_EQ(PluvoInitSyncPIM(app, &contacts, nullptr, nullptr), DRV_OK);
-            EXPECT_EQ(ReadSyncChanges(app, &contacts, nullptr, nullptr, nullptr), DRV_OK);
-            EXPECT_EQ(TerminateSession(app), DRV_OK);
-            anchor = contacts.anchorOut;
-            return contacts;
-        };
+        auto change_read = [&] { return pluvo_contacts_change_read(app, anchor); };
         // A first, slow read gives the manager the phone's anchor.
         EXPECT_EQ(change_read().flag, 1);
-        ASSERT_EQ(committed(), anchor);
+        ASSERT_EQ(committed_contacts_anchor(), anchor);
 
         auto luid = [&](std::u16string_view number) {
             for (auto& contact : phone_data().contacts) {
@@ -551,7 +552,7 @@ TEST_F(ItemOperationTest, ASessionPluvosS40EndFinishedLeavesTheNextChangeReadAgr
             Sleep(2000);
             ASSERT_EQ(write.run(), DRV_OK);
             ASSERT_EQ(TerminateSessionS40(app), DRV_OK);
-            ASSERT_NE(committed(), before);
+            ASSERT_NE(committed_contacts_anchor(), before);
             // The phone counts the manager's write, made before it committed, as known.
             StoreInfoRecord next = change_read();
             EXPECT_EQ(next.flag, 0);
@@ -563,7 +564,7 @@ TEST_F(ItemOperationTest, ASessionPluvosS40EndFinishedLeavesTheNextChangeReadAgr
 
         // An S40 end whose frames never reach the phone: the session stays uncommitted, and a plain
         // end later commits nothing either.
-        std::string before = committed();
+        std::string before = committed_contacts_anchor();
         Sleep(2000);
         int number = 0;
         ASSERT_EQ(AddItem(app, SYNC_KIND_CONTACTS, write_temp(u"given.vcf", contact_text("Lost;End", "+4970002")).c_str(), &number, BATCH_FIRST),
@@ -576,7 +577,7 @@ TEST_F(ItemOperationTest, ASessionPluvosS40EndFinishedLeavesTheNextChangeReadAgr
         g_frame_limit = -1;
         app.m_send = g_real_send;
         EXPECT_EQ(TerminateSession(app), DRV_OK);
-        ASSERT_EQ(committed(), before);
+        ASSERT_EQ(committed_contacts_anchor(), before);
         StoreInfoRecord after = change_read();
         EXPECT_EQ(after.flag, 0);
         EXPECT_EQ(after.count, 1);
@@ -610,16 +611,7 @@ TEST_F(ItemOperationTest, AHandsetEditBeforeASessionPluvosS40EndFinishedComesWit
         SCOPED_TRACE(each.what);
         fresh_device();
         std::string anchor;
-        auto change_read = [&](CSyncEngineApp& app) {
-            Sleep(2000);
-            StoreInfoRecord contacts {};
-            std::strcpy(contacts.anchorOut, anchor.c_str());
-            EXPECT_EQ(PluvoInitSyncPIM(app, &contacts, nullptr, nullptr), DRV_OK);
-            EXPECT_EQ(ReadSyncChanges(app, &contacts, nullptr, nullptr, nullptr), DRV_OK);
-            EXPECT_EQ(TerminateSession(app), DRV_OK);
-            anchor = contacts.anchorOut;
-            return contacts;
-        };
+        auto change_read = [&](CSyncEngineApp& app) { return pluvo_contacts_change_read(app, anchor); };
         auto edit_seen = [&](CSyncEngineApp& app, int count) {
             bool seen = false;
             for (int index = 1; index <= count; ++index) {
