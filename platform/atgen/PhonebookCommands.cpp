@@ -28,6 +28,9 @@ constexpr int field_last_name = 16;
 constexpr int field_first_name = 17;
 // Entries read per +CPBR of a full read, between two progress reports.
 constexpr int read_step = 20;
+// The most locations a full read believes a memory has: far more than any phone's, so that a range
+// answered as millions never has the read ask for ever.
+constexpr int most_locations = 10'000;
 
 struct NumberKind {
     const char* suffix;
@@ -147,7 +150,7 @@ int select_memory(AtSession& session, int memoryType, SendFrameFn send)
             int first = 0, last = 0;
             if (std::sscanf(std::string(*line).c_str(), "(%d-%d)", &first, &last) == 2 && first >= 0 && last >= first) {
                 session.m_firstLocation = first;
-                session.m_lastLocation = last;
+                session.m_lastLocation = first + std::min(last - first, most_locations - 1);
             }
         }
     }
@@ -186,6 +189,9 @@ int init_read(PhonebookStatus* status, SendFrameFn send, int log)
     if (result != DRV_OK)
         return result;
     read_status(session, *status, send);
+    // The memory's size, where the phone told it, bounds the range it gave.
+    if (status->used >= 0 && session.m_lastLocation > 0)
+        session.m_lastLocation = std::min(session.m_lastLocation, session.m_firstLocation + status->used + status->free - 1);
     smprintf(log, "Phonebook %s: %d used\n", memory_name(status->memoryType), status->used);
     return DRV_OK;
 }

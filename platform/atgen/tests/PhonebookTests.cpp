@@ -256,6 +256,19 @@ TEST_F(PhonebookTest, AFullReadReportsProgressAndHandsOutItsEntriesWithoutAsking
     EXPECT_TRUE(ScriptedSend::sent().empty());
 }
 
+TEST_F(PhonebookTest, AFullReadAsksNoFurtherThanTheMemorysSizeWhateverRangeThePhoneGives)
+{
+    use_charset("UCS2", ATGEN_CHARSET_UCS2);
+    PhonebookStatus status { 0, ATGEN_MEMORY_PHONE, 0 };
+    s_progress.clear();
+    s_progress_stop_at = -1;
+    // Three used of 25, a range of millions, and the entries never come.
+    ScriptedSend::script(select_answers("(1-43803884),40,18")
+        + std::vector<Answer> { { "\r\n+CPBS: \"ME\",3,25\r\n\r\nOK\r\n" }, ok, ok });
+    EXPECT_EQ(ATGEN_InitPBKGetEx(&status, record_progress, ScriptedSend::send, 0), DRV_OK);
+    EXPECT_EQ(ScriptedSend::sent_bytes(), (select_frames + std::vector<std::string> { "AT+CPBS?\r", "AT+CPBR=1,20\r", "AT+CPBR=21,25\r" }));
+}
+
 TEST_F(PhonebookTest, AFullReadStopsWhenProgressSaysSo)
 {
     use_charset("UCS2", ATGEN_CHARSET_UCS2);
