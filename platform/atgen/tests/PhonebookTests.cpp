@@ -234,12 +234,19 @@ int record_progress(int done, int total)
     return done == s_progress_stop_at ? 0 : 1;
 }
 
+// The phone memory's status for a full read in UCS2, progress recorded afresh and stopped at
+// `stop_at` entries (-1: never).
+PhonebookStatus ready_for_full_read(int stop_at)
+{
+    s_progress.clear();
+    s_progress_stop_at = stop_at;
+    return { 0, ATGEN_MEMORY_PHONE, 0 };
+}
+
 TEST_F(PhonebookTest, AFullReadReportsProgressAndHandsOutItsEntriesWithoutAsking)
 {
     use_charset("UCS2", ATGEN_CHARSET_UCS2);
-    PhonebookStatus status { 0, ATGEN_MEMORY_PHONE, 0 };
-    s_progress.clear();
-    s_progress_stop_at = -1;
+    PhonebookStatus status = ready_for_full_read(-1);
     ScriptedSend::script(select_answers("(1-25),40,18")
         + std::vector<Answer> { { "\r\n+CPBS: \"ME\",3,25\r\n\r\nOK\r\n" },
             { "\r\n+CPBR: 1,\"111\",129,\"0041\"\r\n+CPBR: 4,\"444\",129,\"0044\"\r\n\r\nOK\r\n" },
@@ -259,9 +266,7 @@ TEST_F(PhonebookTest, AFullReadReportsProgressAndHandsOutItsEntriesWithoutAsking
 TEST_F(PhonebookTest, AFullReadAsksNoFurtherThanTheMemorysSizeWhateverRangeThePhoneGives)
 {
     use_charset("UCS2", ATGEN_CHARSET_UCS2);
-    PhonebookStatus status { 0, ATGEN_MEMORY_PHONE, 0 };
-    s_progress.clear();
-    s_progress_stop_at = -1;
+    PhonebookStatus status = ready_for_full_read(-1);
     // Three used of 25, a range of millions, and the entries never come.
     ScriptedSend::script(select_answers("(1-43803884),40,18")
         + std::vector<Answer> { { "\r\n+CPBS: \"ME\",3,25\r\n\r\nOK\r\n" }, ok, ok });
@@ -272,9 +277,7 @@ TEST_F(PhonebookTest, AFullReadAsksNoFurtherThanTheMemorysSizeWhateverRangeThePh
 TEST_F(PhonebookTest, AFullReadStopsWhenProgressSaysSo)
 {
     use_charset("UCS2", ATGEN_CHARSET_UCS2);
-    PhonebookStatus status { 0, ATGEN_MEMORY_PHONE, 0 };
-    s_progress.clear();
-    s_progress_stop_at = 2;
+    PhonebookStatus status = ready_for_full_read(2);
     ScriptedSend::script(select_answers("(1-25),40,18")
         + std::vector<Answer> { { "\r\n+CPBS: \"ME\",3,25\r\n\r\nOK\r\n" },
             { "\r\n+CPBR: 1,\"111\",129,\"0041\"\r\n+CPBR: 4,\"444\",129,\"0044\"\r\n\r\nOK\r\n" } });
