@@ -24,6 +24,17 @@ namespace {
 // libavformat reads through a buffer of this size: small reads, as the device's file system serves them.
 constexpr int io_buffer_size = 4 * 1024;
 
+// A length the file states in its own units, in 100-ns units; nullopt when it states none, a
+// negative one, or one beyond what 100-ns units hold (a damaged header's trillion seconds), which
+// av_rescale_q answers with INT64_MIN.
+std::optional<LONGLONG> stated_length(int64_t value, AVRational base)
+{
+    if (value == AV_NOPTS_VALUE || value < 0)
+        return std::nullopt;
+    int64_t length = av_rescale_q(value, base, hundred_nanoseconds);
+    return length >= 0 ? std::optional<LONGLONG>(length) : std::nullopt;
+}
+
 } // namespace
 
 HRESULT MediaFile::open(std::u16string_view device_path, std::unique_ptr<MediaFile>& file)
@@ -89,10 +100,12 @@ HRESULT MediaFile::read_stream_info()
     if (avformat_find_stream_info(m_format, nullptr) < 0)
         return m_file_error ? HRESULT_FROM_WIN32(m_file_error) : VFW_E_INVALID_FILE_FORMAT;
 
-    if (m_format->duration != AV_NOPTS_VALUE)
-        m_duration = av_rescale_q(m_format->duration, AV_TIME_BASE_Q, hundred_nanoseconds);
-    if (m_format->start_time != AV_NOPTS_VALUE)
-        m_start_time = av_rescale_q(m_format->start_time, AV_TIME_BASE_Q, hundred_nanoseconds);
+    // A length the file cannot state is unknown (0), as with no length at all.
+    m_duration = stated_length(m_format->duration, AV_TIME_BASE_Q).value_or(0);
+    if (m_format->start_time != AV_NOPTS_VALUE) {
+        int64_t start = av_rescale_q(m_format->start_time, AV_TIME_BASE_Q, hundred_nanoseconds);
+        m_start_time = start != INT64_MIN ? start : 0;
+    }
     bool has_media = false;
     for (unsigned i = 0; i < m_format->nb_streams; ++i) {
         const AVStream& stream = *m_format->streams[i];
@@ -102,8 +115,7 @@ HRESULT MediaFile::read_stream_info()
         listed.codec = avcodec_get_name(stream.codecpar->codec_id);
         listed.decodable = avcodec_find_decoder(stream.codecpar->codec_id) != nullptr;
         // Some containers (Matroska) give no stream its own length: it lasts as long as the file.
-        listed.duration = stream.duration != AV_NOPTS_VALUE ? av_rescale_q(stream.duration, stream.time_base, hundred_nanoseconds)
-                                                            : m_duration;
+        listed.duration = stream.duration != AV_NOPTS_VALUE ? stated_length(stream.duration, stream.time_base).value_or(0) : m_duration;
         listed.attached_picture = (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
         // FFmpeg takes random bytes, or a whole tag over damaged audio, for MP3 and lists a stream
         // of no channels: a stream counts only when its parameters say how to decode it.

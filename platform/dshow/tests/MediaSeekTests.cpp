@@ -4,6 +4,10 @@
 #include "MediaDecoder.h"
 #include "Volumes.h"
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -214,6 +218,55 @@ TEST_F(MediaTest, AnExactSeekLandsOnTheTargetAndMarksWhatComesBefore)
         EXPECT_EQ(landing, file->duration());
         EXPECT_NE(file->read_packet(*packet), 0) << "a seek to the end still gives packets";
     }
+}
+
+// The clip's movie header (mvhd) rewritten as a version 1 header that states a length of 2^40
+// seconds, more than 100-ns units can count. The index (moov) comes after the samples, so no
+// sample's place moves.
+std::string with_length_beyond_the_clock(const std::string& clip)
+{
+    auto big_endian = [](uint64_t value, int bytes) {
+        std::string out;
+        for (int i = bytes - 1; i >= 0; --i)
+            out += char((value >> (8 * i)) & 0xff);
+        return out;
+    };
+    const size_t moov = clip.find("moov") - 4;
+    const size_t mvhd = clip.find("mvhd") - 4;
+    EXPECT_GT(mvhd, clip.find("mdat")) << "the index must follow the samples";
+    EXPECT_EQ(clip[mvhd + 8], 0) << "the clip's header is not version 0";
+    // Version 0: version and flags, creation, modification, time scale, length (4 bytes each),
+    // then the rest; version 1 widens the times and the length to 8 bytes.
+    const uint32_t size = uint32_t(uint8_t(clip[mvhd])) << 24 | uint8_t(clip[mvhd + 1]) << 16 | uint8_t(clip[mvhd + 2]) << 8 | uint8_t(clip[mvhd + 3]);
+    std::string header = big_endian(size + 12, 4) + "mvhd" + big_endian(0x01000000, 4) + big_endian(0, 8) + big_endian(0, 8)
+        + big_endian(1, 4) + big_endian(uint64_t(1) << 40, 8) + clip.substr(mvhd + 28, size - 28);
+    std::string patched = clip.substr(0, mvhd) + header + clip.substr(mvhd + size);
+    const uint32_t moov_size = uint32_t(uint8_t(clip[moov])) << 24 | uint8_t(clip[moov + 1]) << 16 | uint8_t(clip[moov + 2]) << 8 | uint8_t(clip[moov + 3]);
+    patched.replace(moov, 4, big_endian(moov_size + 12, 4));
+    return patched;
+}
+
+// A header that states a length beyond the clock leaves the file's length unknown, as one that
+// states none: it was once taken as a length below zero, and a seek landed somewhere else.
+TEST_F(MediaTest, ALengthBeyondTheClockIsUnknownAndASeekStillLandsOnItsTarget)
+{
+    auto clip = make(u"\\SDMMC\\Video\\clip.mp4", Clip::Mp4MpegAac);
+    std::ifstream in(clip, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(host_path(u"\\SDMMC\\Video\\long.mp4"), std::ios::binary) << with_length_beyond_the_clock(bytes);
+
+    std::unique_ptr<MediaFile> file;
+    ASSERT_EQ(MediaFile::open(u"\\SDMMC\\Video\\long.mp4", file), S_OK);
+    EXPECT_EQ(file->duration(), 0);
+    for (const MediaStream& stream : file->streams())
+        EXPECT_GE(stream.duration, 0) << "stream " << stream.index;
+    const LONGLONG target = 13'100'000;
+    LONGLONG landing = -1;
+    ASSERT_EQ(file->seek(target, false, landing), S_OK);
+    EXPECT_EQ(landing, target);
+    auto after = read_rest(*file);
+    ASSERT_FALSE(after.empty());
+    EXPECT_FALSE(after.back().before_landing);
 }
 
 TEST_F(MediaTest, ACardRemovedBeforeASeekFailsItWithTheFilesError)
