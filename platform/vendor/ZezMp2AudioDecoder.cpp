@@ -4,6 +4,7 @@
 #include "KernelApi.h"
 #include "WideText.h"
 
+#include <cstdlib>
 #include <string>
 
 extern "C" {
@@ -75,6 +76,7 @@ void ZezMp2AudioDecoder::on_input_disconnected()
 
 void ZezMp2AudioDecoder::reset()
 {
+    m_held.reset();
     if (m_decoder)
         m_decoder->flush();
     m_frames.clear();
@@ -111,8 +113,13 @@ bool ZezMp2AudioDecoder::resample(std::vector<uint8_t>& pcm, int rate)
 HRESULT ZezMp2AudioDecoder::transform(const SamplePtr& sample)
 {
     m_last_receive_tick.store(GetTickCount(), std::memory_order_release);
-    if (sample->discontinuity)
+    if (sample->discontinuity) {
+        // What was decoded before the break is whole: it plays.
+        HRESULT handed = hand_on_held();
         reset();
+        if (handed != S_OK)
+            return handed == VFW_E_NOT_CONNECTED ? S_OK : handed;
+    }
     if (!m_decoder)
         return S_OK;
     HRESULT decoded = m_decoder->decode(*sample, m_frames);
@@ -143,11 +150,44 @@ HRESULT ZezMp2AudioDecoder::transform(const SamplePtr& sample)
         out->start = frame.start;
         out->stop = frame.start + REFERENCE_TIME(out->data.size() / 4) * UNITS / output_rate;
         out->sync_point = true;
-        result = deliver(out);
+        result = hold(std::move(out));
         if (result != S_OK)
             break;
     }
     m_frames.clear();
+    return result == VFW_E_NOT_CONNECTED ? S_OK : result;
+}
+
+HRESULT ZezMp2AudioDecoder::hold(SamplePtr sound)
+{
+    // A frame that does not start where the held sound ends (a gap, a jump in the stream's
+    // times) starts a sample of its own.
+    if (m_held && std::abs(sound->start - m_held->stop) > 10'000) {
+        HRESULT handed = hand_on_held();
+        if (handed != S_OK)
+            return handed;
+    }
+    if (!m_held) {
+        m_held = std::move(sound);
+    } else {
+        m_held->data.insert(m_held->data.end(), sound->data.begin(), sound->data.end());
+        m_held->stop = sound->stop;
+    }
+    return m_held->stop - m_held->start >= held_sound ? hand_on_held() : S_OK;
+}
+
+HRESULT ZezMp2AudioDecoder::hand_on_held()
+{
+    if (!m_held)
+        return S_OK;
+    SamplePtr sound = std::move(m_held);
+    m_held.reset();
+    return deliver(sound);
+}
+
+HRESULT ZezMp2AudioDecoder::drain()
+{
+    HRESULT result = hand_on_held();
     return result == VFW_E_NOT_CONNECTED ? S_OK : result;
 }
 

@@ -47,7 +47,12 @@ private:
     HRESULT on_input_connected(const MediaType&) override;
     void on_input_disconnected() override;
     HRESULT transform(const SamplePtr&) override;
+    HRESULT drain() override;
     void reset() override;
+    // Adds a frame's sound to what is held, handing on first what it does not follow on from,
+    // and then the whole once it lasts `held_sound`.
+    HRESULT hold(SamplePtr sound);
+    HRESULT hand_on_held();
     // Brings stereo PCM at `rate` to the output rate; false when it cannot.
     bool resample(std::vector<uint8_t>& pcm, int rate);
 
@@ -59,6 +64,11 @@ private:
     int m_resampler_rate = 0;
     std::unique_ptr<ElementaryStreamDecoder> m_decoder;
     std::vector<DecodedFrame> m_frames;
+    // Frames of 24 ms each would make a buffer, a renderer wake-up and a wave-out block apiece:
+    // sound that follows on is handed on in samples of at least this long (four frames).
+    static constexpr REFERENCE_TIME held_sound = 80 * 10'000;
+    // Decoded sound not yet handed on. The upstream thread alone.
+    SamplePtr m_held;
 };
 
 } // namespace kivo

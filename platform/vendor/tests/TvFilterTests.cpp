@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -595,7 +596,10 @@ TEST_F(TvFilterTest, TheAudioChannelSettingPicksTheChannelsAndTheTickStopsWithTh
             sink->forget();
             Sleep(1'000);
             auto sound = sink->taken(u"In");
-            ASSERT_GT(sound.size(), 10u);
+            size_t frames = 0;
+            for (auto& sample : sound)
+                frames += sample->data.size() / 4;
+            ASSERT_GT(frames, 48'000u / 2) << "less than half a second of sound in a second";
             EXPECT_EQ(rms(sound, 0, 0) > 1'000, left_loud) << "setting " << setting << ": left " << rms(sound, 0, 0);
             EXPECT_EQ(rms(sound, 1, 0) > 1'000, right_loud) << "setting " << setting << ": right " << rms(sound, 1, 0);
         }
@@ -631,23 +635,33 @@ TEST_F(TvFilterTest, SoundAt44kHzComesOutResampledTo48kHz)
         ASSERT_EQ(graph.connect(u"ZEZ MP2Dec Filter", u"XForm Out", u"Sink", u"In"), S_OK);
         EXPECT_EQ(graph.map(u"Audio", { audio_pid }, MEDIA_ELEMENTARY_STREAM), S_OK);
         graph.run();
-        // The same seconds of a stream with its sound at 48 kHz and at 44.1 kHz give as much sound.
-        auto measure = [&](int rate) {
+        // A stream with its sound at 48 kHz and one at 44.1 kHz give as much sound per second of
+        // the stream's own times: the frames from the first sample's start to the last one's.
+        auto frames_per_second = [&](int rate) {
             graph.tuner->tune(mpeg2_stream(720, 480, 1, rate));
             Sleep(500);
             sink->forget();
             Sleep(3'000);
             auto sound = sink->taken(u"In");
-            size_t frames = 0;
-            for (auto& sample : sound)
-                frames += sample->data.size() / 4;
             EXPECT_GT(rms(sound, 0, 0), 1'000) << rate;
             EXPECT_LT(rms(sound, 1, 0), 100) << rate;
-            return double(frames);
+            if (sound.size() < 2)
+                return 0.0;
+            // Frames are handed on together: a sample is shorter than 80 ms only before a break.
+            for (size_t i = 0; i + 1 < sound.size(); ++i) {
+                if (std::abs(sound[i + 1]->start - sound[i]->stop) <= 10'000) {
+                    EXPECT_GE(sound[i]->stop - sound[i]->start, 800'000) << rate << ": sample " << i;
+                }
+            }
+            size_t frames = 0;
+            for (size_t i = 0; i + 1 < sound.size(); ++i)
+                frames += sound[i]->data.size() / 4;
+            return double(frames) * UNITS / double(sound.back()->start - sound.front()->start);
         };
-        const double at_48k = measure(48'000);
-        const double at_44k = measure(44'100);
-        EXPECT_GT(at_48k, 2.5 * 48'000);
+        // The stream's sound is a little shorter than its pictures, which set the loop's length.
+        const double at_48k = frames_per_second(48'000);
+        const double at_44k = frames_per_second(44'100);
+        EXPECT_GT(at_48k, 0.9 * 48'000);
         EXPECT_NEAR(at_44k, at_48k, 0.02 * at_48k);
         graph.stop();
     });
