@@ -162,7 +162,7 @@ HRESULT ZezMp2AudioDecoder::hold(SamplePtr sound)
 {
     // A frame that does not start where the held sound ends (a gap, a jump in the stream's
     // times) starts a sample of its own.
-    if (m_held && std::abs(sound->start - m_held->stop) > 10'000) {
+    if (m_held && std::abs(sound->start - m_held->stop) > follow_on_tolerance) {
         HRESULT handed = hand_on_held();
         if (handed != S_OK)
             return handed;
@@ -181,7 +181,6 @@ HRESULT ZezMp2AudioDecoder::hand_on_held()
     if (!m_held)
         return S_OK;
     SamplePtr sound = std::move(m_held);
-    m_held.reset();
     return deliver(sound);
 }
 

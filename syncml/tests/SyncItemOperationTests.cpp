@@ -82,6 +82,15 @@ protected:
 
     PhoneData phone_data() { return *phones().phone(m_phone); }
 
+    // What a "5500" needs before its change reads: for an Orbsync run, Orbsync's module for a model
+    // other than the "SGH-G608", whose change read always asks for a slow sync; a Pluvo run, nothing.
+    std::function<void()> change_read_module(bool pluvo)
+    {
+        if (pluvo)
+            return {};
+        return [this] { ASSERT_EQ(phones().set_module(samsung, u"Orbsync.dll", false), PhoneError::None); };
+    }
+
     // The anchor the phone last committed for its contacts.
     std::string committed_contacts_anchor()
     {
@@ -295,9 +304,6 @@ TEST_F(ItemOperationTest, TheChangeReadListsWhatThePhonesUserAddedChangedAndRemo
     for (auto [build, pluvo] : both_builds) {
         SCOPED_TRACE(build);
         fresh_device();
-        // Orbsync's for a model other than the "SGH-G608", whose change read always asks for a
-        // slow sync.
-        auto orbsync_module = [&] { ASSERT_EQ(phones().set_module(samsung, u"Orbsync.dll", false), PhoneError::None); };
         on_phone(u"5500", pluvo, [&](CSyncEngineApp& app) {
             auto start = [&](StoreInfoRecord& contacts) {
                 return pluvo ? PluvoInitSyncPIM(app, &contacts, nullptr, nullptr) : InitSyncPIM(app, &contacts, nullptr, nullptr, nullptr, nullptr);
@@ -370,7 +376,7 @@ TEST_F(ItemOperationTest, TheChangeReadListsWhatThePhonesUserAddedChangedAndRemo
             EXPECT_EQ(slow.flag, 1);
             EXPECT_EQ(slow.count, static_cast<int>(phone_data().contacts.size()));
             EXPECT_EQ(TerminateSession(app), DRV_OK);
-        }, pluvo ? std::function<void()> {} : orbsync_module);
+        }, change_read_module(pluvo));
     }
 }
 
@@ -379,7 +385,6 @@ TEST_F(ItemOperationTest, ItemsWrittenOutsideAChangeReadLeaveThePhonesAnchorsSoT
     for (auto [build, pluvo] : both_builds) {
         SCOPED_TRACE(build);
         fresh_device();
-        auto orbsync_module = [&] { ASSERT_EQ(phones().set_module(samsung, u"Orbsync.dll", false), PhoneError::None); };
         on_phone(u"5500", pluvo, [&](CSyncEngineApp& app) {
             auto start = [&](StoreInfoRecord& contacts) {
                 return pluvo ? PluvoInitSyncPIM(app, &contacts, nullptr, nullptr) : InitSyncPIM(app, &contacts, nullptr, nullptr, nullptr, nullptr);
@@ -443,7 +448,7 @@ TEST_F(ItemOperationTest, ItemsWrittenOutsideAChangeReadLeaveThePhonesAnchorsSoT
             EXPECT_EQ(after.flag, 0);
             EXPECT_EQ(after.count, 1);
             ASSERT_EQ(TerminateSession(app), DRV_OK);
-        }, pluvo ? std::function<void()> {} : orbsync_module);
+        }, change_read_module(pluvo));
     }
 }
 
@@ -455,7 +460,6 @@ TEST_F(ItemOperationTest, AChangeReadAfterAFullReadAgreesWithThePhoneAndBringsOn
     for (auto [build, pluvo] : both_builds) {
         SCOPED_TRACE(build);
         fresh_device();
-        auto orbsync_module = [&] { ASSERT_EQ(phones().set_module(samsung, u"Orbsync.dll", false), PhoneError::None); };
         on_phone(u"5500", pluvo, [&](CSyncEngineApp& app) {
             struct Records {
                 StoreInfoRecord contacts {};
@@ -510,7 +514,7 @@ TEST_F(ItemOperationTest, AChangeReadAfterAFullReadAgreesWithThePhoneAndBringsOn
             EXPECT_EQ(third.contacts.count, 0);
             EXPECT_EQ(third.calendar.flag, 0);
             EXPECT_EQ(third.calendar.count, 0);
-        }, pluvo ? std::function<void()> {} : orbsync_module);
+        }, change_read_module(pluvo));
     }
 }
 

@@ -231,18 +231,23 @@ std::string with_length_beyond_the_clock(const std::string& clip)
             out += char((value >> (8 * i)) & 0xff);
         return out;
     };
+    auto box_size = [&](size_t at) {
+        uint32_t size = 0;
+        for (size_t i = at; i < at + 4; ++i)
+            size = size << 8 | uint8_t(clip[i]);
+        return size;
+    };
     const size_t moov = clip.find("moov") - 4;
     const size_t mvhd = clip.find("mvhd") - 4;
     EXPECT_GT(mvhd, clip.find("mdat")) << "the index must follow the samples";
     EXPECT_EQ(clip[mvhd + 8], 0) << "the clip's header is not version 0";
     // Version 0: version and flags, creation, modification, time scale, length (4 bytes each),
     // then the rest; version 1 widens the times and the length to 8 bytes.
-    const uint32_t size = uint32_t(uint8_t(clip[mvhd])) << 24 | uint8_t(clip[mvhd + 1]) << 16 | uint8_t(clip[mvhd + 2]) << 8 | uint8_t(clip[mvhd + 3]);
+    const uint32_t size = box_size(mvhd);
     std::string header = big_endian(size + 12, 4) + "mvhd" + big_endian(0x01000000, 4) + big_endian(0, 8) + big_endian(0, 8)
         + big_endian(1, 4) + big_endian(uint64_t(1) << 40, 8) + clip.substr(mvhd + 28, size - 28);
     std::string patched = clip.substr(0, mvhd) + header + clip.substr(mvhd + size);
-    const uint32_t moov_size = uint32_t(uint8_t(clip[moov])) << 24 | uint8_t(clip[moov + 1]) << 16 | uint8_t(clip[moov + 2]) << 8 | uint8_t(clip[moov + 3]);
-    patched.replace(moov, 4, big_endian(moov_size + 12, 4));
+    patched.replace(moov, 4, big_endian(box_size(moov) + 12, 4));
     return patched;
 }
 
