@@ -82,6 +82,13 @@ protected:
 
     PhoneData phone_data() { return *phones().phone(m_phone); }
 
+    // A sync start of the stores given, by the build's own call.
+    static DriverResult start_sync(CSyncEngineApp& app, bool pluvo, StoreInfoRecord* contacts, StoreInfoRecord* calendar = nullptr,
+        StoreInfoRecord* todo = nullptr)
+    {
+        return pluvo ? PluvoInitSyncPIM(app, contacts, calendar, todo) : InitSyncPIM(app, contacts, calendar, todo, nullptr, nullptr);
+    }
+
     // What a "5500" needs before its change reads: for an Orbsync run, Orbsync's module for a model
     // other than the "SGH-G608", whose change read always asks for a slow sync; a Pluvo run, nothing.
     std::function<void()> change_read_module(bool pluvo)
@@ -305,12 +312,9 @@ TEST_F(ItemOperationTest, TheChangeReadListsWhatThePhonesUserAddedChangedAndRemo
         SCOPED_TRACE(build);
         fresh_device();
         on_phone(u"5500", pluvo, [&](CSyncEngineApp& app) {
-            auto start = [&](StoreInfoRecord& contacts) {
-                return pluvo ? PluvoInitSyncPIM(app, &contacts, nullptr, nullptr) : InitSyncPIM(app, &contacts, nullptr, nullptr, nullptr, nullptr);
-            };
             // The first sync with this server is slow: every contact comes as new, flag 1.
             StoreInfoRecord contacts {};
-            ASSERT_EQ(start(contacts), DRV_OK);
+            ASSERT_EQ(start_sync(app, pluvo, &contacts), DRV_OK);
             ASSERT_EQ(ReadSyncChanges(app, &contacts, nullptr, nullptr, nullptr), DRV_OK);
             size_t held = phone_data().contacts.size();
             EXPECT_EQ(contacts.flag, 1);
@@ -339,7 +343,7 @@ TEST_F(ItemOperationTest, TheChangeReadListsWhatThePhonesUserAddedChangedAndRemo
             // The next sync gives the anchor the phone sent last: the phone's Last matches, flag 0.
             StoreInfoRecord next {};
             std::strcpy(next.anchorOut, committed.c_str());
-            ASSERT_EQ(start(next), DRV_OK);
+            ASSERT_EQ(start_sync(app, pluvo, &next), DRV_OK);
             ASSERT_EQ(ReadSyncChanges(app, &next, nullptr, nullptr, nullptr), DRV_OK);
             EXPECT_EQ(next.flag, 0);
             EXPECT_STREQ(next.anchorOut, app.m_contactsPhoneNext);
@@ -371,7 +375,7 @@ TEST_F(ItemOperationTest, TheChangeReadListsWhatThePhonesUserAddedChangedAndRemo
             ASSERT_EQ(phones().set_syncml(m_phone, "forget-anchors", "yes"), PhoneError::None);
             StoreInfoRecord slow {};
             std::strcpy(slow.anchorOut, next.anchorOut);
-            ASSERT_EQ(start(slow), DRV_OK);
+            ASSERT_EQ(start_sync(app, pluvo, &slow), DRV_OK);
             ASSERT_EQ(ReadSyncChanges(app, &slow, nullptr, nullptr, nullptr), DRV_OK);
             EXPECT_EQ(slow.flag, 1);
             EXPECT_EQ(slow.count, static_cast<int>(phone_data().contacts.size()));
@@ -386,11 +390,8 @@ TEST_F(ItemOperationTest, ItemsWrittenOutsideAChangeReadLeaveThePhonesAnchorsSoT
         SCOPED_TRACE(build);
         fresh_device();
         on_phone(u"5500", pluvo, [&](CSyncEngineApp& app) {
-            auto start = [&](StoreInfoRecord& contacts) {
-                return pluvo ? PluvoInitSyncPIM(app, &contacts, nullptr, nullptr) : InitSyncPIM(app, &contacts, nullptr, nullptr, nullptr, nullptr);
-            };
             StoreInfoRecord first {};
-            ASSERT_EQ(start(first), DRV_OK);
+            ASSERT_EQ(start_sync(app, pluvo, &first), DRV_OK);
             ASSERT_EQ(ReadSyncChanges(app, &first, nullptr, nullptr, nullptr), DRV_OK);
             ASSERT_EQ(TerminateSession(app), DRV_OK);
             std::string anchor = committed_contacts_anchor();
@@ -415,7 +416,7 @@ TEST_F(ItemOperationTest, ItemsWrittenOutsideAChangeReadLeaveThePhonesAnchorsSoT
             // user's edit among them.
             StoreInfoRecord next {};
             std::strcpy(next.anchorOut, anchor.c_str());
-            ASSERT_EQ(start(next), DRV_OK);
+            ASSERT_EQ(start_sync(app, pluvo, &next), DRV_OK);
             ASSERT_EQ(ReadSyncChanges(app, &next, nullptr, nullptr, nullptr), DRV_OK);
             EXPECT_EQ(next.flag, 0);
             std::multiset<int> changes;
@@ -443,7 +444,7 @@ TEST_F(ItemOperationTest, ItemsWrittenOutsideAChangeReadLeaveThePhonesAnchorsSoT
                 DRV_OK);
             StoreInfoRecord after {};
             std::strcpy(after.anchorOut, next.anchorOut);
-            ASSERT_EQ(start(after), DRV_OK);
+            ASSERT_EQ(start_sync(app, pluvo, &after), DRV_OK);
             ASSERT_EQ(ReadSyncChanges(app, &after, nullptr, nullptr, nullptr), DRV_OK);
             EXPECT_EQ(after.flag, 0);
             EXPECT_EQ(after.count, 1);
@@ -475,9 +476,7 @@ TEST_F(ItemOperationTest, AChangeReadAfterAFullReadAgreesWithThePhoneAndBringsOn
                 }
                 // The anchors are the phone's time in seconds: each session in a second of its own.
                 Sleep(2000);
-                ASSERT_EQ(pluvo ? PluvoInitSyncPIM(app, &records.contacts, &records.calendar, &records.todo)
-                                : InitSyncPIM(app, &records.contacts, &records.calendar, &records.todo, nullptr, nullptr),
-                    DRV_OK);
+                ASSERT_EQ(start_sync(app, pluvo, &records.contacts, &records.calendar, &records.todo), DRV_OK);
                 ASSERT_EQ(ReadSyncChanges(app, &records.contacts, &records.calendar, &records.todo, nullptr), DRV_OK);
                 ASSERT_EQ(TerminateSession(app), DRV_OK);
             };
