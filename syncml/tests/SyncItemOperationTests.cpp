@@ -89,14 +89,9 @@ protected:
         return pluvo ? PluvoInitSyncPIM(app, contacts, calendar, todo) : InitSyncPIM(app, contacts, calendar, todo, nullptr, nullptr);
     }
 
-    // What a "5500" needs before its change reads: for an Orbsync run, Orbsync's module for a model
-    // other than the "SGH-G608", whose change read always asks for a slow sync; a Pluvo run, nothing.
-    std::function<void()> change_read_module(bool pluvo)
-    {
-        if (pluvo)
-            return {};
-        return [this] { ASSERT_EQ(phones().set_module(samsung, u"Orbsync.dll", false), PhoneError::None); };
-    }
+    // The work on a "5500" of each build, each on a fresh device. An Orbsync run uses Orbsync's
+    // module for a model other than the "SGH-G608", whose change read always asks for a slow sync.
+    void on_5500_of_each_build(const std::function<void(CSyncEngineApp&, bool pluvo)>& work);
 
     // The anchor the phone last committed for its contacts.
     std::string committed_contacts_anchor()
@@ -143,6 +138,16 @@ protected:
 };
 
 const std::vector<std::pair<const char*, bool>> both_builds { { "Orbsync", false }, { "Pluvo", true } };
+
+void ItemOperationTest::on_5500_of_each_build(const std::function<void(CSyncEngineApp&, bool pluvo)>& work)
+{
+    for (auto [build, pluvo] : both_builds) {
+        SCOPED_TRACE(build);
+        fresh_device();
+        auto orbsync_module = [&] { ASSERT_EQ(phones().set_module(samsung, u"Orbsync.dll", false), PhoneError::None); };
+        on_phone(u"5500", pluvo, [&](CSyncEngineApp& app) { work(app, pluvo); }, pluvo ? std::function<void()> {} : orbsync_module);
+    }
+}
 
 std::u16string model_of(bool pluvo)
 {
@@ -308,149 +313,141 @@ TEST_F(ItemOperationTest, TheChangeReadNeedsASessionAndStopsWhereTheProgressAnsw
 
 TEST_F(ItemOperationTest, TheChangeReadListsWhatThePhonesUserAddedChangedAndRemovedWithTheStoresAnchors)
 {
-    for (auto [build, pluvo] : both_builds) {
-        SCOPED_TRACE(build);
-        fresh_device();
-        on_phone(u"5500", pluvo, [&](CSyncEngineApp& app) {
-            // The first sync with this server is slow: every contact comes as new, flag 1.
-            StoreInfoRecord contacts {};
-            ASSERT_EQ(start_sync(app, pluvo, &contacts), DRV_OK);
-            ASSERT_EQ(ReadSyncChanges(app, &contacts, nullptr, nullptr, nullptr), DRV_OK);
-            size_t held = phone_data().contacts.size();
-            EXPECT_EQ(contacts.flag, 1);
-            EXPECT_EQ(contacts.count, static_cast<int>(held));
-            EXPECT_EQ(app.m_contactMap.size(), held);
-            EXPECT_STREQ(contacts.remoteStore, pluvo ? "Contacts" : "CONTACTS");
-            ASSERT_EQ(TerminateSession(app), DRV_OK);
-            // The anchor-out is the phone's Next, which the phone keeps as its Last once the
-            // session ended well.
-            std::string committed;
-            for (auto& anchor : phone_data().syncml.anchors) {
-                if (anchor.store == "Contacts")
-                    committed = anchor.last;
+    on_5500_of_each_build([&](CSyncEngineApp& app, bool pluvo) {
+        // The first sync with this server is slow: every contact comes as new, flag 1.
+        StoreInfoRecord contacts {};
+        ASSERT_EQ(start_sync(app, pluvo, &contacts), DRV_OK);
+        ASSERT_EQ(ReadSyncChanges(app, &contacts, nullptr, nullptr, nullptr), DRV_OK);
+        size_t held = phone_data().contacts.size();
+        EXPECT_EQ(contacts.flag, 1);
+        EXPECT_EQ(contacts.count, static_cast<int>(held));
+        EXPECT_EQ(app.m_contactMap.size(), held);
+        EXPECT_STREQ(contacts.remoteStore, pluvo ? "Contacts" : "CONTACTS");
+        ASSERT_EQ(TerminateSession(app), DRV_OK);
+        // The anchor-out is the phone's Next, which the phone keeps as its Last once the
+        // session ended well.
+        std::string committed;
+        for (auto& anchor : phone_data().syncml.anchors) {
+            if (anchor.store == "Contacts")
+                committed = anchor.last;
+        }
+        ASSERT_FALSE(committed.empty());
+        EXPECT_EQ(contacts.anchorOut, committed);
+
+        // On the handset: one added, one changed, one removed.
+        auto names = phone_data().contacts;
+        std::u16string changed = names[0].display_name();
+        std::u16string removed = names[1].display_name();
+        ASSERT_EQ(phones().edit_item(m_phone, SyncmlKind::Contact, SyncmlStores::Operation::Add, u"Nora Added", u"+4911122233"), PhoneError::None);
+        ASSERT_EQ(phones().edit_item(m_phone, SyncmlKind::Contact, SyncmlStores::Operation::Replace, changed, u"+4999988877"), PhoneError::None);
+        ASSERT_EQ(phones().edit_item(m_phone, SyncmlKind::Contact, SyncmlStores::Operation::Delete, removed, u""), PhoneError::None);
+
+        // The next sync gives the anchor the phone sent last: the phone's Last matches, flag 0.
+        StoreInfoRecord next {};
+        std::strcpy(next.anchorOut, committed.c_str());
+        ASSERT_EQ(start_sync(app, pluvo, &next), DRV_OK);
+        ASSERT_EQ(ReadSyncChanges(app, &next, nullptr, nullptr, nullptr), DRV_OK);
+        EXPECT_EQ(next.flag, 0);
+        EXPECT_STREQ(next.anchorOut, app.m_contactsPhoneNext);
+        EXPECT_NE(next.anchorOut[0], 0);
+        EXPECT_EQ(next.count, 3);
+        std::multiset<int> changes;
+        for (int index = 1; index <= next.count; ++index) {
+            int number = index;
+            WCHAR path[MAX_PATH] = {};
+            char luid[260] = {};
+            int change = 0;
+            ASSERT_EQ(SyncGetUpdate(app, SYNC_KIND_CONTACTS, &number, path, luid, &change), DRV_OK);
+            changes.insert(change);
+            EXPECT_NE(luid[0], 0);
+            if (change == UPDATE_DELETED) {
+                EXPECT_EQ(path[0], 0);
+                continue;
             }
-            ASSERT_FALSE(committed.empty());
-            EXPECT_EQ(contacts.anchorOut, committed);
+            std::u16string file(path);
+            EXPECT_EQ(file.find(u"UPDATE_") != std::u16string::npos, pluvo) << to_utf8(file);
+            auto text = read_file(file);
+            ASSERT_TRUE(text);
+            EXPECT_NE(text->find(change == UPDATE_NEW ? "Nora" : "+4999988877"), std::string::npos);
+        }
+        EXPECT_EQ(changes, (std::multiset<int> { UPDATE_NEW, UPDATE_DELETED, UPDATE_REPLACED }));
+        ASSERT_EQ(TerminateSession(app), DRV_OK);
 
-            // On the handset: one added, one changed, one removed.
-            auto names = phone_data().contacts;
-            std::u16string changed = names[0].display_name();
-            std::u16string removed = names[1].display_name();
-            ASSERT_EQ(phones().edit_item(m_phone, SyncmlKind::Contact, SyncmlStores::Operation::Add, u"Nora Added", u"+4911122233"), PhoneError::None);
-            ASSERT_EQ(phones().edit_item(m_phone, SyncmlKind::Contact, SyncmlStores::Operation::Replace, changed, u"+4999988877"), PhoneError::None);
-            ASSERT_EQ(phones().edit_item(m_phone, SyncmlKind::Contact, SyncmlStores::Operation::Delete, removed, u""), PhoneError::None);
-
-            // The next sync gives the anchor the phone sent last: the phone's Last matches, flag 0.
-            StoreInfoRecord next {};
-            std::strcpy(next.anchorOut, committed.c_str());
-            ASSERT_EQ(start_sync(app, pluvo, &next), DRV_OK);
-            ASSERT_EQ(ReadSyncChanges(app, &next, nullptr, nullptr, nullptr), DRV_OK);
-            EXPECT_EQ(next.flag, 0);
-            EXPECT_STREQ(next.anchorOut, app.m_contactsPhoneNext);
-            EXPECT_NE(next.anchorOut[0], 0);
-            EXPECT_EQ(next.count, 3);
-            std::multiset<int> changes;
-            for (int index = 1; index <= next.count; ++index) {
-                int number = index;
-                WCHAR path[MAX_PATH] = {};
-                char luid[260] = {};
-                int change = 0;
-                ASSERT_EQ(SyncGetUpdate(app, SYNC_KIND_CONTACTS, &number, path, luid, &change), DRV_OK);
-                changes.insert(change);
-                EXPECT_NE(luid[0], 0);
-                if (change == UPDATE_DELETED) {
-                    EXPECT_EQ(path[0], 0);
-                    continue;
-                }
-                std::u16string file(path);
-                EXPECT_EQ(file.find(u"UPDATE_") != std::u16string::npos, pluvo) << to_utf8(file);
-                auto text = read_file(file);
-                ASSERT_TRUE(text);
-                EXPECT_NE(text->find(change == UPDATE_NEW ? "Nora" : "+4999988877"), std::string::npos);
-            }
-            EXPECT_EQ(changes, (std::multiset<int> { UPDATE_NEW, UPDATE_DELETED, UPDATE_REPLACED }));
-            ASSERT_EQ(TerminateSession(app), DRV_OK);
-
-            // A phone that forgot its anchors syncs slowly again: every item, flag 1.
-            ASSERT_EQ(phones().set_syncml(m_phone, "forget-anchors", "yes"), PhoneError::None);
-            StoreInfoRecord slow {};
-            std::strcpy(slow.anchorOut, next.anchorOut);
-            ASSERT_EQ(start_sync(app, pluvo, &slow), DRV_OK);
-            ASSERT_EQ(ReadSyncChanges(app, &slow, nullptr, nullptr, nullptr), DRV_OK);
-            EXPECT_EQ(slow.flag, 1);
-            EXPECT_EQ(slow.count, static_cast<int>(phone_data().contacts.size()));
-            EXPECT_EQ(TerminateSession(app), DRV_OK);
-        }, change_read_module(pluvo));
-    }
+        // A phone that forgot its anchors syncs slowly again: every item, flag 1.
+        ASSERT_EQ(phones().set_syncml(m_phone, "forget-anchors", "yes"), PhoneError::None);
+        StoreInfoRecord slow {};
+        std::strcpy(slow.anchorOut, next.anchorOut);
+        ASSERT_EQ(start_sync(app, pluvo, &slow), DRV_OK);
+        ASSERT_EQ(ReadSyncChanges(app, &slow, nullptr, nullptr, nullptr), DRV_OK);
+        EXPECT_EQ(slow.flag, 1);
+        EXPECT_EQ(slow.count, static_cast<int>(phone_data().contacts.size()));
+        EXPECT_EQ(TerminateSession(app), DRV_OK);
+    });
 }
 
 TEST_F(ItemOperationTest, ItemsWrittenOutsideAChangeReadLeaveThePhonesAnchorsSoTheNextReadBringsOnlyTheChanges)
 {
-    for (auto [build, pluvo] : both_builds) {
-        SCOPED_TRACE(build);
-        fresh_device();
-        on_phone(u"5500", pluvo, [&](CSyncEngineApp& app) {
-            StoreInfoRecord first {};
-            ASSERT_EQ(start_sync(app, pluvo, &first), DRV_OK);
-            ASSERT_EQ(ReadSyncChanges(app, &first, nullptr, nullptr, nullptr), DRV_OK);
-            ASSERT_EQ(TerminateSession(app), DRV_OK);
-            std::string anchor = committed_contacts_anchor();
-            ASSERT_FALSE(anchor.empty());
+    on_5500_of_each_build([&](CSyncEngineApp& app, bool pluvo) {
+        StoreInfoRecord first {};
+        ASSERT_EQ(start_sync(app, pluvo, &first), DRV_OK);
+        ASSERT_EQ(ReadSyncChanges(app, &first, nullptr, nullptr, nullptr), DRV_OK);
+        ASSERT_EQ(TerminateSession(app), DRV_OK);
+        std::string anchor = committed_contacts_anchor();
+        ASSERT_FALSE(anchor.empty());
 
-            // The handset's user changes a contact; then one is added and one deleted from here,
-            // each in a session of its own.
-            auto names = phone_data().contacts;
-            ASSERT_GE(names.size(), 2u);
-            ASSERT_EQ(phones().edit_item(m_phone, SyncmlKind::Contact, SyncmlStores::Operation::Replace, names[0].display_name(), u"+4955544433"),
-                PhoneError::None);
-            int number = 0;
-            ASSERT_EQ(AddItem(app, SYNC_KIND_CONTACTS, write_temp(u"given.vcf", contact_text("Given Here", "+4970000")).c_str(), &number, BATCH_FIRST),
-                DRV_OK);
-            ASSERT_EQ(TerminateSession(app), DRV_OK);
-            ASSERT_EQ(DeleteItem(app, SYNC_KIND_CONTACTS, nullptr, names[1].location.c_str(), BATCH_FIRST), DRV_OK);
-            ASSERT_EQ(TerminateSession(app), DRV_OK);
-            // The phone sent nothing of its own in them, so it moved its anchor on for none.
-            EXPECT_EQ(committed_contacts_anchor(), anchor);
+        // The handset's user changes a contact; then one is added and one deleted from here,
+        // each in a session of its own.
+        auto names = phone_data().contacts;
+        ASSERT_GE(names.size(), 2u);
+        ASSERT_EQ(phones().edit_item(m_phone, SyncmlKind::Contact, SyncmlStores::Operation::Replace, names[0].display_name(), u"+4955544433"),
+            PhoneError::None);
+        int number = 0;
+        ASSERT_EQ(AddItem(app, SYNC_KIND_CONTACTS, write_temp(u"given.vcf", contact_text("Given Here", "+4970000")).c_str(), &number, BATCH_FIRST),
+            DRV_OK);
+        ASSERT_EQ(TerminateSession(app), DRV_OK);
+        ASSERT_EQ(DeleteItem(app, SYNC_KIND_CONTACTS, nullptr, names[1].location.c_str(), BATCH_FIRST), DRV_OK);
+        ASSERT_EQ(TerminateSession(app), DRV_OK);
+        // The phone sent nothing of its own in them, so it moved its anchor on for none.
+        EXPECT_EQ(committed_contacts_anchor(), anchor);
 
-            // The next change read agrees on the anchor and brings the three changes alone, the
-            // user's edit among them.
-            StoreInfoRecord next {};
-            std::strcpy(next.anchorOut, anchor.c_str());
-            ASSERT_EQ(start_sync(app, pluvo, &next), DRV_OK);
-            ASSERT_EQ(ReadSyncChanges(app, &next, nullptr, nullptr, nullptr), DRV_OK);
-            EXPECT_EQ(next.flag, 0);
-            std::multiset<int> changes;
-            bool edit_seen = false;
-            for (int index = 1; index <= next.count; ++index) {
-                int item = index;
-                WCHAR path[MAX_PATH] = {};
-                char luid[260] = {};
-                int change = 0;
-                ASSERT_EQ(SyncGetUpdate(app, SYNC_KIND_CONTACTS, &item, path, luid, &change), DRV_OK);
-                changes.insert(change);
-                if (change != UPDATE_DELETED) {
-                    auto text = read_file(path);
-                    edit_seen = edit_seen || (text && text->find("+4955544433") != std::string::npos);
-                }
+        // The next change read agrees on the anchor and brings the three changes alone, the
+        // user's edit among them.
+        StoreInfoRecord next {};
+        std::strcpy(next.anchorOut, anchor.c_str());
+        ASSERT_EQ(start_sync(app, pluvo, &next), DRV_OK);
+        ASSERT_EQ(ReadSyncChanges(app, &next, nullptr, nullptr, nullptr), DRV_OK);
+        EXPECT_EQ(next.flag, 0);
+        std::multiset<int> changes;
+        bool edit_seen = false;
+        for (int index = 1; index <= next.count; ++index) {
+            int item = index;
+            WCHAR path[MAX_PATH] = {};
+            char luid[260] = {};
+            int change = 0;
+            ASSERT_EQ(SyncGetUpdate(app, SYNC_KIND_CONTACTS, &item, path, luid, &change), DRV_OK);
+            changes.insert(change);
+            if (change != UPDATE_DELETED) {
+                auto text = read_file(path);
+                edit_seen = edit_seen || (text && text->find("+4955544433") != std::string::npos);
             }
-            EXPECT_EQ(changes, (std::multiset<int> { UPDATE_NEW, UPDATE_DELETED, UPDATE_REPLACED }));
-            EXPECT_TRUE(edit_seen);
-            ASSERT_EQ(TerminateSession(app), DRV_OK);
-            ASSERT_EQ(committed_contacts_anchor(), next.anchorOut);
+        }
+        EXPECT_EQ(changes, (std::multiset<int> { UPDATE_NEW, UPDATE_DELETED, UPDATE_REPLACED }));
+        EXPECT_TRUE(edit_seen);
+        ASSERT_EQ(TerminateSession(app), DRV_OK);
+        ASSERT_EQ(committed_contacts_anchor(), next.anchorOut);
 
-            // An add whose session the next start finishes leaves them too.
-            int later = 0;
-            ASSERT_EQ(AddItem(app, SYNC_KIND_CONTACTS, write_temp(u"given.vcf", contact_text("Later Here", "+4970001")).c_str(), &later, BATCH_FIRST),
-                DRV_OK);
-            StoreInfoRecord after {};
-            std::strcpy(after.anchorOut, next.anchorOut);
-            ASSERT_EQ(start_sync(app, pluvo, &after), DRV_OK);
-            ASSERT_EQ(ReadSyncChanges(app, &after, nullptr, nullptr, nullptr), DRV_OK);
-            EXPECT_EQ(after.flag, 0);
-            EXPECT_EQ(after.count, 1);
-            ASSERT_EQ(TerminateSession(app), DRV_OK);
-        }, change_read_module(pluvo));
-    }
+        // An add whose session the next start finishes leaves them too.
+        int later = 0;
+        ASSERT_EQ(AddItem(app, SYNC_KIND_CONTACTS, write_temp(u"given.vcf", contact_text("Later Here", "+4970001")).c_str(), &later, BATCH_FIRST),
+            DRV_OK);
+        StoreInfoRecord after {};
+        std::strcpy(after.anchorOut, next.anchorOut);
+        ASSERT_EQ(start_sync(app, pluvo, &after), DRV_OK);
+        ASSERT_EQ(ReadSyncChanges(app, &after, nullptr, nullptr, nullptr), DRV_OK);
+        EXPECT_EQ(after.flag, 0);
+        EXPECT_EQ(after.count, 1);
+        ASSERT_EQ(TerminateSession(app), DRV_OK);
+    });
 }
 
 // The phone keeps the Next of every session it committed as its Last. A change read agrees with it
@@ -458,63 +455,59 @@ TEST_F(ItemOperationTest, ItemsWrittenOutsideAChangeReadLeaveThePhonesAnchorsSoT
 // whatever anchor the manager kept from before.
 TEST_F(ItemOperationTest, AChangeReadAfterAFullReadAgreesWithThePhoneAndBringsOnlyWhatChangedSince)
 {
-    for (auto [build, pluvo] : both_builds) {
-        SCOPED_TRACE(build);
-        fresh_device();
-        on_phone(u"5500", pluvo, [&](CSyncEngineApp& app) {
-            struct Records {
-                StoreInfoRecord contacts {};
-                StoreInfoRecord calendar {};
-                StoreInfoRecord todo {};
-            };
-            // A sync start and change read of both stores with the anchors the last one gave.
-            auto change_read = [&](Records& records, const Records* before) {
-                if (before) {
-                    std::strcpy(records.contacts.anchorOut, before->contacts.anchorOut);
-                    std::strcpy(records.calendar.anchorOut, before->calendar.anchorOut);
-                    std::strcpy(records.todo.anchorOut, before->todo.anchorOut);
-                }
-                // The anchors are the phone's time in seconds: each session in a second of its own.
-                Sleep(2000);
-                ASSERT_EQ(start_sync(app, pluvo, &records.contacts, &records.calendar, &records.todo), DRV_OK);
-                ASSERT_EQ(ReadSyncChanges(app, &records.contacts, &records.calendar, &records.todo, nullptr), DRV_OK);
-                ASSERT_EQ(TerminateSession(app), DRV_OK);
-            };
-            int contacts = 0;
-            int events = 0;
-            int todos = 0;
-            ASSERT_EQ(ReadWholeStore(app, SYNC_KIND_CONTACTS, &contacts, nullptr), DRV_OK);
-            ASSERT_EQ(contacts, static_cast<int>(phone_data().contacts.size()));
-            Sleep(2000);
-            ASSERT_EQ(ReadWholeStore(app, SYNC_KIND_CALENDAR, &events, &todos), DRV_OK);
-            ASSERT_GT(events + todos, 0);
-
-            // The manager holds no anchor of the phone yet: the reads stand for it.
-            Records first;
-            change_read(first, nullptr);
-            for (auto* record : { &first.contacts, &first.calendar, &first.todo }) {
-                EXPECT_EQ(record->flag, 0);
-                EXPECT_EQ(record->count, 0);
-                EXPECT_NE(record->anchorOut[0], 0);
+    on_5500_of_each_build([&](CSyncEngineApp& app, bool pluvo) {
+        struct Records {
+            StoreInfoRecord contacts {};
+            StoreInfoRecord calendar {};
+            StoreInfoRecord todo {};
+        };
+        // A sync start and change read of both stores with the anchors the last one gave.
+        auto change_read = [&](Records& records, const Records* before) {
+            if (before) {
+                std::strcpy(records.contacts.anchorOut, before->contacts.anchorOut);
+                std::strcpy(records.calendar.anchorOut, before->calendar.anchorOut);
+                std::strcpy(records.todo.anchorOut, before->todo.anchorOut);
             }
+            // The anchors are the phone's time in seconds: each session in a second of its own.
+            Sleep(2000);
+            ASSERT_EQ(start_sync(app, pluvo, &records.contacts, &records.calendar, &records.todo), DRV_OK);
+            ASSERT_EQ(ReadSyncChanges(app, &records.contacts, &records.calendar, &records.todo, nullptr), DRV_OK);
+            ASSERT_EQ(TerminateSession(app), DRV_OK);
+        };
+        int contacts = 0;
+        int events = 0;
+        int todos = 0;
+        ASSERT_EQ(ReadWholeStore(app, SYNC_KIND_CONTACTS, &contacts, nullptr), DRV_OK);
+        ASSERT_EQ(contacts, static_cast<int>(phone_data().contacts.size()));
+        Sleep(2000);
+        ASSERT_EQ(ReadWholeStore(app, SYNC_KIND_CALENDAR, &events, &todos), DRV_OK);
+        ASSERT_GT(events + todos, 0);
 
-            // What the handset's user does afterwards comes alone; a read right after brings nothing.
-            ASSERT_EQ(phones().edit_item(m_phone, SyncmlKind::Contact, SyncmlStores::Operation::Add, u"Nora Added", u"+4911122233"),
-                PhoneError::None);
-            Records second;
-            change_read(second, &first);
-            EXPECT_EQ(second.contacts.flag, 0);
-            EXPECT_EQ(second.contacts.count, 1);
-            EXPECT_EQ(second.calendar.flag, 0);
-            EXPECT_EQ(second.calendar.count, 0);
-            Records third;
-            change_read(third, &second);
-            EXPECT_EQ(third.contacts.flag, 0);
-            EXPECT_EQ(third.contacts.count, 0);
-            EXPECT_EQ(third.calendar.flag, 0);
-            EXPECT_EQ(third.calendar.count, 0);
-        }, change_read_module(pluvo));
-    }
+        // The manager holds no anchor of the phone yet: the reads stand for it.
+        Records first;
+        change_read(first, nullptr);
+        for (auto* record : { &first.contacts, &first.calendar, &first.todo }) {
+            EXPECT_EQ(record->flag, 0);
+            EXPECT_EQ(record->count, 0);
+            EXPECT_NE(record->anchorOut[0], 0);
+        }
+
+        // What the handset's user does afterwards comes alone; a read right after brings nothing.
+        ASSERT_EQ(phones().edit_item(m_phone, SyncmlKind::Contact, SyncmlStores::Operation::Add, u"Nora Added", u"+4911122233"),
+            PhoneError::None);
+        Records second;
+        change_read(second, &first);
+        EXPECT_EQ(second.contacts.flag, 0);
+        EXPECT_EQ(second.contacts.count, 1);
+        EXPECT_EQ(second.calendar.flag, 0);
+        EXPECT_EQ(second.calendar.count, 0);
+        Records third;
+        change_read(third, &second);
+        EXPECT_EQ(third.contacts.flag, 0);
+        EXPECT_EQ(third.contacts.count, 0);
+        EXPECT_EQ(third.calendar.flag, 0);
+        EXPECT_EQ(third.calendar.count, 0);
+    });
 }
 
 // Pluvo's S40 end finishes a single-item session whole: the phone commits it and moves its anchor
