@@ -14,7 +14,7 @@
 #include "BenchDevice.h"
 #include "PsiSections.h"
 #include "TsPlayer.h"
-#include "broadcast/DvbText.h"
+#include "broadcast/DvbTextWriter.h"
 #include "broadcast/MultiplexBuilder.h"
 #include "cInformation.h"
 

@@ -8,7 +8,7 @@
 #include "TccDvbtTuneFilter.h"
 #include "Volumes.h"
 #include "cInformation.h"
-#include "storage/tests/DeviceFiles.h"
+#include "storage/tests/DeviceFileFixtures.h"
 
 #include <fstream>
 #include <iterator>

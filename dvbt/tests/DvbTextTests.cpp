@@ -5,7 +5,7 @@
 #include "DvbText.h"
 
 #include "CodePages.h"
-#include "broadcast/DvbText.h"
+#include "broadcast/DvbTextWriter.h"
 #include "IconvText.h"
 #include "kernel/tests/TestDevice.h"
 

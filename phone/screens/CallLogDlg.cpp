@@ -9,7 +9,7 @@
 #include "PBKProgDlg.h"
 #include "PackedRecords.h"
 #include "PhoneMessages.h"
-#include "ScreenResources.h"
+#include "PhoneScreenResources.h"
 #include "SkinControls.h"
 
 #include <iterator>

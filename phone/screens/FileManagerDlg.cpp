@@ -5,7 +5,7 @@
 #include "FileProgDlg.h"
 #include "PhoneMessages.h"
 #include "PhoneProgDlg.h"
-#include "ScreenResources.h"
+#include "PhoneScreenResources.h"
 #include "StoredFiles.h"
 
 #include <iterator>

@@ -2,7 +2,7 @@
 
 #include "CDialdeckApp.h"
 #include "DialdeckAccess.h"
-#include "ScreenResources.h"
+#include "PhoneScreenResources.h"
 #include "StoredFiles.h"
 #include "program_services.h"
 

@@ -2,7 +2,7 @@
 
 #include "DialdeckAccess.h"
 #include "PackedRecords.h"
-#include "ScreenResources.h"
+#include "PhoneScreenResources.h"
 #include "program_services.h"
 
 #include <vector>

@@ -4,7 +4,7 @@
 #include "CDialdeckDlg.h"
 #include "DeviceText.h"
 #include "PhoneMessages.h"
-#include "ScreenResources.h"
+#include "PhoneScreenResources.h"
 
 #include <algorithm>
 #include <iterator>

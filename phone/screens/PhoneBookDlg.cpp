@@ -8,7 +8,7 @@
 #include "PBKProgDlg.h"
 #include "PackedRecords.h"
 #include "PhoneMessages.h"
-#include "ScreenResources.h"
+#include "PhoneScreenResources.h"
 
 #include <iterator>
 

@@ -2,7 +2,7 @@
 
 #include "PhoneMessages.h"
 #include "PhoneProgDlg.h"
-#include "ScreenResources.h"
+#include "PhoneScreenResources.h"
 #include "SearchPairDlg.h"
 #include "ZolManagerAPI.h"
 

@@ -4,7 +4,7 @@
 #include "DeviceText.h"
 #include "PhoneMessages.h"
 #include "PhoneProgDlg.h"
-#include "ScreenResources.h"
+#include "PhoneScreenResources.h"
 #include "SearchPairDlg.h"
 
 #include <iterator>

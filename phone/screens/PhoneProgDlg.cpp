@@ -4,7 +4,7 @@
 #include "DeviceText.h"
 #include "DialdeckAccess.h"
 #include "PhoneMessages.h"
-#include "ScreenResources.h"
+#include "PhoneScreenResources.h"
 #include "SectionLock.h"
 #include "SkinControls.h"
 #include "program_services.h"

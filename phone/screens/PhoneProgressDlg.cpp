@@ -1,7 +1,7 @@
 #include "PhoneProgressDlg.h"
 
 #include "PhoneMessages.h"
-#include "ScreenResources.h"
+#include "PhoneScreenResources.h"
 #include "SkinControls.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "CDialdeckDlg.h"
 #include "DialdeckTexts.h"
 #include "PhoneMessages.h"
-#include "ScreenResources.h"
+#include "PhoneScreenResources.h"
 #include "SkinControls.h"
 
 namespace {

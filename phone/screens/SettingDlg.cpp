@@ -7,7 +7,7 @@
 #include "PairListDlg.h"
 #include "PhoneManagerDlg.h"
 #include "PhoneMessages.h"
-#include "ScreenResources.h"
+#include "PhoneScreenResources.h"
 #include "SearchPairDlg.h"
 #include "SetInfoDlg.h"
 #include "SkinControls.h"

@@ -3,7 +3,7 @@
 #include "CDialdeckApp.h"
 #include "DialdeckAccess.h"
 #include "PhoneMessages.h"
-#include "ScreenResources.h"
+#include "PhoneScreenResources.h"
 #include "SmsRecords.h"
 #include "SmsViewDlg.h"
 #include "program_services.h"

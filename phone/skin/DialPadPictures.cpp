@@ -1,6 +1,6 @@
 // The dial pad's pictures, drawn by code.
 
-#include "SkinDrawing.h"
+#include "PhoneSkinDrawing.h"
 
 namespace kivo {
 

@@ -1,6 +1,6 @@
 // The pictures of the device manager, the pair list and the progress dialog, drawn by code.
 
-#include "SkinDrawing.h"
+#include "PhoneSkinDrawing.h"
 
 namespace kivo {
 

@@ -1,6 +1,6 @@
 // The pictures of the phone link's skin, drawn by code.
 
-#include "SkinDrawing.h"
+#include "PhoneSkinDrawing.h"
 
 namespace kivo {
 

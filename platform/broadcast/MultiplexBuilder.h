@@ -8,7 +8,7 @@
 // every 2 s. Everything follows from the description and the times given to `read`, so one
 // description read at the same times gives the same bytes.
 
-#include "broadcast/DvbText.h"
+#include "broadcast/DvbTextWriter.h"
 #include "broadcast/ElementaryStream.h"
 #include "broadcast/MultiplexSource.h"
 #include "broadcast/Pes.h"

@@ -1,6 +1,6 @@
 #include "broadcast/Teletext.h"
 
-#include "broadcast/DvbText.h"
+#include "broadcast/DvbTextWriter.h"
 #include "broadcast/Pes.h"
 
 #include <cstdlib>

@@ -7,7 +7,7 @@
 #include "CodePages.h"
 #include "FileApi.h"
 #include "kernel/tests/TestDevice.h"
-#include "storage/tests/DeviceFiles.h"
+#include "storage/tests/DeviceFileFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "FileApi.h"
 
 #include "kernel/tests/TestDevice.h"
-#include "storage/tests/DeviceFiles.h"
+#include "storage/tests/DeviceFileFixtures.h"
 
 #include "Volumes.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CSettingPage.h"
-#include "ScreenResources.h"
+#include "ScreenPageResources.h"
 #include "SettingRecord.h"
 #include "platform.h"
 

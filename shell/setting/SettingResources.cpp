@@ -5,7 +5,7 @@
 #include "FormatResources.h"
 #include "MainPageResources.h"
 #include "PagePictures.h"
-#include "ScreenResources.h"
+#include "ScreenPageResources.h"
 #include "SysInfoResources.h"
 #include "program_services.h"
 

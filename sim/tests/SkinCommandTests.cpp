@@ -1,7 +1,7 @@
 // 'tap-button' and 'expect button': Skinkit's layout buttons of the front window, found by name, on
 // a small screen of two layouts whose buttons a script taps, and changes through the program.
 
-#include "../../platform/storage/tests/DeviceFiles.h"
+#include "../../platform/storage/tests/DeviceFileFixtures.h"
 #include "ProgramImages.h"
 #include "ScriptTest.h"
 #include "Simulator.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "kernel/tests/TestDevice.h"
-#include "storage/tests/DeviceFiles.h"
+#include "storage/tests/DeviceFileFixtures.h"
 
 #include "Device.h"
 #include "StreamDrivers.h"

@@ -1,7 +1,7 @@
 #include "TelvixResources.h"
 
 #include "CTelvixDlg.h"
-#include "ScreenResources.h"
+#include "TvScreenResources.h"
 #include "program_services.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "CEpgDlg.h"
 #include "CEventDetailDlg.h"
-#include "ScreenResources.h"
+#include "TvScreenResources.h"
 #include "TelvixPictures.h"
 #include "program_services.h"
 

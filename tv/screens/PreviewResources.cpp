@@ -1,7 +1,7 @@
 #include "PreviewResources.h"
 
 #include "CPreviewDlg.h"
-#include "ScreenResources.h"
+#include "TvScreenResources.h"
 
 #include "TelvixPictures.h"
 #include "program_services.h"

@@ -1,7 +1,7 @@
 #include "ProgramListResources.h"
 
 #include "CProgramListDlg.h"
-#include "ScreenResources.h"
+#include "TvScreenResources.h"
 
 #include "TelvixPictures.h"
 #include "program_services.h"

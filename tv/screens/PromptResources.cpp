@@ -4,7 +4,7 @@
 #include "CExitDlg.h"
 #include "CTunerWarnDlg.h"
 #include "ScreenPictures.h"
-#include "ScreenResources.h"
+#include "TvScreenResources.h"
 #include "TelvixPictures.h"
 #include "program_services.h"
 

@@ -3,7 +3,7 @@
 #include "CNoProgramDlg.h"
 #include "CScanDlg.h"
 #include "CSearchAreaDlg.h"
-#include "ScreenResources.h"
+#include "TvScreenResources.h"
 #include "TelvixPictures.h"
 #include "program_services.h"
 

@@ -4,7 +4,7 @@
 #include "CLanguageDlg.h"
 #include "CLocationDlg.h"
 #include "CTimeZoneDlg.h"
-#include "ScreenResources.h"
+#include "TvScreenResources.h"
 #include "TelvixPictures.h"
 #include "program_services.h"
 

@@ -4,7 +4,7 @@
 #include "gdi/tests/ScreenshotPixels.h"
 #include "kernel/tests/TestDevice.h"
 #include "mfc/tests/WindowObject.h"
-#include "storage/tests/DeviceFiles.h"
+#include "storage/tests/DeviceFileFixtures.h"
 
 #include "AudioBookmark.h"
 #include "BacklightDriver.h"

@@ -2,7 +2,7 @@
 
 #include "dshow/tests/TestClips.h"
 #include "kernel/tests/TestDevice.h"
-#include "storage/tests/DeviceFiles.h"
+#include "storage/tests/DeviceFileFixtures.h"
 
 #include "BacklightDriver.h"
 #include "CGlimmoApp.h"

@@ -4,7 +4,7 @@
 // make-view-pictures.sh writes (VIEW_PICTURES), put onto the device, and the screen's pixels.
 
 #include "kernel/tests/TestDevice.h"
-#include "storage/tests/DeviceFiles.h"
+#include "storage/tests/DeviceFileFixtures.h"
 
 #include "FrameBuffer.h"
 #include "HostFiles.h"

@@ -5,7 +5,7 @@
 
 #include "gdi/tests/ScreenshotPixels.h"
 #include "kernel/tests/TestDevice.h"
-#include "storage/tests/DeviceFiles.h"
+#include "storage/tests/DeviceFileFixtures.h"
 
 #include "BitmapCanvas.h"
 #include "BmpFile.h"

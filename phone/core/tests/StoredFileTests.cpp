@@ -1,7 +1,7 @@
 #include "StoredFiles.h"
 
 #include "kernel/tests/TestDevice.h"
-#include "storage/tests/DeviceFiles.h"
+#include "storage/tests/DeviceFileFixtures.h"
 
 #include "FileMappings.h"
 #include "FileSystem.h"

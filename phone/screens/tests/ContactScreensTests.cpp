@@ -9,7 +9,7 @@
 #include "MessageBoxes.h"
 #include "PBKProgDlg.h"
 #include "PhoneBookDlg.h"
-#include "ScreenResources.h"
+#include "PhoneScreenResources.h"
 #include "ScreensTest.h"
 #include "Volumes.h"
 

@@ -7,7 +7,7 @@
 #include "FileManagerDlg.h"
 #include "FileProgDlg.h"
 #include "PhoneFiles.h"
-#include "ScreenResources.h"
+#include "PhoneScreenResources.h"
 #include "ScreensTest.h"
 #include "Volumes.h"
 #include "WindowManager.h"

@@ -2,7 +2,7 @@
 // status line, cancel, a refused search and the card's recovery, the pairing's outcomes and its
 // time limit, late callbacks, the bar, and the file listing.
 
-#include "ScreenResources.h"
+#include "PhoneScreenResources.h"
 #include "ScreensTest.h"
 
 using namespace dialdeck::test;

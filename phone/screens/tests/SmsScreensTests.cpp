@@ -4,7 +4,7 @@
 
 #include "Colour.h"
 #include "FrameBuffer.h"
-#include "ScreenResources.h"
+#include "PhoneScreenResources.h"
 #include "ScreensTest.h"
 #include "SmsDlg.h"
 #include "SmsViewDlg.h"

@@ -1,7 +1,7 @@
 // The builder's codings against the standards' check values and an independent teletext library.
 
 #include "broadcast/Crc32.h"
-#include "broadcast/DvbText.h"
+#include "broadcast/DvbTextWriter.h"
 #include "broadcast/Sections.h"
 #include "broadcast/Teletext.h"
 

@@ -9,7 +9,7 @@
 #include "com/ComRef.h"
 #include "gdi/Colour.h"
 #include "platform.h"
-#include "storage/tests/DeviceFiles.h"
+#include "storage/tests/DeviceFileFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "Volumes.h"
 #include "ZolCommon.h"
 #include "ZolTestText.h"
-#include "storage/tests/DeviceFiles.h"
+#include "storage/tests/DeviceFileFixtures.h"
 
 #include <gtest/gtest.h>
 

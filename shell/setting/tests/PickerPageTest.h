@@ -8,7 +8,7 @@
 #include "gdi/tests/ScreenshotPixels.h"
 
 #include "ChoicePictures.h"
-#include "ScreenResources.h"
+#include "ScreenPageResources.h"
 #include "SettingResources.h"
 
 #include <optional>

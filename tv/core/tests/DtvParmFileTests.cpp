@@ -1,5 +1,5 @@
 #include "kernel/tests/TestDevice.h"
-#include "storage/tests/DeviceFiles.h"
+#include "storage/tests/DeviceFileFixtures.h"
 
 #include "CDtvParmFile.h"
 #include "Volumes.h"

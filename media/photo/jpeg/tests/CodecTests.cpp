@@ -7,7 +7,7 @@
 #include "FrameBuffer.h"
 #include "gdi/tests/ScreenshotPixels.h"
 #include "kernel/tests/TestDevice.h"
-#include "storage/tests/DeviceFiles.h"
+#include "storage/tests/DeviceFileFixtures.h"
 
 #include <map>
 

@@ -1,4 +1,4 @@
-#include "broadcast/DvbText.h"
+#include "broadcast/DvbTextWriter.h"
 
 #include <iconv.h>
 

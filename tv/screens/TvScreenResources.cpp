@@ -1,4 +1,4 @@
-#include "ScreenResources.h"
+#include "TvScreenResources.h"
 
 #include "AudioResources.h"
 #include "CMenuDlg.h"

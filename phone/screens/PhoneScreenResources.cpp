@@ -1,4 +1,4 @@
-#include "ScreenResources.h"
+#include "PhoneScreenResources.h"
 
 #include "program_services.h"
 

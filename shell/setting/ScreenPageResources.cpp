@@ -1,4 +1,4 @@
-#include "ScreenResources.h"
+#include "ScreenPageResources.h"
 
 #include "ChoicePictures.h"
 #include "PagePictures.h"
