@@ -1,11 +1,11 @@
 // What the sound output costs: mixing a second of output, and a stream's headers through the
 // device on the virtual clock.
 
-#include "BenchDevice.h"
-#include "Device.h"
-#include "SoundApi.h"
-#include "SoundDevice.h"
-#include "SoundMixer.h"
+#include "bench/BenchDevice.h"
+#include "platform/kernel/Device.h"
+#include "platform/audio/SoundApi.h"
+#include "platform/audio/SoundDevice.h"
+#include "platform/audio/SoundMixer.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Device.h"
+#include "platform/kernel/Device.h"
 
 #include <filesystem>
 #include <memory>

@@ -1,10 +1,10 @@
 // How fast drawing runs against the frame buffer's size, so later work can see how far from
 // memory speed it is: bytes of screen written per second.
 
-#include "BenchDevice.h"
-#include "Device.h"
-#include "FrameBuffer.h"
-#include "platform.h"
+#include "bench/BenchDevice.h"
+#include "platform/kernel/Device.h"
+#include "platform/drivers/FrameBuffer.h"
+#include "platform/include/platform.h"
 
 #include <benchmark/benchmark.h>
 

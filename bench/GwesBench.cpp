@@ -1,10 +1,10 @@
 // How fast messages move through the window system on the virtual scheduler. The work runs on the
 // simulated threads, not on the benchmark's own, so rates are over wall time.
 
-#include "BenchDevice.h"
-#include "Device.h"
-#include "KernelApi.h"
-#include "gwes/GwesApi.h"
+#include "bench/BenchDevice.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/gwes/GwesApi.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>

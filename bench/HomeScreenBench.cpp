@@ -1,14 +1,14 @@
 // What the home screen costs the host: booting it to its first paint, a day of it on the virtual
 // clock, where its click threads wake every 200 ms, and a few idle seconds of it on the real clock.
 
-#include "BenchDevice.h"
-#include "CHubscreenApp.h"
-#include "Device.h"
-#include "DrawLog.h"
-#include "Explorer.h"
-#include "Gdi.h"
-#include "StreamDrivers.h"
-#include "platform.h"
+#include "bench/BenchDevice.h"
+#include "shell/hubscreen/CHubscreenApp.h"
+#include "platform/kernel/Device.h"
+#include "platform/gdi/DrawLog.h"
+#include "platform/shell/Explorer.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/drivers/StreamDrivers.h"
+#include "platform/include/platform.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,12 +8,12 @@
 // time: on a shared, loaded machine the time another process takes lands on either side at random
 // in the wall clock's figures.
 
-#include "BenchDevice.h"
-#include "CJpegCodec.h"
-#include "HostFiles.h"
-#include "JpegDecoder.h"
-#include "JpegOutRgb565.h"
-#include "Volumes.h"
+#include "bench/BenchDevice.h"
+#include "media/photo/jpeg/CJpegCodec.h"
+#include "platform/kernel/HostFiles.h"
+#include "media/photo/jpeg/JpegDecoder.h"
+#include "media/photo/jpeg/JpegOutRgb565.h"
+#include "platform/storage/Volumes.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // How fast the virtual scheduler passes control, so later changes to it can be compared. The work
 // runs on the simulated threads, not on the benchmark's own, so rates are over wall time.
 
-#include "BenchDevice.h"
-#include "Device.h"
-#include "KernelApi.h"
+#include "bench/BenchDevice.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/KernelApi.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>

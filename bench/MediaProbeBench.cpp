@@ -6,9 +6,9 @@
 // with the probes. Each shelf's files are made by its script under bench/media when its first benchmark
 // starts; the "per_file" counter is the time one file takes.
 
-#include "BenchDevice.h"
-#include "MediaParser.h"
-#include "Volumes.h"
+#include "bench/BenchDevice.h"
+#include "player/MediaParser.h"
+#include "platform/storage/Volumes.h"
 
 #include <benchmark/benchmark.h>
 #include <taglib/fileref.h>

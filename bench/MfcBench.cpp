@@ -1,9 +1,9 @@
 // What an MFC object lookup costs now that attached objects are found under a lock and temporary
 // ones per thread: the calls a message loop and a worker's posts make for every message.
 
-#include "BenchDevice.h"
-#include "Device.h"
-#include "platform.h"
+#include "bench/BenchDevice.h"
+#include "platform/kernel/Device.h"
+#include "platform/include/platform.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>

@@ -22,14 +22,14 @@
 // that the song was heard); argument 1 gives it an output as the simulator's window does, which
 // hears the mix a block at a time.
 
-#include "AudioBookmark.h"
-#include "CMelodoApp.h"
-#include "CardParameterFile.h"
-#include "Device.h"
-#include "Simulator.h"
-#include "SoundDevice.h"
-#include "TouchInput.h"
-#include "platform.h"
+#include "media/audio/AudioBookmark.h"
+#include "media/audio/CMelodoApp.h"
+#include "sim/CardParameterFile.h"
+#include "platform/kernel/Device.h"
+#include "sim/Simulator.h"
+#include "platform/audio/SoundDevice.h"
+#include "platform/gwes/TouchInput.h"
+#include "platform/include/platform.h"
 
 #include <benchmark/benchmark.h>
 

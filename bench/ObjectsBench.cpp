@@ -1,10 +1,10 @@
 // What the kernel objects cost on the controller: the locks that make them safe under threads and
 // the bounded traces should stay cheap next to the calls around them.
 
-#include "BenchDevice.h"
-#include "Device.h"
-#include "KernelApi.h"
-#include "Process.h"
+#include "bench/BenchDevice.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/kernel/Process.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>

@@ -2,8 +2,8 @@
 // and three call lists of 500 calls merged newest first, each against the floor of unpacking every
 // record once into one reused entry, which any ordering by a record's contents needs at least.
 // Each should take at most three times its floor.
-#include "Contacts.h"
-#include "PackedRecords.h"
+#include "phone/core/Contacts.h"
+#include "phone/core/PackedRecords.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,10 +7,10 @@
 // The probes' cost is split in two: the layer's file calls they make, replayed without parsing,
 // and the rest, which is the parsing.
 
-#include "BenchDevice.h"
-#include "MediaInformation.h"
-#include "MediaParser.h"
-#include "Volumes.h"
+#include "bench/BenchDevice.h"
+#include "player/MediaInformation.h"
+#include "player/MediaParser.h"
+#include "platform/storage/Volumes.h"
 
 #include <benchmark/benchmark.h>
 #include <taglib/fileref.h>

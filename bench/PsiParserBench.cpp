@@ -11,12 +11,12 @@
 // information (the tree of streams and services, the names and event texts decoded, its lock taken
 // for each record): its time less the parser's own is the engine's extra work.
 
-#include "BenchDevice.h"
-#include "PsiSections.h"
-#include "TsPlayer.h"
-#include "broadcast/DvbTextWriter.h"
-#include "broadcast/MultiplexBuilder.h"
-#include "cInformation.h"
+#include "bench/BenchDevice.h"
+#include "platform/vendor/PsiSections.h"
+#include "dvbt/TsPlayer.h"
+#include "platform/broadcast/DvbTextWriter.h"
+#include "platform/broadcast/MultiplexBuilder.h"
+#include "dvbt/cInformation.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,11 +3,11 @@
 // through the same link and the same reply reading. The file's buffer is made once for the size
 // the listing gave or the first reply announced, and grows by doubling when neither did, so the
 // download should take at most three times its floor, not a copy of all data so far per packet.
-#include "BenchDevice.h"
-#include "CSharpApp.h"
-#include "Kitbase.h"
-#include "Sharp.h"
-#include "SharpModels.h"
+#include "bench/BenchDevice.h"
+#include "handsets/sharp/CSharpApp.h"
+#include "kitbase/Kitbase.h"
+#include "handsets/sharp/Sharp.h"
+#include "handsets/sharp/SharpModels.h"
 
 #include <benchmark/benchmark.h>
 

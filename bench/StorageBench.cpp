@@ -1,9 +1,9 @@
 // What a write that grows a file costs on a card that holds many files, against an empty card,
 // and what creating many files in one folder costs.
-#include "kernel/tests/TestDevice.h"
+#include "platform/kernel/tests/TestDevice.h"
 
-#include "FileApi.h"
-#include "KernelApi.h"
+#include "platform/storage/FileApi.h"
+#include "platform/kernel/KernelApi.h"
 
 #include <benchmark/benchmark.h>
 #include <string>

@@ -3,10 +3,10 @@
 // into one entry in turn, as the look-up does, without the look-up's checks of the header and its
 // comparisons of the numbers. The look-up loads and validates the file into a shared buffer and
 // unpacks every contact on the way.
-#include "kernel/tests/TestDevice.h"
+#include "platform/kernel/tests/TestDevice.h"
 
-#include "Contacts.h"
-#include "StoredFiles.h"
+#include "phone/core/Contacts.h"
+#include "phone/core/StoredFiles.h"
 
 #include <benchmark/benchmark.h>
 

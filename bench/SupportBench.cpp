@@ -1,12 +1,12 @@
 // Reading and writing a parameter file of the settings' size on a simulated device, and drawing
 // the battery icon.
-#include "kernel/tests/TestDevice.h"
+#include "platform/kernel/tests/TestDevice.h"
 
-#include "CBatteryIcon.h"
-#include "CParmFileRW.h"
-#include "Gdi.h"
-#include "SettingRecord.h"
-#include "TestPictures.h"
+#include "support/CBatteryIcon.h"
+#include "support/CParmFileRW.h"
+#include "platform/gdi/Gdi.h"
+#include "support/SettingRecord.h"
+#include "support/tests/TestPictures.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,11 +1,11 @@
 // The SyncML response builder answering a phone's Adds: one package of 400 Adds against 40 packages
 // of 10 Adds each, the same items, in the same run. The builder walks each package once, so the one
 // large package should take at most 1.5 times the forty small ones.
-#include "BenchDevice.h"
+#include "bench/BenchDevice.h"
 
-#include "COrbsyncApp.h"
-#include "SyncResponseBuilder.h"
-#include "SyncmlEncoder.h"
+#include "syncml/orbsync/COrbsyncApp.h"
+#include "syncml/SyncResponseBuilder.h"
+#include "syncml/SyncmlEncoder.h"
 
 #include <benchmark/benchmark.h>
 

@@ -15,18 +15,18 @@
 // "ffmpeg_ms_per_s" (CPU per second of stream), the ratio "device_over_ffmpeg" of the first to it;
 // "pictures_per_s" and "sound_playing" show that the device really played what it was measured on.
 
-#include "CTelvixApp.h"
-#include "Device.h"
-#include "MediaClasses.h"
-#include "ProgramImages.h"
-#include "SoundDevice.h"
-#include "StreamDrivers.h"
-#include "StreamwellInstall.h"
-#include "VendorFilters.h"
-#include "VideoPlane.h"
-#include "broadcast/Radio.h"
-#include "kernel/Process.h"
-#include "platform.h"
+#include "tv/core/CTelvixApp.h"
+#include "platform/kernel/Device.h"
+#include "platform/dshow/MediaClasses.h"
+#include "platform/storage/ProgramImages.h"
+#include "platform/audio/SoundDevice.h"
+#include "platform/drivers/StreamDrivers.h"
+#include "dvbt/StreamwellInstall.h"
+#include "platform/vendor/VendorFilters.h"
+#include "platform/gdi/VideoPlane.h"
+#include "platform/broadcast/Radio.h"
+#include "platform/kernel/Process.h"
+#include "platform/include/platform.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,10 +1,10 @@
 // Tagcodec's conversion of a phone's package: a Sync of vCards as the phone sends them, in a 1 MiB
 // and a 4 MiB package of the same items, in the same run. The text grows with the package, so the
 // 4 MiB package should take at most five times the 1 MiB one.
-#include "BenchDevice.h"
+#include "bench/BenchDevice.h"
 
-#include "Tagcodec.h"
-#include "program_services.h"
+#include "platform/tagcodec/Tagcodec.h"
+#include "platform/include/program_services.h"
 
 #include <benchmark/benchmark.h>
 

@@ -40,14 +40,14 @@ endif()
 # requiring the named ctest fixtures when given. Where the program is registered whole
 # (KIVO_TEST_CASES_APART off), SHARDS splits a long one into that many ctest tests, so that it does
 # not hold up the run's end alone. Tests make and inspect devices, so they
-# reach the layer's insides (kivo_layer) as well as what they test.
+# reach the layer's insides as well as what they test.
 function(kivo_add_tests target)
     cmake_parse_arguments(ARG "" "LABEL;SHARDS" "SOURCES;LIBS;FIXTURES" ${ARGN})
     if(NOT KIVO_TESTS)
         return()
     endif()
     add_executable(${target} ${ARG_SOURCES})
-    target_link_libraries(${target} PRIVATE ${ARG_LIBS} kivo_layer GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     set_target_properties(${target} PROPERTIES KIVO_TEST_PROGRAM ON)
     # By label, so that a build can make the tests of some folders only (threaded_tests).
     set_property(GLOBAL APPEND PROPERTY KIVO_TEST_TARGETS_${ARG_LABEL} ${target})
@@ -84,7 +84,7 @@ function(kivo_add_fuzzer target)
         return()
     endif()
     add_executable(${target} ${ARG_SOURCES})
-    target_link_libraries(${target} PRIVATE ${ARG_LIBS} kivo_layer)
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS})
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
     string(JOIN " " options ${ARG_OPTIONS})
     set_property(GLOBAL APPEND PROPERTY KIVO_FUZZERS "${target}|${ARG_CORPUS}|${options}")

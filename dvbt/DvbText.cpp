@@ -1,6 +1,6 @@
-#include "DvbText.h"
+#include "dvbt/DvbText.h"
 
-#include "DvbTextTables.h"
+#include "dvbt/DvbTextTables.h"
 
 namespace {
 

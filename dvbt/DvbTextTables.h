@@ -3,7 +3,7 @@
 // The character tables of DVB text, made at build time (see tables/MakeDvbTextTables.cpp). A value
 // 0 means the byte gives nothing.
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // The default table: ISO/IEC 6937 as broadcast text uses it. Its thirteen non-spacing marks hold
 // their combining characters (U+0300 to U+036F) and take the following byte.

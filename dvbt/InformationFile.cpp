@@ -3,9 +3,9 @@
 // touched, so a file that ends early or holds a value that does not fit leaves an empty list
 // rather than services made of values that were never read.
 
-#include "cInformation.h"
+#include "dvbt/cInformation.h"
 
-#include "FileReplace.h"
+#include "support/FileReplace.h"
 
 #include <algorithm>
 #include <set>

@@ -1,6 +1,6 @@
 // The teletext pages of the current service, collected from the teletext decoder's packets.
 
-#include "cInformation.h"
+#include "dvbt/cInformation.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // One interface queried from an object, released when it goes: every operation queries what it
 // needs, makes its call and lets go.

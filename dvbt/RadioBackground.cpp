@@ -1,4 +1,4 @@
-#include "RadioBackground.h"
+#include "dvbt/RadioBackground.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "StreamwellInstall.h"
+#include "dvbt/StreamwellInstall.h"
 
-#include "RadioBackground.h"
-#include "TsPlayer.h"
-#include "platform.h"
+#include "dvbt/RadioBackground.h"
+#include "dvbt/TsPlayer.h"
+#include "platform/include/platform.h"
 
 #include <algorithm>
 #include <cmath>

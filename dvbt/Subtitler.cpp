@@ -1,6 +1,6 @@
-#include "Subtitler.h"
+#include "dvbt/Subtitler.h"
 
-#include "Queried.h"
+#include "dvbt/Queried.h"
 
 int CSubtitler::SetWindow(HWND window)
 {

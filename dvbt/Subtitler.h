@@ -4,8 +4,8 @@
 // renderer that draws it into a window. Both references are borrowed from the player, which
 // creates and releases the filters; this record never releases them.
 
-#include "StreamwellExport.h"
-#include "platform.h"
+#include "dvbt/StreamwellExport.h"
+#include "platform/include/platform.h"
 
 class STREAMWELL_API CSubtitler {
 public:

@@ -1,7 +1,7 @@
-#include "TsPlayer.h"
+#include "dvbt/TsPlayer.h"
 
-#include "Queried.h"
-#include "program_services.h"
+#include "dvbt/Queried.h"
+#include "platform/include/program_services.h"
 
 #include <cstring>
 #include <cstdarg>

@@ -6,8 +6,8 @@
 // recording, the radio background). The owner calls it from one thread at a time; the player
 // takes no lock and starts no thread.
 
-#include "Subtitler.h"
-#include "platform.h"
+#include "dvbt/Subtitler.h"
+#include "platform/include/platform.h"
 
 // The graph's events, posted to the notify window (lParam 0); take one with GetEventCode.
 inline constexpr UINT WM_DSHOW_GRAPH_NOTIFY = 3024;

@@ -1,9 +1,9 @@
 // Playback control on the built graph: each operation queries its filter's interface, makes one
 // call and lets go, and turns the answer into the player's result.
 
-#include "Queried.h"
-#include "TsPlayer.h"
-#include "program_services.h"
+#include "dvbt/Queried.h"
+#include "dvbt/TsPlayer.h"
+#include "platform/include/program_services.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "cCountry.h"
+#include "dvbt/cCountry.h"
 
 #include <new>
 

@@ -4,9 +4,9 @@
 // owns the whole tree below it: destroying it destroys every transport stream, service, stream
 // record, event and teletext page.
 
-#include "StreamwellExport.h"
-#include "cTransportStream.h"
-#include "platform.h"
+#include "dvbt/StreamwellExport.h"
+#include "dvbt/cTransportStream.h"
+#include "platform/include/platform.h"
 
 #include <list>
 #include <memory>

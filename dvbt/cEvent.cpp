@@ -1,4 +1,4 @@
-#include "cEvent.h"
+#include "dvbt/cEvent.h"
 
 #include <tuple>
 

@@ -4,8 +4,8 @@
 // handle on one, so the service's list can be sorted by start time and the guide can hold its own
 // handles on its own records.
 
-#include "StreamwellExport.h"
-#include "platform.h"
+#include "dvbt/StreamwellExport.h"
+#include "platform/include/platform.h"
 
 class STREAMWELL_API cEvent {
 public:

@@ -1,8 +1,8 @@
-#include "cInformation.h"
+#include "dvbt/cInformation.h"
 
-#include "DvbText.h"
-#include "vendor/PsiRecords.h"
-#include "kernel/Process.h"
+#include "dvbt/DvbText.h"
+#include "platform/vendor/PsiRecords.h"
+#include "platform/kernel/Process.h"
 
 #include <algorithm>
 #include <cassert>

@@ -11,10 +11,10 @@
 // go across the player's stop, run and tuning calls, so a callback waiting for it never holds up
 // the graph; holders of a Lock call no operation of the object.
 
-#include "StreamwellExport.h"
-#include "TsPlayer.h"
-#include "cCountry.h"
-#include "platform.h"
+#include "dvbt/StreamwellExport.h"
+#include "dvbt/TsPlayer.h"
+#include "dvbt/cCountry.h"
+#include "platform/include/platform.h"
 
 #include <atomic>
 #include <list>

@@ -1,4 +1,4 @@
-#include "cService.h"
+#include "dvbt/cService.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 // user selected. A service owns its stream records with their descriptor chains, its events and
 // its teletext pages.
 
-#include "StreamwellExport.h"
-#include "cEvent.h"
-#include "cTeletextMagazine.h"
-#include "platform.h"
+#include "dvbt/StreamwellExport.h"
+#include "dvbt/cEvent.h"
+#include "dvbt/cTeletextMagazine.h"
+#include "platform/include/platform.h"
 
 #include <list>
 

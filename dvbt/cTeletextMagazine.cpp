@@ -1,4 +1,4 @@
-#include "cTeletextMagazine.h"
+#include "dvbt/cTeletextMagazine.h"
 
 #include <new>
 

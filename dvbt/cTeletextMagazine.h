@@ -3,8 +3,8 @@
 // One magazine slot of a service's teletext: the pages received in that magazine, in the order
 // they first came, and the page whose header came last (the page the rows that follow belong to).
 
-#include "StreamwellExport.h"
-#include "cTeletextPage.h"
+#include "dvbt/StreamwellExport.h"
+#include "dvbt/cTeletextPage.h"
 
 #include <list>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "cTeletextPage.h"
+#include "dvbt/cTeletextPage.h"
 
 #include <algorithm>
 #include <cstring>

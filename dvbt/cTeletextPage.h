@@ -4,8 +4,8 @@
 // characters, row 0 the header), the characters that enhancement packets X/26 placed, and which
 // packets arrived and changed.
 
-#include "StreamwellExport.h"
-#include "platform.h"
+#include "dvbt/StreamwellExport.h"
+#include "platform/include/platform.h"
 
 class STREAMWELL_API cTeletextPage {
 public:

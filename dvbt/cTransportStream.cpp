@@ -1,4 +1,4 @@
-#include "cTransportStream.h"
+#include "dvbt/cTransportStream.h"
 
 #include <new>
 

@@ -2,9 +2,9 @@
 
 // One transport stream found on a tuner channel, and the services it carries.
 
-#include "StreamwellExport.h"
-#include "cService.h"
-#include "platform.h"
+#include "dvbt/StreamwellExport.h"
+#include "dvbt/cService.h"
+#include "platform/include/platform.h"
 
 #include <list>
 #include <memory>

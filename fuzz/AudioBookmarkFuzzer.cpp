@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the audio player's bookmark and list decoding: the first 544 bytes as the
 // bookmark record, the rest as the list's slots. Whatever the card holds, the decoded state stays in
 // its ranges and every path within its limit.
-#include "AudioBookmark.h"
+#include "media/audio/AudioBookmark.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // past them, a refusal names its reason, and a picture that decodes has a size within the bitmap
 // limit.
 
-#include "BmpFile.h"
+#include "platform/gdi/BmpFile.h"
 
 #include <cstddef>
 #include <cstdint>

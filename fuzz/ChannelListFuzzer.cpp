@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes to cInformation::Read as the channel-list file on a simulated device. A
 // file read whole describes a list that, written and read again, comes back the same.
-#include "FuzzDevice.h"
+#include "fuzz/FuzzDevice.h"
 
-#include "TsPlayer.h"
-#include "cInformation.h"
+#include "dvbt/TsPlayer.h"
+#include "dvbt/cInformation.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -2,7 +2,7 @@
 // unpack without reading past them, and every contact read must pack back to the very bytes it
 // came from, so that records the phone link only carries reach the phone side unchanged.
 
-#include "Contacts.h"
+#include "phone/core/Contacts.h"
 
 #include <cstddef>
 #include <cstdint>

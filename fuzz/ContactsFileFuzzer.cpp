@@ -1,9 +1,9 @@
 // The contacts the loader lists follow one another within their buffer, which holds at most the
 // file less its shortest header (34 bytes and an IMEI of at least its zero); each has a field
 // count of 0 to 26 and packs back to its own bytes. A file loaded without contacts has no buffer.
-#include "StoredFileFuzz.h"
+#include "fuzz/StoredFileFuzz.h"
 
-#include "Contacts.h"
+#include "phone/core/Contacts.h"
 
 #include <cstdlib>
 #include <cstring>

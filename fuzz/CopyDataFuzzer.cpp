@@ -3,7 +3,7 @@
 // list must change only as the request says. The input is a run of blocks, each a 4-byte code, a
 // 2-byte length and that many bytes (fewer at the end of the input).
 
-#include "LinkProtocol.h"
+#include "phone/app/LinkProtocol.h"
 
 #include <cstddef>
 #include <cstdint>

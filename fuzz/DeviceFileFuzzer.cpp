@@ -1,7 +1,7 @@
 // The device loader lists no more records than the file holds after its header, and pairing a
 // device to whatever the file holds either leaves the file alone or writes a file it reads back
 // with that device listed.
-#include "StoredFileFuzz.h"
+#include "fuzz/StoredFileFuzz.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 // Input: a 16-bit little-endian length N, N UTF-16LE units of the language text, then records of
 // 336 bytes (a short last one is completed with zeros).
 
-#include "DeviceText.h"
+#include "phone/screens/DeviceText.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -6,11 +6,11 @@
 // converter accepts decodes as it does.
 // The first two bytes give the capacity, the next two how much of the rest is the text.
 
-#include "FuzzDevice.h"
+#include "fuzz/FuzzDevice.h"
 
-#include "CodePages.h"
-#include "DvbText.h"
-#include "tests/IconvText.h"
+#include "platform/storage/CodePages.h"
+#include "dvbt/DvbText.h"
+#include "dvbt/tests/IconvText.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -11,11 +11,11 @@
 // duration (8 words), then three texts, each a word (the high bit: no text; the rest: its length
 // in units) and the units.
 
-#include "FuzzDevice.h"
+#include "fuzz/FuzzDevice.h"
 
-#include "EpgDays.h"
-#include "NowNext.h"
-#include "cEvent.h"
+#include "tv/screens/EpgDays.h"
+#include "tv/screens/NowNext.h"
+#include "dvbt/cEvent.h"
 
 #include <array>
 #include <cstdlib>

@@ -4,9 +4,9 @@
 // status the chain knows, texts ended within their slots, and on success its own format and
 // counts that are not negative.
 
-#include "FileApi.h"
-#include "FuzzDevice.h"
-#include "MediaInfo.h"
+#include "platform/storage/FileApi.h"
+#include "fuzz/FuzzDevice.h"
+#include "player/MediaInfo.h"
 
 #include FUZZ_HEADER
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Device.h"
-#include "FileApi.h"
-#include "KernelApi.h"
+#include "platform/kernel/Device.h"
+#include "platform/storage/FileApi.h"
+#include "platform/kernel/KernelApi.h"
 
 #include <cstdint>
 #include <cstdlib>

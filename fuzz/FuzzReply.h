@@ -3,8 +3,8 @@
 // The phone's reply that a fuzz target makes of its input, lent to the code under test through a
 // block token as the manager lends a reply.
 
-#include "PhoneDriver.h"
-#include "program_services.h"
+#include "handsets/interface/PhoneDriver.h"
+#include "platform/include/program_services.h"
 
 #include <cstddef>
 #include <string>

@@ -2,7 +2,7 @@
 
 // The fuzz device's "\Temp" folder, where the SyncML plug-ins keep their item files and indexes.
 
-#include "FileApi.h"
+#include "platform/storage/FileApi.h"
 
 #include <cstdlib>
 #include <string>

@@ -2,10 +2,10 @@
 // reading past what it got, claim only a picture it read fully, and leave an unclaimed file as
 // either unrecognised or a JPEG whose frame header could not be reached.
 
-#include "FileApi.h"
-#include "FuzzDevice.h"
-#include "MediaInfo.h"
-#include "image/ImageProbe.h"
+#include "platform/storage/FileApi.h"
+#include "fuzz/FuzzDevice.h"
+#include "player/MediaInfo.h"
+#include "player/image/ImageProbe.h"
 
 #include <cstddef>
 #include <cstdint>

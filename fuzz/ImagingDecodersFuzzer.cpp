@@ -3,10 +3,10 @@
 // a picture; decoding it into a small bitmap and asking for its stored thumbnail either fail with a
 // result or give pixels of the size asked for.
 
-#include "FuzzDevice.h"
-#include "ImagingFactory.h"
-#include "com/ComRef.h"
-#include "platform.h"
+#include "fuzz/FuzzDevice.h"
+#include "platform/imaging/ImagingFactory.h"
+#include "platform/com/ComRef.h"
+#include "platform/include/platform.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,10 +3,10 @@
 // same records, a set must change its one value and keep every other key and value, and a save
 // that finds the volume full must fail and keep the file it would have replaced.
 
-#include "FuzzDevice.h"
-#include "IniDocument.h"
-#include "Volumes.h"
-#include "platform.h"
+#include "fuzz/FuzzDevice.h"
+#include "kitbase/IniDocument.h"
+#include "platform/storage/Volumes.h"
+#include "platform/include/platform.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,8 +1,8 @@
 // The profile mirror parses whatever INI text lies beside the library: any bytes must parse, and
 // every entry must belong to a named section.
 
-#include "FuzzDevice.h"
-#include "Kitbase.h"
+#include "fuzz/FuzzDevice.h"
+#include "kitbase/Kitbase.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,8 +3,8 @@
 // transform at one of them) without reading or writing outside its buffers, and always come to an
 // end.
 
-#include "JpegDecoder.h"
-#include "JpegOutRgb565.h"
+#include "media/photo/jpeg/JpegDecoder.h"
+#include "media/photo/jpeg/JpegOutRgb565.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -3,11 +3,11 @@
 // then keeps must write out and read back whole in the phones' text form. The input's first byte
 // chooses the model; a zero byte ends one write (raw data ends with the write that brings it).
 
-#include "HandsetModels.h"
-#include "LgStore.h"
-#include "PhoneLink.h"
-#include "PhoneTextForm.h"
-#include "SimulatedPhones.h"
+#include "platform/handset/HandsetModels.h"
+#include "platform/handset/LgStore.h"
+#include "platform/handset/PhoneLink.h"
+#include "platform/handset/PhoneTextForm.h"
+#include "platform/handset/SimulatedPhones.h"
 
 #include <cstddef>
 #include <cstdint>

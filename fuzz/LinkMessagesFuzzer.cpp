@@ -2,9 +2,9 @@
 // listing becomes records, the parts of a long message joined, never more records than the listing
 // named messages, every text within its room, and a long message's further places each a storage
 // index, ended by a zero.
-#include "FuzzDevice.h"
-#include "FuzzReply.h"
-#include "LinkMessages.h"
+#include "fuzz/FuzzDevice.h"
+#include "fuzz/FuzzReply.h"
+#include "platform/zolmanager/LinkMessages.h"
 
 #include <cstdlib>
 #include <string_view>

@@ -8,10 +8,10 @@
 // Input: the list's name ("MT" contacts; "RC", "DC", "MC" calls), the count as a 16-bit signed
 // little-endian number, then the buffer.
 
-#include "FuzzDevice.h"
+#include "fuzz/FuzzDevice.h"
 
-#include "Contacts.h"
-#include "PackedRecords.h"
+#include "phone/core/Contacts.h"
+#include "phone/core/PackedRecords.h"
 
 #include <algorithm>
 #include <cstdint>

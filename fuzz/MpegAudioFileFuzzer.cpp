@@ -2,9 +2,9 @@
 // files, must be claimed or left alone without reading outside the file's buffers, and what the
 // probe records must be whole: texts ended within their slots, rates and counts in their ranges.
 
-#include "FileApi.h"
-#include "FuzzDevice.h"
-#include "mpegaudio/MpegAudioProbe.h"
+#include "platform/storage/FileApi.h"
+#include "fuzz/FuzzDevice.h"
+#include "player/mpegaudio/MpegAudioProbe.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,10 +4,10 @@
 // headers read builds back to the same bytes, and a packet's description for the link log reads
 // the same bytes.
 
-#include "ObexFrame.h"
-#include "ObexHeader.h"
-#include "ObexHeaderWalk.h"
-#include "ObexPacket.h"
+#include "platform/obex/ObexFrame.h"
+#include "platform/obex/ObexHeader.h"
+#include "platform/obex/ObexHeaderWalk.h"
+#include "platform/obex/ObexPacket.h"
 
 #include <cstddef>
 #include <cstdint>

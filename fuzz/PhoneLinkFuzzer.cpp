@@ -3,10 +3,10 @@
 // input's first byte chooses whether the link starts in OBEX mode, so the packet parser is fuzzed
 // from the first byte on as well.
 
-#include "HandsetModels.h"
-#include "ObexPacket.h"
-#include "PhoneLink.h"
-#include "SimulatedPhones.h"
+#include "platform/handset/HandsetModels.h"
+#include "platform/obex/ObexPacket.h"
+#include "platform/handset/PhoneLink.h"
+#include "platform/handset/SimulatedPhones.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Any bytes as the phonebook cache: walking it record by record reads only whole records with a
 // field count of 0 to 26, each written back to the same bytes; where the walk ends on a record that
 // the end cuts short, the file is cut back to that record's start, and other bytes stay.
-#include "FuzzDevice.h"
-#include "ZolCommon.h"
+#include "fuzz/FuzzDevice.h"
+#include "platform/zolcommon/ZolCommon.h"
 
 #include <cstdlib>
 #include <cstring>

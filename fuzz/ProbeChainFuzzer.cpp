@@ -1,9 +1,9 @@
 // Any media file goes through the whole probe chain from a device file: opening must succeed,
 // a recognised file must name its format, and every tag text must end within its slot.
 
-#include "FileApi.h"
-#include "FuzzDevice.h"
-#include "MediaParser.h"
+#include "platform/storage/FileApi.h"
+#include "fuzz/FuzzDevice.h"
+#include "player/MediaParser.h"
 
 #include <cstddef>
 #include <cstdint>

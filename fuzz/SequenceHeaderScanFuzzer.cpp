@@ -1,7 +1,7 @@
 // The sequence-header scan over a stream cut into payloads finds exactly what one look over the
 // whole stream finds. The input's first byte says how many of the next bytes are payload sizes
 // (taken in turn, 0 to 255); the rest is the stream.
-#include "SequenceHeaderScan.h"
+#include "platform/vendor/SequenceHeaderScan.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // Any bytes as a run of OBEX replies to the Sharp module's GETs, and as the modem identity and
 // device information it names the model from. The data collected never holds more than the
 // replies carried, always ends with two zero bytes, and the results are the collector's own.
-#include "CObexGetCollector.h"
-#include "SharpModels.h"
-#include "ZolCommon.h"
+#include "handsets/sharp/CObexGetCollector.h"
+#include "handsets/sharp/SharpModels.h"
+#include "platform/zolcommon/ZolCommon.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,10 +2,10 @@
 // vCards in either dialect, a calendar of vCalendar objects, a "+CPBS" reply and the calendar's
 // "info.log". The readers stay within the text, keep the records' bounds, step forward on every
 // entry, and what they read writes again as a vCard that reads.
-#include "FuzzDevice.h"
-#include "SharpStatusTexts.h"
-#include "SharpVCalendar.h"
-#include "SharpVCard.h"
+#include "fuzz/FuzzDevice.h"
+#include "handsets/sharp/SharpStatusTexts.h"
+#include "handsets/sharp/SharpVCalendar.h"
+#include "handsets/sharp/SharpVCard.h"
 
 #include <cstdlib>
 #include <cstring>

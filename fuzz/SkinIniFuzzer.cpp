@@ -1,8 +1,8 @@
 // Skinkit reads skin and language INI files from the flash disk and the card: any bytes must read,
 // every text must stay within its buffer, and a layout made from them must draw and take taps.
 
-#include "FuzzDevice.h"
-#include "Skinkit.h"
+#include "fuzz/FuzzDevice.h"
+#include "platform/skinkit/Skinkit.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The SMS loader lists no more records than the file holds after its header.
-#include "StoredFileFuzz.h"
+#include "fuzz/StoredFileFuzz.h"
 
 #include <cstdlib>
 

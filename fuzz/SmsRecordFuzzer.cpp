@@ -3,9 +3,9 @@
 // weak order (a sort over a comparison that is not one may read out of range), and the text box's
 // conversion must make every line break CR LF and change nothing else.
 
-#include "FuzzDevice.h"
+#include "fuzz/FuzzDevice.h"
 
-#include "SmsRecords.h"
+#include "phone/core/SmsRecords.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FuzzDevice.h"
-#include "StoredFiles.h"
+#include "fuzz/FuzzDevice.h"
+#include "phone/core/StoredFiles.h"
 
 #include <cstdint>
 #include <string>

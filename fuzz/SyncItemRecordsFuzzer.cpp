@@ -4,9 +4,9 @@
 // that says why, never both; every text of a record ends inside its field; a message's location is
 // its item number and its store follows its box; the UTF-16 form of an item gives what its 8-bit
 // form gives.
-#include "SyncItemRecords.h"
-#include "SyncmlItems.h"
-#include "WideText.h"
+#include "platform/zolmanager/SyncItemRecords.h"
+#include "platform/handset/SyncmlItems.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 #include <cstdlib>

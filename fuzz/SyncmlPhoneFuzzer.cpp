@@ -4,13 +4,13 @@
 // The first byte picks the model, the phone's message size, its capacity and the form of its
 // messages; "\n#PUT#\n" separates the bodies.
 
-#include "HandsetModels.h"
-#include "ObexFrame.h"
-#include "ObexHeaderWalk.h"
-#include "ObexServer.h"
-#include "PhoneTextForm.h"
-#include "SyncmlService.h"
-#include "SyncmlWbxml.h"
+#include "platform/handset/HandsetModels.h"
+#include "platform/obex/ObexFrame.h"
+#include "platform/obex/ObexHeaderWalk.h"
+#include "platform/handset/ObexServer.h"
+#include "platform/handset/PhoneTextForm.h"
+#include "platform/handset/SyncmlService.h"
+#include "platform/handset/SyncmlWbxml.h"
 
 #include <cstddef>
 #include <cstdint>

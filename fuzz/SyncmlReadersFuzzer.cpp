@@ -1,7 +1,7 @@
 // Any text through the SyncML engine's key reader and section finder, as both builds call them:
 // the first line names the element, the rest is the package's XML. Nothing is read past the given
 // length, the value stays within its 260 bytes, and a section found lies inside the text.
-#include "SyncmlReaders.h"
+#include "syncml/SyncmlReaders.h"
 
 #include <cstdlib>
 #include <cstring>

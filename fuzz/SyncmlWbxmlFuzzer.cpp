@@ -2,7 +2,7 @@
 // be refused with a reason, and what decodes must give its XML, encode, and decode again to the
 // same document.
 
-#include "SyncmlWbxml.h"
+#include "platform/handset/SyncmlWbxml.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,10 +6,10 @@
 // The first byte is the sample size (0: the rest in one sample), the second marks which of the
 // first eight samples come after a discontinuity; the rest is the stream.
 
-#include "FuzzDevice.h"
+#include "fuzz/FuzzDevice.h"
 
-#include "TeletextPesDecoder.h"
-#include "cInformation.h"
+#include "platform/vendor/TeletextPesDecoder.h"
+#include "dvbt/cInformation.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the photo viewer's thumbnail index ("map.txt") as it is read back from
 // flash. Whatever the flash holds, no line keeps a carriage return, the lines hold no more than the
 // bytes did, and the index the viewer writes of them reads back the same.
-#include "CThumbCache.h"
+#include "media/photo/CThumbCache.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -8,7 +8,7 @@
 // tree as UTF-16 units: paths below the card's application folder, one a line, names separated by
 // "\", a path ending in "\" a folder.
 
-#include "UpdateFiles.h"
+#include "shell/upvane/UpdateFiles.h"
 
 #include <cstddef>
 #include <cstdint>

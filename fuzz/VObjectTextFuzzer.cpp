@@ -1,8 +1,8 @@
 // Any bytes as the lines of a vCard or vCalendar: every property read stays within its line and
 // its value's room, a value written back reads back the same, addresses split and join within
 // their parts, and dates are either refused or hold a date the clock can hold.
-#include "FuzzDevice.h"
-#include "ZolCommon.h"
+#include "fuzz/FuzzDevice.h"
+#include "platform/zolcommon/ZolCommon.h"
 
 #include <cstdlib>
 #include <cstring>

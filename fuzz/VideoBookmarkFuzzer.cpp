@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the video player's bookmark decoding, the first 1040 bytes as the record.
 // Whatever the card holds, the decoded state stays in its ranges and each text within its field, and
 // what the player would write of it reads back the same.
-#include "VideoBookmark.h"
+#include "media/video/VideoBookmark.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // A sound file comes from the card or the flash disk: any bytes must parse without reading past
 // them, and what a header says must stay inside the file.
 
-#include "WaveFile.h"
+#include "platform/audio/WaveFile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,11 +3,11 @@
 // refusal must issue no block. However its string table is used, a converted text stays within the
 // bound a package of its size may give.
 
-#include "FuzzDevice.h"
+#include "fuzz/FuzzDevice.h"
 
-#include "Tagcodec.h"
-#include "WbxmlDecoder.h"
-#include "program_services.h"
+#include "platform/tagcodec/Tagcodec.h"
+#include "platform/tagcodec/WbxmlDecoder.h"
+#include "platform/include/program_services.h"
 
 #include <cstddef>
 #include <cstdint>

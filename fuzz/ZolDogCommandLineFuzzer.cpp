@@ -3,7 +3,7 @@
 // a quote; an option missing, empty or left open gives nothing. The input is read twice: each
 // byte as one character (the usual ASCII lines), and as UTF-16 in little-endian pairs.
 
-#include "WatchCommandLine.h"
+#include "companions/watchdog/WatchCommandLine.h"
 
 #include <cstddef>
 #include <cstdint>

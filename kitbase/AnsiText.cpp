@@ -1,6 +1,6 @@
-#include "AnsiText.h"
+#include "kitbase/AnsiText.h"
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 namespace kitbase {
 

@@ -1,10 +1,10 @@
-#include "IniDocument.h"
+#include "kitbase/IniDocument.h"
 
-#include "AnsiText.h"
-#include "ProfileText.h"
+#include "kitbase/AnsiText.h"
+#include "kitbase/ProfileText.h"
 
 // The platform's header maps fopen to the device's own, which opens 8-bit device paths.
-#include "platform.h"
+#include "platform/include/platform.h"
 
 #include <algorithm>
 #include <memory>

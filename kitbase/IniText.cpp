@@ -1,8 +1,8 @@
 // The INI text parser behind the registry mirror.
 
-#include "AnsiText.h"
-#include "Kitbase.h"
-#include "ProfileText.h"
+#include "kitbase/AnsiText.h"
+#include "kitbase/Kitbase.h"
+#include "kitbase/ProfileText.h"
 
 #include <cstring>
 #include <string_view>

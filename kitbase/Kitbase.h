@@ -4,7 +4,7 @@
 // profile strings kept in INI files and mirrored in the registry, and named shared-memory blocks.
 // Its exports are plain C names, so outside callers find them by name as well.
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 #include <list>
 #include <string>

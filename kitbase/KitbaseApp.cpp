@@ -1,6 +1,6 @@
-#include "KitbaseApp.h"
+#include "kitbase/KitbaseApp.h"
 
-#include "program_services.h"
+#include "platform/include/program_services.h"
 
 namespace {
 

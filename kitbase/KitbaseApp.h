@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // The library's application object: one per process that uses the library, made on its first
 // call. It holds the registry root of the profile mirror and the flush policy of registry writes.

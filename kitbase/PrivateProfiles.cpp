@@ -1,9 +1,9 @@
 // Profile strings read and written directly in an INI file, through the INI document.
 
-#include "IniDocument.h"
-#include "Kitbase.h"
-#include "ProfileText.h"
-#include "program_services.h"
+#include "kitbase/IniDocument.h"
+#include "kitbase/Kitbase.h"
+#include "kitbase/ProfileText.h"
+#include "platform/include/program_services.h"
 
 using namespace kitbase;
 

@@ -3,7 +3,7 @@
 // Helpers shared by the profile functions: conversions to and from the ANSI code page as owned
 // strings, and copies into a caller's buffer that never pass its size.
 
-#include "Kitbase.h"
+#include "kitbase/Kitbase.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,11 +1,11 @@
 // Profile strings of INI files in the library's folder, mirrored in the registry section by
 // section: the INI file is read into the registry once and never written.
 
-#include "AnsiText.h"
-#include "Kitbase.h"
-#include "KitbaseApp.h"
-#include "ProfileText.h"
-#include "program_services.h"
+#include "kitbase/AnsiText.h"
+#include "kitbase/Kitbase.h"
+#include "kitbase/KitbaseApp.h"
+#include "kitbase/ProfileText.h"
+#include "platform/include/program_services.h"
 
 #include <cstdarg>
 #include <memory>

@@ -1,8 +1,8 @@
 // Large blocks of the phone family in named page-file mappings, named after the local time and a
 // run-time random number, so that another process can open one by its name.
 
-#include "Kitbase.h"
-#include "program_services.h"
+#include "kitbase/Kitbase.h"
+#include "platform/include/program_services.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Text conversion between UTF-16 and the device's ANSI code page, the library's own path splitting
 // and joining, and the wall clock in milliseconds.
 
-#include "Kitbase.h"
+#include "kitbase/Kitbase.h"
 
 #include <algorithm>
 #include <cstring>

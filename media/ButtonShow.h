@@ -4,8 +4,8 @@
 // the dialog has painted, a button that comes drawn, one that goes leaving the dialog's
 // background at its place.
 
-#include "CAppUtil.h"
-#include "CImgBtn.h"
+#include "support/CAppUtil.h"
+#include "support/CImgBtn.h"
 
 inline void show_player_button(CWnd* dialog, CImgBtn& button, bool on, bool painted, CBitmap& background)
 {

@@ -1,6 +1,6 @@
-#include "Cplayerc.h"
+#include "player/Cplayerc.h"
 
-#include "MediaInformation.h"
+#include "player/MediaInformation.h"
 
 #include <algorithm>
 #include <iterator>

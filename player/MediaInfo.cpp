@@ -1,4 +1,4 @@
-#include "MediaInfo.h"
+#include "player/MediaInfo.h"
 
 _tag_MEDIA_INFO new_media_info()
 {

@@ -3,7 +3,7 @@
 // What the player library's own parsers read from a media file: one record, filled by the first
 // format probe of the chain that claims the file.
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 #include <cstddef>
 #include <cstdint>

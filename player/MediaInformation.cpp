@@ -1,6 +1,6 @@
-#include "MediaInformation.h"
+#include "player/MediaInformation.h"
 
-#include "MediaParser.h"
+#include "player/MediaParser.h"
 
 #include <algorithm>
 #include <memory>

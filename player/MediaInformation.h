@@ -4,7 +4,7 @@
 // length, size, date and picture of a film, type and size of a photo. The player's own methods of
 // the same names call these with what they need of the player.
 
-#include "MediaRecords.h"
+#include "player/MediaRecords.h"
 
 #include <optional>
 

@@ -1,14 +1,14 @@
-#include "MediaParser.h"
+#include "player/MediaParser.h"
 
-#include "ape/ApeProbe.h"
-#include "asf/AsfProbe.h"
-#include "flac/FlacProbe.h"
-#include "image/ImageProbe.h"
-#include "mp4/Mp4Probe.h"
-#include "mpegaudio/MpegAudioProbe.h"
-#include "ogg/OggProbe.h"
-#include "programstream/ProgramStreamProbe.h"
-#include "riff/RiffProbe.h"
+#include "player/ape/ApeProbe.h"
+#include "player/asf/AsfProbe.h"
+#include "player/flac/FlacProbe.h"
+#include "player/image/ImageProbe.h"
+#include "player/mp4/Mp4Probe.h"
+#include "player/mpegaudio/MpegAudioProbe.h"
+#include "player/ogg/OggProbe.h"
+#include "player/programstream/ProgramStreamProbe.h"
+#include "player/riff/RiffProbe.h"
 
 namespace {
 

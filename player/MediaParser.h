@@ -3,7 +3,7 @@
 // The probe objects: one opens a file and lets a fixed chain of format probes read it into one
 // media-information record; each is made for a single question and destroyed after it.
 
-#include "MediaInfo.h"
+#include "player/MediaInfo.h"
 
 // Runs the whole chain: pictures, then the audio and video formats.
 class CMediaParser {

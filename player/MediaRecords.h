@@ -3,7 +3,7 @@
 // The information records the media programs allocate and pass to the player's information
 // calls: their layouts are shared with the programs, so every size and offset is fixed.
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 #include <cstddef>
 #include <cstdint>

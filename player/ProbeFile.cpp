@@ -1,4 +1,4 @@
-#include "ProbeFile.h"
+#include "player/ProbeFile.h"
 
 std::optional<uint64_t> probe_file_size(HANDLE file)
 {

@@ -3,7 +3,7 @@
 // Reading a media file by its handle, for the format probes: every read answers the bytes it
 // actually got, since a read at the end of a file succeeds short.
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "TagText.h"
+#include "player/TagText.h"
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 #include <algorithm>
 #include <string>

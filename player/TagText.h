@@ -3,7 +3,7 @@
 // Tag texts into the record's slots, as every tag reader stores them: at most 127 characters and a
 // zero, the present flag set when the text is not empty.
 
-#include "MediaInfo.h"
+#include "player/MediaInfo.h"
 
 #include <cstddef>
 #include <cstdint>

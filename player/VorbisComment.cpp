@@ -1,6 +1,6 @@
-#include "VorbisComment.h"
+#include "player/VorbisComment.h"
 
-#include "TagText.h"
+#include "player/TagText.h"
 
 #include <algorithm>
 #include <cctype>

@@ -3,7 +3,7 @@
 // One field of a Vorbis comment list, as Ogg Vorbis and FLAC files carry them: "TITLE=", "ARTIST=",
 // "ALBUM=", "TRACKNUMBER=" and "GENRE=" in any letter case, the value UTF-8.
 
-#include "MediaInfo.h"
+#include "player/MediaInfo.h"
 
 #include <cstdint>
 #include <span>

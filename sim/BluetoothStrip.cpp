@@ -1,12 +1,12 @@
-#include "BluetoothStrip.h"
+#include "sim/BluetoothStrip.h"
 
-#include "Colour.h"
-#include "Device.h"
-#include "FrameBuffer.h"
-#include "GdiApi.h"
-#include "HandsetSessions.h"
-#include "SimulatedPhones.h"
-#include "VideoPlane.h"
+#include "platform/gdi/Colour.h"
+#include "platform/kernel/Device.h"
+#include "platform/drivers/FrameBuffer.h"
+#include "platform/gdi/GdiApi.h"
+#include "platform/zolmanager/HandsetSessions.h"
+#include "platform/handset/SimulatedPhones.h"
+#include "platform/gdi/VideoPlane.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FontEngine.h"
-#include "PhoneLink.h"
-#include "PhoneObserver.h"
+#include "platform/gdi/FontEngine.h"
+#include "platform/handset/PhoneLink.h"
+#include "platform/handset/PhoneObserver.h"
 
 #include <cstdint>
 #include <optional>

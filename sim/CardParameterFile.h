@@ -3,9 +3,9 @@
 // What the tools that prepare a fresh simulated card share: writing one of the programs' parameter
 // files (header and record) on this machine, and hiding it as the programs' writer leaves it.
 
-#include "AttributeStore.h"
-#include "CParmFileRW.h"
-#include "ParmFileHeader.h"
+#include "platform/storage/AttributeStore.h"
+#include "support/CParmFileRW.h"
+#include "support/ParmFileHeader.h"
 
 #include <cstdint>
 #include <cstdio>

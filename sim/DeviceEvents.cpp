@@ -1,12 +1,12 @@
-#include "DeviceEvents.h"
+#include "sim/DeviceEvents.h"
 
-#include "BatteryDriver.h"
-#include "Board.h"
-#include "KivoNotify.h"
-#include "PowerNotifications.h"
-#include "Simulator.h"
-#include "Volumes.h"
-#include "platform.h"
+#include "platform/drivers/BatteryDriver.h"
+#include "platform/drivers/Board.h"
+#include "shell/notify/KivoNotify.h"
+#include "platform/drivers/PowerNotifications.h"
+#include "sim/Simulator.h"
+#include "platform/storage/Volumes.h"
+#include "platform/include/platform.h"
 
 #include <utility>
 

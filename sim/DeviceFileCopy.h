@@ -3,7 +3,7 @@
 // What the build's small device tools share: reading a file a simulated program wrote, and putting
 // its bytes on this machine in one step, so a fixture is either whole or absent.
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,11 +1,11 @@
-#include "DriverCommands.h"
+#include "sim/DriverCommands.h"
 
-#include "Errors.h"
-#include "ScriptWords.h"
-#include "Simulator.h"
-#include "StreamDriver.h"
-#include "StreamDrivers.h"
-#include "WideText.h"
+#include "platform/kernel/Errors.h"
+#include "sim/ScriptWords.h"
+#include "sim/Simulator.h"
+#include "platform/drivers/StreamDriver.h"
+#include "platform/drivers/StreamDrivers.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ManagerCommands.h" // ScriptCommand
+#include "sim/ManagerCommands.h" // ScriptCommand
 
 #include <cstdint>
 #include <map>

@@ -1,7 +1,7 @@
-#include "HandsetClient.h"
+#include "sim/HandsetClient.h"
 
-#include "ZolManagerU.h"
-#include "platform.h"
+#include "platform/zolmanager/ZolManagerU.h"
+#include "platform/include/platform.h"
 
 namespace kivo {
 

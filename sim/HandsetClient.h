@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DeviceComponent.h"
-#include "PhoneData.h"
-#include "Types.h"
+#include "platform/kernel/DeviceComponent.h"
+#include "platform/handset/PhoneData.h"
+#include "platform/kernel/Types.h"
 
 #include <optional>
 #include <string>

@@ -1,11 +1,11 @@
-#include "HandsetCommands.h"
+#include "sim/HandsetCommands.h"
 
-#include "Device.h"
-#include "HandsetClient.h"
-#include "HandsetSessions.h"
-#include "SimulatedPhones.h"
-#include "Simulator.h"
-#include "ZolManagerU.h"
+#include "platform/kernel/Device.h"
+#include "sim/HandsetClient.h"
+#include "platform/zolmanager/HandsetSessions.h"
+#include "platform/handset/SimulatedPhones.h"
+#include "sim/Simulator.h"
+#include "platform/zolmanager/ZolManagerU.h"
 
 namespace kivo {
 

@@ -1,9 +1,9 @@
-#include "LinkCommands.h"
+#include "sim/LinkCommands.h"
 
-#include "LinkProtocol.h"
-#include "OutsideWindows.h"
-#include "Simulator.h"
-#include "WideText.h"
+#include "phone/app/LinkProtocol.h"
+#include "sim/OutsideWindows.h"
+#include "sim/Simulator.h"
+#include "platform/kernel/WideText.h"
 
 namespace kivo {
 

@@ -1,10 +1,10 @@
-#include "ManagerCommands.h"
+#include "sim/ManagerCommands.h"
 
-#include "ScriptWords.h"
-#include "Simulator.h"
-#include "WideText.h"
-#include "ZolManagerU.h"
-#include "ZolRecord.h"
+#include "sim/ScriptWords.h"
+#include "sim/Simulator.h"
+#include "platform/kernel/WideText.h"
+#include "platform/zolmanager/ZolManagerU.h"
+#include "platform/zolmanager/ZolRecord.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,8 +1,8 @@
-#include "MessageNames.h"
+#include "sim/MessageNames.h"
 
-#include "KivoNotify.h"
-#include "WideText.h"
-#include "platform.h"
+#include "shell/notify/KivoNotify.h"
+#include "platform/kernel/WideText.h"
+#include "platform/include/platform.h"
 
 #include <limits>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ScriptWords.h"
-#include "Types.h"
+#include "sim/ScriptWords.h"
+#include "platform/kernel/Types.h"
 
 #include <optional>
 #include <set>

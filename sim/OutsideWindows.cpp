@@ -1,9 +1,9 @@
-#include "OutsideWindows.h"
+#include "sim/OutsideWindows.h"
 
-#include "Device.h"
-#include "MessageNames.h"
-#include "WideText.h"
-#include "platform.h"
+#include "platform/kernel/Device.h"
+#include "sim/MessageNames.h"
+#include "platform/kernel/WideText.h"
+#include "platform/include/platform.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,13 +1,13 @@
-#include "PhoneCommands.h"
+#include "sim/PhoneCommands.h"
 
-#include "HandsetClient.h"
-#include "HostFiles.h"
-#include "PhoneTextForm.h"
-#include "ScriptWords.h"
-#include "SimulatedPhones.h"
-#include "Simulator.h"
-#include "WideText.h"
-#include "ZolManagerU.h"
+#include "sim/HandsetClient.h"
+#include "platform/kernel/HostFiles.h"
+#include "platform/handset/PhoneTextForm.h"
+#include "sim/ScriptWords.h"
+#include "platform/handset/SimulatedPhones.h"
+#include "sim/Simulator.h"
+#include "platform/kernel/WideText.h"
+#include "platform/zolmanager/ZolManagerU.h"
 
 #include <algorithm>
 #include <map>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PhoneData.h"
+#include "platform/handset/PhoneData.h"
 
 #include <filesystem>
 #include <functional>

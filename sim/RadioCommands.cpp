@@ -1,9 +1,9 @@
-#include "RadioCommands.h"
+#include "sim/RadioCommands.h"
 
-#include "ScriptWords.h"
-#include "Simulator.h"
-#include "WideText.h"
-#include "broadcast/Radio.h"
+#include "sim/ScriptWords.h"
+#include "sim/Simulator.h"
+#include "platform/kernel/WideText.h"
+#include "platform/broadcast/Radio.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
-#include "ScriptWords.h"
+#include "sim/ScriptWords.h"
 
-#include "WideText.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,16 +1,16 @@
-#include "SdlWindow.h"
+#include "sim/SdlWindow.h"
 
-#include "BluetoothStrip.h"
-#include "CVoxlaneMsgApp.h"
-#include "DeviceEvents.h"
-#include "FrameBuffer.h"
-#include "NavigationStandIn.h"
-#include "PhoneCommands.h"
-#include "RadioCommands.h"
-#include "Simulator.h"
-#include "SoundDevice.h"
-#include "TouchInput.h"
-#include "VideoPlane.h"
+#include "sim/BluetoothStrip.h"
+#include "companions/msgpanel/CVoxlaneMsgApp.h"
+#include "sim/DeviceEvents.h"
+#include "platform/drivers/FrameBuffer.h"
+#include "platform/nav/NavigationStandIn.h"
+#include "sim/PhoneCommands.h"
+#include "sim/RadioCommands.h"
+#include "sim/Simulator.h"
+#include "platform/audio/SoundDevice.h"
+#include "platform/gwes/TouchInput.h"
+#include "platform/gdi/VideoPlane.h"
 
 #include <SDL.h>
 #include <algorithm>

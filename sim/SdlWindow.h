@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BluetoothStrip.h"
-#include "SampleRing.h"
+#include "sim/BluetoothStrip.h"
+#include "platform/audio/SampleRing.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Clock.h"
-#include "Device.h"
-#include "PhoneWorld.h"
-#include "Types.h"
-#include "ZolRecord.h"
+#include "platform/kernel/Clock.h"
+#include "platform/kernel/Device.h"
+#include "platform/handset/PhoneWorld.h"
+#include "platform/kernel/Types.h"
+#include "platform/zolmanager/ZolRecord.h"
 
 #include <chrono>
 #include <filesystem>

@@ -1,12 +1,12 @@
-#include "SkinCommands.h"
+#include "sim/SkinCommands.h"
 
-#include "FrameBuffer.h"
-#include "ScriptWords.h"
-#include "Simulator.h"
-#include "SkinLayouts.h"
-#include "TouchInput.h"
-#include "WideText.h"
-#include "WindowManager.h"
+#include "platform/drivers/FrameBuffer.h"
+#include "sim/ScriptWords.h"
+#include "sim/Simulator.h"
+#include "platform/skinkit/SkinLayouts.h"
+#include "platform/gwes/TouchInput.h"
+#include "platform/kernel/WideText.h"
+#include "platform/gwes/WindowManager.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,8 +1,8 @@
-#include "SoundCommands.h"
+#include "sim/SoundCommands.h"
 
-#include "Simulator.h"
-#include "SoundDevice.h"
-#include "ScriptWords.h"
+#include "sim/Simulator.h"
+#include "platform/audio/SoundDevice.h"
+#include "sim/ScriptWords.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
-#include "StereoCommands.h"
+#include "sim/StereoCommands.h"
 
-#include "Device.h"
-#include "ScriptWords.h"
-#include "Simulator.h"
-#include "StereoService.h"
-#include "WideText.h"
-#include "ZolStereo.h"
+#include "platform/kernel/Device.h"
+#include "sim/ScriptWords.h"
+#include "sim/Simulator.h"
+#include "platform/zolmanager/StereoService.h"
+#include "platform/kernel/WideText.h"
+#include "companions/stereo/ZolStereo.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,9 +1,9 @@
-#include "StorageCommands.h"
+#include "sim/StorageCommands.h"
 
-#include "Errors.h"
-#include "ScriptWords.h"
-#include "Simulator.h"
-#include "StorageManager.h"
+#include "platform/kernel/Errors.h"
+#include "sim/ScriptWords.h"
+#include "sim/Simulator.h"
+#include "platform/storage/StorageManager.h"
 
 #include <array>
 #include <climits>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ManagerCommands.h"
+#include "sim/ManagerCommands.h"
 
 namespace kivo {
 

@@ -1,9 +1,9 @@
 // kivo-sim: runs the device's suite on a simulated device, in a window or headless from a script.
 
-#include "DeviceEvents.h"
-#include "ScriptRunner.h"
-#include "SdlWindow.h"
-#include "Simulator.h"
+#include "sim/DeviceEvents.h"
+#include "sim/ScriptRunner.h"
+#include "sim/SdlWindow.h"
+#include "sim/Simulator.h"
 
 #include <cerrno>
 #include <cstdio>

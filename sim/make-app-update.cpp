@@ -7,11 +7,11 @@
 //
 // usage: make-app-update FOLDER [SOURCE]
 
-#include "DeviceFileCopy.h"
-#include "Simulator.h"
-#include "UpdateCopy.h"
-#include "UpdateMaker.h"
-#include "WideText.h"
+#include "sim/DeviceFileCopy.h"
+#include "sim/Simulator.h"
+#include "shell/upvane/UpdateCopy.h"
+#include "shell/upvane/UpdateMaker.h"
+#include "platform/kernel/WideText.h"
 
 #include <unistd.h>
 

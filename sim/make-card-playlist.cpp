@@ -7,9 +7,9 @@
 //
 // usage: make-card-playlist FOLDER SONG...   (SONG as "Music/tone.mp3")
 
-#include "AudioBookmark.h"
-#include "CardParameterFile.h"
-#include "WideText.h"
+#include "media/audio/AudioBookmark.h"
+#include "sim/CardParameterFile.h"
+#include "platform/kernel/WideText.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -7,9 +7,9 @@
 //
 // usage: make-card-video-bookmark FOLDER VIDEO_FOLDER FILM   (VIDEO_FOLDER as "Video")
 
-#include "CardParameterFile.h"
-#include "VideoBookmark.h"
-#include "WideText.h"
+#include "sim/CardParameterFile.h"
+#include "media/video/VideoBookmark.h"
+#include "platform/kernel/WideText.h"
 
 #include <cstdio>
 #include <filesystem>

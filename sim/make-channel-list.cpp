@@ -5,16 +5,16 @@
 //
 // usage: make-channel-list FILE [MODE]   (MODE 1 TV, the default, or 2 radio)
 
-#include "Board.h"
-#include "DefaultMultiplexScan.h"
-#include "Device.h"
-#include "DeviceFileCopy.h"
-#include "MediaClasses.h"
-#include "TsPlayer.h"
-#include "VendorFilters.h"
-#include "broadcast/Radio.h"
-#include "cInformation.h"
-#include "kernel/Process.h"
+#include "platform/drivers/Board.h"
+#include "dvbt/tests/DefaultMultiplexScan.h"
+#include "platform/kernel/Device.h"
+#include "sim/DeviceFileCopy.h"
+#include "platform/dshow/MediaClasses.h"
+#include "dvbt/TsPlayer.h"
+#include "platform/vendor/VendorFilters.h"
+#include "platform/broadcast/Radio.h"
+#include "dvbt/cInformation.h"
+#include "platform/kernel/Process.h"
 
 #include <unistd.h>
 

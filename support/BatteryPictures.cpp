@@ -1,4 +1,4 @@
-#include "BatteryPictures.h"
+#include "support/BatteryPictures.h"
 
 using kivo::BitmapCanvas;
 using Palette = BitmapCanvas::Palette;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "program_services.h"
+#include "platform/include/program_services.h"
 
 // The battery pictures every program shows through its CBatteryIcon, drawn the same way in each:
 // 0 empty, 1 to 3 rising charge, 4 on the mains adapter (a plug), 5 crossed out, each a battery

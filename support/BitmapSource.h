@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // What the support library's painters share to copy from a bitmap.
 namespace support_painting {

@@ -1,4 +1,4 @@
-#include "CAppUtil.h"
+#include "support/CAppUtil.h"
 
 #include <algorithm>
 #include <cwctype>

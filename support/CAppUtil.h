@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // The file times and size CAppUtil::GetFileTimes gives: the last-write and the creation time in
 // local time (the day-of-week and millisecond slots are left as the caller set them), then the

@@ -1,7 +1,7 @@
-#include "CAppUtil.h"
+#include "support/CAppUtil.h"
 
-#include "BitmapSource.h"
-#include "DAPI.h"
+#include "support/BitmapSource.h"
+#include "support/DAPI.h"
 
 #include <algorithm>
 

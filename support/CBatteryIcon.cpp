@@ -1,7 +1,7 @@
-#include "CBatteryIcon.h"
+#include "support/CBatteryIcon.h"
 
-#include "CAppUtil.h"
-#include "program_services.h"
+#include "support/CAppUtil.h"
+#include "platform/include/program_services.h"
 
 #include <array>
 

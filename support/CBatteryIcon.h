@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // The battery indicator in a corner of a device-family screen: a picture per battery state over
 // a piece of the screen's background, blinking every 500 ms while the battery is low (state 2).

@@ -1,7 +1,7 @@
-#include "CImgBtn.h"
+#include "support/CImgBtn.h"
 
-#include "CAppUtil.h"
-#include "program_services.h"
+#include "support/CAppUtil.h"
+#include "platform/include/program_services.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
-#include "CParmFileRW.h"
+#include "support/CParmFileRW.h"
 
-#include "FileReplace.h"
+#include "support/FileReplace.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "CRegisterMap.h"
+#include "support/CRegisterMap.h"
 
-#include "program_services.h"
+#include "platform/include/program_services.h"
 
 CRegisterMap::CRegisterMap()
 {

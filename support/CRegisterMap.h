@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cPhysicalAddress.h"
+#include "support/cPhysicalAddress.h"
 
 // The register windows of the program: the general-purpose I/O ports and the two display
 // windows. One per program (per simulated process), made on the first GetRegisterMap.

@@ -1,8 +1,8 @@
-#include "CSettingHolder.h"
+#include "support/CSettingHolder.h"
 
-#include "DAPI.h"
+#include "support/DAPI.h"
 
-#include "program_services.h"
+#include "platform/include/program_services.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "CSkinHScrollBar.h"
+#include "support/CSkinHScrollBar.h"
 
 namespace {
 

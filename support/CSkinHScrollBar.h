@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SkinScrollParts.h"
-#include "platform.h"
+#include "support/SkinScrollParts.h"
+#include "platform/include/platform.h"
 
 // The painted horizontal scroll bar under a list whose own bars are hidden: a child window with a
 // left and a right arrow, a track and a thumb, mirroring the list's horizontal scroll state. An

@@ -1,7 +1,7 @@
-#include "CSkinSlider.h"
+#include "support/CSkinSlider.h"
 
-#include "BitmapSource.h"
-#include "CAppUtil.h"
+#include "support/BitmapSource.h"
+#include "support/CAppUtil.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // The players' seek bar: a progress control of the dialog, subclassed, that paints itself from
 // four pictures (empty track, filled track, thumb, pressed thumb) and follows the stylus. It tells

@@ -1,4 +1,4 @@
-#include "CSkinVScrollBar.h"
+#include "support/CSkinVScrollBar.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SkinScrollParts.h"
-#include "platform.h"
+#include "support/SkinScrollParts.h"
+#include "platform/include/platform.h"
 
 // The painted vertical scroll bar beside a list whose own bars are hidden: a child window with an
 // up and a down arrow, a track and a thumb, mirroring the list's vertical scroll state. An arrow

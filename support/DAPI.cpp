@@ -1,4 +1,4 @@
-#include "DAPI.h"
+#include "support/DAPI.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // The device family's calls into the board: the backlight driver "BKL1:", the battery driver
 // "BAT2:", the general-purpose I/O registers, the frame buffer, the screen-tap sound, touch

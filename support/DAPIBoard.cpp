@@ -1,7 +1,7 @@
-#include "CRegisterMap.h"
-#include "DAPI.h"
+#include "support/CRegisterMap.h"
+#include "support/DAPI.h"
 
-#include "program_services.h"
+#include "platform/include/program_services.h"
 
 #include <algorithm>
 

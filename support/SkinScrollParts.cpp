@@ -1,6 +1,6 @@
-#include "SkinScrollParts.h"
+#include "support/SkinScrollParts.h"
 
-#include "BitmapSource.h"
+#include "support/BitmapSource.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "cPhysicalAddress.h"
+#include "support/cPhysicalAddress.h"
 
 cPhysicalAddress::~cPhysicalAddress()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // One window of the board's physical registers, mapped into the program uncached through CEDDK.
 class cPhysicalAddress {

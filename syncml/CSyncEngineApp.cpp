@@ -1,9 +1,9 @@
-#include "CSyncEngineApp.h"
+#include "syncml/CSyncEngineApp.h"
 
-#include "Kitbase.h"
-#include "SyncFieldText.h"
-#include "SyncItemStore.h"
-#include "ZolCommon.h"
+#include "kitbase/Kitbase.h"
+#include "syncml/SyncFieldText.h"
+#include "syncml/SyncItemStore.h"
+#include "platform/zolcommon/ZolCommon.h"
 
 #include <algorithm>
 

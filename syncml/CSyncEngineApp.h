@@ -5,11 +5,11 @@
 // two builds derive from it and hand over their policy; members one build does not use keep their
 // initial values there. The manager calls one export at a time, so nothing here is locked.
 
-#include "PhoneDriver.h"
-#include "SyncBuildPolicy.h"
-#include "SyncItemKind.h"
-#include "SyncRecords.h"
-#include "platform.h"
+#include "handsets/interface/PhoneDriver.h"
+#include "syncml/SyncBuildPolicy.h"
+#include "syncml/SyncItemKind.h"
+#include "syncml/SyncRecords.h"
+#include "platform/include/platform.h"
 
 #include <list>
 #include <map>

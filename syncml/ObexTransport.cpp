@@ -1,10 +1,10 @@
-#include "ObexTransport.h"
+#include "syncml/ObexTransport.h"
 
-#include "Beamlib.h"
-#include "SyncFieldText.h"
-#include "SyncPhoneAnchors.h"
-#include "SyncReplyHandlers.h"
-#include "ZolCommon.h"
+#include "platform/beamlib/Beamlib.h"
+#include "syncml/SyncFieldText.h"
+#include "syncml/SyncPhoneAnchors.h"
+#include "syncml/SyncReplyHandlers.h"
+#include "platform/zolcommon/ZolCommon.h"
 
 #include <algorithm>
 #include <cstdint>

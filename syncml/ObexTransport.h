@@ -5,7 +5,7 @@
 // OBEX reply table, flag 1 and reserved 0. The session is opened through Beamlib, again before each
 // package put, which renews the connection id and the largest packet the phone takes.
 
-#include "CSyncEngineApp.h"
+#include "syncml/CSyncEngineApp.h"
 
 // The type text of every package.
 inline constexpr const char* kSyncmlWbxmlType = "application/vnd.syncml+wbxml";

@@ -1,4 +1,4 @@
-#include "SyncBuildPolicy.h"
+#include "syncml/SyncBuildPolicy.h"
 
 const SyncBuildPolicy& SyncBuildPolicy::Orbsync()
 {

@@ -1,8 +1,8 @@
-#include "SyncItemFiles.h"
+#include "syncml/SyncItemFiles.h"
 
-#include "CSyncEngineApp.h"
-#include "ZolCommon.h"
-#include "platform.h"
+#include "syncml/CSyncEngineApp.h"
+#include "platform/zolcommon/ZolCommon.h"
+#include "platform/include/platform.h"
 
 namespace {
 

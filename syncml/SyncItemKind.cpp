@@ -1,6 +1,6 @@
-#include "SyncItemKind.h"
+#include "syncml/SyncItemKind.h"
 
-#include "CSyncEngineApp.h"
+#include "syncml/CSyncEngineApp.h"
 
 SyncItemKind ItemKindOf(CSyncEngineApp& app, int kind)
 {

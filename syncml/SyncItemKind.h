@@ -3,7 +3,7 @@
 // One kind of item as the store keeps it: its map, update list, next-item counter, file extension
 // and index file.
 
-#include "SyncRecords.h"
+#include "syncml/SyncRecords.h"
 
 #include <list>
 #include <map>

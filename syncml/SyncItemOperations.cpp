@@ -1,15 +1,15 @@
-#include "SyncItemOperations.h"
+#include "syncml/SyncItemOperations.h"
 
-#include "SyncFieldText.h"
-#include "SyncItemFiles.h"
-#include "SyncItemKind.h"
-#include "SyncItemStore.h"
-#include "SyncPackageText.h"
-#include "SyncPhoneAnchors.h"
-#include "SyncReplyHandlers.h"
-#include "SyncResponseBuilder.h"
-#include "SyncSession.h"
-#include "ZolCommon.h"
+#include "syncml/SyncFieldText.h"
+#include "syncml/SyncItemFiles.h"
+#include "syncml/SyncItemKind.h"
+#include "syncml/SyncItemStore.h"
+#include "syncml/SyncPackageText.h"
+#include "syncml/SyncPhoneAnchors.h"
+#include "syncml/SyncReplyHandlers.h"
+#include "syncml/SyncResponseBuilder.h"
+#include "syncml/SyncSession.h"
+#include "platform/zolcommon/ZolCommon.h"
 
 #include <algorithm>
 #include <cstdio>

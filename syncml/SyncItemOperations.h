@@ -6,7 +6,7 @@
 // the item store, the items written are named to the phone by their item numbers. Every routine
 // returns a DriverResult; a failure keeps what earlier steps changed in the maps and files.
 
-#include "CSyncEngineApp.h"
+#include "syncml/CSyncEngineApp.h"
 
 #include <string_view>
 

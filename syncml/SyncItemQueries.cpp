@@ -1,7 +1,7 @@
-#include "SyncItemQueries.h"
+#include "syncml/SyncItemQueries.h"
 
-#include "CSyncEngineApp.h"
-#include "SyncItemFiles.h"
+#include "syncml/CSyncEngineApp.h"
+#include "syncml/SyncItemFiles.h"
 
 #include <algorithm>
 #include <cstdlib>

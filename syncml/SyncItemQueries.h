@@ -3,7 +3,7 @@
 // The manager's questions to the item store: the file and the phone's identifier of an item by
 // its number, and the changes the phone made, entry by entry. The Get exports of both builds.
 
-#include "SyncRecords.h"
+#include "syncml/SyncRecords.h"
 
 class CSyncEngineApp;
 

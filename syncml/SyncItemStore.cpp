@@ -1,11 +1,11 @@
-#include "SyncItemStore.h"
+#include "syncml/SyncItemStore.h"
 
-#include "CSyncEngineApp.h"
-#include "SyncFieldText.h"
-#include "SyncItemFiles.h"
-#include "SyncItemKind.h"
-#include "SyncPackageText.h"
-#include "SyncmlReaders.h"
+#include "syncml/CSyncEngineApp.h"
+#include "syncml/SyncFieldText.h"
+#include "syncml/SyncItemFiles.h"
+#include "syncml/SyncItemKind.h"
+#include "syncml/SyncPackageText.h"
+#include "syncml/SyncmlReaders.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 // The engine's local item store: item files in the item folder, the item maps that name them, the
 // update lists and the index files that list a kind's item files for a later clean-up.
 
-#include "SyncRecords.h"
+#include "syncml/SyncRecords.h"
 
 #include <list>
 #include <string_view>

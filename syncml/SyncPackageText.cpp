@@ -1,7 +1,7 @@
-#include "SyncPackageText.h"
+#include "syncml/SyncPackageText.h"
 
-#include "CSyncEngineApp.h"
-#include "SyncmlReaders.h"
+#include "syncml/CSyncEngineApp.h"
+#include "syncml/SyncmlReaders.h"
 
 std::string PackageValue(std::string_view text, const char* name)
 {

@@ -1,6 +1,6 @@
-#include "SyncPhoneAnchors.h"
+#include "syncml/SyncPhoneAnchors.h"
 
-#include "SyncPackageText.h"
+#include "syncml/SyncPackageText.h"
 
 #include <algorithm>
 #include <strings.h>

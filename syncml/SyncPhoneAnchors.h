@@ -9,7 +9,7 @@
 // trail is compared with the trail's last anchor, the phone's Last since, instead of a slow sync of
 // every item. The trail lives as long as the connection: `Initialise` starts it afresh.
 
-#include "CSyncEngineApp.h"
+#include "syncml/CSyncEngineApp.h"
 
 #include <string>
 #include <string_view>

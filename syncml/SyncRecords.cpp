@@ -1,4 +1,4 @@
-#include "SyncRecords.h"
+#include "syncml/SyncRecords.h"
 
 std::optional<std::span<BYTE>> MessageRecordData(const MessageRecord& record)
 {

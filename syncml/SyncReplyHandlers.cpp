@@ -1,9 +1,9 @@
-#include "SyncReplyHandlers.h"
+#include "syncml/SyncReplyHandlers.h"
 
-#include "Kitbase.h"
-#include "ObexHeader.h"
-#include "ObexHeaderWalk.h"
-#include "ZolCommon.h"
+#include "kitbase/Kitbase.h"
+#include "platform/obex/ObexHeader.h"
+#include "platform/obex/ObexHeaderWalk.h"
+#include "platform/zolcommon/ZolCommon.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -10,7 +10,7 @@
 // bound, and never drops what came. When the buffer cannot grow, the record's buffer is freed and
 // the handler answers 26.
 
-#include "CSyncEngineApp.h"
+#include "syncml/CSyncEngineApp.h"
 
 #include <span>
 

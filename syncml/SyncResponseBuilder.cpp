@@ -1,9 +1,9 @@
-#include "SyncResponseBuilder.h"
+#include "syncml/SyncResponseBuilder.h"
 
-#include "CSyncEngineApp.h"
-#include "SyncPhoneModels.h"
-#include "SyncmlEncoder.h"
-#include "SyncmlReaders.h"
+#include "syncml/CSyncEngineApp.h"
+#include "syncml/SyncPhoneModels.h"
+#include "syncml/SyncmlEncoder.h"
+#include "syncml/SyncmlReaders.h"
 
 #include <algorithm>
 #include <cerrno>

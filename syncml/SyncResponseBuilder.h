@@ -7,8 +7,8 @@
 // store, whether the manager's anchor still matches the phone's. Every command written takes the
 // next command id, which runs on without gaps; a command the builder skips takes none.
 
-#include "PhoneDriver.h"
-#include "SyncRecords.h"
+#include "handsets/interface/PhoneDriver.h"
+#include "syncml/SyncRecords.h"
 
 #include <string>
 #include <string_view>

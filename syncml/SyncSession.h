@@ -5,8 +5,8 @@
 // records (converted from WBXML), the answers are fetched as WBXML into the record given; every
 // routine returns a DriverResult.
 
-#include "CSyncEngineApp.h"
-#include "SyncResponseBuilder.h"
+#include "syncml/CSyncEngineApp.h"
+#include "syncml/SyncResponseBuilder.h"
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,7 @@
-#include "SyncmlEncoder.h"
+#include "syncml/SyncmlEncoder.h"
 
-#include "CSyncEngineApp.h"
-#include "SyncPhoneModels.h"
+#include "syncml/CSyncEngineApp.h"
+#include "syncml/SyncPhoneModels.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,8 +1,8 @@
-#include "SyncmlExportedEncoders.h"
+#include "syncml/SyncmlExportedEncoders.h"
 
-#include "CSyncEngineApp.h"
-#include "SyncResponseBuilder.h"
-#include "SyncmlEncoder.h"
+#include "syncml/CSyncEngineApp.h"
+#include "syncml/SyncResponseBuilder.h"
+#include "syncml/SyncmlEncoder.h"
 
 #include <cstring>
 

@@ -4,8 +4,8 @@
 // which moves on by their count. The caller sizes the buffer; a null buffer or position writes
 // nothing. Each works on the calling process's state object.
 
-#include "PhoneDriver.h"
-#include "SyncRecords.h"
+#include "handsets/interface/PhoneDriver.h"
+#include "syncml/SyncRecords.h"
 
 void SyncEncodeSyncHdr(BYTE* buffer, int* position, const char* verDtd, const char* verProto, int sessionId, int msgId, int maxMsgSize);
 void SyncEncodeAlert(BYTE* buffer, int* position, int cmdId, int alertCode, const char* source, const char* target, const char* type,

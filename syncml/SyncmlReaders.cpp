@@ -1,6 +1,6 @@
-#include "SyncmlReaders.h"
+#include "syncml/SyncmlReaders.h"
 
-#include "ZolCommon.h"
+#include "platform/zolcommon/ZolCommon.h"
 
 #include <cstring>
 #include <string>

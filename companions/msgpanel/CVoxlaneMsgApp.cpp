@@ -1,9 +1,9 @@
-#include "CVoxlaneMsgApp.h"
+#include "companions/msgpanel/CVoxlaneMsgApp.h"
 
-#include "CVoxlaneMsgDlg.h"
-#include "LinkProtocol.h"
-#include "VoxlaneMsgResources.h"
-#include "program_services.h"
+#include "companions/msgpanel/CVoxlaneMsgDlg.h"
+#include "phone/app/LinkProtocol.h"
+#include "companions/msgpanel/VoxlaneMsgResources.h"
+#include "platform/include/program_services.h"
 
 namespace {
 

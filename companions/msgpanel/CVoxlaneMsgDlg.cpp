@@ -1,7 +1,7 @@
-#include "CVoxlaneMsgDlg.h"
+#include "companions/msgpanel/CVoxlaneMsgDlg.h"
 
-#include "LinkProtocol.h"
-#include "VoxlaneMsgResources.h"
+#include "phone/app/LinkProtocol.h"
+#include "companions/msgpanel/VoxlaneMsgResources.h"
 
 #include <array>
 #include <optional>

@@ -5,7 +5,7 @@
 // subscribers come back here and are shown one message box each. A notification that arrives
 // while a box is open opens another over it.
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 #include <string>
 #include <string_view>

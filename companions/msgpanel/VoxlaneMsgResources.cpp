@@ -1,6 +1,6 @@
-#include "VoxlaneMsgResources.h"
+#include "companions/msgpanel/VoxlaneMsgResources.h"
 
-#include "program_services.h"
+#include "platform/include/program_services.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // The resource numbers of the message test panel: its dialog, its icon and its 23 buttons.
 constexpr UINT IDD_VOXLANEMSG_DIALOG = 102;

@@ -3,12 +3,12 @@
 // that "Start" finds the phone link beside the panel), starts "VoxlaneMsg.exe" and ends with its
 // exit code.
 
-#include "CDialdeckApp.h"
-#include "CVoxlaneMsgApp.h"
-#include "Device.h"
-#include "DialdeckInstall.h"
-#include "ProgramImages.h"
-#include "RunAlone.h"
+#include "phone/app/CDialdeckApp.h"
+#include "companions/msgpanel/CVoxlaneMsgApp.h"
+#include "platform/kernel/Device.h"
+#include "phone/app/DialdeckInstall.h"
+#include "platform/storage/ProgramImages.h"
+#include "platform/kernel/RunAlone.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,7 +1,7 @@
-#include "CStereoModuleApp.h"
+#include "companions/stereo/CStereoModuleApp.h"
 
-#include "StereoModuleState.h"
-#include "StereoWindow.h"
+#include "companions/stereo/StereoModuleState.h"
+#include "companions/stereo/StereoWindow.h"
 
 CStereoModuleApp::CStereoModuleApp()
 {

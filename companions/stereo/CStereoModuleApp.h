@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // The module's application object, one for each process that loads the library: it starts the
 // window thread as the process loads the library (refusing the load when the thread cannot start)

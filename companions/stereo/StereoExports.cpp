@@ -2,7 +2,7 @@
 // Requests go to every top-level window; the Bluetooth service picks them up. The results of the
 // posts are not looked at: the service answers, or it does not.
 
-#include "StereoModuleState.h"
+#include "companions/stereo/StereoModuleState.h"
 
 namespace {
 

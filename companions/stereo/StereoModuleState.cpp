@@ -1,6 +1,6 @@
-#include "StereoModuleState.h"
+#include "companions/stereo/StereoModuleState.h"
 
-#include "program_services.h"
+#include "platform/include/program_services.h"
 
 #include <array>
 #include <string_view>

@@ -5,7 +5,7 @@
 // messages. The client's threads and the window thread share it without a lock; each part is a
 // single word.
 
-#include "ZolStereo.h"
+#include "companions/stereo/ZolStereo.h"
 
 #include <atomic>
 

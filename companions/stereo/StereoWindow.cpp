@@ -1,6 +1,6 @@
-#include "StereoWindow.h"
+#include "companions/stereo/StereoWindow.h"
 
-#include "StereoModuleState.h"
+#include "companions/stereo/StereoModuleState.h"
 
 namespace {
 

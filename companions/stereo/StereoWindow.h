@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // The hidden window that hears the Bluetooth service's answers and turns them into the link state
 // and callback calls.

@@ -4,7 +4,7 @@
 // library by name, looks the five functions up by their names and hears back through one callback,
 // which runs on the module's own window thread.
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // kind: 0 A2DP source, 1 A2DP sink, 2 AVRCP. code: 1 connected, 2 connection failed,
 // 3 disconnected or timed out, 4 disconnection failed, 5 connected by the peer; for an AVRCP target

@@ -1,10 +1,10 @@
-#include "CZolDogApp.h"
+#include "companions/watchdog/CZolDogApp.h"
 
-#include "CZolDogDlg.h"
-#include "PowerWatch.h"
-#include "WatchCommandLine.h"
-#include "ZolDogResources.h"
-#include "program_services.h"
+#include "companions/watchdog/CZolDogDlg.h"
+#include "companions/watchdog/PowerWatch.h"
+#include "companions/watchdog/WatchCommandLine.h"
+#include "companions/watchdog/ZolDogResources.h"
+#include "platform/include/program_services.h"
 
 namespace {
 

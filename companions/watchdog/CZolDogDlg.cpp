@@ -1,8 +1,8 @@
-#include "CZolDogDlg.h"
+#include "companions/watchdog/CZolDogDlg.h"
 
-#include "CZolDogApp.h"
-#include "PowerWatch.h"
-#include "ZolDogResources.h"
+#include "companions/watchdog/CZolDogApp.h"
+#include "companions/watchdog/PowerWatch.h"
+#include "companions/watchdog/ZolDogResources.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // window every 5000 ms and, when it is gone, starts its program again from the watchdog's own
 // folder in the start mode the phone link recorded. It starts the power thread as it opens.
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 inline constexpr const WCHAR* WATCHDOG_TITLE = u"ZOLWATCHDOG";
 // How often the watched window is looked for.

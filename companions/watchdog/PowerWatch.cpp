@@ -1,6 +1,6 @@
-#include "PowerWatch.h"
+#include "companions/watchdog/PowerWatch.h"
 
-#include "program_services.h"
+#include "platform/include/program_services.h"
 
 #include <cstddef>
 #include <cstring>

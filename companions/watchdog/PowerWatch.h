@@ -3,7 +3,7 @@
 // The watchdog's power thread: it reads the platform's power notifications from a message queue
 // and tells the watched window about each suspend and resume with WM_ZOLDOGMSG_RESUME.
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // Registers "WM_ZOLDOGMSG_RESUME" for the calling program; done at start.
 void RegisterResumeMessage();

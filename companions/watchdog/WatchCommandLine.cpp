@@ -1,4 +1,4 @@
-#include "WatchCommandLine.h"
+#include "companions/watchdog/WatchCommandLine.h"
 
 std::optional<std::u16string> QuotedOption(std::u16string_view commandLine, std::u16string_view option)
 {

@@ -1,6 +1,6 @@
-#include "ZolDogResources.h"
+#include "companions/watchdog/ZolDogResources.h"
 
-#include "program_services.h"
+#include "platform/include/program_services.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // The resource numbers of the watchdog: its dialog, which never shows anything, and its icon.
 constexpr UINT IDD_ZOLDOG_DIALOG = 102;

@@ -2,13 +2,13 @@
 // watches (installed on first run). It starts "ZolDog.exe" with the rest of its own command line
 // ("-t" and "-f" as the phone link gives them) and ends with its exit code.
 
-#include "CDialdeckApp.h"
-#include "CZolDogApp.h"
-#include "Device.h"
-#include "DialdeckInstall.h"
-#include "ProgramImages.h"
-#include "RunAlone.h"
-#include "WideText.h"
+#include "phone/app/CDialdeckApp.h"
+#include "companions/watchdog/CZolDogApp.h"
+#include "platform/kernel/Device.h"
+#include "phone/app/DialdeckInstall.h"
+#include "platform/storage/ProgramImages.h"
+#include "platform/kernel/RunAlone.h"
+#include "platform/kernel/WideText.h"
 
 #include <cstdio>
 #include <filesystem>

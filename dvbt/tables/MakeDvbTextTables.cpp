@@ -240,7 +240,7 @@ int main(int argc, char** argv)
         return 1;
 
     std::string out = "// Made at build time by make-dvb-text-tables from the C library's character sets.\n\n"
-                      "#include \"DvbTextTables.h\"\n\n";
+                      "#include \"dvbt/DvbTextTables.h\"\n\n";
     write_table(out, "const WCHAR g_DvbDefaultTable[256]", default_table(iso6937));
     write_table(out, "const WCHAR g_DvbCompositionTables[16 * 256]", composition_tables(iso6937));
     write_table(out, "const WCHAR g_DvbIso8859Tables[16 * 256]", *iso8859);

@@ -1,14 +1,14 @@
 // The channel-list file: the bytes pinned by a fixture made from the format's description, write
 // and read back, the format's odd corners, the files that are refused and the writes that fail.
 
-#include "TsPlayerTest.h"
+#include "dvbt/tests/TsPlayerTest.h"
 
-#include "FileSystem.h"
-#include "HostFiles.h"
-#include "TccDvbtTuneFilter.h"
-#include "Volumes.h"
-#include "cInformation.h"
-#include "storage/tests/DeviceFileFixtures.h"
+#include "platform/storage/FileSystem.h"
+#include "platform/kernel/HostFiles.h"
+#include "platform/vendor/TccDvbtTuneFilter.h"
+#include "platform/storage/Volumes.h"
+#include "dvbt/cInformation.h"
+#include "platform/storage/tests/DeviceFileFixtures.h"
 
 #include <fstream>
 #include <iterator>

@@ -2,15 +2,15 @@
 // transport streams with a parser record or a Clear arriving from another thread at each of its
 // steps, the tuning by name, and the test country that tunes a transport stream by its name.
 
-#include "TsPlayerTest.h"
+#include "dvbt/tests/TsPlayerTest.h"
 
-#include "KernelApi.h"
-#include "RaruTsDemuxer.h"
-#include "TccDvbtTuneFilter.h"
-#include "ZezMpeg2VideoDecoder.h"
-#include "ZezPsiParser.h"
-#include "cInformation.h"
-#include "vendor/PsiRecords.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/vendor/RaruTsDemuxer.h"
+#include "platform/vendor/TccDvbtTuneFilter.h"
+#include "platform/vendor/ZezMpeg2VideoDecoder.h"
+#include "platform/vendor/ZezPsiParser.h"
+#include "dvbt/cInformation.h"
+#include "platform/vendor/PsiRecords.h"
 
 #include <algorithm>
 #include <set>

@@ -2,12 +2,12 @@
 // sets) and against code points read from the standards themselves, with the broadcast rules where
 // they differ from the plain character sets.
 
-#include "DvbText.h"
+#include "dvbt/DvbText.h"
 
-#include "CodePages.h"
-#include "broadcast/DvbTextWriter.h"
-#include "IconvText.h"
-#include "kernel/tests/TestDevice.h"
+#include "platform/storage/CodePages.h"
+#include "platform/broadcast/DvbTextWriter.h"
+#include "dvbt/tests/IconvText.h"
+#include "platform/kernel/tests/TestDevice.h"
 
 #include <gtest/gtest.h>
 

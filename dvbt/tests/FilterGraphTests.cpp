@@ -1,8 +1,8 @@
 // Creating, adding, wiring and tearing down the television graph against the vendor's filters.
 
-#include "TsPlayerTest.h"
+#include "dvbt/tests/TsPlayerTest.h"
 
-#include "TccDvbtTuneFilter.h"
+#include "platform/vendor/TccDvbtTuneFilter.h"
 
 #include <cstdio>
 #include <sstream>

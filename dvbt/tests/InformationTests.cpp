@@ -2,14 +2,14 @@
 // the static callback, the PID maps read back on the tuner and the demultiplexer, and the scan of
 // the default multiplexes end to end.
 
-#include "TsPlayerTest.h"
+#include "dvbt/tests/TsPlayerTest.h"
 
-#include "KernelApi.h"
-#include "RaruTsDemuxer.h"
-#include "TccDvbtTuneFilter.h"
-#include "broadcast/DefaultMultiplexes.h"
-#include "cInformation.h"
-#include "vendor/PsiRecords.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/vendor/RaruTsDemuxer.h"
+#include "platform/vendor/TccDvbtTuneFilter.h"
+#include "platform/broadcast/DefaultMultiplexes.h"
+#include "dvbt/cInformation.h"
+#include "platform/vendor/PsiRecords.h"
 
 #include <set>
 

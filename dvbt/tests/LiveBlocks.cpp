@@ -1,4 +1,4 @@
-#include "LiveBlocks.h"
+#include "dvbt/tests/LiveBlocks.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -2,22 +2,22 @@
 // results, the volume table, the PID maps, the tuner's properties, the radio background, the
 // subtitle display, full screen, recording and the thin wrappers, each read back on its filter.
 
-#include "TsPlayerTest.h"
+#include "dvbt/tests/TsPlayerTest.h"
 
-#include "gdi/tests/ScreenshotPixels.h"
+#include "platform/gdi/tests/ScreenshotPixels.h"
 
-#include "AudioRenderer.h"
-#include "Gdi.h"
-#include "KernelApi.h"
-#include "RaruTsDemuxer.h"
-#include "StreamwellInstall.h"
-#include "TccDvbtTuneFilter.h"
-#include "Volumes.h"
-#include "ZezImageRenderer.h"
-#include "ZezPsiParser.h"
-#include "ZezSubtitleDecoder.h"
-#include "ZezTeletextDecoder.h"
-#include "ZezVideoRenderer.h"
+#include "platform/dshow/AudioRenderer.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/vendor/RaruTsDemuxer.h"
+#include "dvbt/StreamwellInstall.h"
+#include "platform/vendor/TccDvbtTuneFilter.h"
+#include "platform/storage/Volumes.h"
+#include "platform/vendor/ZezImageRenderer.h"
+#include "platform/vendor/ZezPsiParser.h"
+#include "platform/vendor/ZezSubtitleDecoder.h"
+#include "platform/vendor/ZezTeletextDecoder.h"
+#include "platform/vendor/ZezVideoRenderer.h"
 
 #include <array>
 #include <cstdio>

@@ -1,5 +1,5 @@
-#include "LiveBlocks.h"
-#include "cCountry.h"
+#include "dvbt/tests/LiveBlocks.h"
+#include "dvbt/cCountry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The teletext pages of the current service: hand-made decoder records into the static callback,
 // and the default multiplex's pages through the real filters.
 
-#include "TsPlayerTest.h"
+#include "dvbt/tests/TsPlayerTest.h"
 
-#include "cInformation.h"
+#include "dvbt/cInformation.h"
 
 #include <algorithm>
 #include <array>

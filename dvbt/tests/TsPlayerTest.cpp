@@ -1,6 +1,6 @@
-#include "TsPlayerTest.h"
+#include "dvbt/tests/TsPlayerTest.h"
 
-#include "Gdi.h"
+#include "platform/gdi/Gdi.h"
 
 #include <set>
 

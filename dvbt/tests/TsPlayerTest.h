@@ -4,20 +4,20 @@
 // test program whose window is the player's notify and preview window. Message boxes are answered
 // at once and read back.
 
-#include "RadioTestKit.h"
-#include "kernel/tests/TestDevice.h"
+#include "platform/broadcast/testkit/RadioTestKit.h"
+#include "platform/kernel/tests/TestDevice.h"
 
-#include "TsPlayer.h"
-#include "cInformation.h"
+#include "dvbt/TsPlayer.h"
+#include "dvbt/cInformation.h"
 
-#include "ComClassTable.h"
-#include "Filter.h"
-#include "FilterGraph.h"
-#include "MediaClasses.h"
-#include "MessageBoxes.h"
-#include "VendorFilters.h"
-#include "WideText.h"
-#include "broadcast/Radio.h"
+#include "platform/com/ComClassTable.h"
+#include "platform/dshow/Filter.h"
+#include "platform/dshow/FilterGraph.h"
+#include "platform/dshow/MediaClasses.h"
+#include "platform/gwes/MessageBoxes.h"
+#include "platform/vendor/VendorFilters.h"
+#include "platform/kernel/WideText.h"
+#include "platform/broadcast/Radio.h"
 
 #include <gtest/gtest.h>
 

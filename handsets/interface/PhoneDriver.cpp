@@ -1,4 +1,4 @@
-#include "PhoneDriver.h"
+#include "handsets/interface/PhoneDriver.h"
 
 #include <algorithm>
 

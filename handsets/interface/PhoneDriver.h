@@ -6,8 +6,8 @@
 // that reads the reply. The records are byte for byte the device's; the phone link's own records
 // (PhoneDateTime, PhonebookEntry, SmsRecord, FileEntry, FileEntryEx) come from PhoneRecords.h.
 
-#include "PhoneRecords.h"
-#include "program_services.h"
+#include "phone/core/PhoneRecords.h"
+#include "platform/include/program_services.h"
 
 #include <cstddef>
 #include <cstdint>

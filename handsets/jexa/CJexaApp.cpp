@@ -1,6 +1,6 @@
-#include "CJexaApp.h"
+#include "handsets/jexa/CJexaApp.h"
 
-#include "program_services.h"
+#include "platform/include/program_services.h"
 
 #include <cstring>
 

@@ -5,8 +5,8 @@
 // handset is in file-transfer mode, the record a transfer handler fills, the status callback and
 // the one reply table, rewritten before each send.
 
-#include "Jexa.h"
-#include "platform.h"
+#include "handsets/jexa/Jexa.h"
+#include "platform/include/platform.h"
 
 #include <initializer_list>
 #include <string>

@@ -1,9 +1,9 @@
 // Base64 in the standard alphabet of RFC 4648 with "=" padding: file names and, on request, file
 // data travel in it.
 
-#include "JexaBase64.h"
+#include "handsets/jexa/JexaBase64.h"
 
-#include "Jexa.h"
+#include "handsets/jexa/Jexa.h"
 
 #include <vector>
 

@@ -1,11 +1,11 @@
 // Files from the handset over AT+DDLU (the generic download in chunks, G7050's in one answer),
 // deletes over AT+DDLD and the free space of "AT+DDLW=?".
 
-#include "JexaBase64.h"
-#include "JexaFiles.h"
-#include "JexaReplies.h"
-#include "Kitbase.h"
-#include "program_services.h"
+#include "handsets/jexa/JexaBase64.h"
+#include "handsets/jexa/JexaFiles.h"
+#include "handsets/jexa/JexaReplies.h"
+#include "kitbase/Kitbase.h"
+#include "platform/include/program_services.h"
 
 #include <algorithm>
 #include <climits>

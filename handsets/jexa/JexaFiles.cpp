@@ -1,8 +1,8 @@
-#include "JexaFiles.h"
+#include "handsets/jexa/JexaFiles.h"
 
-#include "JexaReplies.h"
-#include "Kitbase.h"
-#include "program_services.h"
+#include "handsets/jexa/JexaReplies.h"
+#include "kitbase/Kitbase.h"
+#include "platform/include/program_services.h"
 
 #include <vector>
 

@@ -4,7 +4,7 @@
 // handset file's id, the name text, the date name, echo, the cancel command and the record's
 // shared buffer.
 
-#include "CJexaApp.h"
+#include "handsets/jexa/CJexaApp.h"
 
 #include <optional>
 #include <span>

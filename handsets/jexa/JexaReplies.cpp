@@ -1,8 +1,8 @@
 // The library's own classifier of AT replies and its tables of +CMS and +CME errors.
 
-#include "JexaReplies.h"
+#include "handsets/jexa/JexaReplies.h"
 
-#include "CJexaApp.h"
+#include "handsets/jexa/CJexaApp.h"
 
 #include <cctype>
 #include <cstdarg>

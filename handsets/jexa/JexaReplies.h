@@ -3,7 +3,7 @@
 // What the library's reply handlers share: the classification of a reply's text, its last line,
 // and the results of error replies.
 
-#include "Jexa.h"
+#include "handsets/jexa/Jexa.h"
 
 #include <string>
 #include <string_view>

@@ -1,8 +1,8 @@
 // The handset's file-transfer command words, its file-transfer mode and the phonebook's character
 // set.
 
-#include "CJexaApp.h"
-#include "JexaReplies.h"
+#include "handsets/jexa/CJexaApp.h"
+#include "handsets/jexa/JexaReplies.h"
 
 #include <cstring>
 #include <strings.h>

@@ -1,8 +1,8 @@
 // Files to the handset over AT+DDLW: the generic upload, G7050's (one header, 128-byte chunks) and
 // C3's (one header, the whole file at once).
 
-#include "JexaFiles.h"
-#include "JexaReplies.h"
+#include "handsets/jexa/JexaFiles.h"
+#include "handsets/jexa/JexaReplies.h"
 
 #include <algorithm>
 #include <initializer_list>

@@ -1,8 +1,8 @@
-#include "CObexFileCollector.h"
+#include "handsets/sharp/CObexFileCollector.h"
 
-#include "Kitbase.h"
-#include "SharpObex.h"
-#include "SharpReplies.h"
+#include "kitbase/Kitbase.h"
+#include "handsets/sharp/SharpObex.h"
+#include "handsets/sharp/SharpReplies.h"
 
 #include <algorithm>
 #include <cstdint>

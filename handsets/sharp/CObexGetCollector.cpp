@@ -1,7 +1,7 @@
-#include "CObexGetCollector.h"
+#include "handsets/sharp/CObexGetCollector.h"
 
-#include "SharpObex.h"
-#include "SharpReplies.h"
+#include "handsets/sharp/SharpObex.h"
+#include "handsets/sharp/SharpReplies.h"
 
 #include <algorithm>
 #include <new>

@@ -1,11 +1,11 @@
-#include "CSharpApp.h"
+#include "handsets/sharp/CSharpApp.h"
 
-#include "ATgen.h"
-#include "Edgekit.h"
-#include "SharpModels.h"
-#include "SharpObex.h"
-#include "SharpReplies.h"
-#include "ZolCommon.h"
+#include "platform/atgen/ATgen.h"
+#include "platform/edgekit/Edgekit.h"
+#include "handsets/sharp/SharpModels.h"
+#include "handsets/sharp/SharpObex.h"
+#include "handsets/sharp/SharpReplies.h"
+#include "platform/zolcommon/ZolCommon.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,10 +5,10 @@
 // check on another manager thread while a transfer runs, so each is atomic and changes only from
 // 0 to 1 (set) or from 1 to 0 (cleared); everything else assumes one caller at a time.
 
-#include "CObexFileCollector.h"
-#include "CObexGetCollector.h"
-#include "PhoneDriver.h"
-#include "platform.h"
+#include "handsets/sharp/CObexFileCollector.h"
+#include "handsets/sharp/CObexGetCollector.h"
+#include "handsets/interface/PhoneDriver.h"
+#include "platform/include/platform.h"
 
 #include <atomic>
 #include <string>

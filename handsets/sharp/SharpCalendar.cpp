@@ -2,11 +2,11 @@
 // a download reads them all into the calendar cache, whose events are then handed out one by
 // one. Events are added and deleted by the handset's ids.
 
-#include "Sharp.h"
-#include "SharpObjects.h"
-#include "SharpStatusTexts.h"
-#include "SharpVCalendar.h"
-#include "ZolCommon.h"
+#include "handsets/sharp/Sharp.h"
+#include "handsets/sharp/SharpObjects.h"
+#include "handsets/sharp/SharpStatusTexts.h"
+#include "handsets/sharp/SharpVCalendar.h"
+#include "platform/zolcommon/ZolCommon.h"
 
 #include <memory>
 #include <string>

@@ -2,10 +2,10 @@
 // manager's send callback and log context; the AT-only exports refuse while the link is in OBEX
 // mode, since the phone would take their commands for OBEX data.
 
-#include "CSharpApp.h"
-#include "Sharp.h"
-#include "SharpModels.h"
-#include "ZolCommon.h"
+#include "handsets/sharp/CSharpApp.h"
+#include "handsets/sharp/Sharp.h"
+#include "handsets/sharp/SharpModels.h"
+#include "platform/zolcommon/ZolCommon.h"
 
 #include <cstring>
 #include <string>

@@ -2,15 +2,15 @@
 // and deletes them. Names and ids in the records are Unicode text (high byte first); a download's
 // data goes to the manager in a Kitbase shared buffer named in the record.
 
-#include "CSharpApp.h"
-#include "Kitbase.h"
-#include "Sharp.h"
-#include "SharpFileTables.h"
-#include "SharpFolderListing.h"
-#include "SharpModels.h"
-#include "SharpObex.h"
-#include "SharpObjects.h"
-#include "SharpReplies.h"
+#include "handsets/sharp/CSharpApp.h"
+#include "kitbase/Kitbase.h"
+#include "handsets/sharp/Sharp.h"
+#include "handsets/sharp/SharpFileTables.h"
+#include "handsets/sharp/SharpFolderListing.h"
+#include "handsets/sharp/SharpModels.h"
+#include "handsets/sharp/SharpObex.h"
+#include "handsets/sharp/SharpObjects.h"
+#include "handsets/sharp/SharpReplies.h"
 
 #include <algorithm>
 #include <cstring>

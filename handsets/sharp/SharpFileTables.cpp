@@ -1,4 +1,4 @@
-#include "SharpFileTables.h"
+#include "handsets/sharp/SharpFileTables.h"
 
 #include <charconv>
 #include <cstdint>

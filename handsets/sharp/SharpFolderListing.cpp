@@ -1,8 +1,8 @@
-#include "SharpFolderListing.h"
+#include "handsets/sharp/SharpFolderListing.h"
 
-#include "ObexFolderListing.h"
-#include "SharpFileTables.h"
-#include "ZolCommon.h"
+#include "platform/obex/ObexFolderListing.h"
+#include "handsets/sharp/SharpFileTables.h"
+#include "platform/zolcommon/ZolCommon.h"
 
 #include <charconv>
 #include <cstdint>

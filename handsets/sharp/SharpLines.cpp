@@ -1,6 +1,6 @@
-#include "SharpLines.h"
+#include "handsets/sharp/SharpLines.h"
 
-#include "ZolCommon.h"
+#include "platform/zolcommon/ZolCommon.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "SharpModels.h"
+#include "handsets/sharp/SharpModels.h"
 
 #include <array>
 #include <cstddef>

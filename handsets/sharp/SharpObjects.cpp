@@ -1,4 +1,4 @@
-#include "SharpObjects.h"
+#include "handsets/sharp/SharpObjects.h"
 
 #include <algorithm>
 #include <cstring>

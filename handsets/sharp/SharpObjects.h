@@ -4,7 +4,7 @@
 // the Application Parameters blocks of its puts and deletes, and how an export reaches the
 // process's application object.
 
-#include "CSharpApp.h"
+#include "handsets/sharp/CSharpApp.h"
 
 #include <string>
 

@@ -2,12 +2,12 @@
 // whole into the phonebook cache and handed out from there; the other memories, and every memory
 // of a handset with the AT phonebook (feature 19), go through ATgen.
 
-#include "Sharp.h"
-#include "SharpModels.h"
-#include "SharpObjects.h"
-#include "SharpStatusTexts.h"
-#include "SharpVCard.h"
-#include "ZolCommon.h"
+#include "handsets/sharp/Sharp.h"
+#include "handsets/sharp/SharpModels.h"
+#include "handsets/sharp/SharpObjects.h"
+#include "handsets/sharp/SharpStatusTexts.h"
+#include "handsets/sharp/SharpVCard.h"
+#include "platform/zolcommon/ZolCommon.h"
 
 #include <algorithm>
 #include <charconv>

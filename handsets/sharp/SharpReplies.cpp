@@ -1,7 +1,7 @@
-#include "SharpReplies.h"
+#include "handsets/sharp/SharpReplies.h"
 
-#include "SharpFileTables.h"
-#include "SharpObex.h"
+#include "handsets/sharp/SharpFileTables.h"
+#include "handsets/sharp/SharpObex.h"
 
 #include <charconv>
 #include <cstdint>

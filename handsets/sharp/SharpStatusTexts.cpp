@@ -1,4 +1,4 @@
-#include "SharpStatusTexts.h"
+#include "handsets/sharp/SharpStatusTexts.h"
 
 #include <charconv>
 

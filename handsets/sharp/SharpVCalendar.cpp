@@ -1,8 +1,8 @@
-#include "SharpVCalendar.h"
+#include "handsets/sharp/SharpVCalendar.h"
 
-#include "SharpLines.h"
+#include "handsets/sharp/SharpLines.h"
 
-#include "ZolCommon.h"
+#include "platform/zolcommon/ZolCommon.h"
 
 #include <algorithm>
 #include <cstdlib>

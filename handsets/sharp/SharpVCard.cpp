@@ -1,8 +1,8 @@
-#include "SharpVCard.h"
+#include "handsets/sharp/SharpVCard.h"
 
-#include "SharpLines.h"
+#include "handsets/sharp/SharpLines.h"
 
-#include "ZolCommon.h"
+#include "platform/zolcommon/ZolCommon.h"
 
 #include <algorithm>
 #include <cctype>

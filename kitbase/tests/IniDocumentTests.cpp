@@ -1,8 +1,8 @@
-#include "KitbaseTest.h"
+#include "kitbase/tests/KitbaseTest.h"
 
-#include "IniDocument.h"
-#include "ProfileText.h"
-#include "Volumes.h"
+#include "kitbase/IniDocument.h"
+#include "kitbase/ProfileText.h"
+#include "platform/storage/Volumes.h"
 
 using namespace kitbase;
 using namespace kitbase::test;

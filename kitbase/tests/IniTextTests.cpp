@@ -1,4 +1,4 @@
-#include "KitbaseTest.h"
+#include "kitbase/tests/KitbaseTest.h"
 
 using namespace kitbase::test;
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "kernel/tests/TestDevice.h"
-#include "storage/tests/DeviceFileFixtures.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "platform/storage/tests/DeviceFileFixtures.h"
 
-#include "Kitbase.h"
-#include "WideText.h"
+#include "kitbase/Kitbase.h"
+#include "platform/kernel/WideText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "KitbaseTest.h"
+#include "kitbase/tests/KitbaseTest.h"
 
-#include "KitbaseApp.h"
-#include "LibraryLoader.h"
+#include "kitbase/KitbaseApp.h"
+#include "platform/storage/LibraryLoader.h"
 
 #include <dlfcn.h>
 

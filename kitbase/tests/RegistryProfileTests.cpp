@@ -1,6 +1,6 @@
-#include "KitbaseTest.h"
+#include "kitbase/tests/KitbaseTest.h"
 
-#include "Registry.h"
+#include "platform/registry/Registry.h"
 
 #include <filesystem>
 

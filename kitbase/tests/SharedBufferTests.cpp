@@ -1,8 +1,8 @@
-#include "KitbaseTest.h"
+#include "kitbase/tests/KitbaseTest.h"
 
-#include "FileMappings.h"
-#include "Volumes.h"
-#include "program_services.h"
+#include "platform/storage/FileMappings.h"
+#include "platform/storage/Volumes.h"
+#include "platform/include/program_services.h"
 
 #include <cstdlib>
 #include <cstring>

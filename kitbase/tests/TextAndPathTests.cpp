@@ -1,6 +1,6 @@
-#include "KitbaseTest.h"
+#include "kitbase/tests/KitbaseTest.h"
 
-#include "CodePages.h"
+#include "platform/storage/CodePages.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
-#include "AudioBookmark.h"
+#include "media/audio/AudioBookmark.h"
 
-#include "BookmarkFields.h"
+#include "media/BookmarkFields.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
-#include "CAddFileDlg.h"
+#include "media/audio/CAddFileDlg.h"
 
-#include "AudioBookmark.h"
-#include "BitmapSource.h"
-#include "CAppUtil.h"
-#include "CAudListDlg.h"
-#include "CMsgDlg.h"
-#include "MelodoResources.h"
-#include "SkinListPictures.h"
+#include "media/audio/AudioBookmark.h"
+#include "support/BitmapSource.h"
+#include "support/CAppUtil.h"
+#include "media/audio/CAudListDlg.h"
+#include "media/audio/CMsgDlg.h"
+#include "media/audio/MelodoResources.h"
+#include "media/audio/SkinListPictures.h"
 
 #include <string>
 

@@ -1,13 +1,13 @@
-#include "CAudListDlg.h"
+#include "media/audio/CAudListDlg.h"
 
-#include "AudioBookmark.h"
-#include "BitmapSource.h"
-#include "CAddFileDlg.h"
-#include "CAppUtil.h"
-#include "CMsgDlg.h"
-#include "KivoNotify.h"
-#include "MelodoResources.h"
-#include "SkinListPictures.h"
+#include "media/audio/AudioBookmark.h"
+#include "support/BitmapSource.h"
+#include "media/audio/CAddFileDlg.h"
+#include "support/CAppUtil.h"
+#include "media/audio/CMsgDlg.h"
+#include "shell/notify/KivoNotify.h"
+#include "media/audio/MelodoResources.h"
+#include "media/audio/SkinListPictures.h"
 
 #include <algorithm>
 

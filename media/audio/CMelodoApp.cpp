@@ -1,9 +1,9 @@
-#include "CMelodoApp.h"
+#include "media/audio/CMelodoApp.h"
 
-#include "CMelodoDlg.h"
-#include "KivoNotify.h"
-#include "MelodoResources.h"
-#include "program_services.h"
+#include "media/audio/CMelodoDlg.h"
+#include "shell/notify/KivoNotify.h"
+#include "media/audio/MelodoResources.h"
+#include "platform/include/program_services.h"
 
 namespace {
 

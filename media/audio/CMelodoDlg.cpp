@@ -1,14 +1,14 @@
-#include "CMelodoDlg.h"
+#include "media/audio/CMelodoDlg.h"
 
-#include "BatteryNotice.h"
-#include "BitmapSource.h"
-#include "ButtonShow.h"
-#include "CAppUtil.h"
-#include "CSoundDlg.h"
-#include "DAPI.h"
-#include "KivoNotify.h"
-#include "SectionLock.h"
-#include "WaveDriver.h"
+#include "media/BatteryNotice.h"
+#include "support/BitmapSource.h"
+#include "media/ButtonShow.h"
+#include "support/CAppUtil.h"
+#include "media/audio/CSoundDlg.h"
+#include "support/DAPI.h"
+#include "shell/notify/KivoNotify.h"
+#include "platform/include/SectionLock.h"
+#include "media/audio/WaveDriver.h"
 
 #include <algorithm>
 #include <cstdlib>

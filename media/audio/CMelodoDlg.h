@@ -1,13 +1,13 @@
 #pragma once
 
-#include "AudioBookmark.h"
-#include "CBatteryIcon.h"
-#include "CImgBtn.h"
-#include "CSettingHolder.h"
-#include "CSkinSlider.h"
-#include "Cplayerc.h"
-#include "MelodoResources.h"
-#include "platform.h"
+#include "media/audio/AudioBookmark.h"
+#include "support/CBatteryIcon.h"
+#include "support/CImgBtn.h"
+#include "support/CSettingHolder.h"
+#include "support/CSkinSlider.h"
+#include "player/Cplayerc.h"
+#include "media/audio/MelodoResources.h"
+#include "platform/include/platform.h"
 
 #include <array>
 #include <atomic>

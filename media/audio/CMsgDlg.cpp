@@ -1,9 +1,9 @@
-#include "CMsgDlg.h"
+#include "media/audio/CMsgDlg.h"
 
-#include "BitmapSource.h"
-#include "KivoNotify.h"
-#include "MelodoResources.h"
-#include "MessagePictures.h"
+#include "support/BitmapSource.h"
+#include "shell/notify/KivoNotify.h"
+#include "media/audio/MelodoResources.h"
+#include "media/audio/MessagePictures.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "CSkinListCtrl.h"
+#include "media/audio/CSkinListCtrl.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "CSoundDlg.h"
+#include "media/audio/CSoundDlg.h"
 
-#include "BitmapSource.h"
-#include "DAPI.h"
-#include "MelodoResources.h"
-#include "SectionLock.h"
-#include "WaveDriver.h"
+#include "support/BitmapSource.h"
+#include "support/DAPI.h"
+#include "media/audio/MelodoResources.h"
+#include "platform/include/SectionLock.h"
+#include "media/audio/WaveDriver.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The main screen's list button: the play list editor, with the card checked first, and how the
 // main screen goes on afterwards.
 
-#include "CAppUtil.h"
-#include "CAudListDlg.h"
-#include "CMelodoDlg.h"
-#include "CMsgDlg.h"
-#include "SectionLock.h"
+#include "support/CAppUtil.h"
+#include "media/audio/CAudListDlg.h"
+#include "media/audio/CMelodoDlg.h"
+#include "media/audio/CMsgDlg.h"
+#include "platform/include/SectionLock.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
-#include "MelodoResources.h"
+#include "media/audio/MelodoResources.h"
 
-#include "BatteryPictures.h"
-#include "PlayListPictures.h"
-#include "MessagePictures.h"
-#include "SkinListPictures.h"
-#include "SoundPictures.h"
-#include "program_services.h"
+#include "support/BatteryPictures.h"
+#include "media/audio/PlayListPictures.h"
+#include "media/audio/MessagePictures.h"
+#include "media/audio/SkinListPictures.h"
+#include "media/audio/SoundPictures.h"
+#include "platform/include/program_services.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // The resource numbers of the audio player's dialog and pictures.
 constexpr UINT IDD_MELODO = 102;

@@ -1,7 +1,7 @@
-#include "MessagePictures.h"
+#include "media/audio/MessagePictures.h"
 
-#include "MelodoResources.h"
-#include "program_services.h"
+#include "media/audio/MelodoResources.h"
+#include "platform/include/program_services.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The play list editor's and the file browser's pictures and dialogs.
 
-#include "PlayListPictures.h"
+#include "media/audio/PlayListPictures.h"
 
-#include "MelodoResources.h"
-#include "program_services.h"
+#include "media/audio/MelodoResources.h"
+#include "platform/include/program_services.h"
 
 namespace {
 

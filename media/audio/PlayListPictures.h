@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // Puts the play list editor's and the file browser's pictures and dialogs into the module's
 // resources.

@@ -1,8 +1,8 @@
-#include "SkinListPictures.h"
+#include "media/audio/SkinListPictures.h"
 
-#include "CSkinListCtrl.h"
-#include "MelodoResources.h"
-#include "program_services.h"
+#include "media/audio/CSkinListCtrl.h"
+#include "media/audio/MelodoResources.h"
+#include "platform/include/program_services.h"
 
 namespace {
 

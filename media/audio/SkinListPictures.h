@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CSkinListCtrl.h"
+#include "media/audio/CSkinListCtrl.h"
 
 // Puts the skinned lists' header strip and the pictures of both scroll bars into the running
 // program's resources.

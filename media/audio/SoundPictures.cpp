@@ -1,8 +1,8 @@
-#include "SoundPictures.h"
+#include "media/audio/SoundPictures.h"
 
-#include "CSoundDlg.h"
-#include "MelodoResources.h"
-#include "program_services.h"
+#include "media/audio/CSoundDlg.h"
+#include "media/audio/MelodoResources.h"
+#include "platform/include/program_services.h"
 
 #include <array>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // The wave driver's private messages to output device 0: the equaliser preset (0 NORMAL, 1 ROCK,
 // 2 CLASSIC, 3 JAZZ, 4 POP) and the surround effect. Their answers are not examined: a driver

@@ -1,12 +1,12 @@
-#include "CGlimmoApp.h"
+#include "media/photo/CGlimmoApp.h"
 
-#include "CGlimmoDlg.h"
-#include "CThumbCache.h"
-#include "DAPI.h"
-#include "GlimmoResources.h"
-#include "KivoNotify.h"
-#include "ViewResources.h"
-#include "program_services.h"
+#include "media/photo/CGlimmoDlg.h"
+#include "media/photo/CThumbCache.h"
+#include "support/DAPI.h"
+#include "media/photo/GlimmoResources.h"
+#include "shell/notify/KivoNotify.h"
+#include "media/photo/ViewResources.h"
+#include "platform/include/program_services.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "CBatteryIcon.h"
-#include "CPhotoImage.h"
-#include "CSettingHolder.h"
-#include "CThumbGrid.h"
-#include "CThumbList.h"
-#include "Cplayerc.h"
-#include "platform.h"
+#include "support/CBatteryIcon.h"
+#include "media/photo/CPhotoImage.h"
+#include "support/CSettingHolder.h"
+#include "media/photo/CThumbGrid.h"
+#include "media/photo/CThumbList.h"
+#include "player/Cplayerc.h"
+#include "platform/include/platform.h"
 
 #include <atomic>
 #include <memory>

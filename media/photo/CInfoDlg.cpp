@@ -1,11 +1,11 @@
-#include "CInfoDlg.h"
+#include "media/photo/CInfoDlg.h"
 
-#include "BitmapSource.h"
-#include "CAppUtil.h"
-#include "DAPI.h"
-#include "GlimmoClose.h"
-#include "GlimmoResources.h"
-#include "KivoNotify.h"
+#include "support/BitmapSource.h"
+#include "support/CAppUtil.h"
+#include "support/DAPI.h"
+#include "media/photo/GlimmoClose.h"
+#include "media/photo/GlimmoResources.h"
+#include "shell/notify/KivoNotify.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
-#include "CPhotoImage.h"
+#include "media/photo/CPhotoImage.h"
 
-#include "ReleaseInterface.h"
-#include "SectionLock.h"
+#include "media/photo/ReleaseInterface.h"
+#include "platform/include/SectionLock.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CJpegCodec.h"
-#include "platform.h"
+#include "media/photo/jpeg/CJpegCodec.h"
+#include "platform/include/platform.h"
 
 #include <memory>
 

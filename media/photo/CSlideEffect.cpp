@@ -1,6 +1,6 @@
-#include "CSlideEffect.h"
+#include "media/photo/CSlideEffect.h"
 
-#include "program_services.h"
+#include "platform/include/program_services.h"
 
 #include <cstring>
 #include <numeric>

@@ -1,11 +1,11 @@
-#include "CSshowDlg.h"
+#include "media/photo/CSshowDlg.h"
 
-#include "CSlideEffect.h"
-#include "CThumbList.h"
-#include "DAPI.h"
-#include "GlimmoClose.h"
-#include "LastTap.h"
-#include "ViewResources.h"
+#include "media/photo/CSlideEffect.h"
+#include "media/photo/CThumbList.h"
+#include "support/DAPI.h"
+#include "media/photo/GlimmoClose.h"
+#include "media/photo/LastTap.h"
+#include "media/photo/ViewResources.h"
 
 #include <algorithm>
 #include <cstdlib>

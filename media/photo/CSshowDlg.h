@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CPhotoImage.h"
-#include "Cplayerc.h"
-#include "platform.h"
+#include "media/photo/CPhotoImage.h"
+#include "player/Cplayerc.h"
+#include "platform/include/platform.h"
 
 #include <atomic>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "CThumbCache.h"
+#include "media/photo/CThumbCache.h"
 
-#include "FileReplace.h"
-#include "program_services.h"
+#include "support/FileReplace.h"
+#include "platform/include/program_services.h"
 
 #include <algorithm>
 #include <string>

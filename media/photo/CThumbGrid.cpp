@@ -1,4 +1,4 @@
-#include "CThumbGrid.h"
+#include "media/photo/CThumbGrid.h"
 
 void CThumbGrid::SetCells(const RECT* cells, int count)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CThumbList.h"
-#include "platform.h"
+#include "media/photo/CThumbList.h"
+#include "platform/include/platform.h"
 
 #include <vector>
 

@@ -1,10 +1,10 @@
-#include "CThumbList.h"
+#include "media/photo/CThumbList.h"
 
-#include "CPhotoImage.h"
-#include "CThumbCache.h"
-#include "ReleaseInterface.h"
-#include "SectionLock.h"
-#include "program_services.h"
+#include "media/photo/CPhotoImage.h"
+#include "media/photo/CThumbCache.h"
+#include "media/photo/ReleaseInterface.h"
+#include "platform/include/SectionLock.h"
+#include "platform/include/program_services.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,12 +1,12 @@
-#include "CViewDlg.h"
+#include "media/photo/CViewDlg.h"
 
-#include "BitmapSource.h"
-#include "CThumbList.h"
-#include "DAPI.h"
-#include "GlimmoClose.h"
-#include "LastTap.h"
-#include "SectionLock.h"
-#include "ViewResources.h"
+#include "support/BitmapSource.h"
+#include "media/photo/CThumbList.h"
+#include "support/DAPI.h"
+#include "media/photo/GlimmoClose.h"
+#include "media/photo/LastTap.h"
+#include "platform/include/SectionLock.h"
+#include "media/photo/ViewResources.h"
 
 #include <algorithm>
 #include <cstdlib>

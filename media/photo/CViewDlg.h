@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CPhotoImage.h"
-#include "CSettingHolder.h"
-#include "Cplayerc.h"
-#include "platform.h"
+#include "media/photo/CPhotoImage.h"
+#include "support/CSettingHolder.h"
+#include "player/Cplayerc.h"
+#include "platform/include/platform.h"
 
 #include <atomic>
 

@@ -1,7 +1,7 @@
-#include "GlimmoResources.h"
+#include "media/photo/GlimmoResources.h"
 
-#include "BatteryPictures.h"
-#include "program_services.h"
+#include "support/BatteryPictures.h"
+#include "platform/include/program_services.h"
 
 #include <vector>
 

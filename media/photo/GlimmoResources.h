@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // The resource numbers of the photo viewer's browser and information screen. Other programs give
 // the same names other numbers, and the simulator holds them all in one image: these have internal

@@ -2,13 +2,13 @@
 // device from a root folder (with what the factory leaves, so the display's size is there), starts
 // "Glimmo.exe" and ends with the program's exit code.
 
-#include "CGlimmoApp.h"
-#include "Device.h"
-#include "FactoryContents.h"
-#include "ImagingFactory.h"
-#include "ProgramImages.h"
-#include "RunAlone.h"
-#include "StreamDrivers.h"
+#include "media/photo/CGlimmoApp.h"
+#include "platform/kernel/Device.h"
+#include "platform/drivers/FactoryContents.h"
+#include "platform/imaging/ImagingFactory.h"
+#include "platform/storage/ProgramImages.h"
+#include "platform/kernel/RunAlone.h"
+#include "platform/drivers/StreamDrivers.h"
 
 #include <cstdio>
 #include <string>

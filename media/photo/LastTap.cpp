@@ -1,3 +1,3 @@
-#include "LastTap.h"
+#include "media/photo/LastTap.h"
 
 kivo::ProcessLocal<DWORD> g_dwLastTapTick;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform.h"
-#include "program_services.h"
+#include "platform/include/platform.h"
+#include "platform/include/program_services.h"
 
 // Two taps on the photo viewer's screens within this many milliseconds are a double tap.
 constexpr DWORD double_tap_ms = 400;

@@ -1,6 +1,6 @@
-#include "CGlimmoDlg.h"
+#include "media/photo/CGlimmoDlg.h"
 
-#include "SectionLock.h"
+#include "platform/include/SectionLock.h"
 
 // The browser's thumbnail thread. It waits for one of two events: "new" lists the folder in
 // m_strPath and goes on with its first page, "page" makes the thumbnails of the current page. A

@@ -1,7 +1,7 @@
-#include "ViewResources.h"
+#include "media/photo/ViewResources.h"
 
-#include "GlimmoResources.h"
-#include "program_services.h"
+#include "media/photo/GlimmoResources.h"
+#include "platform/include/program_services.h"
 
 namespace {
 

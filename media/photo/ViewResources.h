@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // The resource numbers of the photo view and the slide show.
 constexpr UINT IDD_VIEW = 148;

@@ -3,10 +3,10 @@
 // The home screen as a media program's tests see it: a program with one hidden window under the
 // home screen's title that keeps the notify codes and the program's readiness message it receives.
 
-#include "kernel/tests/WindowProgram.h"
+#include "platform/kernel/tests/WindowProgram.h"
 
-#include "KivoNotify.h"
-#include "platform.h"
+#include "shell/notify/KivoNotify.h"
+#include "platform/include/platform.h"
 
 #include <string_view>
 #include <utility>

@@ -1,10 +1,10 @@
-#include "CFlickroApp.h"
+#include "media/video/CFlickroApp.h"
 
-#include "CFlickroDlg.h"
-#include "DAPI.h"
-#include "FlickroResources.h"
-#include "KivoNotify.h"
-#include "program_services.h"
+#include "media/video/CFlickroDlg.h"
+#include "support/DAPI.h"
+#include "media/video/FlickroResources.h"
+#include "shell/notify/KivoNotify.h"
+#include "platform/include/program_services.h"
 
 namespace {
 

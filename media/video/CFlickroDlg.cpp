@@ -1,14 +1,14 @@
-#include "CFlickroDlg.h"
+#include "media/video/CFlickroDlg.h"
 
-#include "BatteryNotice.h"
-#include "BitmapSource.h"
-#include "ButtonShow.h"
-#include "CAppUtil.h"
-#include "CFullScreenDlg.h"
-#include "CVideoMsgDlg.h"
-#include "DAPI.h"
-#include "KivoNotify.h"
-#include "SectionLock.h"
+#include "media/BatteryNotice.h"
+#include "support/BitmapSource.h"
+#include "media/ButtonShow.h"
+#include "support/CAppUtil.h"
+#include "media/video/CFullScreenDlg.h"
+#include "media/video/CVideoMsgDlg.h"
+#include "support/DAPI.h"
+#include "shell/notify/KivoNotify.h"
+#include "platform/include/SectionLock.h"
 
 #include <algorithm>
 #include <utility>

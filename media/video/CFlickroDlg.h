@@ -1,13 +1,13 @@
 #pragma once
 
-#include "CBatteryIcon.h"
-#include "CImgBtn.h"
-#include "CSettingHolder.h"
-#include "CSkinSlider.h"
-#include "Cplayerc.h"
-#include "FlickroResources.h"
-#include "VideoBookmark.h"
-#include "platform.h"
+#include "support/CBatteryIcon.h"
+#include "support/CImgBtn.h"
+#include "support/CSettingHolder.h"
+#include "support/CSkinSlider.h"
+#include "player/Cplayerc.h"
+#include "media/video/FlickroResources.h"
+#include "media/video/VideoBookmark.h"
+#include "platform/include/platform.h"
 
 #include <atomic>
 #include <memory>

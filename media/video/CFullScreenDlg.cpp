@@ -1,7 +1,7 @@
-#include "CFullScreenDlg.h"
+#include "media/video/CFullScreenDlg.h"
 
-#include "ChildClose.h"
-#include "FlickroResources.h"
+#include "media/video/ChildClose.h"
+#include "media/video/FlickroResources.h"
 
 CFullScreenDlg::CFullScreenDlg(CWnd* parent)
     : CDialog(IDD_FULL_SCREEN, parent)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // The bare full-screen window: the whole screen in the video key, so the film shows over all of
 // it, until a double tap closes it. It changes nothing but what is painted.

@@ -1,10 +1,10 @@
-#include "CVideoInfoDlg.h"
+#include "media/video/CVideoInfoDlg.h"
 
-#include "BitmapSource.h"
-#include "CAppUtil.h"
-#include "ChildClose.h"
-#include "FlickroResources.h"
-#include "SectionLock.h"
+#include "support/BitmapSource.h"
+#include "support/CAppUtil.h"
+#include "media/video/ChildClose.h"
+#include "media/video/FlickroResources.h"
+#include "platform/include/SectionLock.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "CVideoListDlg.h"
+#include "media/video/CVideoListDlg.h"
 
-#include "BitmapSource.h"
-#include "CAppUtil.h"
-#include "CVideoInfoDlg.h"
-#include "CVideoMsgDlg.h"
-#include "ChildClose.h"
-#include "DAPI.h"
-#include "FlickroResources.h"
-#include "SectionLock.h"
+#include "support/BitmapSource.h"
+#include "support/CAppUtil.h"
+#include "media/video/CVideoInfoDlg.h"
+#include "media/video/CVideoMsgDlg.h"
+#include "media/video/ChildClose.h"
+#include "support/DAPI.h"
+#include "media/video/FlickroResources.h"
+#include "platform/include/SectionLock.h"
 
 #include <algorithm>
 #include <iterator>

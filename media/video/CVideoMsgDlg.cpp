@@ -1,8 +1,8 @@
-#include "CVideoMsgDlg.h"
+#include "media/video/CVideoMsgDlg.h"
 
-#include "BitmapSource.h"
-#include "ChildClose.h"
-#include "FlickroResources.h"
+#include "support/BitmapSource.h"
+#include "media/video/ChildClose.h"
+#include "media/video/FlickroResources.h"
 
 CVideoMsgDlg::CVideoMsgDlg(CWnd* parent)
     : CDialog(IDD_VIDEO_MESSAGE, parent)

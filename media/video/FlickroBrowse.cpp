@@ -1,11 +1,11 @@
 // The main screen's folder button: the browser runs over the paused film, and a film chosen there
 // makes its folder's films the play list.
 
-#include "CAppUtil.h"
-#include "CFlickroDlg.h"
-#include "CVideoListDlg.h"
-#include "KivoNotify.h"
-#include "SectionLock.h"
+#include "support/CAppUtil.h"
+#include "media/video/CFlickroDlg.h"
+#include "media/video/CVideoListDlg.h"
+#include "shell/notify/KivoNotify.h"
+#include "platform/include/SectionLock.h"
 
 void CFlickroDlg::OnBrowse()
 {

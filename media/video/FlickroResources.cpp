@@ -1,8 +1,8 @@
-#include "FlickroResources.h"
+#include "media/video/FlickroResources.h"
 
-#include "BatteryPictures.h"
-#include "VideoListPictures.h"
-#include "program_services.h"
+#include "support/BatteryPictures.h"
+#include "media/video/VideoListPictures.h"
+#include "platform/include/program_services.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // The resource numbers of the video player's dialogs and pictures.
 constexpr UINT IDD_FLICKRO = 102;

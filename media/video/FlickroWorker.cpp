@@ -3,9 +3,9 @@
 // and never sends to that thread: the seek bar's changes and the error message go there as posts
 // and timers.
 
-#include "CFlickroDlg.h"
-#include "DAPI.h"
-#include "SectionLock.h"
+#include "media/video/CFlickroDlg.h"
+#include "support/DAPI.h"
+#include "platform/include/SectionLock.h"
 
 DWORD WINAPI CFlickroDlg::VideoThreadProc(LPVOID parameter)
 {

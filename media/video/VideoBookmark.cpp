@@ -1,6 +1,6 @@
-#include "VideoBookmark.h"
+#include "media/video/VideoBookmark.h"
 
-#include "BookmarkFields.h"
+#include "media/BookmarkFields.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "VideoListPictures.h"
+#include "media/video/VideoListPictures.h"
 
-#include "FlickroResources.h"
+#include "media/video/FlickroResources.h"
 
 namespace {
 

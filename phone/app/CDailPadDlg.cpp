@@ -1,11 +1,11 @@
-#include "CDailPadDlg.h"
+#include "phone/app/CDailPadDlg.h"
 
-#include "CCallOutDlg.h"
-#include "CDialdeckApp.h"
-#include "DialdeckResources.h"
-#include "DialdeckTexts.h"
-#include "PhoneMessages.h"
-#include "SkinControls.h"
+#include "phone/app/CCallOutDlg.h"
+#include "phone/app/CDialdeckApp.h"
+#include "phone/app/DialdeckResources.h"
+#include "phone/app/DialdeckTexts.h"
+#include "phone/core/PhoneMessages.h"
+#include "phone/core/SkinControls.h"
 
 #include <string>
 

@@ -1,13 +1,13 @@
-#include "CDialdeckApp.h"
+#include "phone/app/CDialdeckApp.h"
 
-#include "CDialdeckDlg.h"
-#include "DialdeckResources.h"
-#include "LinkProtocol.h"
-#include "PhoneScreen.h"
-#include "SectionLock.h"
-#include "Skinkit.h"
-#include "StoredFiles.h"
-#include "program_services.h"
+#include "phone/app/CDialdeckDlg.h"
+#include "phone/app/DialdeckResources.h"
+#include "phone/app/LinkProtocol.h"
+#include "phone/core/PhoneScreen.h"
+#include "platform/include/SectionLock.h"
+#include "platform/skinkit/Skinkit.h"
+#include "phone/core/StoredFiles.h"
+#include "platform/include/program_services.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
-#include "PhoneRecords.h"
-#include "PostedRecords.h"
-#include "Skinkit.h"
-#include "ZolManagerAPI.h"
+#include "phone/core/PhoneRecords.h"
+#include "phone/app/PostedRecords.h"
+#include "platform/skinkit/Skinkit.h"
+#include "phone/core/ZolManagerAPI.h"
 
 #include <atomic>
 #include <string>

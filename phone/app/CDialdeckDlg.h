@@ -5,11 +5,11 @@
 // power picture, opens the phone link's screens, starts the watchdog and closes everything in
 // order. It is the window the home screen, the watchdog and the manager's callbacks reach.
 
-#include "MessageServer.h"
-#include "PhoneRecords.h"
-#include "PhoneScreen.h"
-#include "SkinControls.h"
-#include "Skinkit.h"
+#include "phone/app/MessageServer.h"
+#include "phone/core/PhoneRecords.h"
+#include "phone/core/PhoneScreen.h"
+#include "phone/core/SkinControls.h"
+#include "platform/skinkit/Skinkit.h"
 
 #include <vector>
 

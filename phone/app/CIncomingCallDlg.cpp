@@ -1,13 +1,13 @@
-#include "CIncomingCallDlg.h"
+#include "phone/app/CIncomingCallDlg.h"
 
-#include "CDialdeckApp.h"
-#include "CDialdeckDlg.h"
-#include "Contacts.h"
-#include "DialdeckResources.h"
-#include "DialdeckTexts.h"
-#include "PhoneMessages.h"
-#include "SkinControls.h"
-#include "StoredFiles.h"
+#include "phone/app/CDialdeckApp.h"
+#include "phone/app/CDialdeckDlg.h"
+#include "phone/core/Contacts.h"
+#include "phone/app/DialdeckResources.h"
+#include "phone/app/DialdeckTexts.h"
+#include "phone/core/PhoneMessages.h"
+#include "phone/core/SkinControls.h"
+#include "phone/core/StoredFiles.h"
 
 namespace {
 

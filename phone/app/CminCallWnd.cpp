@@ -1,9 +1,9 @@
-#include "CminCallWnd.h"
+#include "phone/app/CminCallWnd.h"
 
-#include "CDialdeckApp.h"
-#include "LinkProtocol.h"
-#include "PhoneMessages.h"
-#include "PhoneScreen.h"
+#include "phone/app/CDialdeckApp.h"
+#include "phone/app/LinkProtocol.h"
+#include "phone/core/PhoneMessages.h"
+#include "phone/core/PhoneScreen.h"
 
 namespace {
 

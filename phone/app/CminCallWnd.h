@@ -6,9 +6,9 @@
 // WM_PHONE_CALLUPDATE and closes itself when the call ends. Closing, on any path, destroys the
 // window, frees the object and clears the application's miniCallWindow.
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
-#include "Skinkit.h"
+#include "platform/skinkit/Skinkit.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CDialdeckApp.h"
+#include "phone/app/CDialdeckApp.h"
 
 // Shorthands for the running program's application object and the manager interface it holds, as
 // the panel, the message server and the screens reach them from their handlers.

@@ -1,12 +1,12 @@
-#include "DialdeckInstall.h"
+#include "phone/app/DialdeckInstall.h"
 
-#include "CodePages.h"
-#include "Device.h"
-#include "PhoneSkinTree.h"
-#include "SimulatedPhones.h"
-#include "StoredFiles.h"
-#include "WideText.h"
-#include "platform.h"
+#include "platform/storage/CodePages.h"
+#include "platform/kernel/Device.h"
+#include "phone/skin/PhoneSkinTree.h"
+#include "platform/handset/SimulatedPhones.h"
+#include "phone/core/StoredFiles.h"
+#include "platform/kernel/WideText.h"
+#include "platform/include/platform.h"
 
 #include <cmath>
 #include <cstdint>

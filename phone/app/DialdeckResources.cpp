@@ -1,6 +1,6 @@
-#include "DialdeckResources.h"
+#include "phone/app/DialdeckResources.h"
 
-#include "program_services.h"
+#include "platform/include/program_services.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // The resource numbers of the phone link's program: its main panel, its call screens and its dial
 // pad (empty pages that the skins lay out) and its icon.

@@ -1,6 +1,6 @@
-#include "LinkProtocol.h"
+#include "phone/app/LinkProtocol.h"
 
-#include "program_services.h"
+#include "platform/include/program_services.h"
 
 #include <algorithm>
 #include <array>

@@ -5,7 +5,7 @@
 // notifications are registered window messages, so their numbers agree between all programs that
 // register the same names.
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 #include <optional>
 #include <string_view>

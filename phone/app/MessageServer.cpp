@@ -1,15 +1,15 @@
-#include "MessageServer.h"
+#include "phone/app/MessageServer.h"
 
-#include "CDailPadDlg.h"
-#include "CDialdeckApp.h"
-#include "CDialdeckDlg.h"
-#include "DialdeckAccess.h"
-#include "DialdeckTexts.h"
-#include "Kitbase.h"
-#include "KivoNotify.h"
-#include "PhoneMessages.h"
-#include "SkinControls.h"
-#include "StoredFiles.h"
+#include "phone/app/CDailPadDlg.h"
+#include "phone/app/CDialdeckApp.h"
+#include "phone/app/CDialdeckDlg.h"
+#include "phone/app/DialdeckAccess.h"
+#include "phone/app/DialdeckTexts.h"
+#include "kitbase/Kitbase.h"
+#include "shell/notify/KivoNotify.h"
+#include "phone/core/PhoneMessages.h"
+#include "phone/core/SkinControls.h"
+#include "phone/core/StoredFiles.h"
 
 #include <cstring>
 

@@ -2,16 +2,16 @@
 // the incoming-call screen, the call-out screens, the call status the subscribed programs hear,
 // and the stored incoming messages; and the dial-up link's button.
 
-#include "CCallOutDlg.h"
-#include "CDialdeckApp.h"
-#include "CDialdeckDlg.h"
-#include "SmsViewDlg.h"
-#include "CIncomingCallDlg.h"
-#include "Contacts.h"
-#include "DialdeckTexts.h"
-#include "PhoneMessages.h"
-#include "SkinControls.h"
-#include "StoredFiles.h"
+#include "phone/app/CCallOutDlg.h"
+#include "phone/app/CDialdeckApp.h"
+#include "phone/app/CDialdeckDlg.h"
+#include "phone/screens/SmsViewDlg.h"
+#include "phone/app/CIncomingCallDlg.h"
+#include "phone/core/Contacts.h"
+#include "phone/app/DialdeckTexts.h"
+#include "phone/core/PhoneMessages.h"
+#include "phone/core/SkinControls.h"
+#include "phone/core/StoredFiles.h"
 
 #include <memory>
 

@@ -4,9 +4,9 @@
 // keeps each record until the message's handler takes it, so a record whose message is never
 // handled (the program ended first) goes with the list instead of being lost.
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
-#include "SectionLock.h"
+#include "platform/include/SectionLock.h"
 
 #include <algorithm>
 #include <memory>

@@ -2,12 +2,12 @@
 // device from a root folder (with the phone link's files and the default phones on first run),
 // starts "Voxlane.exe" with the rest of the command line and ends with the program's exit code.
 
-#include "CDialdeckApp.h"
-#include "Device.h"
-#include "DialdeckInstall.h"
-#include "ProgramImages.h"
-#include "RunAlone.h"
-#include "WideText.h"
+#include "phone/app/CDialdeckApp.h"
+#include "platform/kernel/Device.h"
+#include "phone/app/DialdeckInstall.h"
+#include "platform/storage/ProgramImages.h"
+#include "platform/kernel/RunAlone.h"
+#include "platform/kernel/WideText.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "Contacts.h"
+#include "phone/core/Contacts.h"
 
 #include <bit>
 #include <cstring>

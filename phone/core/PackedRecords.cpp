@@ -1,7 +1,7 @@
-#include "PackedRecords.h"
+#include "phone/core/PackedRecords.h"
 
-#include "Contacts.h"
-#include "platform.h"
+#include "phone/core/Contacts.h"
+#include "platform/include/platform.h"
 
 #include <algorithm>
 #include <cstring>

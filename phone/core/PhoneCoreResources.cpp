@@ -1,6 +1,6 @@
-#include "PhoneCoreResources.h"
+#include "phone/core/PhoneCoreResources.h"
 
-#include "program_services.h"
+#include "platform/include/program_services.h"
 
 void AddPhoneCoreDialogs()
 {

@@ -2,7 +2,7 @@
 
 // The dialog templates of the phone link's shared windows: empty pages that the skins lay out.
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 constexpr UINT IDD_PHONE_MESSAGE = 3100;
 

@@ -5,7 +5,7 @@
 // A field that held a pointer or a handle in 32 bits on the device holds a 32-bit value of the
 // platform (a block token, a handle value), never a host pointer.
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 #include <algorithm>
 #include <cstddef>

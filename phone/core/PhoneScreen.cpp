@@ -1,8 +1,8 @@
-#include "PhoneScreen.h"
+#include "phone/core/PhoneScreen.h"
 
-#include "SkinControls.h"
-#include "Skinkit.h"
-#include "program_services.h"
+#include "phone/core/SkinControls.h"
+#include "platform/skinkit/Skinkit.h"
+#include "platform/include/program_services.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // What every window of the phone link shares: the skin folder, the path of a screen's skin file,
 // and the placing of a screen from its skin's section "panel".
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
-#include "Skinkit.h"
+#include "platform/skinkit/Skinkit.h"
 
 #include <functional>
 #include <initializer_list>

@@ -1,6 +1,6 @@
-#include "ProgressCtrlEx.h"
+#include "phone/core/ProgressCtrlEx.h"
 
-#include "Skinkit.h"
+#include "platform/skinkit/Skinkit.h"
 
 #include <algorithm>
 #include <cstdint>

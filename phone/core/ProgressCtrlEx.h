@@ -3,7 +3,7 @@
 // The progress bar of the phone link's progress dialogs: the platform's progress control painted
 // from two skin pictures, a background and a bar whose columns show the position.
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 class CProgressCtrlEx : public CProgressCtrl {
 public:

@@ -1,7 +1,7 @@
-#include "SearchPairDlg.h"
+#include "phone/core/SearchPairDlg.h"
 
-#include "PhoneCoreResources.h"
-#include "PhoneMessages.h"
+#include "phone/core/PhoneCoreResources.h"
+#include "phone/core/PhoneMessages.h"
 
 CSearchPairDlg::CSearchPairDlg(CWnd* parent)
     : CPhoneScreen(IDD_PHONE_MESSAGE, parent)

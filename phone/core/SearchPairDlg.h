@@ -5,8 +5,8 @@
 // file lists its statics under "Static" "count" and "Static1"... "StaticN"; with no statics it
 // shows the caller's text in its static "errinfo". Its buttons are the layout "Info_layout".
 
-#include "PhoneScreen.h"
-#include "Skinkit.h"
+#include "phone/core/PhoneScreen.h"
+#include "platform/skinkit/Skinkit.h"
 
 #include <vector>
 

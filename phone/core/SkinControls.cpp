@@ -1,4 +1,4 @@
-#include "SkinControls.h"
+#include "phone/core/SkinControls.h"
 
 int LoadPictureList(std::vector<SkinPicture>& list, LPCWSTR section, LPCWSTR skinFile, CBitmap* bitmap)
 {

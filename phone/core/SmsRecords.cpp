@@ -1,6 +1,6 @@
-#include "SmsRecords.h"
+#include "phone/core/SmsRecords.h"
 
-#include "PackedRecords.h"
+#include "phone/core/PackedRecords.h"
 
 #include <algorithm>
 

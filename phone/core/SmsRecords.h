@@ -4,7 +4,7 @@
 // "YYYY?MM?DD?hh?mm?ss", 19 characters with any separators; one of another length or that the
 // clock cannot hold sorts after the dated ones.
 
-#include "PhoneRecords.h"
+#include "phone/core/PhoneRecords.h"
 
 #include <cstdint>
 #include <optional>

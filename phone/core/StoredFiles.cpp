@@ -1,8 +1,8 @@
-#include "StoredFiles.h"
+#include "phone/core/StoredFiles.h"
 
-#include "Contacts.h"
-#include "Kitbase.h"
-#include "program_services.h"
+#include "phone/core/Contacts.h"
+#include "kitbase/Kitbase.h"
+#include "platform/include/program_services.h"
 
 #include <algorithm>
 #include <cstring>

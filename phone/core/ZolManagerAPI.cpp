@@ -1,9 +1,9 @@
-#include "ZolManagerAPI.h"
+#include "phone/core/ZolManagerAPI.h"
 
-#include "SearchPairDlg.h"
-#include "SkinControls.h"
+#include "phone/core/SearchPairDlg.h"
+#include "phone/core/SkinControls.h"
 
-#include "Skinkit.h"
+#include "platform/skinkit/Skinkit.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
-#include "CallLogDlg.h"
+#include "phone/screens/CallLogDlg.h"
 
-#include "CCallOutDlg.h"
-#include "CDialdeckApp.h"
-#include "CDialdeckDlg.h"
-#include "CminCallWnd.h"
-#include "Contacts.h"
-#include "DialdeckAccess.h"
-#include "PBKProgDlg.h"
-#include "PackedRecords.h"
-#include "PhoneMessages.h"
-#include "PhoneScreenResources.h"
-#include "SkinControls.h"
+#include "phone/app/CCallOutDlg.h"
+#include "phone/app/CDialdeckApp.h"
+#include "phone/app/CDialdeckDlg.h"
+#include "phone/app/CminCallWnd.h"
+#include "phone/core/Contacts.h"
+#include "phone/app/DialdeckAccess.h"
+#include "phone/screens/PBKProgDlg.h"
+#include "phone/core/PackedRecords.h"
+#include "phone/core/PhoneMessages.h"
+#include "phone/screens/PhoneScreenResources.h"
+#include "phone/core/SkinControls.h"
 
 #include <iterator>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "DeviceText.h"
+#include "phone/screens/DeviceText.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,8 +1,8 @@
-#include "DownloadProgressDlg.h"
+#include "phone/screens/DownloadProgressDlg.h"
 
-#include "PhoneMessages.h"
-#include "StoredFiles.h"
-#include "ZolManagerAPI.h"
+#include "phone/core/PhoneMessages.h"
+#include "phone/core/StoredFiles.h"
+#include "phone/core/ZolManagerAPI.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 // the flag before it touches the bar and posts the bar's position rather than sending it, so a
 // dialog that waits for its worker is never waited for in turn.
 
-#include "PhoneProgressDlg.h"
+#include "phone/screens/PhoneProgressDlg.h"
 
 #include <atomic>
 #include <functional>

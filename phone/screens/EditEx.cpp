@@ -1,7 +1,7 @@
-#include "EditEx.h"
+#include "phone/screens/EditEx.h"
 
-#include "SmsRecords.h"
-#include "Skinkit.h"
+#include "phone/core/SmsRecords.h"
+#include "platform/skinkit/Skinkit.h"
 
 namespace {
 

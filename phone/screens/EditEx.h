@@ -4,7 +4,7 @@
 // line break made CR LF, the lines that fit measured once, and scrolling by lines or pages on the
 // owner's request ("last" and "next"). It has no scroll bars and shows text only.
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 #include <string>
 

@@ -1,12 +1,12 @@
-#include "FileManagerDlg.h"
+#include "phone/screens/FileManagerDlg.h"
 
-#include "CDialdeckApp.h"
-#include "DialdeckAccess.h"
-#include "FileProgDlg.h"
-#include "PhoneMessages.h"
-#include "PhoneProgDlg.h"
-#include "PhoneScreenResources.h"
-#include "StoredFiles.h"
+#include "phone/app/CDialdeckApp.h"
+#include "phone/app/DialdeckAccess.h"
+#include "phone/screens/FileProgDlg.h"
+#include "phone/core/PhoneMessages.h"
+#include "phone/screens/PhoneProgDlg.h"
+#include "phone/screens/PhoneScreenResources.h"
+#include "phone/core/StoredFiles.h"
 
 #include <iterator>
 

@@ -6,9 +6,9 @@
 // copies it to the card's document folder under the file copy's progress dialog. "refresh" lists
 // the root again.
 
-#include "FolderWalk.h"
-#include "ListIcons.h"
-#include "PhoneListScreen.h"
+#include "phone/screens/FolderWalk.h"
+#include "phone/screens/ListIcons.h"
+#include "phone/screens/PhoneListScreen.h"
 
 class CFileManagerDlg : public CPhoneListScreen {
 public:

@@ -1,10 +1,10 @@
-#include "FileProgDlg.h"
+#include "phone/screens/FileProgDlg.h"
 
-#include "CDialdeckApp.h"
-#include "DialdeckAccess.h"
-#include "PhoneScreenResources.h"
-#include "StoredFiles.h"
-#include "program_services.h"
+#include "phone/app/CDialdeckApp.h"
+#include "phone/app/DialdeckAccess.h"
+#include "phone/screens/PhoneScreenResources.h"
+#include "phone/core/StoredFiles.h"
+#include "platform/include/program_services.h"
 
 #include <cstdio>
 

@@ -6,8 +6,8 @@
 // leaves what the card held as it was. The bar follows the manager's progress; the cancel button
 // stops the copy at the manager's next report.
 
-#include "DownloadProgressDlg.h"
-#include "PhoneFiles.h"
+#include "phone/screens/DownloadProgressDlg.h"
+#include "phone/screens/PhoneFiles.h"
 
 class CFileProgDlg : public CDownloadProgressDlg {
 public:

@@ -1,6 +1,6 @@
-#include "FolderWalk.h"
+#include "phone/screens/FolderWalk.h"
 
-#include "ZolManagerU.h"
+#include "platform/zolmanager/ZolManagerU.h"
 
 void CFolderWalk::ShowRoot(FileList listed)
 {

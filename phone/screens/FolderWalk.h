@@ -5,7 +5,7 @@
 // The phone's own "." and ".." are never shown, so the walk goes up only through its own entry,
 // and never above the root: the root is no entry of the phone's and cannot be left or freed.
 
-#include "PhoneFiles.h"
+#include "phone/screens/PhoneFiles.h"
 
 #include <functional>
 #include <memory>

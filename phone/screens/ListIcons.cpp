@@ -1,4 +1,4 @@
-#include "ListIcons.h"
+#include "phone/screens/ListIcons.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "PBKProgDlg.h"
+#include "phone/screens/PBKProgDlg.h"
 
-#include "DialdeckAccess.h"
-#include "PackedRecords.h"
-#include "PhoneScreenResources.h"
-#include "program_services.h"
+#include "phone/app/DialdeckAccess.h"
+#include "phone/core/PackedRecords.h"
+#include "phone/screens/PhoneScreenResources.h"
+#include "platform/include/program_services.h"
 
 #include <vector>
 

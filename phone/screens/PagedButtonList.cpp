@@ -1,4 +1,4 @@
-#include "PagedButtonList.h"
+#include "phone/screens/PagedButtonList.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,10 +1,10 @@
-#include "PairListDlg.h"
+#include "phone/screens/PairListDlg.h"
 
-#include "CDialdeckApp.h"
-#include "CDialdeckDlg.h"
-#include "DeviceText.h"
-#include "PhoneMessages.h"
-#include "PhoneScreenResources.h"
+#include "phone/app/CDialdeckApp.h"
+#include "phone/app/CDialdeckDlg.h"
+#include "phone/screens/DeviceText.h"
+#include "phone/core/PhoneMessages.h"
+#include "phone/screens/PhoneScreenResources.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,14 +1,14 @@
-#include "PhoneBookDlg.h"
+#include "phone/screens/PhoneBookDlg.h"
 
-#include "CDailPadDlg.h"
-#include "CDialdeckApp.h"
-#include "CallLogDlg.h"
-#include "Contacts.h"
-#include "DialdeckAccess.h"
-#include "PBKProgDlg.h"
-#include "PackedRecords.h"
-#include "PhoneMessages.h"
-#include "PhoneScreenResources.h"
+#include "phone/app/CDailPadDlg.h"
+#include "phone/app/CDialdeckApp.h"
+#include "phone/screens/CallLogDlg.h"
+#include "phone/core/Contacts.h"
+#include "phone/app/DialdeckAccess.h"
+#include "phone/screens/PBKProgDlg.h"
+#include "phone/core/PackedRecords.h"
+#include "phone/core/PhoneMessages.h"
+#include "phone/screens/PhoneScreenResources.h"
 
 #include <iterator>
 

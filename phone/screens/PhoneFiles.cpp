@@ -1,4 +1,4 @@
-#include "PhoneFiles.h"
+#include "phone/screens/PhoneFiles.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "PhoneListScreen.h"
+#include "phone/screens/PhoneListScreen.h"
 
-#include "PhoneMessages.h"
-#include "PhoneProgDlg.h"
-#include "PhoneScreenResources.h"
-#include "SearchPairDlg.h"
-#include "ZolManagerAPI.h"
+#include "phone/core/PhoneMessages.h"
+#include "phone/screens/PhoneProgDlg.h"
+#include "phone/screens/PhoneScreenResources.h"
+#include "phone/core/SearchPairDlg.h"
+#include "phone/core/ZolManagerAPI.h"
 
 CPhoneListScreen::CPhoneListScreen(UINT templateId, CWnd* parent, CPagedButtonList::Counter counter)
     : CPhoneScreen(templateId, parent)

@@ -4,9 +4,9 @@
 // band, a paged list of "data" buttons and a column of command and page buttons; it runs one child
 // dialog at a time and passes the main panel's messages on to it.
 
-#include "PagedButtonList.h"
-#include "PhoneRecords.h"
-#include "PhoneScreen.h"
+#include "phone/screens/PagedButtonList.h"
+#include "phone/core/PhoneRecords.h"
+#include "phone/core/PhoneScreen.h"
 
 #include <string>
 

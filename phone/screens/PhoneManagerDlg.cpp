@@ -1,11 +1,11 @@
-#include "PhoneManagerDlg.h"
+#include "phone/screens/PhoneManagerDlg.h"
 
-#include "CDialdeckApp.h"
-#include "DeviceText.h"
-#include "PhoneMessages.h"
-#include "PhoneProgDlg.h"
-#include "PhoneScreenResources.h"
-#include "SearchPairDlg.h"
+#include "phone/app/CDialdeckApp.h"
+#include "phone/screens/DeviceText.h"
+#include "phone/core/PhoneMessages.h"
+#include "phone/screens/PhoneProgDlg.h"
+#include "phone/screens/PhoneScreenResources.h"
+#include "phone/core/SearchPairDlg.h"
 
 #include <iterator>
 

@@ -1,13 +1,13 @@
-#include "PhoneProgDlg.h"
+#include "phone/screens/PhoneProgDlg.h"
 
-#include "CDialdeckApp.h"
-#include "DeviceText.h"
-#include "DialdeckAccess.h"
-#include "PhoneMessages.h"
-#include "PhoneScreenResources.h"
-#include "SectionLock.h"
-#include "SkinControls.h"
-#include "program_services.h"
+#include "phone/app/CDialdeckApp.h"
+#include "phone/screens/DeviceText.h"
+#include "phone/app/DialdeckAccess.h"
+#include "phone/core/PhoneMessages.h"
+#include "phone/screens/PhoneScreenResources.h"
+#include "platform/include/SectionLock.h"
+#include "phone/core/SkinControls.h"
+#include "platform/include/program_services.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "PhoneProgressDlg.h"
+#include "phone/screens/PhoneProgressDlg.h"
 
-#include "PhoneMessages.h"
-#include "PhoneScreenResources.h"
-#include "SkinControls.h"
+#include "phone/core/PhoneMessages.h"
+#include "phone/screens/PhoneScreenResources.h"
+#include "phone/core/SkinControls.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 // (ProgressJob.h) and ends the dialog by posting IDOK; the dialog may also give the worker up and
 // end at once.
 
-#include "ProgressCtrlEx.h"
-#include "ProgressJob.h"
-#include "Skinkit.h"
+#include "phone/core/ProgressCtrlEx.h"
+#include "phone/screens/ProgressJob.h"
+#include "platform/skinkit/Skinkit.h"
 
 #include <memory>
 #include <string>

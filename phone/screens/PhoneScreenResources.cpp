@@ -1,6 +1,6 @@
-#include "PhoneScreenResources.h"
+#include "phone/screens/PhoneScreenResources.h"
 
-#include "program_services.h"
+#include "platform/include/program_services.h"
 
 void AddPhoneScreenDialogs()
 {

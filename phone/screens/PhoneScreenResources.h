@@ -4,7 +4,7 @@
 // progress dialogs: the search, pairing and file listing's with its cancel button and bar, the
 // download's with its bar alone.
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // The pair list's page; the phonebook shares it (both are empty pages).
 constexpr UINT IDD_PHONE_LIST = 141;

@@ -1,6 +1,6 @@
-#include "ProgressJob.h"
+#include "phone/screens/ProgressJob.h"
 
-#include "SectionLock.h"
+#include "platform/include/SectionLock.h"
 
 CProgressJob::CProgressJob()
 {

@@ -7,7 +7,7 @@
 // settings run only through Commit or Finish, which refuse once the job is abandoned, and the
 // dialog's window is reached only by its handle.
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 #include <functional>
 #include <string>

@@ -1,11 +1,11 @@
-#include "SetInfoDlg.h"
+#include "phone/screens/SetInfoDlg.h"
 
-#include "CDialdeckApp.h"
-#include "CDialdeckDlg.h"
-#include "DialdeckTexts.h"
-#include "PhoneMessages.h"
-#include "PhoneScreenResources.h"
-#include "SkinControls.h"
+#include "phone/app/CDialdeckApp.h"
+#include "phone/app/CDialdeckDlg.h"
+#include "phone/app/DialdeckTexts.h"
+#include "phone/core/PhoneMessages.h"
+#include "phone/screens/PhoneScreenResources.h"
+#include "phone/core/SkinControls.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // the setting it stands for in the page's section; a tap flips it and writes the setting at once.
 // The page also shows the connected phone's name.
 
-#include "PhoneScreen.h"
+#include "phone/core/PhoneScreen.h"
 
 #include <string>
 

@@ -1,16 +1,16 @@
-#include "SettingDlg.h"
+#include "phone/screens/SettingDlg.h"
 
-#include "CDialdeckApp.h"
-#include "CDialdeckDlg.h"
-#include "DialdeckAccess.h"
-#include "DialdeckTexts.h"
-#include "PairListDlg.h"
-#include "PhoneManagerDlg.h"
-#include "PhoneMessages.h"
-#include "PhoneScreenResources.h"
-#include "SearchPairDlg.h"
-#include "SetInfoDlg.h"
-#include "SkinControls.h"
+#include "phone/app/CDialdeckApp.h"
+#include "phone/app/CDialdeckDlg.h"
+#include "phone/app/DialdeckAccess.h"
+#include "phone/app/DialdeckTexts.h"
+#include "phone/screens/PairListDlg.h"
+#include "phone/screens/PhoneManagerDlg.h"
+#include "phone/core/PhoneMessages.h"
+#include "phone/screens/PhoneScreenResources.h"
+#include "phone/core/SearchPairDlg.h"
+#include "phone/screens/SetInfoDlg.h"
+#include "phone/core/SkinControls.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 // PhoneChanged set, on which the panel connects to it. While it is open it is the application's
 // settings screen, which the connection reports reach.
 
-#include "PhoneScreen.h"
+#include "phone/core/PhoneScreen.h"
 
 #include <string>
 

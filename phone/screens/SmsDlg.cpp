@@ -1,12 +1,12 @@
-#include "SmsDlg.h"
+#include "phone/screens/SmsDlg.h"
 
-#include "CDialdeckApp.h"
-#include "DialdeckAccess.h"
-#include "PhoneMessages.h"
-#include "PhoneScreenResources.h"
-#include "SmsRecords.h"
-#include "SmsViewDlg.h"
-#include "program_services.h"
+#include "phone/app/CDialdeckApp.h"
+#include "phone/app/DialdeckAccess.h"
+#include "phone/core/PhoneMessages.h"
+#include "phone/screens/PhoneScreenResources.h"
+#include "phone/core/SmsRecords.h"
+#include "phone/screens/SmsViewDlg.h"
+#include "platform/include/program_services.h"
 
 #include <algorithm>
 #include <iterator>

@@ -5,9 +5,9 @@
 // (then stores them again); while it is open the main panel puts every arriving message at its
 // front. A row opens the message in the SMS view.
 
-#include "DownloadProgressDlg.h"
-#include "PhoneListScreen.h"
-#include "StoredFiles.h"
+#include "phone/screens/DownloadProgressDlg.h"
+#include "phone/screens/PhoneListScreen.h"
+#include "phone/core/StoredFiles.h"
 
 // The download of the phone's messages: heap copies, newest first, appended to the caller's list.
 class CSMSProgDlg : public CDownloadProgressDlg {

@@ -1,11 +1,11 @@
-#include "SmsViewDlg.h"
+#include "phone/screens/SmsViewDlg.h"
 
-#include "CDialdeckApp.h"
-#include "CDialdeckDlg.h"
-#include "PagedButtonList.h"
-#include "PhoneMessages.h"
-#include "PhoneScreenResources.h"
-#include "SkinControls.h"
+#include "phone/app/CDialdeckApp.h"
+#include "phone/app/CDialdeckDlg.h"
+#include "phone/screens/PagedButtonList.h"
+#include "phone/core/PhoneMessages.h"
+#include "phone/screens/PhoneScreenResources.h"
+#include "phone/core/SkinControls.h"
 
 #include <iterator>
 

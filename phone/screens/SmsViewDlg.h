@@ -6,9 +6,9 @@
 // the popup that the main panel runs when a message arrives, which names the sender, takes
 // further messages while it is open and opens the view with "read".
 
-#include "EditEx.h"
-#include "PhoneScreen.h"
-#include "StoredFiles.h"
+#include "phone/screens/EditEx.h"
+#include "phone/core/PhoneScreen.h"
+#include "phone/core/StoredFiles.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 // The dial pad's pictures, drawn by code.
 
-#include "PhoneSkinDrawing.h"
+#include "phone/skin/PhoneSkinDrawing.h"
 
 namespace kivo {
 

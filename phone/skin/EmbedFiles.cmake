@@ -16,7 +16,7 @@ foreach(pair IN LISTS FILES)
 endforeach()
 file(WRITE "${OUTPUT}.new"
     "// Made at build time from the phone link's skin and language sources.\n"
-    "#include \"PhoneSkinTree.h\"\n\n"
+    "#include \"phone/skin/PhoneSkinTree.h\"\n\n"
     "namespace {\n${arrays}} // namespace\n\n"
     "const std::vector<kivo::PhoneTreeText>& kivo::phone_tree_texts()\n{\n"
     "    static const std::vector<PhoneTreeText> texts = {\n${entries}    };\n    return texts;\n}\n")

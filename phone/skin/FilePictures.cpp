@@ -3,7 +3,7 @@
 // rows with their selected look, the icons of the entries and the "get" button, and the copy's
 // box with its cancel button.
 
-#include "PhoneSkinDrawing.h"
+#include "phone/skin/PhoneSkinDrawing.h"
 
 namespace kivo {
 

@@ -1,7 +1,7 @@
 // The pictures of the mini call window, drawn by code: the strip and its four small buttons, each
 // 22 by 28 with frames normal, pressed and disabled (twice for the two toggles: value 0, then 1).
 
-#include "PhoneSkinDrawing.h"
+#include "phone/skin/PhoneSkinDrawing.h"
 
 namespace kivo {
 

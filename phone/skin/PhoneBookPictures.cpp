@@ -3,7 +3,7 @@
 // the signs of the column's buttons and of the chooser's number buttons are part of their frames,
 // dim on the disabled ones.
 
-#include "PhoneSkinDrawing.h"
+#include "phone/skin/PhoneSkinDrawing.h"
 
 namespace kivo {
 

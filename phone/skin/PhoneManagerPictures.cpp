@@ -1,6 +1,6 @@
 // The pictures of the device manager, the pair list and the progress dialog, drawn by code.
 
-#include "PhoneSkinDrawing.h"
+#include "phone/skin/PhoneSkinDrawing.h"
 
 namespace kivo {
 

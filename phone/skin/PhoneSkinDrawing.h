@@ -3,7 +3,7 @@
 // What the pictures of the phone link's skin share: the colours of its screens, the drawing of
 // button frames, and the lists of the screens drawn in files of their own.
 
-#include "PhoneSkinTree.h"
+#include "phone/skin/PhoneSkinTree.h"
 
 #include <functional>
 #include <initializer_list>

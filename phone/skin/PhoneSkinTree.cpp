@@ -1,12 +1,12 @@
-#include "PhoneSkinTree.h"
+#include "phone/skin/PhoneSkinTree.h"
 
-#include "BmpFile.h"
-#include "CodePages.h"
-#include "Device.h"
-#include "FileSystem.h"
-#include "Gdi.h"
-#include "WideText.h"
-#include "platform.h"
+#include "platform/gdi/BmpFile.h"
+#include "platform/storage/CodePages.h"
+#include "platform/kernel/Device.h"
+#include "platform/storage/FileSystem.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/kernel/WideText.h"
+#include "platform/include/platform.h"
 
 #include <set>
 

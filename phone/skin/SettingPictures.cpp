@@ -2,7 +2,7 @@
 // buttons carry their signs at their left, in their frames; the option pages show one switch a
 // row, whose frames for off and on differ by the switch at the row's right.
 
-#include "PhoneSkinDrawing.h"
+#include "phone/skin/PhoneSkinDrawing.h"
 
 namespace kivo {
 

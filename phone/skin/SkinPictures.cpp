@@ -1,6 +1,6 @@
 // The pictures of the phone link's skin, drawn by code.
 
-#include "PhoneSkinDrawing.h"
+#include "phone/skin/PhoneSkinDrawing.h"
 
 namespace kivo {
 

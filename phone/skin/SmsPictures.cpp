@@ -3,7 +3,7 @@
 // theirs alone is the envelope on the rows, the view's body with its text box and the arrows that
 // step through the messages, and the popup.
 
-#include "PhoneSkinDrawing.h"
+#include "phone/skin/PhoneSkinDrawing.h"
 
 namespace kivo {
 

@@ -6,7 +6,7 @@
 // context last and answers a DriverResult. State (the phone record, the character set the phone
 // was left in, the selected phonebook memory) is kept per process.
 
-#include "PhoneDriver.h"
+#include "handsets/interface/PhoneDriver.h"
 
 #define ATGEN_API extern "C" __attribute__((visibility("default")))
 

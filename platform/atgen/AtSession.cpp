@@ -1,7 +1,7 @@
-#include "AtSession.h"
+#include "platform/atgen/AtSession.h"
 
-#include "ReplyText.h"
-#include "program_services.h"
+#include "platform/atgen/ReplyText.h"
+#include "platform/include/program_services.h"
 
 namespace kivo::atgen {
 

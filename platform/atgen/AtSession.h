@@ -4,7 +4,7 @@
 // carriage return, a reply table naming it (and any further reply words that end the wait), and
 // a handler that keeps the reply's text for the caller to read once the send has returned.
 
-#include "ATgen.h"
+#include "platform/atgen/ATgen.h"
 
 #include <initializer_list>
 #include <map>

@@ -1,7 +1,7 @@
 // Voice calls: dialling, tones, answering and ending, call waiting and the current call.
 
-#include "AtSession.h"
-#include "ReplyText.h"
+#include "platform/atgen/AtSession.h"
+#include "platform/atgen/ReplyText.h"
 
 #include <cstring>
 #include <string>

@@ -1,9 +1,9 @@
 // The session, the phone's identity, clock, network, signal, battery and activity, and the
 // indications of incoming calls and messages.
 
-#include "AtSession.h"
-#include "ReplyText.h"
-#include "ZolCommon.h"
+#include "platform/atgen/AtSession.h"
+#include "platform/atgen/ReplyText.h"
+#include "platform/zolcommon/ZolCommon.h"
 
 #include <cstdio>
 

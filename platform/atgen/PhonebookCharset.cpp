@@ -1,10 +1,10 @@
-#include "PhonebookCharset.h"
+#include "platform/atgen/PhonebookCharset.h"
 
-#include "ATgen.h"
-#include "GsmAlphabet.h"
-#include "HexText.h"
-#include "ZolText.h"
-#include "kernel/WideText.h"
+#include "platform/atgen/ATgen.h"
+#include "platform/gsm/GsmAlphabet.h"
+#include "platform/gsm/HexText.h"
+#include "platform/zolcommon/ZolText.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 #include <cctype>

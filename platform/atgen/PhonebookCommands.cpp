@@ -5,11 +5,11 @@
 // carries its kind (mobile, work, home): reading gives the field type 2, 3 or 5 and the number
 // without it; the modules append it when they write.
 
-#include "AtSession.h"
-#include "PhonebookCharset.h"
-#include "ReplyText.h"
-#include "ZolCommon.h"
-#include "ZolText.h"
+#include "platform/atgen/AtSession.h"
+#include "platform/atgen/PhonebookCharset.h"
+#include "platform/atgen/ReplyText.h"
+#include "platform/zolcommon/ZolCommon.h"
+#include "platform/zolcommon/ZolText.h"
 
 #include <algorithm>
 #include <charconv>

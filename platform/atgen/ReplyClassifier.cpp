@@ -1,8 +1,8 @@
 // The classification of AT replies, the error tables of +CME and +CMS errors and the results they
 // give, and the generic reply handler.
 
-#include "ATgen.h"
-#include "ReplyText.h"
+#include "platform/atgen/ATgen.h"
+#include "platform/atgen/ReplyText.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
-#include "ReplyText.h"
+#include "platform/atgen/ReplyText.h"
 
-#include "ZolText.h"
+#include "platform/zolcommon/ZolText.h"
 
 #include <algorithm>
 #include <cctype>

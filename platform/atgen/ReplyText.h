@@ -3,7 +3,7 @@
 // Reading the text of an AT reply: its lines (echo included), the information lines of a command,
 // the parameters of a response line. Everything is read within the reply.
 
-#include "ATgen.h"
+#include "platform/atgen/ATgen.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "SampleRing.h"
+#include "platform/audio/SampleRing.h"
 
 #include <algorithm>
 

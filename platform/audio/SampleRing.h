@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HostMutex.h"
+#include "platform/kernel/HostMutex.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,13 +1,13 @@
-#include "SoundApi.h"
+#include "platform/audio/SoundApi.h"
 
-#include "Device.h"
-#include "Errors.h"
-#include "GwesApi.h"
-#include "KernelApi.h"
-#include "Process.h"
-#include "SimThread.h"
-#include "SoundDevice.h"
-#include "SyncObjects.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/Errors.h"
+#include "platform/gwes/GwesApi.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/SimThread.h"
+#include "platform/audio/SoundDevice.h"
+#include "platform/kernel/SyncObjects.h"
 
 using namespace kivo;
 

@@ -1,13 +1,13 @@
-#include "SoundDevice.h"
+#include "platform/audio/SoundDevice.h"
 
-#include "Device.h"
-#include "GwesApi.h"
-#include "HostFiles.h"
-#include "Process.h"
-#include "SimThread.h"
-#include "SyncObjects.h"
-#include "Volumes.h"
-#include "WaveStream.h"
+#include "platform/kernel/Device.h"
+#include "platform/gwes/GwesApi.h"
+#include "platform/kernel/HostFiles.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/SimThread.h"
+#include "platform/kernel/SyncObjects.h"
+#include "platform/storage/Volumes.h"
+#include "platform/audio/WaveStream.h"
 
 #include <algorithm>
 #include <bit>

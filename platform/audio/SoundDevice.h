@@ -1,13 +1,13 @@
 #pragma once
 
-#include "DeviceComponent.h"
-#include "HostMutex.h"
-#include "Scheduler.h"
-#include "SoundApi.h"
-#include "SoundMixer.h"
-#include "Trace.h"
-#include "Types.h"
-#include "WaveFile.h"
+#include "platform/kernel/DeviceComponent.h"
+#include "platform/kernel/HostMutex.h"
+#include "platform/kernel/Scheduler.h"
+#include "platform/audio/SoundApi.h"
+#include "platform/audio/SoundMixer.h"
+#include "platform/kernel/Trace.h"
+#include "platform/kernel/Types.h"
+#include "platform/audio/WaveFile.h"
 
 #include <functional>
 #include <map>

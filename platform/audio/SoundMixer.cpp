@@ -1,4 +1,4 @@
-#include "SoundMixer.h"
+#include "platform/audio/SoundMixer.h"
 
 #include <algorithm>
 #include <bit>

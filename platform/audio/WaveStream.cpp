@@ -1,4 +1,4 @@
-#include "WaveStream.h"
+#include "platform/audio/WaveStream.h"
 
 #include <algorithm>
 

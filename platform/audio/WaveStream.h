@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SoundApi.h"
-#include "SoundMixer.h"
+#include "platform/audio/SoundApi.h"
+#include "platform/audio/SoundMixer.h"
 
 #include <cstdint>
 #include <deque>

@@ -4,8 +4,8 @@
 // phone through the manager's send callback and builds OBEX headers (OBEXAddBlock). Its exports are
 // plain C names, so the plug-ins find them by name as well.
 
-#include "ObexAddBlock.h"
-#include "PhoneDriver.h"
+#include "platform/obex/ObexAddBlock.h"
+#include "handsets/interface/PhoneDriver.h"
 
 #define BEAMLIB_API extern "C" __attribute__((visibility("default")))
 

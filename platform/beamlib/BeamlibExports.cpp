@@ -1,9 +1,9 @@
-#include "Beamlib.h"
+#include "platform/beamlib/Beamlib.h"
 
-#include "ObexConnectReply.h"
-#include "ObexFrame.h"
-#include "ObexHeader.h"
-#include "program_services.h"
+#include "platform/obex/ObexConnectReply.h"
+#include "platform/obex/ObexFrame.h"
+#include "platform/obex/ObexHeader.h"
+#include "platform/include/program_services.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "ChannelPlan.h"
+#include "platform/broadcast/ChannelPlan.h"
 
 namespace kivo {
 

@@ -1,4 +1,4 @@
-#include "broadcast/Crc32.h"
+#include "platform/broadcast/Crc32.h"
 
 namespace kivo {
 

@@ -1,7 +1,7 @@
-#include "DefaultMultiplexes.h"
+#include "platform/broadcast/DefaultMultiplexes.h"
 
-#include "ChannelPlan.h"
-#include "RadioFiles.h"
+#include "platform/broadcast/ChannelPlan.h"
+#include "platform/broadcast/RadioFiles.h"
 
 #include <algorithm>
 

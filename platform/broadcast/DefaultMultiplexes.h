@@ -1,6 +1,6 @@
 #pragma once
 
-#include "broadcast/Radio.h"
+#include "platform/broadcast/Radio.h"
 
 #include <filesystem>
 #include <string>

@@ -1,4 +1,4 @@
-#include "broadcast/DvbTextWriter.h"
+#include "platform/broadcast/DvbTextWriter.h"
 
 #include <iconv.h>
 

@@ -1,4 +1,4 @@
-#include "broadcast/ElementaryStream.h"
+#include "platform/broadcast/ElementaryStream.h"
 
 namespace kivo {
 

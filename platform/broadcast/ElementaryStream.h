@@ -4,7 +4,7 @@
 // pictures (each with the sequence and GOP headers before it; I and P pictures only, so that
 // decoding order is display order) and MPEG audio layer II frames.
 
-#include "broadcast/Sections.h"
+#include "platform/broadcast/Sections.h"
 
 #include <optional>
 #include <string>

@@ -1,5 +1,5 @@
-#include "broadcast/MultiplexBuilder.h"
-#include "kernel/HostFiles.h"
+#include "platform/broadcast/MultiplexBuilder.h"
+#include "platform/kernel/HostFiles.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -8,11 +8,11 @@
 // every 2 s. Everything follows from the description and the times given to `read`, so one
 // description read at the same times gives the same bytes.
 
-#include "broadcast/DvbTextWriter.h"
-#include "broadcast/ElementaryStream.h"
-#include "broadcast/MultiplexSource.h"
-#include "broadcast/Pes.h"
-#include "broadcast/Teletext.h"
+#include "platform/broadcast/DvbTextWriter.h"
+#include "platform/broadcast/ElementaryStream.h"
+#include "platform/broadcast/MultiplexSource.h"
+#include "platform/broadcast/Pes.h"
+#include "platform/broadcast/Teletext.h"
 
 #include <deque>
 #include <memory>

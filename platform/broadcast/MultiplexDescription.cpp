@@ -1,6 +1,6 @@
-#include "broadcast/MultiplexDescription.h"
+#include "platform/broadcast/MultiplexDescription.h"
 
-#include "broadcast/MultiplexBuilder.h"
+#include "platform/broadcast/MultiplexBuilder.h"
 
 #include <nlohmann/json.hpp>
 

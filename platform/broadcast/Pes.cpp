@@ -1,4 +1,4 @@
-#include "broadcast/Pes.h"
+#include "platform/broadcast/Pes.h"
 
 #include <algorithm>
 

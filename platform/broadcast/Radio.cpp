@@ -1,11 +1,11 @@
-#include "Radio.h"
+#include "platform/broadcast/Radio.h"
 
-#include "DefaultMultiplexes.h"
-#include "RadioFiles.h"
-#include "TsFileSource.h"
-#include "broadcast/MultiplexDescription.h"
-#include "kernel/Device.h"
-#include "kernel/WideText.h"
+#include "platform/broadcast/DefaultMultiplexes.h"
+#include "platform/broadcast/RadioFiles.h"
+#include "platform/broadcast/TsFileSource.h"
+#include "platform/broadcast/MultiplexDescription.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/WideText.h"
 
 #include <nlohmann/json.hpp>
 

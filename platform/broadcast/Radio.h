@@ -1,8 +1,8 @@
 #pragma once
 
-#include "broadcast/MultiplexSource.h"
-#include "kernel/DeviceComponent.h"
-#include "kernel/HostMutex.h"
+#include "platform/broadcast/MultiplexSource.h"
+#include "platform/kernel/DeviceComponent.h"
+#include "platform/kernel/HostMutex.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "RadioFiles.h"
+#include "platform/broadcast/RadioFiles.h"
 
-#include "Radio.h"
-#include "kernel/HostFiles.h"
+#include "platform/broadcast/Radio.h"
+#include "platform/kernel/HostFiles.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
-#include "broadcast/Sections.h"
+#include "platform/broadcast/Sections.h"
 
-#include "broadcast/Crc32.h"
+#include "platform/broadcast/Crc32.h"
 
 #include <cstdlib>
 

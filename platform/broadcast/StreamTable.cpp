@@ -1,4 +1,4 @@
-#include "StreamTable.h"
+#include "platform/broadcast/StreamTable.h"
 
 #include <nlohmann/json.hpp>
 

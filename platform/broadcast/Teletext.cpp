@@ -1,7 +1,7 @@
-#include "broadcast/Teletext.h"
+#include "platform/broadcast/Teletext.h"
 
-#include "broadcast/DvbTextWriter.h"
-#include "broadcast/Pes.h"
+#include "platform/broadcast/DvbTextWriter.h"
+#include "platform/broadcast/Pes.h"
 
 #include <cstdlib>
 

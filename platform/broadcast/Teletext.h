@@ -5,7 +5,7 @@
 // rows with odd parity, X/26 enhancement triplets for accented letters and packet 8/30 format 1;
 // the PES that carries them, bit-reversed in data units of 44 bytes.
 
-#include "broadcast/Sections.h"
+#include "platform/broadcast/Sections.h"
 
 #include <array>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "TestPattern.h"
+#include "platform/broadcast/TestPattern.h"
 
-#include "StreamTable.h"
-#include "gdi/BitmapCanvas.h"
+#include "platform/broadcast/StreamTable.h"
+#include "platform/gdi/BitmapCanvas.h"
 
 #include <array>
 #include <cstdio>

@@ -3,8 +3,8 @@
 // The picture of a test service: colour bars, the service's name large on a dark band and a clock
 // of the stream's own time (hh:mm:ss.f), drawn with the layer's canvas so the text is the device's.
 
-#include "gdi/Bitmap.h"
-#include "gdi/FontEngine.h"
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/FontEngine.h"
 
 #include <memory>
 #include <string>

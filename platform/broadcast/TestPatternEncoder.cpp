@@ -1,8 +1,8 @@
-#include "TestPatternEncoder.h"
+#include "platform/broadcast/TestPatternEncoder.h"
 
-#include "TestPattern.h"
-#include "dshow/FfmpegPointers.h"
-#include "kernel/WideText.h"
+#include "platform/broadcast/TestPattern.h"
+#include "platform/dshow/FfmpegPointers.h"
+#include "platform/kernel/WideText.h"
 
 #include <cmath>
 #include <memory>

@@ -6,8 +6,8 @@
 // sequence header; the same table row gives the same bytes on every run (one thread, bit-exact
 // encoders, no time or random input).
 
-#include "StreamTable.h"
-#include "gdi/FontEngine.h"
+#include "platform/broadcast/StreamTable.h"
+#include "platform/gdi/FontEngine.h"
 
 #include <cstdint>
 #include <optional>

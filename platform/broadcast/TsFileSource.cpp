@@ -1,5 +1,5 @@
-#include "TsFileSource.h"
-#include "kernel/HostFiles.h"
+#include "platform/broadcast/TsFileSource.h"
+#include "platform/kernel/HostFiles.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "broadcast/MultiplexSource.h"
+#include "platform/broadcast/MultiplexSource.h"
 
 #include <filesystem>
 #include <memory>

@@ -1,8 +1,8 @@
-#include "ComApartments.h"
+#include "platform/com/ComApartments.h"
 
-#include "ComApi.h"
-#include "kernel/Process.h"
-#include "kernel/SimThread.h"
+#include "platform/com/ComApi.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/SimThread.h"
 
 #include <algorithm>
 #include <mutex>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ComTypes.h"
-#include "kernel/DeviceComponent.h"
-#include "kernel/HostMutex.h"
+#include "platform/com/ComTypes.h"
+#include "platform/kernel/DeviceComponent.h"
+#include "platform/kernel/HostMutex.h"
 
 #include <map>
 

@@ -1,9 +1,9 @@
-#include "ComApi.h"
+#include "platform/com/ComApi.h"
 
-#include "ComApartments.h"
-#include "ComClassTable.h"
-#include "kernel/Device.h"
-#include "kernel/SimThread.h"
+#include "platform/com/ComApartments.h"
+#include "platform/com/ComClassTable.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/SimThread.h"
 
 #include <cstdlib>
 

@@ -3,7 +3,7 @@
 // The component object model as the device's programs use it: every class is in-process, made
 // from the device's class table; there are no apartments to marshal between.
 
-#include "ComTypes.h"
+#include "platform/com/ComTypes.h"
 
 // How a thread takes part: the multithreaded model (0, what the device's programs ask for) or a
 // single-threaded apartment.

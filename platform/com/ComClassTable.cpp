@@ -1,4 +1,4 @@
-#include "ComClassTable.h"
+#include "platform/com/ComClassTable.h"
 
 #include <mutex>
 #include <stdexcept>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ComObject.h"
-#include "ComTypes.h"
-#include "kernel/DeviceComponent.h"
-#include "kernel/HostMutex.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/ComTypes.h"
+#include "platform/kernel/DeviceComponent.h"
+#include "platform/kernel/HostMutex.h"
 
 #include <atomic>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ComTypes.h"
+#include "platform/com/ComTypes.h"
 
 #include <atomic>
 #include <memory>

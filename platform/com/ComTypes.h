@@ -2,7 +2,7 @@
 
 // The component object model's basic shapes: class and interface ids, result codes and IUnknown.
 
-#include "kernel/Types.h"
+#include "platform/kernel/Types.h"
 
 #include <compare>
 #include <string_view>

@@ -1,6 +1,6 @@
-#include "GlobalMemory.h"
+#include "platform/com/GlobalMemory.h"
 
-#include "kernel/Process.h"
+#include "platform/kernel/Process.h"
 
 #include <mutex>
 #include <new>

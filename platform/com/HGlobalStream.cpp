@@ -1,4 +1,4 @@
-#include "HGlobalStream.h"
+#include "platform/com/HGlobalStream.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "GlobalMemory.h"
-#include "StreamApi.h"
+#include "platform/com/GlobalMemory.h"
+#include "platform/com/StreamApi.h"
 
 namespace kivo {
 

@@ -1,13 +1,13 @@
-#include "StreamApi.h"
+#include "platform/com/StreamApi.h"
 
-#include "GlobalMemory.h"
-#include "HGlobalStream.h"
-#include "kernel/Device.h"
-#include "kernel/Errors.h"
-#include "kernel/KernelApi.h"
-#include "kernel/Process.h"
-#include "kernel/SimThread.h"
-#include "kernel/WideText.h"
+#include "platform/com/GlobalMemory.h"
+#include "platform/com/HGlobalStream.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/Errors.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/SimThread.h"
+#include "platform/kernel/WideText.h"
 
 using namespace kivo;
 

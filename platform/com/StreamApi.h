@@ -3,8 +3,8 @@
 // Movable global memory and streams over it, as the programs hand a file read into memory to the
 // imaging components: GlobalAlloc, GlobalLock, read into it, GlobalUnlock, CreateStreamOnHGlobal.
 
-#include "ComObject.h"
-#include "ComTypes.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/ComTypes.h"
 
 // Movable blocks only: the handle is not an address, GlobalLock gives the memory.
 inline constexpr UINT GMEM_MOVEABLE = 0x0002;

@@ -1,6 +1,6 @@
-#include "BacklightDriver.h"
+#include "platform/drivers/BacklightDriver.h"
 
-#include "Errors.h"
+#include "platform/kernel/Errors.h"
 
 namespace kivo {
 

@@ -1,6 +1,6 @@
-#include "BatteryDriver.h"
+#include "platform/drivers/BatteryDriver.h"
 
-#include "Errors.h"
+#include "platform/kernel/Errors.h"
 
 namespace kivo {
 

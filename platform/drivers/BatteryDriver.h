@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StreamDriver.h"
+#include "platform/drivers/StreamDriver.h"
 
 namespace kivo {
 

@@ -1,6 +1,6 @@
-#include "BluetoothCardDriver.h"
+#include "platform/drivers/BluetoothCardDriver.h"
 
-#include "Errors.h"
+#include "platform/kernel/Errors.h"
 
 namespace kivo {
 

@@ -1,9 +1,9 @@
-#include "Board.h"
+#include "platform/drivers/Board.h"
 
-#include "Device.h"
-#include "FrameBuffer.h"
-#include "Process.h"
-#include "Volumes.h"
+#include "platform/kernel/Device.h"
+#include "platform/drivers/FrameBuffer.h"
+#include "platform/kernel/Process.h"
+#include "platform/storage/Volumes.h"
 
 #include <algorithm>
 #include <cstring>

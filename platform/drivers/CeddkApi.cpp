@@ -1,9 +1,9 @@
-#include "CeddkApi.h"
+#include "platform/drivers/CeddkApi.h"
 
-#include "Board.h"
-#include "Device.h"
-#include "FrameBuffer.h"
-#include "WideText.h"
+#include "platform/drivers/Board.h"
+#include "platform/kernel/Device.h"
+#include "platform/drivers/FrameBuffer.h"
+#include "platform/kernel/WideText.h"
 
 using namespace kivo;
 

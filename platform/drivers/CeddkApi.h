@@ -4,7 +4,7 @@
 // program and the register accessors. On the simulated device the mapped address is a host
 // pointer into simulated board memory, and the accessors must be used for every register.
 
-#include "kernel/Types.h"
+#include "platform/kernel/Types.h"
 
 using PHYSICAL_ADDRESS = LARGE_INTEGER;
 

@@ -1,7 +1,7 @@
-#include "DiskDriver.h"
+#include "platform/drivers/DiskDriver.h"
 
-#include "Device.h"
-#include "DriverApi.h"
+#include "platform/kernel/Device.h"
+#include "platform/drivers/DriverApi.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,12 +1,12 @@
-#include "DriverApi.h"
+#include "platform/drivers/DriverApi.h"
 
-#include "Device.h"
-#include "DriverOpen.h"
-#include "KernelApi.h"
-#include "Process.h"
-#include "StreamDriver.h"
-#include "SystemRequests.h"
-#include "registry/RegistryApi.h"
+#include "platform/kernel/Device.h"
+#include "platform/drivers/DriverOpen.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/kernel/Process.h"
+#include "platform/drivers/StreamDriver.h"
+#include "platform/drivers/SystemRequests.h"
+#include "platform/registry/RegistryApi.h"
 
 #include <optional>
 #include <span>

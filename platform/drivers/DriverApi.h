@@ -3,8 +3,8 @@
 // Stream drivers reached by name ("BKL1:", "BAT2:", "DSK1:", "BTD0:") and driven with
 // DeviceIoControl, and the platform's touch-screen calibration and sound-settings refresh.
 
-#include "kernel/Errors.h"
-#include "kernel/Types.h"
+#include "platform/kernel/Errors.h"
+#include "platform/kernel/Types.h"
 
 inline constexpr DWORD ERROR_SECTOR_NOT_FOUND = 27;
 

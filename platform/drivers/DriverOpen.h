@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KernelObject.h"
+#include "platform/kernel/KernelObject.h"
 
 namespace kivo {
 

@@ -1,9 +1,9 @@
-#include "FactoryContents.h"
+#include "platform/drivers/FactoryContents.h"
 
-#include "Device.h"
-#include "DiskDriver.h"
-#include "DriverApi.h"
-#include "RegistryApi.h"
+#include "platform/kernel/Device.h"
+#include "platform/drivers/DiskDriver.h"
+#include "platform/drivers/DriverApi.h"
+#include "platform/registry/RegistryApi.h"
 
 #include <algorithm>
 #include <filesystem>

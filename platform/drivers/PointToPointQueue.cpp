@@ -1,4 +1,4 @@
-#include "PointToPointQueue.h"
+#include "platform/drivers/PointToPointQueue.h"
 
 namespace kivo {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KernelObject.h"
-#include "Types.h"
+#include "platform/kernel/KernelObject.h"
+#include "platform/kernel/Types.h"
 
 #include <cstdint>
 #include <deque>

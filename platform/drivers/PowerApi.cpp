@@ -1,12 +1,12 @@
-#include "PowerApi.h"
+#include "platform/drivers/PowerApi.h"
 
-#include "Device.h"
-#include "KernelApi.h"
-#include "PointToPointQueue.h"
-#include "PowerNotifications.h"
-#include "Process.h"
-#include "Scheduler.h"
-#include "SimThread.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/drivers/PointToPointQueue.h"
+#include "platform/drivers/PowerNotifications.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/Scheduler.h"
+#include "platform/kernel/SimThread.h"
 
 #include <cstring>
 #include <optional>

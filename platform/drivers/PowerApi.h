@@ -2,8 +2,8 @@
 
 // Point-to-point message queues and the power manager's notifications through them.
 
-#include "kernel/Errors.h"
-#include "kernel/Types.h"
+#include "platform/kernel/Errors.h"
+#include "platform/kernel/Types.h"
 
 struct MSGQUEUEOPTIONS {
     DWORD dwSize;

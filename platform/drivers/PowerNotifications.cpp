@@ -1,9 +1,9 @@
-#include "PowerNotifications.h"
+#include "platform/drivers/PowerNotifications.h"
 
-#include "Device.h"
-#include "KernelApi.h"
-#include "PointToPointQueue.h"
-#include "PowerApi.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/drivers/PointToPointQueue.h"
+#include "platform/drivers/PowerApi.h"
 
 #include <cstring>
 

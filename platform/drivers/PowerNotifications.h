@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DeviceComponent.h"
-#include "HostMutex.h"
-#include "KernelObject.h"
-#include "Types.h"
+#include "platform/kernel/DeviceComponent.h"
+#include "platform/kernel/HostMutex.h"
+#include "platform/kernel/KernelObject.h"
+#include "platform/kernel/Types.h"
 
 #include <memory>
 #include <mutex>

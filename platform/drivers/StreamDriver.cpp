@@ -1,9 +1,9 @@
-#include "StreamDriver.h"
+#include "platform/drivers/StreamDriver.h"
 
-#include "Device.h"
-#include "DriverOpen.h"
-#include "Errors.h"
-#include "StreamDriverTable.h"
+#include "platform/kernel/Device.h"
+#include "platform/drivers/DriverOpen.h"
+#include "platform/kernel/Errors.h"
+#include "platform/kernel/StreamDriverTable.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
-#include "StreamDrivers.h"
+#include "platform/drivers/StreamDrivers.h"
 
-#include "BacklightDriver.h"
-#include "BatteryDriver.h"
-#include "BluetoothCardDriver.h"
-#include "Device.h"
-#include "DiskDriver.h"
-#include "WideText.h"
+#include "platform/drivers/BacklightDriver.h"
+#include "platform/drivers/BatteryDriver.h"
+#include "platform/drivers/BluetoothCardDriver.h"
+#include "platform/kernel/Device.h"
+#include "platform/drivers/DiskDriver.h"
+#include "platform/kernel/WideText.h"
 
 namespace kivo {
 

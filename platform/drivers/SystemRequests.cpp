@@ -1,6 +1,6 @@
-#include "SystemRequests.h"
+#include "platform/drivers/SystemRequests.h"
 
-#include "Device.h"
+#include "platform/kernel/Device.h"
 
 namespace kivo {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DeviceComponent.h"
-#include "HostMutex.h"
-#include "Trace.h"
-#include "Types.h"
+#include "platform/kernel/DeviceComponent.h"
+#include "platform/kernel/HostMutex.h"
+#include "platform/kernel/Trace.h"
+#include "platform/kernel/Types.h"
 
 #include <cstdint>
 #include <mutex>

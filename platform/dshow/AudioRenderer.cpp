@@ -1,9 +1,9 @@
-#include "AudioRenderer.h"
+#include "platform/dshow/AudioRenderer.h"
 
-#include "ComClassTable.h"
-#include "Device.h"
-#include "FilterCatalog.h"
-#include "ThreadTermination.h"
+#include "platform/com/ComClassTable.h"
+#include "platform/kernel/Device.h"
+#include "platform/dshow/FilterCatalog.h"
+#include "platform/kernel/ThreadTermination.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "HostMutex.h"
-#include "RendererFilter.h"
-#include "SoundApi.h"
-#include "Trace.h"
+#include "platform/kernel/HostMutex.h"
+#include "platform/dshow/RendererFilter.h"
+#include "platform/audio/SoundApi.h"
+#include "platform/kernel/Trace.h"
 
 #include <array>
 #include <atomic>

@@ -4,9 +4,9 @@
 // graph's control, seeking, events, clock, sound volume and video window. Only what the programs
 // call is declared; each interface lists its operations in the order the platform gives them.
 
-#include "com/ComObject.h"
-#include "com/ComTypes.h"
-#include "kernel/Types.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/ComTypes.h"
+#include "platform/kernel/Types.h"
 
 // Times of the media framework: 100-ns units.
 using REFERENCE_TIME = LONGLONG;

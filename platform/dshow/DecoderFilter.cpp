@@ -1,6 +1,6 @@
-#include "DecoderFilter.h"
+#include "platform/dshow/DecoderFilter.h"
 
-#include "FfmpegPointers.h"
+#include "platform/dshow/FfmpegPointers.h"
 
 #include <utility>
 

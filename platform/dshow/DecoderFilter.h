@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MediaDecoder.h"
-#include "RendererFilter.h"
+#include "platform/dshow/MediaDecoder.h"
+#include "platform/dshow/RendererFilter.h"
 
 #include <memory>
 #include <vector>

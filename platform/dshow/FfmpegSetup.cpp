@@ -1,8 +1,8 @@
-#include "FfmpegSetup.h"
+#include "platform/dshow/FfmpegSetup.h"
 
-#include "Device.h"
-#include "SimThread.h"
-#include "WideText.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/SimThread.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,10 +1,10 @@
-#include "Filter.h"
+#include "platform/dshow/Filter.h"
 
-#include "ComApi.h"
-#include "Device.h"
-#include "ListEnumerator.h"
-#include "Process.h"
-#include "SimThread.h"
+#include "platform/com/ComApi.h"
+#include "platform/kernel/Device.h"
+#include "platform/dshow/ListEnumerator.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/SimThread.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -10,12 +10,12 @@
 // pins, which call the connected input pins on that same thread. No filter holds its lock while it
 // calls out (downstream, into the graph's event sink, into an application's callback).
 
-#include "ComRef.h"
-#include "DShowApi.h"
-#include "HostMutex.h"
-#include "MediaType.h"
-#include "SimCondition.h"
-#include "SimMutex.h"
+#include "platform/com/ComRef.h"
+#include "platform/dshow/DShowApi.h"
+#include "platform/kernel/HostMutex.h"
+#include "platform/dshow/MediaType.h"
+#include "platform/kernel/SimCondition.h"
+#include "platform/kernel/SimMutex.h"
 
 #include <atomic>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "FilterCatalog.h"
+#include "platform/dshow/FilterCatalog.h"
 
 #include <algorithm>
 #include <mutex>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DShowApi.h"
-#include "DeviceComponent.h"
-#include "HostMutex.h"
+#include "platform/dshow/DShowApi.h"
+#include "platform/kernel/DeviceComponent.h"
+#include "platform/kernel/HostMutex.h"
 
 #include <string>
 #include <vector>

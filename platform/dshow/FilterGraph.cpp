@@ -1,11 +1,11 @@
-#include "FilterGraph.h"
+#include "platform/dshow/FilterGraph.h"
 
-#include "ComClassTable.h"
-#include "Device.h"
-#include "GwesApi.h"
-#include "ListEnumerator.h"
-#include "ThreadTermination.h"
-#include "WideText.h"
+#include "platform/com/ComClassTable.h"
+#include "platform/kernel/Device.h"
+#include "platform/gwes/GwesApi.h"
+#include "platform/dshow/ListEnumerator.h"
+#include "platform/kernel/ThreadTermination.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -10,10 +10,10 @@
 // m_control, which nothing a streaming thread calls takes (Notify, GetState, the position and the
 // duration, the volume), so a filter that a state change waits for never waits for the graph.
 
-#include "Filter.h"
-#include "FilterCatalog.h"
-#include "FilterGraphs.h"
-#include "Trace.h"
+#include "platform/dshow/Filter.h"
+#include "platform/dshow/FilterCatalog.h"
+#include "platform/dshow/FilterGraphs.h"
+#include "platform/kernel/Trace.h"
 
 #include <deque>
 #include <optional>

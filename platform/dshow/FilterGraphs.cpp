@@ -1,4 +1,4 @@
-#include "FilterGraphs.h"
+#include "platform/dshow/FilterGraphs.h"
 
 #include <mutex>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DShowApi.h"
-#include "DeviceComponent.h"
-#include "HostMutex.h"
-#include "Types.h"
+#include "platform/dshow/DShowApi.h"
+#include "platform/kernel/DeviceComponent.h"
+#include "platform/kernel/HostMutex.h"
+#include "platform/kernel/Types.h"
 
 #include <cstdint>
 #include <map>

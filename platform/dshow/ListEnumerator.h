@@ -1,6 +1,6 @@
 #pragma once
 
-#include "com/ComObject.h"
+#include "platform/com/ComObject.h"
 
 #include <utility>
 #include <vector>

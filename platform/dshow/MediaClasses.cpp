@@ -1,12 +1,12 @@
-#include "MediaClasses.h"
+#include "platform/dshow/MediaClasses.h"
 
-#include "AudioRenderer.h"
-#include "ComClassTable.h"
-#include "DecoderFilter.h"
-#include "Device.h"
-#include "FilterCatalog.h"
-#include "FilterGraph.h"
-#include "MediaFileSource.h"
+#include "platform/dshow/AudioRenderer.h"
+#include "platform/com/ComClassTable.h"
+#include "platform/dshow/DecoderFilter.h"
+#include "platform/kernel/Device.h"
+#include "platform/dshow/FilterCatalog.h"
+#include "platform/dshow/FilterGraph.h"
+#include "platform/dshow/MediaFileSource.h"
 
 namespace kivo {
 

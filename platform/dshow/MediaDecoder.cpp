@@ -1,10 +1,10 @@
-#include "MediaDecoder.h"
+#include "platform/dshow/MediaDecoder.h"
 
-#include "Device.h"
-#include "FfmpegSetup.h"
-#include "MediaStreamKind.h"
-#include "MediaTime.h"
-#include "WideText.h"
+#include "platform/kernel/Device.h"
+#include "platform/dshow/FfmpegSetup.h"
+#include "platform/dshow/MediaStreamKind.h"
+#include "platform/dshow/MediaTime.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "MediaFile.h"
-#include "MediaType.h"
-#include "SampleBuffers.h"
+#include "platform/dshow/MediaFile.h"
+#include "platform/dshow/MediaType.h"
+#include "platform/dshow/SampleBuffers.h"
 
 #include <memory>
 #include <optional>

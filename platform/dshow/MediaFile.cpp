@@ -1,13 +1,13 @@
-#include "MediaFile.h"
+#include "platform/dshow/MediaFile.h"
 
-#include "Device.h"
-#include "FileApi.h"
-#include "KernelApi.h"
-#include "FfmpegSetup.h"
-#include "MediaStreamKind.h"
-#include "MediaTime.h"
-#include "ThreadTermination.h"
-#include "WideText.h"
+#include "platform/kernel/Device.h"
+#include "platform/storage/FileApi.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/dshow/FfmpegSetup.h"
+#include "platform/dshow/MediaStreamKind.h"
+#include "platform/dshow/MediaTime.h"
+#include "platform/kernel/ThreadTermination.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FfmpegSetup.h"
-#include "com/ComTypes.h"
-#include "kernel/Types.h"
+#include "platform/dshow/FfmpegSetup.h"
+#include "platform/com/ComTypes.h"
+#include "platform/kernel/Types.h"
 
 #include <deque>
 #include <memory>

@@ -1,9 +1,9 @@
-#include "MediaFileSource.h"
+#include "platform/dshow/MediaFileSource.h"
 
-#include "FfmpegPointers.h"
-#include "MediaDecoder.h"
-#include "MediaTime.h"
-#include "WideText.h"
+#include "platform/dshow/FfmpegPointers.h"
+#include "platform/dshow/MediaDecoder.h"
+#include "platform/dshow/MediaTime.h"
+#include "platform/kernel/WideText.h"
 
 #include <string>
 

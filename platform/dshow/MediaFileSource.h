@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Filter.h"
-#include "MediaFile.h"
+#include "platform/dshow/Filter.h"
+#include "platform/dshow/MediaFile.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MediaFile.h"
+#include "platform/dshow/MediaFile.h"
 
 extern "C" {
 #include <libavutil/avutil.h>

@@ -1,7 +1,7 @@
-#include "MediaType.h"
+#include "platform/dshow/MediaType.h"
 
-#include "ComApi.h"
-#include "SoundApi.h"
+#include "platform/com/ComApi.h"
+#include "platform/audio/SoundApi.h"
 
 namespace kivo {
 

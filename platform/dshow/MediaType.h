@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DShowApi.h"
+#include "platform/dshow/DShowApi.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "RendererFilter.h"
+#include "platform/dshow/RendererFilter.h"
 
-#include "KernelApi.h"
+#include "platform/kernel/KernelApi.h"
 
 #include <mutex>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "SampleBuffers.h"
+#include "platform/dshow/SampleBuffers.h"
 
 #include <mutex>
 

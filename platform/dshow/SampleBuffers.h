@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MediaType.h"
+#include "platform/dshow/MediaType.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,8 +6,8 @@
 // text in host-order UTF-16, the phone's location, received 1 for a received message, store 1
 // (received) or 2 (sent). State is kept per process.
 
-#include "ObexAddBlock.h"
-#include "PhoneDriver.h"
+#include "platform/obex/ObexAddBlock.h"
+#include "handsets/interface/PhoneDriver.h"
 
 #define EDGEKIT_API extern "C" __attribute__((visibility("default")))
 

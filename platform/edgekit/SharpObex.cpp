@@ -1,13 +1,13 @@
 // The plain OBEX session with a Sharp handset's object store, and the header builders the Sharp
 // module puts its requests together with.
 
-#include "Edgekit.h"
-#include "ObexConnectReply.h"
-#include "ObexFrame.h"
-#include "ObexHeader.h"
-#include "ZolCommon.h"
-#include "ZolText.h"
-#include "program_services.h"
+#include "platform/edgekit/Edgekit.h"
+#include "platform/obex/ObexConnectReply.h"
+#include "platform/obex/ObexFrame.h"
+#include "platform/obex/ObexHeader.h"
+#include "platform/zolcommon/ZolCommon.h"
+#include "platform/zolcommon/ZolText.h"
+#include "platform/include/program_services.h"
 
 #include <algorithm>
 #include <cstring>

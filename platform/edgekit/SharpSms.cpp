@@ -1,13 +1,13 @@
 // Messages over the SMS commands of 3GPP TS 27.005 in PDU mode: +CPMS, +CMGR, +CMGL, +CMGD, +CMGW
 // and +CMGS, through ATgen's way of sending a command.
 
-#include "AtSession.h"
-#include "Edgekit.h"
-#include "HexText.h"
-#include "ReplyText.h"
-#include "SmsJoin.h"
-#include "SmsPdu.h"
-#include "ZolCommon.h"
+#include "platform/atgen/AtSession.h"
+#include "platform/edgekit/Edgekit.h"
+#include "platform/gsm/HexText.h"
+#include "platform/atgen/ReplyText.h"
+#include "platform/gsm/SmsJoin.h"
+#include "platform/gsm/SmsPdu.h"
+#include "platform/zolcommon/ZolCommon.h"
 
 #include <algorithm>
 #include <cstdio>

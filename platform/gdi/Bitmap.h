@@ -1,7 +1,7 @@
 #pragma once
 
-#include "GdiObject.h"
-#include "Surface.h"
+#include "platform/gdi/GdiObject.h"
+#include "platform/gdi/Surface.h"
 
 #include <cstdint>
 #include <memory>

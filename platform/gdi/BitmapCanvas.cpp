@@ -1,7 +1,7 @@
-#include "BitmapCanvas.h"
+#include "platform/gdi/BitmapCanvas.h"
 
-#include "Colour.h"
-#include "TextPainter.h"
+#include "platform/gdi/Colour.h"
+#include "platform/gdi/TextPainter.h"
 
 #include <algorithm>
 #include <cmath>

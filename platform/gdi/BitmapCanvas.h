@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Bitmap.h"
-#include "FontEngine.h"
-#include "GdiApi.h"
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/FontEngine.h"
+#include "platform/gdi/GdiApi.h"
 
 #include <string_view>
 

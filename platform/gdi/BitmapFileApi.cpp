@@ -1,12 +1,12 @@
-#include "GdiApi.h"
+#include "platform/gdi/GdiApi.h"
 
-#include "FileApi.h"
-#include "GwesApi.h"
+#include "platform/storage/FileApi.h"
+#include "platform/gwes/GwesApi.h"
 
-#include "BmpFile.h"
-#include "GdiCall.h"
-#include "WideText.h"
-#include "storage/WholeFile.h"
+#include "platform/gdi/BmpFile.h"
+#include "platform/gdi/GdiCall.h"
+#include "platform/kernel/WideText.h"
+#include "platform/storage/WholeFile.h"
 
 #include <optional>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "BmpFile.h"
+#include "platform/gdi/BmpFile.h"
 
-#include "Colour.h"
-#include "Errors.h"
+#include "platform/gdi/Colour.h"
+#include "platform/kernel/Errors.h"
 
 #include <array>
 #include <bit>

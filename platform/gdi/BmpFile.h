@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Bitmap.h"
-#include "Types.h"
+#include "platform/gdi/Bitmap.h"
+#include "platform/kernel/Types.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "GdiObject.h"
-#include "Types.h"
+#include "platform/gdi/GdiObject.h"
+#include "platform/kernel/Types.h"
 
 namespace kivo {
 

@@ -1,4 +1,4 @@
-#include "DeviceContext.h"
+#include "platform/gdi/DeviceContext.h"
 
 namespace kivo {
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "Bitmap.h"
-#include "Brush.h"
-#include "Font.h"
-#include "GdiApi.h"
-#include "KernelObject.h"
-#include "Pen.h"
-#include "Region.h"
-#include "Surface.h"
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/Brush.h"
+#include "platform/gdi/Font.h"
+#include "platform/gdi/GdiApi.h"
+#include "platform/kernel/KernelObject.h"
+#include "platform/gdi/Pen.h"
+#include "platform/kernel/Region.h"
+#include "platform/gdi/Surface.h"
 
 #include <memory>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "DrawLog.h"
+#include "platform/gdi/DrawLog.h"
 
 #include <algorithm>
 

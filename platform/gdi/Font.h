@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FontEngine.h"
-#include "GdiApi.h"
-#include "GdiObject.h"
+#include "platform/gdi/FontEngine.h"
+#include "platform/gdi/GdiApi.h"
+#include "platform/gdi/GdiObject.h"
 
 namespace kivo {
 

@@ -1,6 +1,6 @@
-#include "FontEngine.h"
+#include "platform/gdi/FontEngine.h"
 
-#include "GdiApi.h"
+#include "platform/gdi/GdiApi.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kernel/HostMutex.h"
+#include "platform/kernel/HostMutex.h"
 #include <cstdint>
 #include <filesystem>
 #include <memory>

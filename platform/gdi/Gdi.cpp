@@ -1,17 +1,17 @@
-#include "Gdi.h"
+#include "platform/gdi/Gdi.h"
 
-#include "DrawingCalls.h"
-#include "GdiApi.h"
-#include "GwesApi.h"
-#include "PaintTargets.h"
+#include "platform/gwes/DrawingCalls.h"
+#include "platform/gdi/GdiApi.h"
+#include "platform/gwes/GwesApi.h"
+#include "platform/gwes/PaintTargets.h"
 
-#include "Bitmap.h"
-#include "Brush.h"
-#include "Colour.h"
-#include "Device.h"
-#include "Font.h"
-#include "FrameBuffer.h"
-#include "Pen.h"
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/Brush.h"
+#include "platform/gdi/Colour.h"
+#include "platform/kernel/Device.h"
+#include "platform/gdi/Font.h"
+#include "platform/drivers/FrameBuffer.h"
+#include "platform/gdi/Pen.h"
 
 #include <algorithm>
 

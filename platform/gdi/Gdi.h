@@ -1,14 +1,14 @@
 #pragma once
 
-#include "DeviceComponent.h"
-#include "DeviceContext.h"
-#include "DrawLog.h"
-#include "FontEngine.h"
-#include "GdiObject.h"
-#include "HostMutex.h"
-#include "Region.h"
-#include "ResourceTable.h"
-#include "Surface.h"
+#include "platform/kernel/DeviceComponent.h"
+#include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/DrawLog.h"
+#include "platform/gdi/FontEngine.h"
+#include "platform/gdi/GdiObject.h"
+#include "platform/kernel/HostMutex.h"
+#include "platform/kernel/Region.h"
+#include "platform/gdi/ResourceTable.h"
+#include "platform/gdi/Surface.h"
 
 #include <array>
 #include <functional>

@@ -1,16 +1,16 @@
-#include "GdiApi.h"
+#include "platform/gdi/GdiApi.h"
 
-#include "GwesApi.h"
-#include "PaintTargets.h"
+#include "platform/gwes/GwesApi.h"
+#include "platform/gwes/PaintTargets.h"
 
-#include "Bitmap.h"
-#include "Brush.h"
-#include "Colour.h"
-#include "GdiCall.h"
-#include "Pen.h"
-#include "Raster.h"
-#include "RegionObject.h"
-#include "WideText.h"
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/Brush.h"
+#include "platform/gdi/Colour.h"
+#include "platform/gdi/GdiCall.h"
+#include "platform/gdi/Pen.h"
+#include "platform/gdi/Raster.h"
+#include "platform/gdi/RegionObject.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 #include <cstdlib>

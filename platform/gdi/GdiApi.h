@@ -3,8 +3,8 @@
 // The device's drawing calls, by the platform's names: device contexts, bitmaps, brushes, pens,
 // regions, blits, fonts and text, and the resources of a program (bitmaps, icons, strings).
 
-#include "kernel/Errors.h"
-#include "kernel/Types.h"
+#include "platform/kernel/Errors.h"
+#include "platform/kernel/Types.h"
 
 using COLORREF = DWORD;
 using LPCOLORREF = COLORREF*;

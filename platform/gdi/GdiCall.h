@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Device.h"
-#include "DeviceContext.h"
-#include "Gdi.h"
-#include "KernelApi.h"
-#include "Process.h"
+#include "platform/kernel/Device.h"
+#include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/kernel/Process.h"
 
 #include <memory>
 #include <mutex>

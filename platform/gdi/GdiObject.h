@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kernel/KernelObject.h"
+#include "platform/kernel/KernelObject.h"
 
 namespace kivo {
 

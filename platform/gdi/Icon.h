@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Bitmap.h"
-#include "KernelObject.h"
+#include "platform/gdi/Bitmap.h"
+#include "platform/kernel/KernelObject.h"
 
 #include <memory>
 

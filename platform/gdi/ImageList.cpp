@@ -2,13 +2,13 @@
 // process, and every copy goes through BitBlt and TransparentBlt, which take the drawing lock
 // themselves.
 
-#include "GdiApi.h"
-#include "GwesApi.h"
+#include "platform/gdi/GdiApi.h"
+#include "platform/gwes/GwesApi.h"
 
-#include "Device.h"
-#include "KernelApi.h"
-#include "KernelObject.h"
-#include "Process.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/kernel/KernelObject.h"
+#include "platform/kernel/Process.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "Raster.h"
+#include "platform/gdi/Raster.h"
 
 #include <cstring>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Region.h"
-#include "Surface.h"
+#include "platform/kernel/Region.h"
+#include "platform/gdi/Surface.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "GdiObject.h"
-#include "Region.h"
+#include "platform/gdi/GdiObject.h"
+#include "platform/kernel/Region.h"
 
 namespace kivo {
 

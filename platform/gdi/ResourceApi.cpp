@@ -1,8 +1,8 @@
-#include "GdiApi.h"
+#include "platform/gdi/GdiApi.h"
 
-#include "GdiCall.h"
-#include "Icon.h"
-#include "WideText.h"
+#include "platform/gdi/GdiCall.h"
+#include "platform/gdi/Icon.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 

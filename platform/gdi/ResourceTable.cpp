@@ -1,4 +1,4 @@
-#include "ResourceTable.h"
+#include "platform/gdi/ResourceTable.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Bitmap.h"
-#include "BitmapCanvas.h"
-#include "kernel/HostMutex.h"
-#include "kernel/Types.h"
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/BitmapCanvas.h"
+#include "platform/kernel/HostMutex.h"
+#include "platform/kernel/Types.h"
 
 #include <functional>
 #include <map>

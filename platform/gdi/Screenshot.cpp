@@ -1,9 +1,9 @@
-#include "Screenshot.h"
+#include "platform/gdi/Screenshot.h"
 
-#include "Colour.h"
-#include "Device.h"
-#include "FrameBuffer.h"
-#include "VideoPlane.h"
+#include "platform/gdi/Colour.h"
+#include "platform/kernel/Device.h"
+#include "platform/drivers/FrameBuffer.h"
+#include "platform/gdi/VideoPlane.h"
 
 #include <png.h>
 

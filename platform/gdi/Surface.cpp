@@ -1,6 +1,6 @@
-#include "Surface.h"
+#include "platform/gdi/Surface.h"
 
-#include "Colour.h"
+#include "platform/gdi/Colour.h"
 
 #include <algorithm>
 

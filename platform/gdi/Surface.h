@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kernel/Region.h"
-#include "kernel/Types.h"
+#include "platform/kernel/Region.h"
+#include "platform/kernel/Types.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "GdiApi.h"
+#include "platform/gdi/GdiApi.h"
 
-#include "Colour.h"
-#include "Font.h"
-#include "GdiCall.h"
-#include "TextPainter.h"
+#include "platform/gdi/Colour.h"
+#include "platform/gdi/Font.h"
+#include "platform/gdi/GdiCall.h"
+#include "platform/gdi/TextPainter.h"
 
 #include <algorithm>
 #include <cstring>

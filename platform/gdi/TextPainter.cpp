@@ -1,6 +1,6 @@
-#include "TextPainter.h"
+#include "platform/gdi/TextPainter.h"
 
-#include "Colour.h"
+#include "platform/gdi/Colour.h"
 
 #include <algorithm>
 

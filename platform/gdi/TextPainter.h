@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FontEngine.h"
-#include "Region.h"
-#include "Surface.h"
+#include "platform/gdi/FontEngine.h"
+#include "platform/kernel/Region.h"
+#include "platform/gdi/Surface.h"
 
 #include <string_view>
 

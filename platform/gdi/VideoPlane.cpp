@@ -1,9 +1,9 @@
-#include "VideoPlane.h"
+#include "platform/gdi/VideoPlane.h"
 
-#include "Device.h"
-#include "FrameBuffer.h"
-#include "Gdi.h"
-#include "Process.h"
+#include "platform/kernel/Device.h"
+#include "platform/drivers/FrameBuffer.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/kernel/Process.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DeviceComponent.h"
-#include "Types.h"
+#include "platform/kernel/DeviceComponent.h"
+#include "platform/kernel/Types.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "GsmAlphabet.h"
+#include "platform/gsm/GsmAlphabet.h"
 
 #include <algorithm>
 #include <array>

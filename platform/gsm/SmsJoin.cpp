@@ -1,6 +1,6 @@
-#include "SmsJoin.h"
+#include "platform/gsm/SmsJoin.h"
 
-#include "HexText.h"
+#include "platform/gsm/HexText.h"
 
 #include <algorithm>
 #include <optional>

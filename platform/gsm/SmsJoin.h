@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SmsPdu.h"
+#include "platform/gsm/SmsPdu.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
-#include "SmsPdu.h"
+#include "platform/gsm/SmsPdu.h"
 
-#include "GsmAlphabet.h"
+#include "platform/gsm/GsmAlphabet.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,7 +1,7 @@
-#include "ButtonControl.h"
+#include "platform/gwes/ButtonControl.h"
 
-#include "ControlPainter.h"
-#include "Controls.h"
+#include "platform/gwes/ControlPainter.h"
+#include "platform/gwes/Controls.h"
 
 #include <string>
 #include <utility>

@@ -1,6 +1,6 @@
-#include "ControlPainter.h"
+#include "platform/gwes/ControlPainter.h"
 
-#include "WindowManager.h"
+#include "platform/gwes/WindowManager.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DrawingCalls.h"
+#include "platform/gwes/DrawingCalls.h"
 
 #include <optional>
 #include <string_view>

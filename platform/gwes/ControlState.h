@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WindowManager.h"
+#include "platform/gwes/WindowManager.h"
 
 namespace kivo {
 

@@ -1,13 +1,13 @@
-#include "Controls.h"
+#include "platform/gwes/Controls.h"
 
-#include "ButtonControl.h"
-#include "EditControl.h"
-#include "HeaderControl.h"
-#include "ListBoxControl.h"
-#include "ListViewControl.h"
-#include "ProgressControl.h"
-#include "StaticControl.h"
-#include "WindowManager.h"
+#include "platform/gwes/ButtonControl.h"
+#include "platform/gwes/EditControl.h"
+#include "platform/gwes/HeaderControl.h"
+#include "platform/gwes/ListBoxControl.h"
+#include "platform/gwes/ListViewControl.h"
+#include "platform/gwes/ProgressControl.h"
+#include "platform/gwes/StaticControl.h"
+#include "platform/gwes/WindowManager.h"
 
 #include <algorithm>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GwesApi.h"
+#include "platform/gwes/GwesApi.h"
 
 #include <memory>
 #include <string>
@@ -41,4 +41,4 @@ inline constexpr COLORREF caption = RGB(0, 56, 120);
 
 } // namespace kivo
 
-#include "ControlState.h"
+#include "platform/gwes/ControlState.h"

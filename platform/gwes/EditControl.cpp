@@ -1,8 +1,8 @@
-#include "EditControl.h"
+#include "platform/gwes/EditControl.h"
 
-#include "ControlPainter.h"
-#include "Controls.h"
-#include "TextMeasure.h"
+#include "platform/gwes/ControlPainter.h"
+#include "platform/gwes/Controls.h"
+#include "platform/gwes/TextMeasure.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GwesApi.h"
+#include "platform/gwes/GwesApi.h"
 
 #include <string>
 #include <vector>

@@ -4,9 +4,9 @@
 // timers, activation and painting, touch input and the cursor, message boxes, system metrics and
 // the standard controls' messages.
 
-#include "gdi/GdiApi.h"
-#include "kernel/Errors.h"
-#include "kernel/Types.h"
+#include "platform/gdi/GdiApi.h"
+#include "platform/kernel/Errors.h"
+#include "platform/kernel/Types.h"
 
 // The window system's own error codes.
 inline constexpr DWORD ERROR_INVALID_MENU_HANDLE = 1401;

@@ -1,7 +1,7 @@
-#include "HeaderControl.h"
+#include "platform/gwes/HeaderControl.h"
 
-#include "ControlPainter.h"
-#include "Controls.h"
+#include "platform/gwes/ControlPainter.h"
+#include "platform/gwes/Controls.h"
 
 #include <algorithm>
 #include <utility>

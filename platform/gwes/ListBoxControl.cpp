@@ -1,8 +1,8 @@
-#include "ListBoxControl.h"
+#include "platform/gwes/ListBoxControl.h"
 
-#include "ControlPainter.h"
-#include "Controls.h"
-#include "kernel/WideText.h"
+#include "platform/gwes/ControlPainter.h"
+#include "platform/gwes/Controls.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "ListViewControl.h"
+#include "platform/gwes/ListViewControl.h"
 
-#include "ControlPainter.h"
-#include "Controls.h"
-#include "HeaderControl.h"
+#include "platform/gwes/ControlPainter.h"
+#include "platform/gwes/Controls.h"
+#include "platform/gwes/HeaderControl.h"
 
 #include <algorithm>
 #include <numeric>

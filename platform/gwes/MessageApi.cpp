@@ -1,13 +1,13 @@
 // The window system's message, timer, cursor and message box calls.
 
-#include "DrawingCalls.h"
-#include "GwesApi.h"
-#include "MessageBoxes.h"
-#include "WindowManager.h"
-#include "kernel/Device.h"
-#include "kernel/HandleWait.h"
-#include "kernel/KernelApi.h"
-#include "kernel/SimThread.h"
+#include "platform/gwes/DrawingCalls.h"
+#include "platform/gwes/GwesApi.h"
+#include "platform/gwes/MessageBoxes.h"
+#include "platform/gwes/WindowManager.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/HandleWait.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/kernel/SimThread.h"
 
 #include <algorithm>
 #include <utility>

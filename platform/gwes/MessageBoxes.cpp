@@ -1,11 +1,11 @@
-#include "MessageBoxes.h"
+#include "platform/gwes/MessageBoxes.h"
 
-#include "ControlPainter.h"
-#include "Controls.h"
-#include "TextMeasure.h"
-#include "WindowManager.h"
-#include "kernel/Device.h"
-#include "kernel/Process.h"
+#include "platform/gwes/ControlPainter.h"
+#include "platform/gwes/Controls.h"
+#include "platform/gwes/TextMeasure.h"
+#include "platform/gwes/WindowManager.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/Process.h"
 
 #include <algorithm>
 

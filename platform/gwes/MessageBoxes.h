@@ -1,9 +1,9 @@
 #pragma once
 
-#include "GwesApi.h"
-#include "HostMutex.h"
-#include "kernel/DeviceComponent.h"
-#include "kernel/Trace.h"
+#include "platform/gwes/GwesApi.h"
+#include "platform/kernel/HostMutex.h"
+#include "platform/kernel/DeviceComponent.h"
+#include "platform/kernel/Trace.h"
 
 #include <cstdint>
 #include <functional>

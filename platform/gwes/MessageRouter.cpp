@@ -1,11 +1,11 @@
-#include "MessageRouter.h"
+#include "platform/gwes/MessageRouter.h"
 
-#include "WindowManager.h"
-#include "kernel/Device.h"
-#include "kernel/HandleWait.h"
-#include "kernel/Process.h"
-#include "kernel/SimThread.h"
-#include "kernel/WideText.h"
+#include "platform/gwes/WindowManager.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/HandleWait.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/SimThread.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "GwesApi.h"
-#include "ThreadQueue.h"
-#include "kernel/CallSite.h"
+#include "platform/gwes/GwesApi.h"
+#include "platform/gwes/ThreadQueue.h"
+#include "platform/kernel/CallSite.h"
 
 #include <functional>
 #include <map>

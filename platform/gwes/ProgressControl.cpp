@@ -1,7 +1,7 @@
-#include "ProgressControl.h"
+#include "platform/gwes/ProgressControl.h"
 
-#include "ControlPainter.h"
-#include "Controls.h"
+#include "platform/gwes/ControlPainter.h"
+#include "platform/gwes/Controls.h"
 
 #include <algorithm>
 #include <utility>

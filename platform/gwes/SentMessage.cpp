@@ -1,4 +1,4 @@
-#include "SentMessage.h"
+#include "platform/gwes/SentMessage.h"
 
 namespace kivo {
 

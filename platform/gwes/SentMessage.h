@@ -1,7 +1,7 @@
 #pragma once
 
-#include "GwesApi.h"
-#include "kernel/KernelObject.h"
+#include "platform/gwes/GwesApi.h"
+#include "platform/kernel/KernelObject.h"
 
 #include <vector>
 

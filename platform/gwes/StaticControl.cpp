@@ -1,7 +1,7 @@
-#include "StaticControl.h"
+#include "platform/gwes/StaticControl.h"
 
-#include "ControlPainter.h"
-#include "Controls.h"
+#include "platform/gwes/ControlPainter.h"
+#include "platform/gwes/Controls.h"
 
 #include <algorithm>
 #include <string>

@@ -1,6 +1,6 @@
-#include "TextMeasure.h"
+#include "platform/gwes/TextMeasure.h"
 
-#include "WindowManager.h"
+#include "platform/gwes/WindowManager.h"
 
 #include <algorithm>
 

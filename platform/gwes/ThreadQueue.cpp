@@ -1,4 +1,4 @@
-#include "ThreadQueue.h"
+#include "platform/gwes/ThreadQueue.h"
 
 #include <algorithm>
 #include <utility>

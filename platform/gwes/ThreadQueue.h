@@ -1,9 +1,9 @@
 #pragma once
 
-#include "GwesApi.h"
-#include "SentMessage.h"
-#include "kernel/KernelObject.h"
-#include "kernel/Scheduler.h"
+#include "platform/gwes/GwesApi.h"
+#include "platform/gwes/SentMessage.h"
+#include "platform/kernel/KernelObject.h"
+#include "platform/kernel/Scheduler.h"
 
 #include <deque>
 #include <functional>

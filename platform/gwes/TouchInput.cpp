@@ -1,7 +1,7 @@
-#include "TouchInput.h"
+#include "platform/gwes/TouchInput.h"
 
-#include "WindowManager.h"
-#include "kernel/Device.h"
+#include "platform/gwes/WindowManager.h"
+#include "platform/kernel/Device.h"
 
 #include <cstdlib>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "GwesApi.h"
-#include "kernel/DeviceComponent.h"
-#include "kernel/Trace.h"
+#include "platform/gwes/GwesApi.h"
+#include "platform/kernel/DeviceComponent.h"
+#include "platform/kernel/Trace.h"
 
 #include <cstdint>
 #include <vector>

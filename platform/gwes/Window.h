@@ -1,7 +1,7 @@
 #pragma once
 
-#include "GwesApi.h"
-#include "Region.h"
+#include "platform/gwes/GwesApi.h"
+#include "platform/kernel/Region.h"
 
 #include <memory>
 #include <optional>

@@ -1,8 +1,8 @@
 // Activation, focus and capture, and the notices they send once the lock is released.
 
-#include "WindowManager.h"
+#include "platform/gwes/WindowManager.h"
 
-#include "kernel/Device.h"
+#include "platform/kernel/Device.h"
 
 #include <utility>
 

@@ -1,12 +1,12 @@
 // The window system's window, class, painting and rectangle calls.
 
-#include "GwesApi.h"
-#include "WindowManager.h"
-#include "kernel/Device.h"
-#include "kernel/KernelApi.h"
-#include "kernel/Process.h"
-#include "kernel/SimThread.h"
-#include "kernel/WideCrt.h"
+#include "platform/gwes/GwesApi.h"
+#include "platform/gwes/WindowManager.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/SimThread.h"
+#include "platform/kernel/WideCrt.h"
 
 #include <algorithm>
 #include <cstring>

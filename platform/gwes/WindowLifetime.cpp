@@ -1,10 +1,10 @@
 // Creating and destroying windows.
 
-#include "WindowManager.h"
+#include "platform/gwes/WindowManager.h"
 
-#include "kernel/Device.h"
-#include "kernel/Process.h"
-#include "kernel/SimThread.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/SimThread.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,11 +1,11 @@
-#include "WindowManager.h"
+#include "platform/gwes/WindowManager.h"
 
-#include "Controls.h"
+#include "platform/gwes/Controls.h"
 
-#include "kernel/Device.h"
-#include "kernel/Process.h"
-#include "kernel/SimThread.h"
-#include "kernel/WideText.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/SimThread.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 #include <utility>

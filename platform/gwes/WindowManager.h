@@ -1,14 +1,14 @@
 #pragma once
 
-#include "CreationHook.h"
-#include "GwesApi.h"
-#include "HostMutex.h"
-#include "MessageRouter.h"
-#include "PaintTargets.h"
-#include "Region.h"
-#include "Window.h"
-#include "kernel/DeviceComponent.h"
-#include "kernel/Trace.h"
+#include "platform/gwes/CreationHook.h"
+#include "platform/gwes/GwesApi.h"
+#include "platform/kernel/HostMutex.h"
+#include "platform/gwes/MessageRouter.h"
+#include "platform/gwes/PaintTargets.h"
+#include "platform/kernel/Region.h"
+#include "platform/gwes/Window.h"
+#include "platform/kernel/DeviceComponent.h"
+#include "platform/kernel/Trace.h"
 
 #include <functional>
 #include <map>

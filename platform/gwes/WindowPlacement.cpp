@@ -1,9 +1,9 @@
 // Showing, placing and enabling windows: the z-order of the top-level windows and of each
 // window's children.
 
-#include "WindowManager.h"
+#include "platform/gwes/WindowManager.h"
 
-#include "kernel/Device.h"
+#include "platform/kernel/Device.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 // Painting: the visible region of each window, its update region, and what the drawing layer
 // reads of both.
 
-#include "WindowManager.h"
+#include "platform/gwes/WindowManager.h"
 
-#include "kernel/Device.h"
-#include "kernel/SimThread.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/SimThread.h"
 
 namespace kivo {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PhoneLinkHost.h"
+#include "platform/handset/PhoneLinkHost.h"
 
 #include <optional>
 #include <string>

@@ -1,12 +1,12 @@
-#include "AtCommands.h"
+#include "platform/handset/AtCommands.h"
 
-#include "AtCall.h"
-#include "AtMessages.h"
-#include "AtPhonebook.h"
-#include "AtText.h"
-#include "SharpModel.h"
-#include "SimulatedPhones.h"
-#include "WideText.h"
+#include "platform/handset/AtCall.h"
+#include "platform/handset/AtMessages.h"
+#include "platform/handset/AtPhonebook.h"
+#include "platform/handset/AtText.h"
+#include "platform/handset/SharpModel.h"
+#include "platform/handset/SimulatedPhones.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 #include <cctype>

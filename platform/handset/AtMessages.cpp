@@ -1,9 +1,9 @@
-#include "AtMessages.h"
+#include "platform/handset/AtMessages.h"
 
-#include "AtText.h"
-#include "HexText.h"
-#include "SmsPdu.h"
-#include "WideText.h"
+#include "platform/handset/AtText.h"
+#include "platform/gsm/HexText.h"
+#include "platform/gsm/SmsPdu.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 

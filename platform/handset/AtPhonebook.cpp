@@ -1,7 +1,7 @@
-#include "AtPhonebook.h"
+#include "platform/handset/AtPhonebook.h"
 
-#include "AtText.h"
-#include "WideText.h"
+#include "platform/handset/AtText.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 #include <cctype>

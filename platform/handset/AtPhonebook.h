@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AtCall.h"
+#include "platform/handset/AtCall.h"
 
 #include <string>
 #include <string_view>

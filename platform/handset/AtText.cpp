@@ -1,8 +1,8 @@
-#include "AtText.h"
+#include "platform/handset/AtText.h"
 
-#include "GsmAlphabet.h"
-#include "HexText.h"
-#include "WideText.h"
+#include "platform/gsm/GsmAlphabet.h"
+#include "platform/gsm/HexText.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 #include <cctype>

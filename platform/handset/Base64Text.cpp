@@ -1,4 +1,4 @@
-#include "Base64Text.h"
+#include "platform/handset/Base64Text.h"
 
 namespace kivo {
 

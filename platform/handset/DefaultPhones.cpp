@@ -2,9 +2,9 @@
 // to show on a first run: a paired phone with a full phonebook, call lists, messages and files, and
 // a second one in range waiting to be paired.
 
-#include "SimulatedPhones.h"
+#include "platform/handset/SimulatedPhones.h"
 
-#include "SampleTime.h"
+#include "platform/handset/SampleTime.h"
 
 namespace kivo {
 

@@ -1,8 +1,8 @@
-#include "HandsetModels.h"
+#include "platform/handset/HandsetModels.h"
 
-#include "SampleTime.h"
-#include "SharpModel.h"
-#include "WideText.h"
+#include "platform/handset/SampleTime.h"
+#include "platform/handset/SharpModel.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 

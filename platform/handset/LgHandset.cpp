@@ -1,9 +1,9 @@
-#include "LgHandset.h"
+#include "platform/handset/LgHandset.h"
 
-#include "AtText.h"
-#include "Base64Text.h"
-#include "LgStore.h"
-#include "WideText.h"
+#include "platform/handset/AtText.h"
+#include "platform/handset/Base64Text.h"
+#include "platform/handset/LgStore.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 #include <cctype>

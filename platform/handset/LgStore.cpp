@@ -1,6 +1,6 @@
-#include "LgStore.h"
+#include "platform/handset/LgStore.h"
 
-#include "WideText.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "ObexServer.h"
+#include "platform/handset/ObexServer.h"
 
-#include "ObexHeaderWalk.h"
-#include "PbapPhonebook.h"
-#include "SharpStore.h"
-#include "WideText.h"
+#include "platform/obex/ObexHeaderWalk.h"
+#include "platform/handset/PbapPhonebook.h"
+#include "platform/handset/SharpStore.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ObexFrame.h"
-#include "ObexHeader.h"
-#include "ObexPacket.h"
-#include "ObexService.h"
-#include "PhoneData.h"
+#include "platform/obex/ObexFrame.h"
+#include "platform/obex/ObexHeader.h"
+#include "platform/obex/ObexPacket.h"
+#include "platform/handset/ObexService.h"
+#include "platform/handset/PhoneData.h"
 
 #include <cstdint>
 #include <map>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ObexPacket.h"
+#include "platform/obex/ObexPacket.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "PbapPhonebook.h"
+#include "platform/handset/PbapPhonebook.h"
 
-#include "SyncmlItems.h"
+#include "platform/handset/SyncmlItems.h"
 
 #include <algorithm>
 #include <tuple>

@@ -1,6 +1,6 @@
-#include "PhoneData.h"
+#include "platform/handset/PhoneData.h"
 
-#include "SmsPdu.h"
+#include "platform/gsm/SmsPdu.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SyncmlData.h"
+#include "platform/handset/SyncmlData.h"
 
 #include <array>
 #include <cstdint>

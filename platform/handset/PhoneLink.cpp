@@ -1,8 +1,8 @@
-#include "PhoneLink.h"
+#include "platform/handset/PhoneLink.h"
 
-#include "AtText.h"
-#include "SharpModel.h"
-#include "WideText.h"
+#include "platform/handset/AtText.h"
+#include "platform/handset/SharpModel.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 #include <cctype>

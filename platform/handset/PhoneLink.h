@@ -1,9 +1,9 @@
 #pragma once
 
-#include "AtCommands.h"
-#include "LgHandset.h"
-#include "ObexServer.h"
-#include "PhoneLinkHost.h"
+#include "platform/handset/AtCommands.h"
+#include "platform/handset/LgHandset.h"
+#include "platform/handset/ObexServer.h"
+#include "platform/handset/PhoneLinkHost.h"
 
 #include <cstdint>
 #include <deque>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ObexServer.h"
-#include "PhoneData.h"
-#include "PhoneWorld.h"
+#include "platform/handset/ObexServer.h"
+#include "platform/handset/PhoneData.h"
+#include "platform/handset/PhoneWorld.h"
 
 #include <optional>
 #include <string>

@@ -1,10 +1,10 @@
-#include "PhoneTextForm.h"
+#include "platform/handset/PhoneTextForm.h"
 
-#include "Base64Text.h"
-#include "HexText.h"
-#include "ObexServer.h"
-#include "SyncmlDataText.h"
-#include "WideText.h"
+#include "platform/handset/Base64Text.h"
+#include "platform/gsm/HexText.h"
+#include "platform/handset/ObexServer.h"
+#include "platform/handset/SyncmlDataText.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PhoneData.h"
-#include "PhoneObserver.h"
+#include "platform/handset/PhoneData.h"
+#include "platform/handset/PhoneObserver.h"
 
 #include <cstdint>
 #include <map>

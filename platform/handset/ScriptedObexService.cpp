@@ -1,7 +1,7 @@
-#include "ScriptedObexService.h"
+#include "platform/handset/ScriptedObexService.h"
 
-#include "ObexFrame.h"
-#include "ObexHeaderWalk.h"
+#include "platform/obex/ObexFrame.h"
+#include "platform/obex/ObexHeaderWalk.h"
 
 #include <algorithm>
 

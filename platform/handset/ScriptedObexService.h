@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ObexService.h"
+#include "platform/handset/ObexService.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "SharpModel.h"
+#include "platform/handset/SharpModel.h"
 
-#include "WideText.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 

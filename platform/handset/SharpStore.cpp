@@ -1,8 +1,8 @@
-#include "SharpStore.h"
+#include "platform/handset/SharpStore.h"
 
-#include "ObexHeader.h"
-#include "SharpVObjects.h"
-#include "WideText.h"
+#include "platform/obex/ObexHeader.h"
+#include "platform/handset/SharpVObjects.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 #include <charconv>

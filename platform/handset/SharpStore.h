@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ObexFrame.h"
-#include "ObexServer.h"
-#include "SharpModel.h"
+#include "platform/obex/ObexFrame.h"
+#include "platform/handset/ObexServer.h"
+#include "platform/handset/SharpModel.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "SharpVObjects.h"
+#include "platform/handset/SharpVObjects.h"
 
-#include "WideText.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,14 +1,14 @@
-#include "SimulatedPhones.h"
+#include "platform/handset/SimulatedPhones.h"
 
-#include "AtMessages.h"
-#include "Clock.h"
-#include "Device.h"
-#include "HandsetModels.h"
-#include "HostFiles.h"
-#include "PhoneTextForm.h"
-#include "SyncmlDataText.h"
-#include "SyncmlService.h"
-#include "WideText.h"
+#include "platform/handset/AtMessages.h"
+#include "platform/kernel/Clock.h"
+#include "platform/kernel/Device.h"
+#include "platform/handset/HandsetModels.h"
+#include "platform/kernel/HostFiles.h"
+#include "platform/handset/PhoneTextForm.h"
+#include "platform/handset/SyncmlDataText.h"
+#include "platform/handset/SyncmlService.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 #include <fstream>

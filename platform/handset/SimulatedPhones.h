@@ -1,13 +1,13 @@
 #pragma once
 
-#include "DeviceComponent.h"
-#include "HostMutex.h"
-#include "ObexServer.h"
-#include "PhoneData.h"
-#include "PhoneLink.h"
-#include "PhoneObserver.h"
-#include "PhoneWorld.h"
-#include "SyncmlStores.h"
+#include "platform/kernel/DeviceComponent.h"
+#include "platform/kernel/HostMutex.h"
+#include "platform/handset/ObexServer.h"
+#include "platform/handset/PhoneData.h"
+#include "platform/handset/PhoneLink.h"
+#include "platform/handset/PhoneObserver.h"
+#include "platform/handset/PhoneWorld.h"
+#include "platform/handset/SyncmlStores.h"
 
 #include <filesystem>
 #include <map>

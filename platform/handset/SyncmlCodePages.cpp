@@ -1,4 +1,4 @@
-#include "SyncmlCodePages.h"
+#include "platform/handset/SyncmlCodePages.h"
 
 #include <array>
 #include <span>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SyncmlWbxmlTree.h"
+#include "platform/handset/SyncmlWbxmlTree.h"
 
 #include <cstdint>
 #include <optional>

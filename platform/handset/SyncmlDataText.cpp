@@ -1,6 +1,6 @@
-#include "SyncmlDataText.h"
+#include "platform/handset/SyncmlDataText.h"
 
-#include "PhoneTextForm.h"
+#include "platform/handset/PhoneTextForm.h"
 
 #include <charconv>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "SyncmlItems.h"
+#include "platform/handset/SyncmlItems.h"
 
-#include "WideText.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
-#include "SyncmlService.h"
+#include "platform/handset/SyncmlService.h"
 
-#include "ObexFrame.h"
-#include "ObexHeaderWalk.h"
-#include "ObexServer.h"
+#include "platform/obex/ObexFrame.h"
+#include "platform/obex/ObexHeaderWalk.h"
+#include "platform/handset/ObexServer.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ObexService.h"
-#include "SyncmlSession.h"
+#include "platform/handset/ObexService.h"
+#include "platform/handset/SyncmlSession.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "SyncmlSession.h"
+#include "platform/handset/SyncmlSession.h"
 
-#include "SyncmlItems.h"
-#include "SyncmlWbxml.h"
-#include "WideText.h"
+#include "platform/handset/SyncmlItems.h"
+#include "platform/handset/SyncmlWbxml.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 #include <charconv>

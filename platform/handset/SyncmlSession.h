@@ -1,8 +1,8 @@
 #pragma once
 
-#include "PhoneData.h"
-#include "SyncmlStores.h"
-#include "SyncmlWbxmlTree.h"
+#include "platform/handset/PhoneData.h"
+#include "platform/handset/SyncmlStores.h"
+#include "platform/handset/SyncmlWbxmlTree.h"
 
 #include <cstdint>
 #include <deque>

@@ -1,7 +1,7 @@
-#include "SyncmlStores.h"
+#include "platform/handset/SyncmlStores.h"
 
-#include "SyncmlItems.h"
-#include "WideText.h"
+#include "platform/handset/SyncmlItems.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 #include <charconv>

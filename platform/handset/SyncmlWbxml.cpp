@@ -1,6 +1,6 @@
-#include "SyncmlWbxml.h"
+#include "platform/handset/SyncmlWbxml.h"
 
-#include "SyncmlCodePages.h"
+#include "platform/handset/SyncmlCodePages.h"
 
 #include <algorithm>
 #include <cstdio>

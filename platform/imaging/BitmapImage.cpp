@@ -1,11 +1,11 @@
-#include "BitmapImage.h"
+#include "platform/imaging/BitmapImage.h"
 
-#include "ImagingControls.h"
-#include "PictureSampler.h"
-#include "PixelFormats.h"
-#include "SinkTransfer.h"
+#include "platform/imaging/ImagingControls.h"
+#include "platform/imaging/PictureSampler.h"
+#include "platform/imaging/PixelFormats.h"
+#include "platform/imaging/SinkTransfer.h"
 
-#include "gdi/GdiApi.h"
+#include "platform/gdi/GdiApi.h"
 
 #include <cmath>
 #include <cstring>

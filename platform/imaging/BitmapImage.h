@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ImagingApi.h"
-#include "Picture.h"
+#include "platform/imaging/ImagingApi.h"
+#include "platform/imaging/Picture.h"
 
 #include <optional>
 #include <vector>

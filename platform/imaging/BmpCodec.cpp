@@ -1,9 +1,9 @@
-#include "BmpCodec.h"
+#include "platform/imaging/BmpCodec.h"
 
-#include "PictureSampler.h"
-#include "PixelFormats.h"
+#include "platform/imaging/PictureSampler.h"
+#include "platform/imaging/PixelFormats.h"
 
-#include "gdi/BmpFile.h"
+#include "platform/gdi/BmpFile.h"
 
 namespace kivo {
 

@@ -1,12 +1,12 @@
-#include "BmpEncoder.h"
+#include "platform/imaging/BmpEncoder.h"
 
-#include "ImagingControls.h"
-#include "PictureCodec.h"
-#include "PixelFormats.h"
+#include "platform/imaging/ImagingControls.h"
+#include "platform/imaging/PictureCodec.h"
+#include "platform/imaging/PixelFormats.h"
 
-#include "kernel/Errors.h"
-#include "kernel/KernelApi.h"
-#include "storage/FileApi.h"
+#include "platform/kernel/Errors.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/storage/FileApi.h"
 
 #include <new>
 

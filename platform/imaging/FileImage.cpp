@@ -1,7 +1,7 @@
-#include "FileImage.h"
+#include "platform/imaging/FileImage.h"
 
-#include "ImagingControls.h"
-#include "SinkTransfer.h"
+#include "platform/imaging/ImagingControls.h"
+#include "platform/imaging/SinkTransfer.h"
 
 namespace kivo {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "BitmapImage.h"
-#include "PictureCodec.h"
+#include "platform/imaging/BitmapImage.h"
+#include "platform/imaging/PictureCodec.h"
 
-#include "com/ComRef.h"
+#include "platform/com/ComRef.h"
 
 #include <memory>
 

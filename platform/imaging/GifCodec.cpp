@@ -1,6 +1,6 @@
-#include "GifCodec.h"
+#include "platform/imaging/GifCodec.h"
 
-#include "PictureSampler.h"
+#include "platform/imaging/PictureSampler.h"
 
 #include <gif_lib.h>
 

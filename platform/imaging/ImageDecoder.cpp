@@ -1,9 +1,9 @@
-#include "ImageDecoder.h"
+#include "platform/imaging/ImageDecoder.h"
 
-#include "BitmapImage.h"
-#include "ImagingControls.h"
-#include "JpegCodec.h"
-#include "SinkTransfer.h"
+#include "platform/imaging/BitmapImage.h"
+#include "platform/imaging/ImagingControls.h"
+#include "platform/imaging/JpegCodec.h"
+#include "platform/imaging/SinkTransfer.h"
 
 namespace kivo {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "PictureCodec.h"
+#include "platform/imaging/PictureCodec.h"
 
-#include "com/ComRef.h"
+#include "platform/com/ComRef.h"
 
 #include <memory>
 

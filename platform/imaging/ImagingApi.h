@@ -5,10 +5,10 @@
 // pass from a source to a bitmap or an encoder. Only what the programs call is declared; each
 // interface lists its operations in the order the platform gives them.
 
-#include "com/ComObject.h"
-#include "com/ComTypes.h"
-#include "com/StreamApi.h"
-#include "kernel/Types.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/ComTypes.h"
+#include "platform/com/StreamApi.h"
+#include "platform/kernel/Types.h"
 
 // How a pixel is stored: an index (bits 0-7), the bits a pixel (8-15) and flags.
 using PixelFormat = INT;

@@ -1,4 +1,4 @@
-#include "ImagingControls.h"
+#include "platform/imaging/ImagingControls.h"
 
 #include <mutex>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "kernel/DeviceComponent.h"
-#include "kernel/HostMutex.h"
-#include "kernel/Types.h"
+#include "platform/kernel/DeviceComponent.h"
+#include "platform/kernel/HostMutex.h"
+#include "platform/kernel/Types.h"
 
 #include <atomic>
 #include <map>

@@ -1,18 +1,18 @@
-#include "ImagingFactory.h"
+#include "platform/imaging/ImagingFactory.h"
 
-#include "BitmapImage.h"
-#include "BmpEncoder.h"
-#include "FileImage.h"
-#include "ImageDecoder.h"
-#include "ImagingControls.h"
-#include "PictureCodec.h"
-#include "PixelFormats.h"
+#include "platform/imaging/BitmapImage.h"
+#include "platform/imaging/BmpEncoder.h"
+#include "platform/imaging/FileImage.h"
+#include "platform/imaging/ImageDecoder.h"
+#include "platform/imaging/ImagingControls.h"
+#include "platform/imaging/PictureCodec.h"
+#include "platform/imaging/PixelFormats.h"
 
-#include "com/ComApi.h"
-#include "com/ComClassTable.h"
-#include "kernel/Device.h"
-#include "kernel/KernelApi.h"
-#include "storage/WholeFile.h"
+#include "platform/com/ComApi.h"
+#include "platform/com/ComClassTable.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/storage/WholeFile.h"
 
 #include <cstring>
 #include <new>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ImagingApi.h"
+#include "platform/imaging/ImagingApi.h"
 
 namespace kivo {
 

@@ -1,6 +1,6 @@
-#include "JpegCodec.h"
+#include "platform/imaging/JpegCodec.h"
 
-#include "PictureSampler.h"
+#include "platform/imaging/PictureSampler.h"
 
 #include <jpeglib.h>
 #include <libexif/exif-data.h>

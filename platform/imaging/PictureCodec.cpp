@@ -1,11 +1,11 @@
-#include "PictureCodec.h"
+#include "platform/imaging/PictureCodec.h"
 
-#include "BmpCodec.h"
-#include "GifCodec.h"
-#include "JpegCodec.h"
-#include "PngCodec.h"
+#include "platform/imaging/BmpCodec.h"
+#include "platform/imaging/GifCodec.h"
+#include "platform/imaging/JpegCodec.h"
+#include "platform/imaging/PngCodec.h"
 
-#include "gdi/Bitmap.h"
+#include "platform/gdi/Bitmap.h"
 
 #include <algorithm>
 #include <array>

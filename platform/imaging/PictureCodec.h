@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ImagingApi.h"
-#include "Picture.h"
+#include "platform/imaging/ImagingApi.h"
+#include "platform/imaging/Picture.h"
 
-#include "kernel/Errors.h"
+#include "platform/kernel/Errors.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "PictureSampler.h"
+#include "platform/imaging/PictureSampler.h"
 
 namespace kivo {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Picture.h"
+#include "platform/imaging/Picture.h"
 
 #include <utility>
 #include <vector>

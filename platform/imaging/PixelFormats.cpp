@@ -1,6 +1,6 @@
-#include "PixelFormats.h"
+#include "platform/imaging/PixelFormats.h"
 
-#include "gdi/Colour.h"
+#include "platform/gdi/Colour.h"
 
 #include <cstring>
 

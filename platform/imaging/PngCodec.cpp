@@ -1,6 +1,6 @@
-#include "PngCodec.h"
+#include "platform/imaging/PngCodec.h"
 
-#include "PictureSampler.h"
+#include "platform/imaging/PictureSampler.h"
 
 #include <png.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PictureCodec.h"
+#include "platform/imaging/PictureCodec.h"
 
 namespace kivo {
 

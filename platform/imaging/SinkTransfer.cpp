@@ -1,4 +1,4 @@
-#include "SinkTransfer.h"
+#include "platform/imaging/SinkTransfer.h"
 
 namespace kivo {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ImagingApi.h"
-#include "Picture.h"
-#include "PictureCodec.h"
+#include "platform/imaging/ImagingApi.h"
+#include "platform/imaging/Picture.h"
+#include "platform/imaging/PictureCodec.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // Holds one of the layer's critical sections for a scope, so the scheduler sees any wait for it.
 class SectionLock {

@@ -1,9 +1,9 @@
-#include "program_services.h"
+#include "platform/include/program_services.h"
 
-#include "BlockTokens.h"
-#include "Device.h"
-#include "FrameBuffer.h"
-#include "Gdi.h"
+#include "platform/storage/BlockTokens.h"
+#include "platform/kernel/Device.h"
+#include "platform/drivers/FrameBuffer.h"
+#include "platform/gdi/Gdi.h"
 
 namespace kivo {
 

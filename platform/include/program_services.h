@@ -5,15 +5,15 @@
 // module's resource and dialog tables. The programs reach the layer only through this header and
 // platform.h, never through a stand-in's inside.
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
-#include "gdi/BitmapCanvas.h"
-#include "gdi/ResourceTable.h"
-#include "kernel/HostMutex.h"
-#include "kernel/Process.h"
-#include "kernel/ThreadTermination.h"
-#include "kernel/WideText.h"
-#include "mfc/DialogTemplates.h"
+#include "platform/gdi/BitmapCanvas.h"
+#include "platform/gdi/ResourceTable.h"
+#include "platform/kernel/HostMutex.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/ThreadTermination.h"
+#include "platform/kernel/WideText.h"
+#include "platform/mfc/DialogTemplates.h"
 
 #include <cstddef>
 #include <functional>

@@ -1,7 +1,7 @@
-#include "BootLauncher.h"
+#include "platform/kernel/BootLauncher.h"
 
-#include "Device.h"
-#include "WideText.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "Clock.h"
+#include "platform/kernel/Clock.h"
 
 #include <chrono>
 

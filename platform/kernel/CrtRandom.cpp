@@ -1,6 +1,6 @@
-#include "CrtRandom.h"
+#include "platform/kernel/CrtRandom.h"
 
-#include "Process.h"
+#include "platform/kernel/Process.h"
 
 namespace {
 

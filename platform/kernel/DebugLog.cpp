@@ -1,6 +1,6 @@
-#include "DebugLog.h"
+#include "platform/kernel/DebugLog.h"
 
-#include "WideText.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "HostMutex.h"
-#include "Trace.h"
-#include "Types.h"
+#include "platform/kernel/HostMutex.h"
+#include "platform/kernel/Trace.h"
+#include "platform/kernel/Types.h"
 
 #include <cstdint>
 #include <mutex>

@@ -1,9 +1,9 @@
-#include "Device.h"
+#include "platform/kernel/Device.h"
 
-#include "Process.h"
-#include "SimThread.h"
-#include "ThreadTermination.h"
-#include "WideText.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/SimThread.h"
+#include "platform/kernel/ThreadTermination.h"
+#include "platform/kernel/WideText.h"
 
 #include <cstdio>
 #include <cstdlib>

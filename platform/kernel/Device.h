@@ -1,17 +1,17 @@
 #pragma once
 
-#include "BootLauncher.h"
-#include "Clock.h"
-#include "DebugLog.h"
-#include "DeviceComponent.h"
-#include "HandleTable.h"
-#include "HostMutex.h"
-#include "LocalBlocks.h"
-#include "NamedObjects.h"
-#include "ProgramTable.h"
-#include "Scheduler.h"
-#include "Trace.h"
-#include "Types.h"
+#include "platform/kernel/BootLauncher.h"
+#include "platform/kernel/Clock.h"
+#include "platform/kernel/DebugLog.h"
+#include "platform/kernel/DeviceComponent.h"
+#include "platform/kernel/HandleTable.h"
+#include "platform/kernel/HostMutex.h"
+#include "platform/kernel/LocalBlocks.h"
+#include "platform/kernel/NamedObjects.h"
+#include "platform/kernel/ProgramTable.h"
+#include "platform/kernel/Scheduler.h"
+#include "platform/kernel/Trace.h"
+#include "platform/kernel/Types.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Types.h"
+#include "platform/kernel/Types.h"
 
 // The platform's error codes, as GetLastError reports them.
 inline constexpr DWORD ERROR_SUCCESS = 0;

@@ -1,7 +1,7 @@
-#include "HandleTable.h"
+#include "platform/kernel/HandleTable.h"
 
-#include "Process.h"
-#include "SimThread.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/SimThread.h"
 
 #include <vector>
 

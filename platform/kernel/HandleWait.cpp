@@ -1,10 +1,10 @@
-#include "HandleWait.h"
+#include "platform/kernel/HandleWait.h"
 
-#include "Device.h"
-#include "Errors.h"
-#include "KernelApi.h"
-#include "Scheduler.h"
-#include "SimThread.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/Errors.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/kernel/Scheduler.h"
+#include "platform/kernel/SimThread.h"
 
 namespace kivo {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CallSite.h"
-#include "KernelObject.h"
-#include "Types.h"
+#include "platform/kernel/CallSite.h"
+#include "platform/kernel/KernelObject.h"
+#include "platform/kernel/Types.h"
 
 #include <memory>
 #include <mutex>

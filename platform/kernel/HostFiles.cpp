@@ -1,4 +1,4 @@
-#include "HostFiles.h"
+#include "platform/kernel/HostFiles.h"
 
 #include <fstream>
 

@@ -1,6 +1,6 @@
-#include "HostMutex.h"
+#include "platform/kernel/HostMutex.h"
 
-#include "SimThread.h"
+#include "platform/kernel/SimThread.h"
 
 #include <array>
 #include <cstdio>

@@ -1,14 +1,14 @@
-#include "KernelApi.h"
+#include "platform/kernel/KernelApi.h"
 
-#include "Clock.h"
-#include "Device.h"
-#include "HandleWait.h"
-#include "Process.h"
-#include "SimThread.h"
-#include "SyncObjects.h"
-#include "ThreadTermination.h"
-#include "WideCrt.h"
-#include "WideText.h"
+#include "platform/kernel/Clock.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/HandleWait.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/SimThread.h"
+#include "platform/kernel/SyncObjects.h"
+#include "platform/kernel/ThreadTermination.h"
+#include "platform/kernel/WideCrt.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 #include <cstdarg>

@@ -3,8 +3,8 @@
 // The device kernel's calls, by the platform's names: time, waits, events and mutexes, threads,
 // processes, modules, debug output, the boot launcher and power.
 
-#include "Errors.h"
-#include "Types.h"
+#include "platform/kernel/Errors.h"
+#include "platform/kernel/Types.h"
 
 inline constexpr DWORD WAIT_OBJECT_0 = 0;
 inline constexpr DWORD WAIT_ABANDONED = 0x80;

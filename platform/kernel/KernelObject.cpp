@@ -1,7 +1,7 @@
-#include "KernelObject.h"
+#include "platform/kernel/KernelObject.h"
 
-#include "Device.h"
-#include "SimThread.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/SimThread.h"
 
 #include <algorithm>
 

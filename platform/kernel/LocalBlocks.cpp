@@ -1,4 +1,4 @@
-#include "LocalBlocks.h"
+#include "platform/kernel/LocalBlocks.h"
 
 #include <cstdlib>
 #include <mutex>

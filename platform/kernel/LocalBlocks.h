@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HostMutex.h"
-#include "Types.h"
+#include "platform/kernel/HostMutex.h"
+#include "platform/kernel/Types.h"
 
 #include <cstddef>
 #include <map>

@@ -1,4 +1,4 @@
-#include "NamedObjects.h"
+#include "platform/kernel/NamedObjects.h"
 
 #include <algorithm>
 

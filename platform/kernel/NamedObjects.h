@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HostMutex.h"
-#include "KernelObject.h"
+#include "platform/kernel/HostMutex.h"
+#include "platform/kernel/KernelObject.h"
 
 #include <functional>
 #include <map>

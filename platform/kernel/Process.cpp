@@ -1,7 +1,7 @@
-#include "Process.h"
+#include "platform/kernel/Process.h"
 
-#include "Device.h"
-#include "SimThread.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/SimThread.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "HostMutex.h"
-#include "KernelObject.h"
-#include "Types.h"
+#include "platform/kernel/HostMutex.h"
+#include "platform/kernel/KernelObject.h"
+#include "platform/kernel/Types.h"
 
 #include <atomic>
 #include <functional>

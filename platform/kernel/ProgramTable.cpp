@@ -1,6 +1,6 @@
-#include "ProgramTable.h"
+#include "platform/kernel/ProgramTable.h"
 
-#include "WideText.h"
+#include "platform/kernel/WideText.h"
 
 namespace kivo {
 

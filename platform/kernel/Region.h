@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Types.h"
+#include "platform/kernel/Types.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
-#include "RunAlone.h"
+#include "platform/kernel/RunAlone.h"
 
-#include "Process.h"
+#include "platform/kernel/Process.h"
 
 #include <cstdio>
 

@@ -3,7 +3,7 @@
 // What the tools that run one program alone (telvix-run, setting-run, ...) share: a device of its
 // own on the real clock, made from a root folder, and the program run on it to its end.
 
-#include "Device.h"
+#include "platform/kernel/Device.h"
 
 #include <filesystem>
 #include <memory>

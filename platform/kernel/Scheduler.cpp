@@ -1,11 +1,11 @@
-#include "Scheduler.h"
+#include "platform/kernel/Scheduler.h"
 
-#include "Device.h"
-#include "KernelObject.h"
-#include "Process.h"
-#include "SimThread.h"
-#include "ThreadTermination.h"
-#include "WideText.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/KernelObject.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/SimThread.h"
+#include "platform/kernel/ThreadTermination.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 #include <cstdio>

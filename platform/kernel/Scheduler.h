@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Clock.h"
-#include "HostMutex.h"
-#include "TimerSleep.h"
-#include "TurnSignal.h"
-#include "Types.h"
+#include "platform/kernel/Clock.h"
+#include "platform/kernel/HostMutex.h"
+#include "platform/kernel/TimerSleep.h"
+#include "platform/kernel/TurnSignal.h"
+#include "platform/kernel/Types.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -15,7 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include "CallSite.h"
+#include "platform/kernel/CallSite.h"
 #include <span>
 #include <thread>
 #include <vector>

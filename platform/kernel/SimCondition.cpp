@@ -1,8 +1,8 @@
-#include "SimCondition.h"
+#include "platform/kernel/SimCondition.h"
 
-#include "Device.h"
-#include "SimThread.h"
-#include "ThreadTermination.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/SimThread.h"
+#include "platform/kernel/ThreadTermination.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KernelObject.h"
-#include "SimMutex.h"
+#include "platform/kernel/KernelObject.h"
+#include "platform/kernel/SimMutex.h"
 
 #include <cstdint>
 #include <mutex>

@@ -1,7 +1,7 @@
-#include "SimMutex.h"
+#include "platform/kernel/SimMutex.h"
 
-#include "Device.h"
-#include "SimThread.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/SimThread.h"
 
 #include <cstdio>
 #include <cstdlib>

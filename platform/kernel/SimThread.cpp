@@ -1,10 +1,10 @@
-#include "SimThread.h"
+#include "platform/kernel/SimThread.h"
 
-#include "Device.h"
-#include "Process.h"
-#include "SyncObjects.h"
-#include "ThreadTermination.h"
-#include "WideText.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/SyncObjects.h"
+#include "platform/kernel/ThreadTermination.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "KernelObject.h"
-#include "TurnSignal.h"
-#include "Types.h"
+#include "platform/kernel/KernelObject.h"
+#include "platform/kernel/TurnSignal.h"
+#include "platform/kernel/Types.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <optional>
-#include "CallSite.h"
+#include "platform/kernel/CallSite.h"
 #include <string>
 #include <thread>
 #include <vector>

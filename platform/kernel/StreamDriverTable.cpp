@@ -1,6 +1,6 @@
-#include "StreamDriverTable.h"
+#include "platform/kernel/StreamDriverTable.h"
 
-#include "WideText.h"
+#include "platform/kernel/WideText.h"
 
 namespace kivo {
 

@@ -1,7 +1,7 @@
-#include "SyncObjects.h"
+#include "platform/kernel/SyncObjects.h"
 
-#include "Scheduler.h"
-#include "SimThread.h"
+#include "platform/kernel/Scheduler.h"
+#include "platform/kernel/SimThread.h"
 
 namespace kivo {
 

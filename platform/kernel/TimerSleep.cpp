@@ -1,4 +1,4 @@
-#include "TimerSleep.h"
+#include "platform/kernel/TimerSleep.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "TurnSignal.h"
+#include "platform/kernel/TurnSignal.h"
 
 #include <ctime>
 #include <linux/futex.h>

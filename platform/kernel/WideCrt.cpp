@@ -1,7 +1,7 @@
-#include "WideCrt.h"
+#include "platform/kernel/WideCrt.h"
 
-#include "KernelApi.h"
-#include "WideText.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 #include <climits>

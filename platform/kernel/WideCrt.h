@@ -3,7 +3,7 @@
 // The device's wide C run-time calls over UTF-16 text (WCHAR is char16_t here, so these are
 // overloads beside the host's wchar_t ones, which the system never uses).
 
-#include "Types.h"
+#include "platform/kernel/Types.h"
 
 // The host's declarations come first, so that the standard library's own uses of its wchar_t
 // functions never see the overloads below.

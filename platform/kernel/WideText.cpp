@@ -1,4 +1,4 @@
-#include "WideText.h"
+#include "platform/kernel/WideText.h"
 
 #include <cerrno>
 #include <cstdio>

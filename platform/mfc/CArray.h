@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CObject.h"
-#include "CString.h"
+#include "platform/mfc/CObject.h"
+#include "platform/mfc/CString.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
-#include "CBitmap.h"
+#include "platform/mfc/CBitmap.h"
 
-#include "CDC.h"
-#include "CWinApp.h"
+#include "platform/mfc/CDC.h"
+#include "platform/mfc/CWinApp.h"
 
 BOOL CBitmap::LoadBitmap(UINT id)
 {

@@ -1,7 +1,7 @@
-#include "CBitmapButton.h"
+#include "platform/mfc/CBitmapButton.h"
 
-#include "CDC.h"
-#include "kernel/KernelApi.h"
+#include "platform/mfc/CDC.h"
+#include "platform/kernel/KernelApi.h"
 
 BOOL CBitmapButton::LoadBitmaps(UINT up, UINT down, UINT focus, UINT disabled)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CBitmap.h"
-#include "CButton.h"
+#include "platform/mfc/CBitmap.h"
+#include "platform/mfc/CButton.h"
 
 // An owner-drawn button showing one of four bitmaps of the program's resources: up, down (while
 // pressed), focus and disabled. It clicks like any button: BN_CLICKED on a release inside.

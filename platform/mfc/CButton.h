@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CWnd.h"
+#include "platform/mfc/CWnd.h"
 
 class CButton : public CWnd {
 public:

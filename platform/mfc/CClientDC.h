@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CDC.h"
-#include "CWnd.h"
+#include "platform/mfc/CDC.h"
+#include "platform/mfc/CWnd.h"
 
 // A window's client-area context, released when it goes.
 class CClientDC : public CDC {

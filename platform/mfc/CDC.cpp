@@ -1,6 +1,6 @@
-#include "CDC.h"
+#include "platform/mfc/CDC.h"
 
-#include "HandleMaps.h"
+#include "platform/mfc/HandleMaps.h"
 
 #include <memory>
 #include <utility>

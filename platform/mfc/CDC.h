@@ -1,15 +1,15 @@
 #pragma once
 
-#include "CBitmap.h"
-#include "CBrush.h"
-#include "CFont.h"
-#include "CObject.h"
-#include "CPen.h"
-#include "CPoint.h"
-#include "CRect.h"
-#include "CRgn.h"
-#include "CSize.h"
-#include "CString.h"
+#include "platform/mfc/CBitmap.h"
+#include "platform/mfc/CBrush.h"
+#include "platform/mfc/CFont.h"
+#include "platform/mfc/CObject.h"
+#include "platform/mfc/CPen.h"
+#include "platform/mfc/CPoint.h"
+#include "platform/mfc/CRect.h"
+#include "platform/mfc/CRgn.h"
+#include "platform/mfc/CSize.h"
+#include "platform/mfc/CString.h"
 
 // A device context as a C++ object. It deletes its context when it goes (a context made by
 // CreateCompatibleDC), unless the handle was detached; the window contexts below release theirs.

@@ -1,11 +1,11 @@
-#include "CDialog.h"
+#include "platform/mfc/CDialog.h"
 
-#include "CDC.h"
-#include "CWinApp.h"
-#include "DialogTemplates.h"
-#include "gwes/CreationHook.h"
-#include "kernel/Device.h"
-#include "kernel/KernelApi.h"
+#include "platform/mfc/CDC.h"
+#include "platform/mfc/CWinApp.h"
+#include "platform/mfc/DialogTemplates.h"
+#include "platform/gwes/CreationHook.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/KernelApi.h"
 
 using namespace kivo;
 

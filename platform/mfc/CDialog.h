@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CBrush.h"
-#include "CFont.h"
-#include "CWnd.h"
+#include "platform/mfc/CBrush.h"
+#include "platform/mfc/CFont.h"
+#include "platform/mfc/CWnd.h"
 
 class CDialog;
 

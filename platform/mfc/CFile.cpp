@@ -1,7 +1,7 @@
-#include "CFile.h"
+#include "platform/mfc/CFile.h"
 
-#include "kernel/KernelApi.h"
-#include "storage/FileApi.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/storage/FileApi.h"
 
 #include <algorithm>
 #include <string>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CFileException.h"
-#include "CFileStatus.h"
-#include "CObject.h"
-#include "CString.h"
+#include "platform/mfc/CFileException.h"
+#include "platform/mfc/CFileStatus.h"
+#include "platform/mfc/CObject.h"
+#include "platform/mfc/CString.h"
 
 #include <cstdint>
 

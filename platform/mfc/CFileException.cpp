@@ -1,7 +1,7 @@
-#include "CFileException.h"
+#include "platform/mfc/CFileException.h"
 
-#include "kernel/Errors.h"
-#include "storage/FileApi.h"
+#include "platform/kernel/Errors.h"
+#include "platform/storage/FileApi.h"
 
 int CFileException::OsErrorToException(LONG os_error)
 {

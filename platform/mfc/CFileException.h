@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CObject.h"
-#include "CString.h"
+#include "platform/mfc/CObject.h"
+#include "platform/mfc/CString.h"
 
 // Why a file operation failed: the cause in MFC's terms and the platform's error code.
 class CFileException : public CObject {

@@ -1,6 +1,6 @@
-#include "CFileFind.h"
+#include "platform/mfc/CFileFind.h"
 
-#include "kernel/KernelApi.h"
+#include "platform/kernel/KernelApi.h"
 
 #include <string>
 #include <string_view>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CObject.h"
-#include "CString.h"
-#include "storage/FileApi.h"
+#include "platform/mfc/CObject.h"
+#include "platform/mfc/CString.h"
+#include "platform/storage/FileApi.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CTime.h"
-#include "kernel/Types.h"
+#include "platform/mfc/CTime.h"
+#include "platform/kernel/Types.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CGdiObject.h"
+#include "platform/mfc/CGdiObject.h"
 
 class CFont : public CGdiObject {
 public:

@@ -1,4 +1,4 @@
-#include "CFrameWnd.h"
+#include "platform/mfc/CFrameWnd.h"
 
 const RECT CFrameWnd::rectDefault { CW_USEDEFAULT, CW_USEDEFAULT, 0, 0 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CWnd.h"
+#include "platform/mfc/CWnd.h"
 
 // A program's main window made from code; it deletes itself when its window goes.
 class CFrameWnd : public CWnd {

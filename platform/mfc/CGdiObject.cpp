@@ -1,6 +1,6 @@
-#include "CGdiObject.h"
+#include "platform/mfc/CGdiObject.h"
 
-#include "HandleMaps.h"
+#include "platform/mfc/HandleMaps.h"
 
 #include <utility>
 

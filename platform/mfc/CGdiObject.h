@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CObject.h"
-#include "gdi/GdiApi.h"
+#include "platform/mfc/CObject.h"
+#include "platform/gdi/GdiApi.h"
 
 #include <memory>
 #include <typeindex>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CWnd.h"
+#include "platform/mfc/CWnd.h"
 
 // The header control of a list view (CListCtrl::GetHeaderCtrl), which a program may subclass to
 // paint the column titles itself.

@@ -1,6 +1,6 @@
-#include "CImageList.h"
+#include "platform/mfc/CImageList.h"
 
-#include "CDC.h"
+#include "platform/mfc/CDC.h"
 
 #include <utility>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CBitmap.h"
-#include "CObject.h"
-#include "CPoint.h"
+#include "platform/mfc/CBitmap.h"
+#include "platform/mfc/CObject.h"
+#include "platform/mfc/CPoint.h"
 
 class CDC;
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CHeaderCtrl.h"
-#include "CImageList.h"
-#include "CWnd.h"
+#include "platform/mfc/CHeaderCtrl.h"
+#include "platform/mfc/CImageList.h"
+#include "platform/mfc/CWnd.h"
 
 // The list view in report view.
 class CListCtrl : public CWnd {

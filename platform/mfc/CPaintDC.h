@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CDC.h"
-#include "CWnd.h"
+#include "platform/mfc/CDC.h"
+#include "platform/mfc/CWnd.h"
 
 // The context BeginPaint hands a window's WM_PAINT: it paints only what is invalid, and EndPaint
 // runs when it goes.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kernel/Types.h"
+#include "platform/kernel/Types.h"
 
 class CPoint : public POINT {
 public:

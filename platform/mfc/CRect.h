@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CPoint.h"
-#include "CSize.h"
-#include "gwes/GwesApi.h"
+#include "platform/mfc/CPoint.h"
+#include "platform/mfc/CSize.h"
+#include "platform/gwes/GwesApi.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kernel/Types.h"
+#include "platform/kernel/Types.h"
 
 class CSize : public SIZE {
 public:

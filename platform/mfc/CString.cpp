@@ -1,6 +1,6 @@
-#include "CString.h"
+#include "platform/mfc/CString.h"
 
-#include "kernel/WideText.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 #include <cstdarg>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gwes/GwesApi.h"
+#include "platform/gwes/GwesApi.h"
 
 #include <string>
 #include <string_view>

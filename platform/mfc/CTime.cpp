@@ -1,6 +1,6 @@
-#include "CTime.h"
+#include "platform/mfc/CTime.h"
 
-#include "kernel/KernelApi.h"
+#include "platform/kernel/KernelApi.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kernel/Types.h"
-#include "kernel/WideCrt.h"
+#include "platform/kernel/Types.h"
+#include "platform/kernel/WideCrt.h"
 
 #include <compare>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "CWinApp.h"
+#include "platform/mfc/CWinApp.h"
 
-#include "kernel/HostMutex.h"
-#include "kernel/KernelApi.h"
-#include "kernel/Process.h"
-#include "storage/LibraryApi.h"
+#include "platform/kernel/HostMutex.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/kernel/Process.h"
+#include "platform/storage/LibraryApi.h"
 
 #include <atomic>
 #include <map>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CObject.h"
-#include "CString.h"
-#include "CWinThread.h"
-#include "CWnd.h"
+#include "platform/mfc/CObject.h"
+#include "platform/mfc/CString.h"
+#include "platform/mfc/CWinThread.h"
+#include "platform/mfc/CWnd.h"
 
 #include <memory>
 #include <string_view>

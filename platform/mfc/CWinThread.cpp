@@ -1,6 +1,6 @@
-#include "CWinThread.h"
+#include "platform/mfc/CWinThread.h"
 
-#include "kernel/Errors.h"
+#include "platform/kernel/Errors.h"
 
 #include <utility>
 

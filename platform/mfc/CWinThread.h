@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CObject.h"
-#include "CWnd.h"
-#include "kernel/KernelApi.h"
+#include "platform/mfc/CObject.h"
+#include "platform/mfc/CWnd.h"
+#include "platform/kernel/KernelApi.h"
 
 // A worker thread's controlling function: its parameter in, the thread's exit code out.
 using AFX_THREADPROC = UINT (*)(LPVOID);

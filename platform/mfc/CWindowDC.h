@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CDC.h"
-#include "CWnd.h"
+#include "platform/mfc/CDC.h"
+#include "platform/mfc/CWnd.h"
 
 // The whole window's context (windows have no frame, so the client area's), released when it
 // goes.

@@ -1,10 +1,10 @@
-#include "CWnd.h"
+#include "platform/mfc/CWnd.h"
 
-#include "CDC.h"
-#include "CFont.h"
-#include "HandleMaps.h"
-#include "gwes/CreationHook.h"
-#include "kernel/KernelApi.h"
+#include "platform/mfc/CDC.h"
+#include "platform/mfc/CFont.h"
+#include "platform/mfc/HandleMaps.h"
+#include "platform/gwes/CreationHook.h"
+#include "platform/kernel/KernelApi.h"
 
 #include <algorithm>
 #include <memory>

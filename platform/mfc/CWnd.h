@@ -1,10 +1,10 @@
 #pragma once
 
-#include "CObject.h"
-#include "CPoint.h"
-#include "CRect.h"
-#include "CString.h"
-#include "gwes/GwesApi.h"
+#include "platform/mfc/CObject.h"
+#include "platform/mfc/CPoint.h"
+#include "platform/mfc/CRect.h"
+#include "platform/mfc/CString.h"
+#include "platform/gwes/GwesApi.h"
 
 class CDC;
 class CFont;

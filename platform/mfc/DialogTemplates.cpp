@@ -1,4 +1,4 @@
-#include "DialogTemplates.h"
+#include "platform/mfc/DialogTemplates.h"
 
 namespace kivo {
 

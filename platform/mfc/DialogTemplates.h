@@ -1,8 +1,8 @@
 #pragma once
 
-#include "gwes/GwesApi.h"
-#include "kernel/DeviceComponent.h"
-#include "kernel/HostMutex.h"
+#include "platform/gwes/GwesApi.h"
+#include "platform/kernel/DeviceComponent.h"
+#include "platform/kernel/HostMutex.h"
 
 #include <map>
 #include <mutex>

@@ -1,11 +1,11 @@
-#include "HandleMaps.h"
+#include "platform/mfc/HandleMaps.h"
 
-#include "CDC.h"
-#include "CGdiObject.h"
-#include "CWnd.h"
-#include "kernel/Device.h"
-#include "kernel/Process.h"
-#include "kernel/SimThread.h"
+#include "platform/mfc/CDC.h"
+#include "platform/mfc/CGdiObject.h"
+#include "platform/mfc/CWnd.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/SimThread.h"
 
 namespace kivo {
 

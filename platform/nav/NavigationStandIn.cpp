@@ -1,9 +1,9 @@
-#include "NavigationStandIn.h"
+#include "platform/nav/NavigationStandIn.h"
 
-#include "Device.h"
-#include "KivoNotify.h"
-#include "Process.h"
-#include "platform.h"
+#include "platform/kernel/Device.h"
+#include "shell/notify/KivoNotify.h"
+#include "platform/kernel/Process.h"
+#include "platform/include/platform.h"
 
 #include <array>
 

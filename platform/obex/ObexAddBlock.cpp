@@ -1,6 +1,6 @@
-#include "ObexAddBlock.h"
+#include "platform/obex/ObexAddBlock.h"
 
-#include "ObexHeader.h"
+#include "platform/obex/ObexHeader.h"
 
 #include <limits>
 

@@ -3,7 +3,7 @@
 // The OBEX header builder that the outside OBEX libraries (Edgekit, Beamlib) both export: one
 // implementation, compiled into each of them.
 
-#include "PhoneDriver.h"
+#include "handsets/interface/PhoneDriver.h"
 
 #define OBEX_BLOCK_API extern "C" __attribute__((visibility("default")))
 

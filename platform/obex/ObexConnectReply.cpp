@@ -1,7 +1,7 @@
-#include "ObexConnectReply.h"
+#include "platform/obex/ObexConnectReply.h"
 
-#include "ObexHeaderWalk.h"
-#include "ObexPacket.h"
+#include "platform/obex/ObexHeaderWalk.h"
+#include "platform/obex/ObexPacket.h"
 
 #include <algorithm>
 

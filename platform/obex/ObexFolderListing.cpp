@@ -1,4 +1,4 @@
-#include "ObexFolderListing.h"
+#include "platform/obex/ObexFolderListing.h"
 
 #include <charconv>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "ObexFrame.h"
+#include "platform/obex/ObexFrame.h"
 
-#include "ObexHeader.h"
+#include "platform/obex/ObexHeader.h"
 
 namespace kivo {
 

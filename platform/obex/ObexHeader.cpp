@@ -1,4 +1,4 @@
-#include "ObexHeader.h"
+#include "platform/obex/ObexHeader.h"
 
 #include <algorithm>
 #include <cstring>

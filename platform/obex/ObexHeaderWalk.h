@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ObexHeader.h"
+#include "platform/obex/ObexHeader.h"
 
 #include <cstdint>
 #include <initializer_list>

@@ -1,7 +1,7 @@
-#include "ObexPacket.h"
+#include "platform/obex/ObexPacket.h"
 
-#include "ObexHeaderWalk.h"
-#include "WideText.h"
+#include "platform/obex/ObexHeaderWalk.h"
+#include "platform/kernel/WideText.h"
 
 #include <cstdio>
 

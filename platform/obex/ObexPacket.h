@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ObexHeader.h"
+#include "platform/obex/ObexHeader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,11 +1,11 @@
-#include "Registry.h"
+#include "platform/registry/Registry.h"
 
-#include "Device.h"
-#include "HostFiles.h"
-#include "Errors.h"
-#include "RegistryFile.h"
-#include "Volumes.h"
-#include "WideText.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/HostFiles.h"
+#include "platform/kernel/Errors.h"
+#include "platform/registry/RegistryFile.h"
+#include "platform/storage/Volumes.h"
+#include "platform/kernel/WideText.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "DeviceComponent.h"
-#include "HostMutex.h"
-#include "RegistryNode.h"
-#include "Types.h"
-#include "Volumes.h"
+#include "platform/kernel/DeviceComponent.h"
+#include "platform/kernel/HostMutex.h"
+#include "platform/registry/RegistryNode.h"
+#include "platform/kernel/Types.h"
+#include "platform/storage/Volumes.h"
 
 #include <filesystem>
 #include <map>

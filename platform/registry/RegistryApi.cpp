@@ -1,9 +1,9 @@
-#include "RegistryApi.h"
+#include "platform/registry/RegistryApi.h"
 
-#include "Device.h"
-#include "Process.h"
-#include "Registry.h"
-#include "RegistryKey.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/Process.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/RegistryKey.h"
 
 #include <cstring>
 #include <optional>

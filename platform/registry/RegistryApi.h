@@ -4,8 +4,8 @@
 // compare without regard to case. Every call answers its error code rather than setting the last
 // error, as the platform does.
 
-#include "kernel/Errors.h"
-#include "kernel/Types.h"
+#include "platform/kernel/Errors.h"
+#include "platform/kernel/Types.h"
 
 using REGSAM = DWORD;
 

@@ -1,7 +1,7 @@
-#include "RegistryFile.h"
+#include "platform/registry/RegistryFile.h"
 
-#include "RegistryApi.h"
-#include "WideText.h"
+#include "platform/registry/RegistryApi.h"
+#include "platform/kernel/WideText.h"
 
 #include <array>
 #include <cstdio>

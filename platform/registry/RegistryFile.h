@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RegistryNode.h"
+#include "platform/registry/RegistryNode.h"
 
 #include <string>
 #include <string_view>

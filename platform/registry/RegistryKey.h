@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KernelObject.h"
-#include "RegistryNode.h"
+#include "platform/kernel/KernelObject.h"
+#include "platform/registry/RegistryNode.h"
 
 #include <memory>
 

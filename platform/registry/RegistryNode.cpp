@@ -1,6 +1,6 @@
-#include "RegistryNode.h"
+#include "platform/registry/RegistryNode.h"
 
-#include "WideText.h"
+#include "platform/kernel/WideText.h"
 
 #include <iterator>
 

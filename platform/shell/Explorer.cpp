@@ -1,7 +1,7 @@
-#include "Explorer.h"
+#include "platform/shell/Explorer.h"
 
-#include "Device.h"
-#include "platform.h"
+#include "platform/kernel/Device.h"
+#include "platform/include/platform.h"
 
 namespace kivo {
 

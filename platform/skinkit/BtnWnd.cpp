@@ -1,6 +1,6 @@
 // A dialog's owner-drawn push button with a skinned look.
 
-#include "SkinkitState.h"
+#include "platform/skinkit/SkinkitState.h"
 
 using namespace skinkit;
 

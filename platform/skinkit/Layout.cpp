@@ -1,13 +1,13 @@
 // Layouts of skinned buttons: read from a skin file, painted on their owner window, pressed and
 // released by the owner's mouse messages.
 
-#include "SkinDrawing.h"
-#include "SkinLayouts.h"
-#include "SkinkitState.h"
+#include "platform/skinkit/SkinDrawing.h"
+#include "platform/skinkit/SkinLayouts.h"
+#include "platform/skinkit/SkinkitState.h"
 
-#include "WideText.h"
-#include "kernel/Device.h"
-#include "kernel/SimThread.h"
+#include "platform/kernel/WideText.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/SimThread.h"
 
 #include <algorithm>
 #include <map>

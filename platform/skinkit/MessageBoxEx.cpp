@@ -1,13 +1,13 @@
 // The skinned question box: a modal window laid out by a skin file, answering the name of the
 // button pressed.
 
-#include "MessageBoxes.h"
-#include "SkinBoxes.h"
-#include "SkinkitState.h"
+#include "platform/gwes/MessageBoxes.h"
+#include "platform/skinkit/SkinBoxes.h"
+#include "platform/skinkit/SkinkitState.h"
 
-#include "kernel/Device.h"
-#include "kernel/Process.h"
-#include "WindowManager.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/Process.h"
+#include "platform/gwes/WindowManager.h"
 
 using namespace skinkit;
 

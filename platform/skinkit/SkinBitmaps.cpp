@@ -1,8 +1,8 @@
 // Skin pictures: BMP files, their descriptions, the process's cache and keyed drawing.
 
-#include "SkinkitState.h"
+#include "platform/skinkit/SkinkitState.h"
 
-#include "WideText.h"
+#include "platform/kernel/WideText.h"
 
 namespace skinkit {
 

@@ -1,6 +1,6 @@
-#include "SkinBoxes.h"
+#include "platform/skinkit/SkinBoxes.h"
 
-#include "kernel/Device.h"
+#include "platform/kernel/Device.h"
 
 #include <algorithm>
 #include <mutex>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "HostMutex.h"
-#include "kernel/DeviceComponent.h"
-#include "kernel/Trace.h"
-#include "platform.h"
+#include "platform/kernel/HostMutex.h"
+#include "platform/kernel/DeviceComponent.h"
+#include "platform/kernel/Trace.h"
+#include "platform/include/platform.h"
 
 #include <functional>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "SkinDrawing.h"
+#include "platform/skinkit/SkinDrawing.h"
 
 namespace skinkit {
 

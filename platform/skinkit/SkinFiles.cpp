@@ -1,11 +1,11 @@
 // Skin and language files, settings in the registry and the library's paths.
 
-#include "SkinkitState.h"
+#include "platform/skinkit/SkinkitState.h"
 
-#include "IniDocument.h"
-#include "AnsiText.h"
-#include "Kitbase.h"
-#include "program_services.h"
+#include "kitbase/IniDocument.h"
+#include "kitbase/AnsiText.h"
+#include "kitbase/Kitbase.h"
+#include "platform/include/program_services.h"
 
 #include <cstdlib>
 #include <memory>

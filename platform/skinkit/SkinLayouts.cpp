@@ -1,6 +1,6 @@
-#include "SkinLayouts.h"
+#include "platform/skinkit/SkinLayouts.h"
 
-#include "kernel/Process.h"
+#include "platform/kernel/Process.h"
 
 #include <algorithm>
 #include <mutex>

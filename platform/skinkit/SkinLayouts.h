@@ -1,8 +1,8 @@
 #pragma once
 
-#include "HostMutex.h"
-#include "kernel/DeviceComponent.h"
-#include "platform.h"
+#include "platform/kernel/HostMutex.h"
+#include "platform/kernel/DeviceComponent.h"
+#include "platform/include/platform.h"
 
 #include <cstdint>
 #include <map>

@@ -6,7 +6,7 @@
 // process. Every text it hands out goes into a buffer whose size in characters the caller gives;
 // the text is cut to fit and always terminated. The file formats are described in docs/skins.md.
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 #include <memory>
 #include <string_view>

@@ -3,7 +3,7 @@
 // Skinkit's insides shared by its parts: the process's state, skin files read once per use, and
 // the small text helpers.
 
-#include "Skinkit.h"
+#include "platform/skinkit/Skinkit.h"
 
 #include <map>
 #include <optional>

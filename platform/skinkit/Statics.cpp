@@ -1,9 +1,9 @@
 // Static texts of a screen: read from a skin section, drawn as labels or as the title.
 
-#include "SkinDrawing.h"
-#include "SkinkitState.h"
+#include "platform/skinkit/SkinDrawing.h"
+#include "platform/skinkit/SkinkitState.h"
 
-#include "WideText.h"
+#include "platform/kernel/WideText.h"
 
 using namespace skinkit;
 

@@ -1,7 +1,7 @@
-#include "AttributeStore.h"
+#include "platform/storage/AttributeStore.h"
 
-#include "Errors.h"
-#include "FileApi.h"
+#include "platform/kernel/Errors.h"
+#include "platform/storage/FileApi.h"
 
 #include <algorithm>
 #include <cerrno>

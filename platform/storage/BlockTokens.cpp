@@ -1,4 +1,4 @@
-#include "BlockTokens.h"
+#include "platform/storage/BlockTokens.h"
 
 namespace kivo {
 

@@ -1,9 +1,9 @@
-#include "CodePageApi.h"
+#include "platform/storage/CodePageApi.h"
 
-#include "CodePages.h"
-#include "Device.h"
-#include "KernelApi.h"
-#include "WideCrt.h"
+#include "platform/storage/CodePages.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/kernel/WideCrt.h"
 
 #include <algorithm>
 #include <cstring>

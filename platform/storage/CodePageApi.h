@@ -2,8 +2,8 @@
 
 // Conversions between the device's code pages and its UTF-16 text.
 
-#include "kernel/Errors.h"
-#include "kernel/Types.h"
+#include "platform/kernel/Errors.h"
+#include "platform/kernel/Types.h"
 
 inline constexpr UINT CP_ACP = 0;
 inline constexpr UINT CP_OEMCP = 1;

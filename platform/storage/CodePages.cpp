@@ -1,4 +1,4 @@
-#include "CodePages.h"
+#include "platform/storage/CodePages.h"
 
 #include <cerrno>
 #include <iconv.h>

@@ -1,11 +1,11 @@
-#include "CrtFileApi.h"
+#include "platform/storage/CrtFileApi.h"
 
-#include "CodePages.h"
-#include "CrtStreams.h"
-#include "Device.h"
-#include "KernelApi.h"
-#include "WideScanner.h"
-#include "WideText.h"
+#include "platform/storage/CodePages.h"
+#include "platform/storage/CrtStreams.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/storage/WideScanner.h"
+#include "platform/kernel/WideText.h"
 
 #include <cerrno>
 

@@ -1,11 +1,11 @@
-#include "CrtStreams.h"
+#include "platform/storage/CrtStreams.h"
 
-#include "Device.h"
-#include "Errors.h"
-#include "FileApi.h"
-#include "FileSystem.h"
-#include "Process.h"
-#include "SimThread.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/Errors.h"
+#include "platform/storage/FileApi.h"
+#include "platform/storage/FileSystem.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/SimThread.h"
 
 #include <cerrno>
 #include <vector>

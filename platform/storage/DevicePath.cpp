@@ -1,7 +1,7 @@
-#include "DevicePath.h"
+#include "platform/storage/DevicePath.h"
 
-#include "Errors.h"
-#include "WideText.h"
+#include "platform/kernel/Errors.h"
+#include "platform/kernel/WideText.h"
 
 namespace kivo {
 

@@ -1,12 +1,12 @@
-#include "FileApi.h"
+#include "platform/storage/FileApi.h"
 
-#include "Device.h"
-#include "FileSystem.h"
-#include "KernelApi.h"
-#include "Process.h"
-#include "SimThread.h"
-#include "StorageCalls.h"
-#include "StreamDriverTable.h"
+#include "platform/kernel/Device.h"
+#include "platform/storage/FileSystem.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/SimThread.h"
+#include "platform/storage/StorageCalls.h"
+#include "platform/kernel/StreamDriverTable.h"
 
 #include <algorithm>
 

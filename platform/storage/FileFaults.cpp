@@ -1,7 +1,7 @@
-#include "FileFaults.h"
+#include "platform/storage/FileFaults.h"
 
-#include "DevicePath.h"
-#include "WideText.h"
+#include "platform/storage/DevicePath.h"
+#include "platform/kernel/WideText.h"
 
 #include <utility>
 

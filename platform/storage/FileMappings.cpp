@@ -1,10 +1,10 @@
-#include "FileMappings.h"
+#include "platform/storage/FileMappings.h"
 
-#include "BlockTokens.h"
-#include "Device.h"
-#include "Errors.h"
-#include "Process.h"
-#include "SimThread.h"
+#include "platform/storage/BlockTokens.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/Errors.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/SimThread.h"
 
 namespace kivo {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DeviceComponent.h"
-#include "FileMapping.h"
-#include "HostMutex.h"
-#include "Types.h"
+#include "platform/kernel/DeviceComponent.h"
+#include "platform/storage/FileMapping.h"
+#include "platform/kernel/HostMutex.h"
+#include "platform/kernel/Types.h"
 
 #include <map>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "FileObject.h"
+#include "platform/storage/FileObject.h"
 
 #include <cerrno>
 #include <cstring>

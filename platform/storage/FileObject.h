@@ -1,9 +1,9 @@
 #pragma once
 
-#include "KernelObject.h"
-#include "OpenFiles.h"
-#include "Volumes.h"
-#include "FileFaults.h"
+#include "platform/kernel/KernelObject.h"
+#include "platform/storage/OpenFiles.h"
+#include "platform/storage/Volumes.h"
+#include "platform/storage/FileFaults.h"
 
 #include <array>
 #include <filesystem>

@@ -1,9 +1,9 @@
-#include "FileSystem.h"
+#include "platform/storage/FileSystem.h"
 
-#include "Device.h"
-#include "Errors.h"
-#include "FileApi.h"
-#include "WideText.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/Errors.h"
+#include "platform/storage/FileApi.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 #include <cerrno>

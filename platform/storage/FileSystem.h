@@ -1,10 +1,10 @@
 #pragma once
 
-#include "AttributeStore.h"
-#include "DeviceComponent.h"
-#include "FileObject.h"
-#include "OpenFiles.h"
-#include "Volumes.h"
+#include "platform/storage/AttributeStore.h"
+#include "platform/kernel/DeviceComponent.h"
+#include "platform/storage/FileObject.h"
+#include "platform/storage/OpenFiles.h"
+#include "platform/storage/Volumes.h"
 
 #include <atomic>
 #include <memory>

@@ -1,9 +1,9 @@
-#include "LibraryApi.h"
+#include "platform/storage/LibraryApi.h"
 
-#include "Device.h"
-#include "KernelApi.h"
-#include "LibraryLoader.h"
-#include "WideText.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/storage/LibraryLoader.h"
+#include "platform/kernel/WideText.h"
 
 using namespace kivo;
 

@@ -1,12 +1,12 @@
-#include "LibraryLoader.h"
+#include "platform/storage/LibraryLoader.h"
 
-#include "Device.h"
-#include "Errors.h"
-#include "LibraryApi.h"
-#include "Process.h"
-#include "SimThread.h"
-#include "StorageManager.h"
-#include "WideText.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/Errors.h"
+#include "platform/storage/LibraryApi.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/SimThread.h"
+#include "platform/storage/StorageManager.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 #include <dlfcn.h>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DeviceComponent.h"
-#include "HostMutex.h"
-#include "Types.h"
+#include "platform/kernel/DeviceComponent.h"
+#include "platform/kernel/HostMutex.h"
+#include "platform/kernel/Types.h"
 
 #include <filesystem>
 #include <map>

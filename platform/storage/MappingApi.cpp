@@ -1,11 +1,11 @@
-#include "MappingApi.h"
+#include "platform/storage/MappingApi.h"
 
-#include "Device.h"
-#include "FileMappings.h"
-#include "KernelApi.h"
-#include "Process.h"
-#include "SimThread.h"
-#include "WideCrt.h"
+#include "platform/kernel/Device.h"
+#include "platform/storage/FileMappings.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/SimThread.h"
+#include "platform/kernel/WideCrt.h"
 
 using namespace kivo;
 

@@ -1,7 +1,7 @@
-#include "OpenFiles.h"
+#include "platform/storage/OpenFiles.h"
 
-#include "Errors.h"
-#include "FileApi.h"
+#include "platform/kernel/Errors.h"
+#include "platform/storage/FileApi.h"
 
 #include <algorithm>
 

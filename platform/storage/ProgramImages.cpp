@@ -1,10 +1,10 @@
-#include "ProgramImages.h"
+#include "platform/storage/ProgramImages.h"
 
-#include "Device.h"
-#include "Errors.h"
-#include "FileApi.h"
-#include "FileSystem.h"
-#include "WideText.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/Errors.h"
+#include "platform/storage/FileApi.h"
+#include "platform/storage/FileSystem.h"
+#include "platform/kernel/WideText.h"
 
 namespace kivo {
 

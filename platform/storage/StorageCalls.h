@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Device.h"
-#include "KernelApi.h"
-#include "Process.h"
-#include "SimThread.h"
-#include "Types.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/SimThread.h"
+#include "platform/kernel/Types.h"
 
 #include <memory>
 

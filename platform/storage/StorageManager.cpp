@@ -1,9 +1,9 @@
-#include "StorageManager.h"
+#include "platform/storage/StorageManager.h"
 
-#include "Device.h"
-#include "Errors.h"
-#include "FileSystem.h"
-#include "KernelApi.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/Errors.h"
+#include "platform/storage/FileSystem.h"
+#include "platform/kernel/KernelApi.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DeviceComponent.h"
-#include "HostMutex.h"
-#include "Types.h"
-#include "Volumes.h"
+#include "platform/kernel/DeviceComponent.h"
+#include "platform/kernel/HostMutex.h"
+#include "platform/kernel/Types.h"
+#include "platform/storage/Volumes.h"
 
 #include <array>
 #include <mutex>

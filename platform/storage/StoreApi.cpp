@@ -1,12 +1,12 @@
-#include "StoreApi.h"
+#include "platform/storage/StoreApi.h"
 
-#include "Device.h"
-#include "KernelApi.h"
-#include "Process.h"
-#include "SimThread.h"
-#include "StorageCalls.h"
-#include "StorageManager.h"
-#include "WideText.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/SimThread.h"
+#include "platform/storage/StorageCalls.h"
+#include "platform/storage/StorageManager.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "VersionApi.h"
+#include "platform/storage/VersionApi.h"
 
-#include "Device.h"
-#include "FileSystem.h"
-#include "KernelApi.h"
-#include "ProgramImages.h"
-#include "WideCrt.h"
+#include "platform/kernel/Device.h"
+#include "platform/storage/FileSystem.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/storage/ProgramImages.h"
+#include "platform/kernel/WideCrt.h"
 
 #include <cstring>
 

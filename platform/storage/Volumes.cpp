@@ -1,9 +1,9 @@
-#include "Volumes.h"
+#include "platform/storage/Volumes.h"
 
-#include "AttributeStore.h"
-#include "Device.h"
-#include "Errors.h"
-#include "WideText.h"
+#include "platform/storage/AttributeStore.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/Errors.h"
+#include "platform/kernel/WideText.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DeviceComponent.h"
-#include "DevicePath.h"
-#include "HostMutex.h"
-#include "Types.h"
+#include "platform/kernel/DeviceComponent.h"
+#include "platform/storage/DevicePath.h"
+#include "platform/kernel/HostMutex.h"
+#include "platform/kernel/Types.h"
 
 #include <array>
 #include <filesystem>

@@ -1,8 +1,8 @@
-#include "WholeFile.h"
+#include "platform/storage/WholeFile.h"
 
-#include "FileApi.h"
-#include "kernel/Errors.h"
-#include "kernel/KernelApi.h"
+#include "platform/storage/FileApi.h"
+#include "platform/kernel/Errors.h"
+#include "platform/kernel/KernelApi.h"
 
 namespace kivo {
 

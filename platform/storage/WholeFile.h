@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kernel/Types.h"
+#include "platform/kernel/Types.h"
 
 #include <cstdint>
 #include <optional>

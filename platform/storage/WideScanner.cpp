@@ -1,6 +1,6 @@
-#include "WideScanner.h"
+#include "platform/storage/WideScanner.h"
 
-#include "Device.h"
+#include "platform/kernel/Device.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WideStream.h"
+#include "platform/storage/WideStream.h"
 
 #include <cstdarg>
 

@@ -1,4 +1,4 @@
-#include "WideStream.h"
+#include "platform/storage/WideStream.h"
 
 #include <string>
 

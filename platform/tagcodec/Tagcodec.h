@@ -3,7 +3,7 @@
 // Tagcodec, the outside WBXML library of the SyncML plug-ins: it turns the phone's WBXML package
 // into the XML text their readers take. Its export is a plain C name.
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
-#include "Tagcodec.h"
+#include "platform/tagcodec/Tagcodec.h"
 
-#include "WbxmlDecoder.h"
-#include "program_services.h"
+#include "platform/tagcodec/WbxmlDecoder.h"
+#include "platform/include/program_services.h"
 
 #include <climits>
 #include <cstdlib>

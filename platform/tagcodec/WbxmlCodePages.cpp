@@ -1,4 +1,4 @@
-#include "WbxmlCodePages.h"
+#include "platform/tagcodec/WbxmlCodePages.h"
 
 #include <array>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "WbxmlDecoder.h"
+#include "platform/tagcodec/WbxmlDecoder.h"
 
 #include <algorithm>
 #include <cstring>

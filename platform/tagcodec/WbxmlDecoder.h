@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WbxmlCodePages.h"
+#include "platform/tagcodec/WbxmlCodePages.h"
 
 #include <cstddef>
 #include <cstdint>

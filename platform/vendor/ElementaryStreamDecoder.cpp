@@ -1,9 +1,9 @@
-#include "ElementaryStreamDecoder.h"
+#include "platform/vendor/ElementaryStreamDecoder.h"
 
-#include "Device.h"
-#include "FfmpegPointers.h"
-#include "FfmpegSetup.h"
-#include "MediaTime.h"
+#include "platform/kernel/Device.h"
+#include "platform/dshow/FfmpegPointers.h"
+#include "platform/dshow/FfmpegSetup.h"
+#include "platform/dshow/MediaTime.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FfmpegPointers.h"
-#include "MediaDecoder.h"
+#include "platform/dshow/FfmpegPointers.h"
+#include "platform/dshow/MediaDecoder.h"
 
 #include <memory>
 #include <vector>

@@ -7,10 +7,10 @@
 // Samples are injected by handing them to a filter's input pin (inject below), as its upstream
 // filter would.
 
-#include "Device.h"
-#include "Filter.h"
-#include "HostMutex.h"
-#include "Trace.h"
+#include "platform/kernel/Device.h"
+#include "platform/dshow/Filter.h"
+#include "platform/kernel/HostMutex.h"
+#include "platform/kernel/Trace.h"
 
 #include <algorithm>
 #include <cstdint>

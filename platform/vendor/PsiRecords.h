@@ -5,7 +5,7 @@
 // a receiver keeps copies. Every list is linked through its first field, `next`, null at the end.
 // Texts are the broadcast's DVB text bytes, not decoded, with their length.
 
-#include "kernel/Types.h"
+#include "platform/kernel/Types.h"
 
 #include <cstdint>
 

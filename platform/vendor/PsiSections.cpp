@@ -1,4 +1,4 @@
-#include "PsiSections.h"
+#include "platform/vendor/PsiSections.h"
 
 #include <algorithm>
 #include <cstdio>

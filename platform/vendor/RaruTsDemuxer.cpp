@@ -1,9 +1,9 @@
-#include "RaruTsDemuxer.h"
+#include "platform/vendor/RaruTsDemuxer.h"
 
-#include "Device.h"
-#include "SimCondition.h"
-#include "SimMutex.h"
-#include "TccDvbtTuneFilter.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/SimCondition.h"
+#include "platform/kernel/SimMutex.h"
+#include "platform/vendor/TccDvbtTuneFilter.h"
 
 #include <array>
 #include <deque>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Filter.h"
-#include "FilterControl.h"
-#include "HostMutex.h"
-#include "TransportStreamDemux.h"
-#include "vendor/VendorTvApi.h"
+#include "platform/dshow/Filter.h"
+#include "platform/vendor/FilterControl.h"
+#include "platform/kernel/HostMutex.h"
+#include "platform/vendor/TransportStreamDemux.h"
+#include "platform/vendor/VendorTvApi.h"
 
 #include <array>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "SequenceHeaderScan.h"
+#include "platform/vendor/SequenceHeaderScan.h"
 
 #include <algorithm>
 #include <cstring>

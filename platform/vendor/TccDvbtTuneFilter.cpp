@@ -1,13 +1,13 @@
-#include "TccDvbtTuneFilter.h"
+#include "platform/vendor/TccDvbtTuneFilter.h"
 
-#include "Board.h"
-#include "Device.h"
-#include "Errors.h"
-#include "FileApi.h"
-#include "FileObject.h"
-#include "FileSystem.h"
-#include "WideText.h"
-#include "broadcast/Radio.h"
+#include "platform/drivers/Board.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/Errors.h"
+#include "platform/storage/FileApi.h"
+#include "platform/storage/FileObject.h"
+#include "platform/storage/FileSystem.h"
+#include "platform/kernel/WideText.h"
+#include "platform/broadcast/Radio.h"
 
 #include <algorithm>
 #include <mutex>

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "Filter.h"
-#include "FilterControl.h"
-#include "HostMutex.h"
-#include "SimCondition.h"
-#include "SimMutex.h"
-#include "broadcast/ChannelPlan.h"
-#include "broadcast/MultiplexSource.h"
-#include "vendor/VendorTvApi.h"
+#include "platform/dshow/Filter.h"
+#include "platform/vendor/FilterControl.h"
+#include "platform/kernel/HostMutex.h"
+#include "platform/kernel/SimCondition.h"
+#include "platform/kernel/SimMutex.h"
+#include "platform/broadcast/ChannelPlan.h"
+#include "platform/broadcast/MultiplexSource.h"
+#include "platform/vendor/VendorTvApi.h"
 
 #include <memory>
 #include <optional>

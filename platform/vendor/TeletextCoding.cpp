@@ -1,4 +1,4 @@
-#include "TeletextCoding.h"
+#include "platform/vendor/TeletextCoding.h"
 
 #include <array>
 #include <bit>

@@ -1,7 +1,7 @@
-#include "TeletextPesDecoder.h"
+#include "platform/vendor/TeletextPesDecoder.h"
 
-#include "TeletextCoding.h"
-#include "WideText.h"
+#include "platform/vendor/TeletextCoding.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 #include <cstring>

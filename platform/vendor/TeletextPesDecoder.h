@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vendor/TeletextRecords.h"
+#include "platform/vendor/TeletextRecords.h"
 
 #include <cstdint>
 #include <functional>

@@ -4,7 +4,7 @@
 // during the call. Every record starts with the packet's magazine and packet number; the packet
 // number says which record it is. The callback's code is the packet number too.
 
-#include "kernel/Types.h"
+#include "platform/kernel/Types.h"
 
 #include <cstddef>
 

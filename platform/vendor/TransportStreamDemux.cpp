@@ -1,4 +1,4 @@
-#include "TransportStreamDemux.h"
+#include "platform/vendor/TransportStreamDemux.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MediaType.h"
-#include "broadcast/TransportPacket.h"
+#include "platform/dshow/MediaType.h"
+#include "platform/broadcast/TransportPacket.h"
 
 #include <array>
 #include <cstdint>

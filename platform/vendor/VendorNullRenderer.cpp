@@ -1,6 +1,6 @@
-#include "VendorNullRenderer.h"
+#include "platform/vendor/VendorNullRenderer.h"
 
-#include "vendor/VendorTvApi.h"
+#include "platform/vendor/VendorTvApi.h"
 
 namespace kivo {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Filter.h"
+#include "platform/dshow/Filter.h"
 
 #include <atomic>
 

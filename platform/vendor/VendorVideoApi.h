@@ -3,7 +3,7 @@
 // The chip vendor's video renderer as programs reach it: its class, its mode record and the
 // interfaces the television and the media engine query from it.
 
-#include "dshow/DShowApi.h"
+#include "platform/dshow/DShowApi.h"
 
 // The renderer's mode: what it shows (0 nothing, 1 the video) and the rectangle it shows it in,
 // then five words the programs pass through unread.

@@ -1,8 +1,8 @@
-#include "VideoPicture.h"
+#include "platform/vendor/VideoPicture.h"
 
-#include "FrameBuffer.h"
-#include "Gdi.h"
-#include "MediaType.h"
+#include "platform/drivers/FrameBuffer.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/dshow/MediaType.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "ZezImageRenderer.h"
+#include "platform/vendor/ZezImageRenderer.h"
 
 #include <mutex>
 

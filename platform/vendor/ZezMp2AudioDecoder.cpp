@@ -1,8 +1,8 @@
-#include "ZezMp2AudioDecoder.h"
+#include "platform/vendor/ZezMp2AudioDecoder.h"
 
-#include "Device.h"
-#include "KernelApi.h"
-#include "WideText.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/kernel/WideText.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ElementaryStreamDecoder.h"
-#include "FilterControl.h"
-#include "RendererFilter.h"
-#include "vendor/VendorTvApi.h"
+#include "platform/vendor/ElementaryStreamDecoder.h"
+#include "platform/vendor/FilterControl.h"
+#include "platform/dshow/RendererFilter.h"
+#include "platform/vendor/VendorTvApi.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "ZezMpeg2VideoDecoder.h"
+#include "platform/vendor/ZezMpeg2VideoDecoder.h"
 
 extern "C" {
 #include <libavcodec/codec_id.h>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ElementaryStreamDecoder.h"
-#include "FilterControl.h"
-#include "RendererFilter.h"
-#include "SequenceHeaderScan.h"
-#include "vendor/VendorTvApi.h"
+#include "platform/vendor/ElementaryStreamDecoder.h"
+#include "platform/vendor/FilterControl.h"
+#include "platform/dshow/RendererFilter.h"
+#include "platform/vendor/SequenceHeaderScan.h"
+#include "platform/vendor/VendorTvApi.h"
 
 #include <array>
 #include <atomic>

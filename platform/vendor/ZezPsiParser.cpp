@@ -1,6 +1,6 @@
-#include "ZezPsiParser.h"
+#include "platform/vendor/ZezPsiParser.h"
 
-#include "KernelApi.h"
+#include "platform/kernel/KernelApi.h"
 
 #include <mutex>
 

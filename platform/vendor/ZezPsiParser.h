@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Filter.h"
-#include "FilterControl.h"
-#include "PsiSections.h"
-#include "vendor/VendorTvApi.h"
+#include "platform/dshow/Filter.h"
+#include "platform/vendor/FilterControl.h"
+#include "platform/vendor/PsiSections.h"
+#include "platform/vendor/VendorTvApi.h"
 
 #include <deque>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "ZezSplitter.h"
+#include "platform/vendor/ZezSplitter.h"
 
-#include "vendor/VendorTvApi.h"
+#include "platform/vendor/VendorTvApi.h"
 
 namespace kivo {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RendererFilter.h"
+#include "platform/dshow/RendererFilter.h"
 
 #include <atomic>
 

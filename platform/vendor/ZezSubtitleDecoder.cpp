@@ -1,4 +1,4 @@
-#include "ZezSubtitleDecoder.h"
+#include "platform/vendor/ZezSubtitleDecoder.h"
 
 #include <mutex>
 

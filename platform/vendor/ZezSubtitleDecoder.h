@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FilterControl.h"
-#include "RendererFilter.h"
-#include "vendor/VendorTvApi.h"
+#include "platform/vendor/FilterControl.h"
+#include "platform/dshow/RendererFilter.h"
+#include "platform/vendor/VendorTvApi.h"
 
 #include <atomic>
 

@@ -1,6 +1,6 @@
-#include "ZezTeletextDecoder.h"
+#include "platform/vendor/ZezTeletextDecoder.h"
 
-#include "KernelApi.h"
+#include "platform/kernel/KernelApi.h"
 
 #include <mutex>
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Filter.h"
-#include "FilterControl.h"
-#include "SimCondition.h"
-#include "SimMutex.h"
-#include "TeletextPesDecoder.h"
-#include "vendor/VendorTvApi.h"
+#include "platform/dshow/Filter.h"
+#include "platform/vendor/FilterControl.h"
+#include "platform/kernel/SimCondition.h"
+#include "platform/kernel/SimMutex.h"
+#include "platform/vendor/TeletextPesDecoder.h"
+#include "platform/vendor/VendorTvApi.h"
 
 #include <deque>
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "FilterControl.h"
-#include "HostMutex.h"
-#include "RendererFilter.h"
-#include "SimCondition.h"
-#include "SimMutex.h"
-#include "VideoPicture.h"
-#include "VideoPlane.h"
-#include "vendor/VendorVideoApi.h"
+#include "platform/vendor/FilterControl.h"
+#include "platform/kernel/HostMutex.h"
+#include "platform/dshow/RendererFilter.h"
+#include "platform/kernel/SimCondition.h"
+#include "platform/kernel/SimMutex.h"
+#include "platform/vendor/VideoPicture.h"
+#include "platform/gdi/VideoPlane.h"
+#include "platform/vendor/VendorVideoApi.h"
 
 #include <optional>
 #include <vector>

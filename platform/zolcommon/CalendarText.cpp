@@ -1,9 +1,9 @@
 // One vCalendar 1.0 object written from a calendar entry.
 
-#include "PhoneDriver.h"
-#include "VObjectText.h"
-#include "ZolCommon.h"
-#include "ZolText.h"
+#include "handsets/interface/PhoneDriver.h"
+#include "platform/zolcommon/VObjectText.h"
+#include "platform/zolcommon/ZolCommon.h"
+#include "platform/zolcommon/ZolText.h"
 
 #include <algorithm>
 #include <cstdio>

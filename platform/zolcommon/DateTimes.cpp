@@ -1,6 +1,6 @@
 // Dates of the handsets: the device's clock, vCalendar date texts and shifts by a zone.
 
-#include "ZolCommon.h"
+#include "platform/zolcommon/ZolCommon.h"
 
 #include <cctype>
 #include <optional>

@@ -1,9 +1,9 @@
 // What ZolCommon gives the modules of the device: log lines, the temporary folder, free space and
 // the phone's features.
 
-#include "PhoneDriver.h"
-#include "ZolCommon.h"
-#include "ZolText.h"
+#include "handsets/interface/PhoneDriver.h"
+#include "platform/zolcommon/ZolCommon.h"
+#include "platform/zolcommon/ZolText.h"
 
 #include <cstdarg>
 #include <cstdio>

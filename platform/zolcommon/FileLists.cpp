@@ -1,6 +1,6 @@
 // Lists of file records that the handset modules build while reading a folder listing.
 
-#include "ZolCommon.h"
+#include "platform/zolcommon/ZolCommon.h"
 
 FileEntry* GetGSMFileByIndex(GSM_FileList* list, int index)
 {

@@ -1,8 +1,8 @@
 // Lines of a text and of an AT reply: the line reader, the word search, the line table and the
 // comma-separated parameters of a reply line.
 
-#include "ZolCommon.h"
-#include "ZolText.h"
+#include "platform/zolcommon/ZolCommon.h"
+#include "platform/zolcommon/ZolText.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,7 +6,7 @@
 // (the power went in the middle of a write) has that tail cut off by the first read that meets it,
 // so that the next append starts where the last whole record ends.
 
-#include "ZolCommon.h"
+#include "platform/zolcommon/ZolCommon.h"
 
 #include <cstring>
 #include <memory>

@@ -1,9 +1,9 @@
 // The two families of 16-bit text (big-endian Unicode and host-order wide text), 8-bit text and
 // UTF-8.
 
-#include "ZolCommon.h"
-#include "ZolText.h"
-#include "kernel/WideText.h"
+#include "platform/zolcommon/ZolCommon.h"
+#include "platform/zolcommon/ZolText.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 #include <cstring>

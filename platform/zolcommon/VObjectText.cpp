@@ -1,13 +1,13 @@
 // vCard and vCalendar pieces: reading one property line, writing one, addresses, and the model of
 // a Sharp device-information object.
 
-#include "VObjectText.h"
+#include "platform/zolcommon/VObjectText.h"
 
-#include "ZolCommon.h"
-#include "ZolText.h"
-#include "kernel/WideText.h"
+#include "platform/zolcommon/ZolCommon.h"
+#include "platform/zolcommon/ZolText.h"
+#include "platform/kernel/WideText.h"
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 #include <algorithm>
 #include <cctype>

@@ -14,9 +14,9 @@
 // Every output carries its room, in the unit the function names; outputs are always ended (a zero
 // byte or unit) and cut to fit, never in the middle of a surrogate pair or a UTF-8 sequence.
 
-#include "PhoneRecords.h"
+#include "phone/core/PhoneRecords.h"
 
-#include "mfc/CList.h"
+#include "platform/mfc/CList.h"
 
 #define ZOLCOMMON_API extern "C" __attribute__((visibility("default")))
 

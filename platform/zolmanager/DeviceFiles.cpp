@@ -1,6 +1,6 @@
-#include "DeviceFiles.h"
+#include "platform/zolmanager/DeviceFiles.h"
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 namespace kivo {
 

@@ -1,10 +1,10 @@
-#include "FileOperations.h"
+#include "platform/zolmanager/FileOperations.h"
 
-#include "Device.h"
-#include "DeviceFiles.h"
-#include "HandsetModule.h"
-#include "ModuleFiles.h"
-#include "WideText.h"
+#include "platform/kernel/Device.h"
+#include "platform/zolmanager/DeviceFiles.h"
+#include "platform/zolmanager/HandsetModule.h"
+#include "platform/zolmanager/ModuleFiles.h"
+#include "platform/kernel/WideText.h"
 
 #include <cstdio>
 

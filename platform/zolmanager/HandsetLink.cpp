@@ -1,11 +1,11 @@
-#include "HandsetLink.h"
+#include "platform/zolmanager/HandsetLink.h"
 
-#include "Device.h"
-#include "ObexPacket.h"
-#include "ReplyCollector.h"
-#include "SimulatedPhones.h"
-#include "WideText.h"
-#include "ZolRecord.h"
+#include "platform/kernel/Device.h"
+#include "platform/obex/ObexPacket.h"
+#include "platform/zolmanager/ReplyCollector.h"
+#include "platform/handset/SimulatedPhones.h"
+#include "platform/kernel/WideText.h"
+#include "platform/zolmanager/ZolRecord.h"
 
 #include <algorithm>
 #include <cstdio>

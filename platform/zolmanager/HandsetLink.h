@@ -1,9 +1,9 @@
 #pragma once
 
-#include "PhoneData.h"
-#include "PhoneDriver.h"
-#include "SimCondition.h"
-#include "SimMutex.h"
+#include "platform/handset/PhoneData.h"
+#include "handsets/interface/PhoneDriver.h"
+#include "platform/kernel/SimCondition.h"
+#include "platform/kernel/SimMutex.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,8 +1,8 @@
-#include "HandsetModule.h"
+#include "platform/zolmanager/HandsetModule.h"
 
-#include "Device.h"
-#include "ManagerCodes.h"
-#include "WideText.h"
+#include "platform/kernel/Device.h"
+#include "platform/zolmanager/ManagerCodes.h"
+#include "platform/kernel/WideText.h"
 
 #include <array>
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PhoneData.h"
-#include "PhoneDriver.h"
+#include "platform/handset/PhoneData.h"
+#include "handsets/interface/PhoneDriver.h"
 
 #include <memory>
 #include <optional>

@@ -1,15 +1,15 @@
-#include "HandsetOperations.h"
+#include "platform/zolmanager/HandsetOperations.h"
 
-#include "Device.h"
-#include "FileOperations.h"
-#include "HandsetModule.h"
-#include "JexaOperations.h"
-#include "ManagerCodes.h"
-#include "MessageOperations.h"
-#include "PimOperations.h"
-#include "ReplyCollector.h"
-#include "SyncOperations.h"
-#include "WideText.h"
+#include "platform/kernel/Device.h"
+#include "platform/zolmanager/FileOperations.h"
+#include "platform/zolmanager/HandsetModule.h"
+#include "platform/zolmanager/JexaOperations.h"
+#include "platform/zolmanager/ManagerCodes.h"
+#include "platform/zolmanager/MessageOperations.h"
+#include "platform/zolmanager/PimOperations.h"
+#include "platform/zolmanager/ReplyCollector.h"
+#include "platform/zolmanager/SyncOperations.h"
+#include "platform/kernel/WideText.h"
 
 #include <cstring>
 

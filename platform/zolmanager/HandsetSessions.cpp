@@ -1,4 +1,4 @@
-#include "HandsetSessions.h"
+#include "platform/zolmanager/HandsetSessions.h"
 
 namespace kivo {
 

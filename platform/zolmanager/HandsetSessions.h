@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DeviceComponent.h"
-#include "HostMutex.h"
-#include "PhoneDriver.h"
+#include "platform/kernel/DeviceComponent.h"
+#include "platform/kernel/HostMutex.h"
+#include "handsets/interface/PhoneDriver.h"
 
 #include <functional>
 #include <memory>

@@ -1,12 +1,12 @@
-#include "JexaLink.h"
+#include "platform/zolmanager/JexaLink.h"
 
-#include "Device.h"
-#include "HandsetModule.h"
-#include "Jexa.h"
-#include "MappingApi.h"
-#include "ModuleRecords.h"
-#include "ReplyCollector.h"
-#include "WideText.h"
+#include "platform/kernel/Device.h"
+#include "platform/zolmanager/HandsetModule.h"
+#include "handsets/jexa/Jexa.h"
+#include "platform/storage/MappingApi.h"
+#include "platform/zolmanager/ModuleRecords.h"
+#include "platform/zolmanager/ReplyCollector.h"
+#include "platform/kernel/WideText.h"
 
 #include <charconv>
 #include <cstring>

@@ -1,13 +1,13 @@
-#include "JexaOperations.h"
+#include "platform/zolmanager/JexaOperations.h"
 
-#include "Device.h"
-#include "DeviceFiles.h"
-#include "HandsetModule.h"
-#include "Jexa.h"
-#include "JexaLink.h"
-#include "ModuleRecords.h"
-#include "WideText.h"
-#include "platform.h"
+#include "platform/kernel/Device.h"
+#include "platform/zolmanager/DeviceFiles.h"
+#include "platform/zolmanager/HandsetModule.h"
+#include "handsets/jexa/Jexa.h"
+#include "platform/zolmanager/JexaLink.h"
+#include "platform/zolmanager/ModuleRecords.h"
+#include "platform/kernel/WideText.h"
+#include "platform/include/platform.h"
 
 #include <algorithm>
 #include <cstring>

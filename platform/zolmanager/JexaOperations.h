@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HandsetOperations.h"
+#include "platform/zolmanager/HandsetOperations.h"
 
 #include <optional>
 #include <string>

@@ -1,12 +1,12 @@
-#include "LinkFiles.h"
+#include "platform/zolmanager/LinkFiles.h"
 
-#include "ManagerCodes.h"
-#include "ObexConnectReply.h"
-#include "ObexFolderListing.h"
-#include "ObexFrame.h"
-#include "ObexHeaderWalk.h"
-#include "ObexPacket.h"
-#include "WideText.h"
+#include "platform/zolmanager/ManagerCodes.h"
+#include "platform/obex/ObexConnectReply.h"
+#include "platform/obex/ObexFolderListing.h"
+#include "platform/obex/ObexFrame.h"
+#include "platform/obex/ObexHeaderWalk.h"
+#include "platform/obex/ObexPacket.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 #include <array>

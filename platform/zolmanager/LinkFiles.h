@@ -6,8 +6,8 @@
 // is read with the shared folder-listing reader (platform/obex); a file's bytes are handed on as
 // each packet brings them, so a copy never holds the whole file.
 
-#include "PhoneDriver.h"
-#include "PhoneRecords.h"
+#include "handsets/interface/PhoneDriver.h"
+#include "phone/core/PhoneRecords.h"
 
 #include <cstdint>
 #include <functional>

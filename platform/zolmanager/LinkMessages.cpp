@@ -1,10 +1,10 @@
-#include "LinkMessages.h"
+#include "platform/zolmanager/LinkMessages.h"
 
-#include "ATgen.h"
-#include "PhoneData.h"
-#include "ReplyText.h"
-#include "SyncItemRecords.h"
-#include "WideText.h"
+#include "platform/atgen/ATgen.h"
+#include "platform/handset/PhoneData.h"
+#include "platform/atgen/ReplyText.h"
+#include "platform/zolmanager/SyncItemRecords.h"
+#include "platform/kernel/WideText.h"
 
 namespace kivo {
 

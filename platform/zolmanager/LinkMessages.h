@@ -5,9 +5,9 @@
 // decoded with the shared SMS codec and the parts of a long message joined into one record. A
 // replies' error is classified by ATgen's one table of +CME and +CMS errors.
 
-#include "PhoneDriver.h"
-#include "PhoneRecords.h"
-#include "SmsJoin.h"
+#include "handsets/interface/PhoneDriver.h"
+#include "phone/core/PhoneRecords.h"
+#include "platform/gsm/SmsJoin.h"
 
 #include <string>
 #include <string_view>

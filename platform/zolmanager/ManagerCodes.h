@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZolManagerU.h"
+#include "platform/zolmanager/ZolManagerU.h"
 
 #include <cstdint>
 

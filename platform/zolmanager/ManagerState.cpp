@@ -1,16 +1,16 @@
-#include "ManagerState.h"
+#include "platform/zolmanager/ManagerState.h"
 
-#include "Device.h"
-#include "HandsetOperations.h"
-#include "JexaLink.h"
-#include "KernelApi.h"
-#include "ManagerCodes.h"
-#include "Process.h"
-#include "SimThread.h"
-#include "SimulatedPhones.h"
-#include "SyncItemRecords.h"
-#include "WideText.h"
-#include "ZolRecord.h"
+#include "platform/kernel/Device.h"
+#include "platform/zolmanager/HandsetOperations.h"
+#include "platform/zolmanager/JexaLink.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/zolmanager/ManagerCodes.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/SimThread.h"
+#include "platform/handset/SimulatedPhones.h"
+#include "platform/zolmanager/SyncItemRecords.h"
+#include "platform/kernel/WideText.h"
+#include "platform/zolmanager/ZolRecord.h"
 
 #include <cstring>
 

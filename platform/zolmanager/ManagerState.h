@@ -1,13 +1,13 @@
 #pragma once
 
-#include "HandsetLink.h"
-#include "HandsetModule.h"
-#include "HandsetSessions.h"
-#include "PhoneObserver.h"
-#include "SimCondition.h"
-#include "SimMutex.h"
-#include "Types.h"
-#include "ZolManagerU.h"
+#include "platform/zolmanager/HandsetLink.h"
+#include "platform/zolmanager/HandsetModule.h"
+#include "platform/zolmanager/HandsetSessions.h"
+#include "platform/handset/PhoneObserver.h"
+#include "platform/kernel/SimCondition.h"
+#include "platform/kernel/SimMutex.h"
+#include "platform/kernel/Types.h"
+#include "platform/zolmanager/ZolManagerU.h"
 
 #include <cstdint>
 #include <functional>

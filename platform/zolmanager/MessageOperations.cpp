@@ -1,8 +1,8 @@
-#include "MessageOperations.h"
+#include "platform/zolmanager/MessageOperations.h"
 
-#include "HandsetModule.h"
-#include "LinkMessages.h"
-#include "WideText.h"
+#include "platform/zolmanager/HandsetModule.h"
+#include "platform/zolmanager/LinkMessages.h"
+#include "platform/kernel/WideText.h"
 
 #include <charconv>
 #include <cstring>

@@ -1,9 +1,9 @@
-#include "MobileSettings.h"
+#include "platform/zolmanager/MobileSettings.h"
 
-#include "DeviceFiles.h"
-#include "platform.h"
+#include "platform/zolmanager/DeviceFiles.h"
+#include "platform/include/platform.h"
 
-#include "WideText.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
-#include "ModuleFiles.h"
+#include "platform/zolmanager/ModuleFiles.h"
 
-#include "DeviceFiles.h"
-#include "HandsetModule.h"
-#include "Kitbase.h"
-#include "ModuleRecords.h"
+#include "platform/zolmanager/DeviceFiles.h"
+#include "platform/zolmanager/HandsetModule.h"
+#include "kitbase/Kitbase.h"
+#include "platform/zolmanager/ModuleRecords.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,12 +1,12 @@
-#include "PhonebookCards.h"
+#include "platform/zolmanager/PhonebookCards.h"
 
-#include "PhoneData.h"
-#include "PhoneRecords.h"
-#include "SyncItemRecords.h"
-#include "SyncmlItems.h"
-#include "VObjectText.h"
-#include "WideText.h"
-#include "ZolCommon.h"
+#include "platform/handset/PhoneData.h"
+#include "phone/core/PhoneRecords.h"
+#include "platform/zolmanager/SyncItemRecords.h"
+#include "platform/handset/SyncmlItems.h"
+#include "platform/zolcommon/VObjectText.h"
+#include "platform/kernel/WideText.h"
+#include "platform/zolcommon/ZolCommon.h"
 
 #include <algorithm>
 #include <cctype>

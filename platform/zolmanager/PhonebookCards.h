@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PhoneDriver.h"
+#include "handsets/interface/PhoneDriver.h"
 
 #include <string>
 #include <string_view>

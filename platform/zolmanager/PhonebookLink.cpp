@@ -1,11 +1,11 @@
-#include "PhonebookLink.h"
+#include "platform/zolmanager/PhonebookLink.h"
 
-#include "ManagerCodes.h"
-#include "ObexConnectReply.h"
-#include "ObexFrame.h"
-#include "ObexHeader.h"
-#include "ObexHeaderWalk.h"
-#include "platform.h"
+#include "platform/zolmanager/ManagerCodes.h"
+#include "platform/obex/ObexConnectReply.h"
+#include "platform/obex/ObexFrame.h"
+#include "platform/obex/ObexHeader.h"
+#include "platform/obex/ObexHeaderWalk.h"
+#include "platform/include/platform.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
-#include "PimOperations.h"
+#include "platform/zolmanager/PimOperations.h"
 
-#include "ModuleRecords.h"
-#include "WideText.h"
+#include "platform/zolmanager/ModuleRecords.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
-#include "ReplyCollector.h"
+#include "platform/zolmanager/ReplyCollector.h"
 
-#include "ObexPacket.h"
+#include "platform/obex/ObexPacket.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
-#include "StereoService.h"
+#include "platform/zolmanager/StereoService.h"
 
-#include "Device.h"
-#include "WideText.h"
-#include "platform.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/WideText.h"
+#include "platform/include/platform.h"
 
 namespace kivo {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DeviceComponent.h"
-#include "SimCondition.h"
-#include "SimMutex.h"
-#include "Types.h"
+#include "platform/kernel/DeviceComponent.h"
+#include "platform/kernel/SimCondition.h"
+#include "platform/kernel/SimMutex.h"
+#include "platform/kernel/Types.h"
 
 #include <array>
 #include <atomic>

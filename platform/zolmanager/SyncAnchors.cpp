@@ -1,7 +1,7 @@
-#include "SyncAnchors.h"
+#include "platform/zolmanager/SyncAnchors.h"
 
-#include "DeviceFiles.h"
-#include "platform.h"
+#include "platform/zolmanager/DeviceFiles.h"
+#include "platform/include/platform.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,7 +1,7 @@
-#include "SyncItemRecords.h"
+#include "platform/zolmanager/SyncItemRecords.h"
 
-#include "SyncmlItems.h"
-#include "WideText.h"
+#include "platform/handset/SyncmlItems.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,8 +8,8 @@
 // reader (libvformat); an item that is not one of its kind, or is damaged, gives a failure that
 // says why and no record.
 
-#include "PhoneData.h"
-#include "PhoneRecords.h"
+#include "platform/handset/PhoneData.h"
+#include "phone/core/PhoneRecords.h"
 
 #include <optional>
 #include <string>

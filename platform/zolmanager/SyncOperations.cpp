@@ -1,11 +1,11 @@
-#include "SyncOperations.h"
+#include "platform/zolmanager/SyncOperations.h"
 
-#include "Device.h"
-#include "DeviceFiles.h"
-#include "HandsetModule.h"
-#include "SyncAnchors.h"
-#include "SyncmlItems.h"
-#include "WideText.h"
+#include "platform/kernel/Device.h"
+#include "platform/zolmanager/DeviceFiles.h"
+#include "platform/zolmanager/HandsetModule.h"
+#include "platform/zolmanager/SyncAnchors.h"
+#include "platform/handset/SyncmlItems.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 #include <charconv>

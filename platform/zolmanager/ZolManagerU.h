@@ -4,7 +4,7 @@
 // entries the phone link calls (looked up by name), the names it exports and the result codes.
 // The records are the phone link's (PhoneRecords.h), passed whole.
 
-#include "PhoneRecords.h"
+#include "phone/core/PhoneRecords.h"
 
 #include <array>
 

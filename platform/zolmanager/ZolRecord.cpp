@@ -1,11 +1,11 @@
-#include "ZolRecord.h"
+#include "platform/zolmanager/ZolRecord.h"
 
-#include "Device.h"
-#include "KernelApi.h"
-#include "LibraryLoader.h"
-#include "Process.h"
-#include "SimThread.h"
-#include "WideText.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/storage/LibraryLoader.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/SimThread.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 

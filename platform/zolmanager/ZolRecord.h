@@ -1,11 +1,11 @@
 #pragma once
 
-#include "DeviceComponent.h"
-#include "HostMutex.h"
-#include "SimCondition.h"
-#include "SimMutex.h"
-#include "Trace.h"
-#include "Types.h"
+#include "platform/kernel/DeviceComponent.h"
+#include "platform/kernel/HostMutex.h"
+#include "platform/kernel/SimCondition.h"
+#include "platform/kernel/SimMutex.h"
+#include "platform/kernel/Trace.h"
+#include "platform/kernel/Types.h"
 
 #include <cstdint>
 #include <map>

@@ -1,8 +1,8 @@
-#include "ApeParser.h"
+#include "player/ape/ApeParser.h"
 
-#include "ProbeFile.h"
-#include "TagText.h"
-#include "mpegaudio/Id3Tags.h"
+#include "player/ProbeFile.h"
+#include "player/TagText.h"
+#include "player/mpegaudio/Id3Tags.h"
 
 #include <algorithm>
 #include <climits>

@@ -4,7 +4,7 @@
 // descriptor and header of version 3.98 on, the single header before it), and the texts of an
 // ID3v1 tag at its end, or else of an APE tag.
 
-#include "MediaInfo.h"
+#include "player/MediaInfo.h"
 
 #include <cstdint>
 #include <span>

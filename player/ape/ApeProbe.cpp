@@ -1,7 +1,7 @@
-#include "ApeProbe.h"
+#include "player/ape/ApeProbe.h"
 
-#include "ApeParser.h"
-#include "ProbeFile.h"
+#include "player/ape/ApeParser.h"
+#include "player/ProbeFile.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
-#include "AsfHeaderParser.h"
+#include "player/asf/AsfHeaderParser.h"
 
-#include "ProbeFile.h"
-#include "TagText.h"
+#include "player/ProbeFile.h"
+#include "player/TagText.h"
 
 #include <algorithm>
 #include <climits>

@@ -4,7 +4,7 @@
 // lowest-numbered audio stream, the picture and rates of the lowest-numbered video stream and, for
 // files without video, the title, artist, album, track and genre. The data packets are never read.
 
-#include "MediaInfo.h"
+#include "player/MediaInfo.h"
 
 #include <array>
 #include <cstddef>

@@ -1,7 +1,7 @@
-#include "AsfProbe.h"
+#include "player/asf/AsfProbe.h"
 
-#include "AsfHeaderParser.h"
-#include "ProbeFile.h"
+#include "player/asf/AsfHeaderParser.h"
+#include "player/ProbeFile.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "FlacParser.h"
+#include "player/flac/FlacParser.h"
 
-#include "ProbeFile.h"
-#include "VorbisComment.h"
+#include "player/ProbeFile.h"
+#include "player/VorbisComment.h"
 
 #include <algorithm>
 #include <climits>

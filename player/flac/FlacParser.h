@@ -3,7 +3,7 @@
 // Reads a FLAC stream into the record: the rates and channels of its STREAMINFO block and first
 // frame header, its length, and the five fields of its Vorbis comment block.
 
-#include "MediaInfo.h"
+#include "player/MediaInfo.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "FlacProbe.h"
+#include "player/flac/FlacProbe.h"
 
-#include "FlacParser.h"
-#include "ProbeFile.h"
+#include "player/flac/FlacParser.h"
+#include "player/ProbeFile.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
-#include "ImageProbe.h"
+#include "player/image/ImageProbe.h"
 
-#include "JpegScanner.h"
-#include "ProbeFile.h"
+#include "player/image/JpegScanner.h"
+#include "player/ProbeFile.h"
 
 #include <cstring>
 #include <new>

@@ -1,6 +1,6 @@
-#include "JpegScanner.h"
+#include "player/image/JpegScanner.h"
 
-#include "ProbeFile.h"
+#include "player/ProbeFile.h"
 
 namespace {
 

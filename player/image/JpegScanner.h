@@ -2,7 +2,7 @@
 
 // Finds a JPEG's frame header and reads the picture's size and sample layout from it.
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
-#include "Mp4Parser.h"
+#include "player/mp4/Mp4Parser.h"
 
-#include "ProbeFile.h"
-#include "pixelratio/PixelRatio.h"
+#include "player/ProbeFile.h"
+#include "player/pixelratio/PixelRatio.h"
 
 #include <algorithm>
 #include <climits>

@@ -5,7 +5,7 @@
 // media-information record with the duration, the picture and the audio sample entry. Tags are not
 // read.
 
-#include "MediaInfo.h"
+#include "player/MediaInfo.h"
 
 #include <cstdint>
 #include <memory>

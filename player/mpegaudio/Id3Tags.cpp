@@ -1,7 +1,7 @@
-#include "Id3Tags.h"
+#include "player/mpegaudio/Id3Tags.h"
 
-#include "platform.h"
-#include "TagText.h"
+#include "platform/include/platform.h"
+#include "player/TagText.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 // The ID3 tags of an MPEG audio file: ID3v2 frames first, ID3v1 for the texts still missing.
 
-#include "MediaInfo.h"
+#include "player/MediaInfo.h"
 
 #include <cstddef>
 #include <cstdint>

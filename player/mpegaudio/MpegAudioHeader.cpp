@@ -1,4 +1,4 @@
-#include "MpegAudioHeader.h"
+#include "player/mpegaudio/MpegAudioHeader.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "MpegAudioProbe.h"
+#include "player/mpegaudio/MpegAudioProbe.h"
 
-#include "platform.h"
-#include "Id3Tags.h"
-#include "MpegAudioHeader.h"
-#include "ProbeFile.h"
+#include "platform/include/platform.h"
+#include "player/mpegaudio/Id3Tags.h"
+#include "player/mpegaudio/MpegAudioHeader.h"
+#include "player/ProbeFile.h"
 
 #include <algorithm>
 #include <climits>

@@ -4,6 +4,6 @@
 // audio, after an optional ID3v2 tag, starts with a frame sync, and reads its ID3v2 and ID3v1 tags,
 // rates, channels and duration into the record.
 
-#include "MediaInfo.h"
+#include "player/MediaInfo.h"
 
 int ProbeMpegAudio(_tag_MEDIA_INFO& info, HANDLE file);

@@ -1,7 +1,7 @@
-#include "OggProbe.h"
+#include "player/ogg/OggProbe.h"
 
-#include "ProbeFile.h"
-#include "VorbisComment.h"
+#include "player/ProbeFile.h"
+#include "player/VorbisComment.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -4,6 +4,6 @@
 // file's channels, rates, comments and duration into the record. An Ogg file of another codec is
 // claimed without a result, which ends the chain.
 
-#include "MediaInfo.h"
+#include "player/MediaInfo.h"
 
 int ProbeOgg(_tag_MEDIA_INFO& info, HANDLE file);

@@ -1,4 +1,4 @@
-#include "PixelRatio.h"
+#include "player/pixelratio/PixelRatio.h"
 
 #include <algorithm>
 #include <iterator>

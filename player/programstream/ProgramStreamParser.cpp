@@ -1,7 +1,7 @@
-#include "ProgramStreamParser.h"
+#include "player/programstream/ProgramStreamParser.h"
 
-#include "ProbeFile.h"
-#include "platform.h"
+#include "player/ProbeFile.h"
+#include "platform/include/platform.h"
 
 #include <algorithm>
 #include <cstring>

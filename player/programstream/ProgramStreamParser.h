@@ -5,8 +5,8 @@
 // over the packets of the first 2 MiB for the first video sequence header and the first audio
 // frame (MPEG audio, AC-3 or LPCM in private stream 1).
 
-#include "MediaInfo.h"
-#include "mpegaudio/MpegAudioHeader.h"
+#include "player/MediaInfo.h"
+#include "player/mpegaudio/MpegAudioHeader.h"
 
 #include <cstddef>
 #include <cstdint>

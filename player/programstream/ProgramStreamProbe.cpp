@@ -1,7 +1,7 @@
-#include "ProgramStreamProbe.h"
+#include "player/programstream/ProgramStreamProbe.h"
 
-#include "ProbeFile.h"
-#include "ProgramStreamParser.h"
+#include "player/ProbeFile.h"
+#include "player/programstream/ProgramStreamParser.h"
 
 #include <memory>
 #include <new>

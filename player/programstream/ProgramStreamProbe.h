@@ -5,6 +5,6 @@
 // duration from the packs' clock references, its picture from the first video sequence header and
 // its sound from the first MPEG audio, AC-3 or LPCM stream.
 
-#include "MediaInfo.h"
+#include "player/MediaInfo.h"
 
 int ProbeMpegProgramStream(_tag_MEDIA_INFO& info, HANDLE file);

@@ -1,6 +1,6 @@
-#include "AviParser.h"
+#include "player/riff/AviParser.h"
 
-#include "RiffFields.h"
+#include "player/riff/RiffFields.h"
 
 #include <algorithm>
 #include <memory>

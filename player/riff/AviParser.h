@@ -5,8 +5,8 @@
 // gives the duration and whose bytes the video bit rate; from the first video chunk the pixel
 // aspect ratio of its coded stream.
 
-#include "MediaInfo.h"
-#include "pixelratio/PixelRatio.h"
+#include "player/MediaInfo.h"
+#include "player/pixelratio/PixelRatio.h"
 
 #include <cstdint>
 #include <optional>

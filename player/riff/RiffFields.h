@@ -2,7 +2,7 @@
 
 // What the AVI and WAV parsers share: RIFF chunk headers and the record's 32-bit fields.
 
-#include "ProbeFile.h"
+#include "player/ProbeFile.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,8 +1,8 @@
-#include "RiffProbe.h"
+#include "player/riff/RiffProbe.h"
 
-#include "AviParser.h"
-#include "ProbeFile.h"
-#include "WavParser.h"
+#include "player/riff/AviParser.h"
+#include "player/ProbeFile.h"
+#include "player/riff/WavParser.h"
 
 #include <cstring>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "WavParser.h"
+#include "player/riff/WavParser.h"
 
-#include "RiffFields.h"
+#include "player/riff/RiffFields.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 // The audio format of a WAV file: the first "fmt " chunk within the file's first 2048 bytes after
 // the RIFF header. No duration and no tags are taken from a WAV file.
 
-#include "MediaInfo.h"
+#include "player/MediaInfo.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
-#include "PlayerTest.h"
+#include "player/tests/PlayerTest.h"
 
-#include "MediaFixtures.h"
+#include "player/tests/MediaFixtures.h"
 
-#include "CodePageApi.h"
-#include "CodePages.h"
+#include "platform/storage/CodePageApi.h"
+#include "platform/storage/CodePages.h"
 
 #include <climits>
 #include <cmath>

@@ -1,11 +1,11 @@
-#include "asf/AsfProbe.h"
+#include "player/asf/AsfProbe.h"
 
-#include "MediaFixtures.h"
-#include "MediaInformation.h"
-#include "PlayerTest.h"
-#include "ProbeFile.h"
+#include "player/tests/MediaFixtures.h"
+#include "player/MediaInformation.h"
+#include "player/tests/PlayerTest.h"
+#include "player/ProbeFile.h"
 
-#include "CodePageApi.h"
+#include "platform/storage/CodePageApi.h"
 
 #include <algorithm>
 #include <climits>

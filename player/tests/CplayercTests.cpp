@@ -1,21 +1,21 @@
 // The playback class on the virtual clock: clips made by the tests play through the device's filter
 // graph in a program that owns one player and a window for its events.
 
-#include "dshow/tests/TestClips.h"
-#include "kernel/tests/TestDevice.h"
+#include "platform/dshow/tests/TestClips.h"
+#include "platform/kernel/tests/TestDevice.h"
 
-#include "Cplayerc.h"
+#include "player/Cplayerc.h"
 
-#include "AudioRenderer.h"
-#include "ComClassTable.h"
-#include "DecoderFilter.h"
-#include "Filter.h"
-#include "FilterGraph.h"
-#include "MediaClasses.h"
-#include "MediaFileSource.h"
-#include "VendorFilters.h"
-#include "WideText.h"
-#include "ZezVideoRenderer.h"
+#include "platform/dshow/AudioRenderer.h"
+#include "platform/com/ComClassTable.h"
+#include "platform/dshow/DecoderFilter.h"
+#include "platform/dshow/Filter.h"
+#include "platform/dshow/FilterGraph.h"
+#include "platform/dshow/MediaClasses.h"
+#include "platform/dshow/MediaFileSource.h"
+#include "platform/vendor/VendorFilters.h"
+#include "platform/kernel/WideText.h"
+#include "platform/vendor/ZezVideoRenderer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "PlayerTest.h"
+#include "player/tests/PlayerTest.h"
 
-#include "MediaFixtures.h"
+#include "player/tests/MediaFixtures.h"
 
-#include "CodePageApi.h"
+#include "platform/storage/CodePageApi.h"
 
 #include <filesystem>
 #include <string>

@@ -4,7 +4,7 @@
 // read from it beside it (NAME.ref, lines "tool.field=value"), and the one table of the fields in
 // which the probes knowingly differ from those tools.
 
-#include "MediaInfo.h"
+#include "player/MediaInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "MediaInfo.h"
+#include "player/MediaInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "MediaInformation.h"
-#include "PlayerTest.h"
+#include "player/MediaInformation.h"
+#include "player/tests/PlayerTest.h"
 
 #include <array>
 #include <cmath>

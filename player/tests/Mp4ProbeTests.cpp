@@ -1,6 +1,6 @@
-#include "MediaFixtures.h"
-#include "MediaInformation.h"
-#include "PlayerTest.h"
+#include "player/tests/MediaFixtures.h"
+#include "player/MediaInformation.h"
+#include "player/tests/PlayerTest.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "mpegaudio/MpegAudioProbe.h"
+#include "player/mpegaudio/MpegAudioProbe.h"
 
-#include "MediaFixtures.h"
-#include "PlayerTest.h"
+#include "player/tests/MediaFixtures.h"
+#include "player/tests/PlayerTest.h"
 
-#include "CodePageApi.h"
-#include "CodePages.h"
-#include "FileApi.h"
-#include "kernel/tests/TestDevice.h"
-#include "storage/tests/DeviceFileFixtures.h"
+#include "platform/storage/CodePageApi.h"
+#include "platform/storage/CodePages.h"
+#include "platform/storage/FileApi.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "platform/storage/tests/DeviceFileFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "MediaFixtures.h"
-#include "PlayerTest.h"
+#include "player/tests/MediaFixtures.h"
+#include "player/tests/PlayerTest.h"
 
-#include "CodePageApi.h"
-#include "FileApi.h"
+#include "platform/storage/CodePageApi.h"
+#include "platform/storage/FileApi.h"
 
 #include <gtest/gtest.h>
 

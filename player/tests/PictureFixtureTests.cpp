@@ -1,9 +1,9 @@
 // Pictures written by ImageMagick and cjpeg when the tests run (make-image-fixtures.sh): the
 // probe must read each one's width, height and depth as exiftool does.
 
-#include "HostFiles.h"
-#include "MediaInformation.h"
-#include "PlayerTest.h"
+#include "platform/kernel/HostFiles.h"
+#include "player/MediaInformation.h"
+#include "player/tests/PlayerTest.h"
 
 #include <array>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "pixelratio/PixelRatio.h"
+#include "player/pixelratio/PixelRatio.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "MediaInfo.h"
-#include "MediaParser.h"
+#include "player/MediaInfo.h"
+#include "player/MediaParser.h"
 
-#include "CodePageApi.h"
-#include "FileApi.h"
+#include "platform/storage/CodePageApi.h"
+#include "platform/storage/FileApi.h"
 
-#include "kernel/tests/TestDevice.h"
-#include "storage/tests/DeviceFileFixtures.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "platform/storage/tests/DeviceFileFixtures.h"
 
-#include "Volumes.h"
+#include "platform/storage/Volumes.h"
 
 #include <gtest/gtest.h>
 

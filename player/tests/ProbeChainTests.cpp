@@ -1,6 +1,6 @@
-#include "PlayerTest.h"
+#include "player/tests/PlayerTest.h"
 
-#include "image/ImageProbe.h"
+#include "player/image/ImageProbe.h"
 
 using namespace player_test;
 

@@ -1,7 +1,7 @@
-#include "MediaFixtures.h"
-#include "MediaInformation.h"
-#include "PlayerTest.h"
-#include "programstream/ProgramStreamProbe.h"
+#include "player/tests/MediaFixtures.h"
+#include "player/MediaInformation.h"
+#include "player/tests/PlayerTest.h"
+#include "player/programstream/ProgramStreamProbe.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // AVI and WAV files made by Debian's encoders, read as ffprobe, mediainfo and exiftool read them,
 // and damaged copies of them.
 
-#include "MediaFixtures.h"
-#include "MediaInformation.h"
-#include "PlayerTest.h"
+#include "player/tests/MediaFixtures.h"
+#include "player/MediaInformation.h"
+#include "player/tests/PlayerTest.h"
 
 #include <algorithm>
 #include <cmath>

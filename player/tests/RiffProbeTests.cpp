@@ -1,8 +1,8 @@
-#include "riff/RiffProbe.h"
+#include "player/riff/RiffProbe.h"
 
-#include "PlayerTest.h"
+#include "player/tests/PlayerTest.h"
 
-#include "kernel/tests/TestDevice.h"
+#include "platform/kernel/tests/TestDevice.h"
 
 #include <climits>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "CGpsCheckDlg.h"
+#include "shell/hubscreen/CGpsCheckDlg.h"
 
-#include "HubscreenPaint.h"
-#include "HubscreenResources.h"
+#include "shell/hubscreen/HubscreenPaint.h"
+#include "shell/hubscreen/HubscreenResources.h"
 
 CGpsCheckDlg::CGpsCheckDlg()
     : CWarningDlg(IDD_GPS_CHECK, u"no gps warning", true)

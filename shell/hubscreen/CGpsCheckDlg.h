@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CWarningDlg.h"
+#include "shell/hubscreen/CWarningDlg.h"
 
 // "no gps warning": the navigation program could not be started and must be installed again.
 class CGpsCheckDlg : public CWarningDlg {

@@ -1,8 +1,8 @@
-#include "CHardKeyPopup.h"
+#include "shell/hubscreen/CHardKeyPopup.h"
 
-#include "HubscreenPaint.h"
-#include "HubscreenResources.h"
-#include "KivoNotify.h"
+#include "shell/hubscreen/HubscreenPaint.h"
+#include "shell/hubscreen/HubscreenResources.h"
+#include "shell/notify/KivoNotify.h"
 
 CHardKeyPopup::CHardKeyPopup()
     : CWarningDlg(IDD_HARD_KEY, nullptr, false)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CWarningDlg.h"
+#include "shell/hubscreen/CWarningDlg.h"
 
 // The keys-locked pop-up: shown for 2000 ms in the middle of the screen.
 class CHardKeyPopup : public CWarningDlg {

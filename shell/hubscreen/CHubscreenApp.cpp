@@ -1,10 +1,10 @@
-#include "CHubscreenApp.h"
+#include "shell/hubscreen/CHubscreenApp.h"
 
-#include "CHubscreenDlg.h"
-#include "DAPI.h"
-#include "HubscreenResources.h"
-#include "HubscreenState.h"
-#include "program_services.h"
+#include "shell/hubscreen/CHubscreenDlg.h"
+#include "support/DAPI.h"
+#include "shell/hubscreen/HubscreenResources.h"
+#include "shell/hubscreen/HubscreenState.h"
+#include "platform/include/program_services.h"
 
 namespace {
 

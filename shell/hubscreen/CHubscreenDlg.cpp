@@ -1,11 +1,11 @@
-#include "CHubscreenDlg.h"
+#include "shell/hubscreen/CHubscreenDlg.h"
 
-#include "CAppUtil.h"
-#include "COneKeySelectDlg.h"
-#include "DAPI.h"
-#include "HubscreenState.h"
-#include "KivoNotify.h"
-#include "LinkProtocol.h"
+#include "support/CAppUtil.h"
+#include "shell/hubscreen/COneKeySelectDlg.h"
+#include "support/DAPI.h"
+#include "shell/hubscreen/HubscreenState.h"
+#include "shell/notify/KivoNotify.h"
+#include "phone/app/LinkProtocol.h"
 
 #include <cstring>
 #include <string>

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "CBatteryIcon.h"
-#include "CGpsCheckDlg.h"
-#include "CHardKeyPopup.h"
-#include "CInsertSdDlg.h"
-#include "CLinkIcon.h"
-#include "CLowBatteryDlg.h"
-#include "CSettingHolder.h"
-#include "CShutdownDlg.h"
-#include "CUsbConnectDlg.h"
-#include "HubscreenResources.h"
-#include "platform.h"
+#include "support/CBatteryIcon.h"
+#include "shell/hubscreen/CGpsCheckDlg.h"
+#include "shell/hubscreen/CHardKeyPopup.h"
+#include "shell/hubscreen/CInsertSdDlg.h"
+#include "shell/hubscreen/CLinkIcon.h"
+#include "shell/hubscreen/CLowBatteryDlg.h"
+#include "support/CSettingHolder.h"
+#include "shell/hubscreen/CShutdownDlg.h"
+#include "shell/hubscreen/CUsbConnectDlg.h"
+#include "shell/hubscreen/HubscreenResources.h"
+#include "platform/include/platform.h"
 
 #include <memory>
 

@@ -1,10 +1,10 @@
-#include "CInsertSdDlg.h"
+#include "shell/hubscreen/CInsertSdDlg.h"
 
-#include "CAppUtil.h"
-#include "HubscreenPaint.h"
-#include "HubscreenResources.h"
-#include "HubscreenState.h"
-#include "KivoNotify.h"
+#include "support/CAppUtil.h"
+#include "shell/hubscreen/HubscreenPaint.h"
+#include "shell/hubscreen/HubscreenResources.h"
+#include "shell/hubscreen/HubscreenState.h"
+#include "shell/notify/KivoNotify.h"
 
 CInsertSdDlg::CInsertSdDlg()
     : CWarningDlg(IDD_INSERT_SD, u"hubscreen.sd", true)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CWarningDlg.h"
+#include "shell/hubscreen/CWarningDlg.h"
 
 // "hubscreen.sd": asks for the card, with the picture of the reason it is wanted.
 class CInsertSdDlg : public CWarningDlg {

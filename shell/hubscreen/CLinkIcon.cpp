@@ -1,7 +1,7 @@
-#include "CLinkIcon.h"
+#include "shell/hubscreen/CLinkIcon.h"
 
-#include "CAppUtil.h"
-#include "HubscreenResources.h"
+#include "support/CAppUtil.h"
+#include "shell/hubscreen/HubscreenResources.h"
 
 CLinkIcon::CLinkIcon(CWnd* parent)
     : m_pParent(parent)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // The phone-link indicator in the home page's top bar. It shows the phone-link symbol while a
 // phone is connected and idle and the symbol crossed out while there is none; a state change to a

@@ -1,8 +1,8 @@
-#include "CLowBatteryDlg.h"
+#include "shell/hubscreen/CLowBatteryDlg.h"
 
-#include "HubscreenPaint.h"
-#include "HubscreenResources.h"
-#include "KivoNotify.h"
+#include "shell/hubscreen/HubscreenPaint.h"
+#include "shell/hubscreen/HubscreenResources.h"
+#include "shell/notify/KivoNotify.h"
 
 CLowBatteryDlg::CLowBatteryDlg()
     : CWarningDlg(IDD_LOW_BATTERY, u"low battery warning", true)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CWarningDlg.h"
+#include "shell/hubscreen/CWarningDlg.h"
 
 // "low battery warning": the 30-second countdown to the shutdown, or the request to connect the
 // mains adapter before using USB.

@@ -1,7 +1,7 @@
-#include "COneKeySelectDlg.h"
+#include "shell/hubscreen/COneKeySelectDlg.h"
 
-#include "HubscreenPaint.h"
-#include "HubscreenResources.h"
+#include "shell/hubscreen/HubscreenPaint.h"
+#include "shell/hubscreen/HubscreenResources.h"
 
 COneKeySelectDlg::COneKeySelectDlg(UINT picture)
     : CDialog(IDD_ONE_KEY_SELECT)

@@ -1,7 +1,7 @@
-#include "CShutdownDlg.h"
+#include "shell/hubscreen/CShutdownDlg.h"
 
-#include "HubscreenPaint.h"
-#include "HubscreenResources.h"
+#include "shell/hubscreen/HubscreenPaint.h"
+#include "shell/hubscreen/HubscreenResources.h"
 
 CShutdownDlg::CShutdownDlg()
     : CWarningDlg(IDD_SHUTDOWN, u"shutdown", false)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CWarningDlg.h"
+#include "shell/hubscreen/CWarningDlg.h"
 
 // "shutdown": the whole screen while the device shuts down.
 class CShutdownDlg : public CWarningDlg {

@@ -1,9 +1,9 @@
-#include "CUsbConnectDlg.h"
+#include "shell/hubscreen/CUsbConnectDlg.h"
 
-#include "HubscreenPaint.h"
-#include "HubscreenResources.h"
-#include "HubscreenState.h"
-#include "KivoNotify.h"
+#include "shell/hubscreen/HubscreenPaint.h"
+#include "shell/hubscreen/HubscreenResources.h"
+#include "shell/hubscreen/HubscreenState.h"
+#include "shell/notify/KivoNotify.h"
 
 CUsbConnectDlg::CUsbConnectDlg()
     : CWarningDlg(IDD_USB_CONNECT, u"USB connection", false)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CWarningDlg.h"
+#include "shell/hubscreen/CWarningDlg.h"
 
 // "USB connection": the whole screen while the cable is in, connected or transferring.
 class CUsbConnectDlg : public CWarningDlg {

@@ -1,6 +1,6 @@
-#include "CWarningDlg.h"
+#include "shell/hubscreen/CWarningDlg.h"
 
-#include "HubscreenResources.h"
+#include "shell/hubscreen/HubscreenResources.h"
 
 CWarningDlg::CWarningDlg(UINT template_id, LPCWSTR title, bool has_ok)
     : m_template(template_id)

@@ -1,4 +1,4 @@
-#include "HubscreenPaint.h"
+#include "shell/hubscreen/HubscreenPaint.h"
 
 void draw_resource_bitmap(HDC dc, UINT bitmap_id, int x, int y)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // Copies a picture of the program's resources to a context at its own size; the warning windows
 // paint their whole screen with it into their paint context.

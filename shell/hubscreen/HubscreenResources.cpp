@@ -1,7 +1,7 @@
-#include "HubscreenResources.h"
+#include "shell/hubscreen/HubscreenResources.h"
 
-#include "BatteryPictures.h"
-#include "program_services.h"
+#include "support/BatteryPictures.h"
+#include "platform/include/program_services.h"
 
 #include <array>
 #include <string>

@@ -1,8 +1,8 @@
-#include "HubscreenState.h"
+#include "shell/hubscreen/HubscreenState.h"
 
-#include "CParmFileRW.h"
-#include "DAPI.h"
-#include "program_services.h"
+#include "support/CParmFileRW.h"
+#include "support/DAPI.h"
+#include "platform/include/program_services.h"
 
 namespace {
 

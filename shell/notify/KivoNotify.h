@@ -4,7 +4,7 @@
 // lParam its argument, the ids of the programs, the card reasons and the fixed private messages.
 // Every program of the family, the phone link and the drivers' stand-ins include this header.
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // The notify message itself (0x0BFB).
 inline constexpr UINT WM_KIVO_NOTIFY = WM_USER + 2043;

@@ -1,7 +1,7 @@
-#include "CDateTimeDlg.h"
+#include "shell/setting/CDateTimeDlg.h"
 
-#include "CAppUtil.h"
-#include "SettingResources.h"
+#include "support/CAppUtil.h"
+#include "shell/setting/SettingResources.h"
 
 namespace {
 

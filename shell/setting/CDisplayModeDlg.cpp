@@ -1,4 +1,4 @@
-#include "CDisplayModeDlg.h"
+#include "shell/setting/CDisplayModeDlg.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "CFormatProgressDlg.h"
+#include "shell/setting/CFormatProgressDlg.h"
 
-#include "CAppUtil.h"
-#include "ChoicePictures.h"
-#include "FormatResources.h"
+#include "support/CAppUtil.h"
+#include "shell/setting/ChoicePictures.h"
+#include "shell/setting/FormatResources.h"
 
-#include "program_services.h"
+#include "platform/include/program_services.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CSettingHolder.h"
-#include "CSettingPage.h"
-#include "platform.h"
+#include "support/CSettingHolder.h"
+#include "shell/setting/CSettingPage.h"
+#include "platform/include/platform.h"
 
 #include <atomic>
 #include <memory>

@@ -1,10 +1,10 @@
-#include "COptionDlg.h"
+#include "shell/setting/COptionDlg.h"
 
-#include "CAppUtil.h"
-#include "CSettingApp.h"
-#include "ChoicePictures.h"
-#include "DAPI.h"
-#include "SettingResources.h"
+#include "support/CAppUtil.h"
+#include "shell/setting/CSettingApp.h"
+#include "shell/setting/ChoicePictures.h"
+#include "support/DAPI.h"
+#include "shell/setting/SettingResources.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CSettingPage.h"
-#include "SysInfoResources.h"
-#include "platform.h"
+#include "shell/setting/CSettingPage.h"
+#include "shell/setting/SysInfoResources.h"
+#include "platform/include/platform.h"
 
 #include <iterator>
 

@@ -1,8 +1,8 @@
-#include "CPickerPage.h"
+#include "shell/setting/CPickerPage.h"
 
-#include "CAppUtil.h"
-#include "CSettingApp.h"
-#include "ChoicePictures.h"
+#include "support/CAppUtil.h"
+#include "shell/setting/CSettingApp.h"
+#include "shell/setting/ChoicePictures.h"
 
 CPickerPage::CPickerPage(UINT template_id, UINT background_id, CWnd* parent, NotifyRule rule, const ArrowIds& arrows)
     : CSettingPage(template_id, parent, rule)

@@ -1,8 +1,8 @@
-#include "CScreenDlg.h"
+#include "shell/setting/CScreenDlg.h"
 
-#include "CAppUtil.h"
-#include "CSettingApp.h"
-#include "DAPI.h"
+#include "support/CAppUtil.h"
+#include "shell/setting/CSettingApp.h"
+#include "support/DAPI.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "CSettingApp.h"
+#include "shell/setting/CSettingApp.h"
 
-#include "CParmFileRW.h"
-#include "CSettingMainDlg.h"
-#include "DAPI.h"
-#include "SettingResources.h"
-#include "program_services.h"
+#include "support/CParmFileRW.h"
+#include "shell/setting/CSettingMainDlg.h"
+#include "support/DAPI.h"
+#include "shell/setting/SettingResources.h"
+#include "platform/include/program_services.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "CSettingPage.h"
+#include "shell/setting/CSettingPage.h"
 
-#include "DAPI.h"
-#include "KivoNotify.h"
-#include "SettingResources.h"
+#include "support/DAPI.h"
+#include "shell/notify/KivoNotify.h"
+#include "shell/setting/SettingResources.h"
 
 namespace {
 

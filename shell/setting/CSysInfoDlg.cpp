@@ -1,10 +1,10 @@
-#include "CSysInfoDlg.h"
+#include "shell/setting/CSysInfoDlg.h"
 
-#include "CAppUtil.h"
-#include "COptionDlg.h"
-#include "CSettingApp.h"
-#include "DAPI.h"
-#include "SettingResources.h"
+#include "support/CAppUtil.h"
+#include "shell/setting/COptionDlg.h"
+#include "shell/setting/CSettingApp.h"
+#include "support/DAPI.h"
+#include "shell/setting/SettingResources.h"
 
 #include <algorithm>
 #include <array>

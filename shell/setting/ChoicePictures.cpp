@@ -1,6 +1,6 @@
-#include "ChoicePictures.h"
+#include "shell/setting/ChoicePictures.h"
 
-#include "PagePictures.h"
+#include "shell/setting/PagePictures.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "program_services.h"
+#include "platform/include/program_services.h"
 
 // Pictures more than one page uses: the pair of arrows that steps a value (the screen and
 // display-mode pages' pickers, the power-off option) and the YES/NO pair of a question (the

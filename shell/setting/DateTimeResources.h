@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // The date and time page's dialog, controls and pictures.
 constexpr UINT IDD_DATE_TIME = 144;

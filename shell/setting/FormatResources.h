@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // The card format's dialogs, controls and pictures: the format question, the progress page with
 // its second question, and the notice of a card that cannot be formatted.

@@ -1,8 +1,8 @@
-#include "MainPageResources.h"
+#include "shell/setting/MainPageResources.h"
 
-#include "PagePictures.h"
-#include "SettingResources.h"
-#include "program_services.h"
+#include "shell/setting/PagePictures.h"
+#include "shell/setting/SettingResources.h"
+#include "platform/include/program_services.h"
 
 #include <cmath>
 #include <numbers>

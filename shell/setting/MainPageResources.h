@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // The main page's dialog, controls and pictures.
 constexpr UINT IDD_SETTING_MAIN = 102;

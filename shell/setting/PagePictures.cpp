@@ -1,7 +1,7 @@
-#include "PagePictures.h"
+#include "shell/setting/PagePictures.h"
 
-#include "BatteryPictures.h"
-#include "SettingResources.h"
+#include "support/BatteryPictures.h"
+#include "shell/setting/SettingResources.h"
 
 #include <algorithm>
 #include <cmath>

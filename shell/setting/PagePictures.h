@@ -1,6 +1,6 @@
 #pragma once
 
-#include "program_services.h"
+#include "platform/include/program_services.h"
 
 #include <string_view>
 

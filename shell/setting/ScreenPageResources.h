@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // The screen page and the display-mode page: their dialogs, controls and pictures. Both show two
 // pickers, each a value in a frame between a left and a right arrow, over one background.

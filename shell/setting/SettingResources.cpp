@@ -1,13 +1,13 @@
-#include "SettingResources.h"
+#include "shell/setting/SettingResources.h"
 
-#include "ChoicePictures.h"
-#include "DateTimeResources.h"
-#include "FormatResources.h"
-#include "MainPageResources.h"
-#include "PagePictures.h"
-#include "ScreenPageResources.h"
-#include "SysInfoResources.h"
-#include "program_services.h"
+#include "shell/setting/ChoicePictures.h"
+#include "shell/setting/DateTimeResources.h"
+#include "shell/setting/FormatResources.h"
+#include "shell/setting/MainPageResources.h"
+#include "shell/setting/PagePictures.h"
+#include "shell/setting/ScreenPageResources.h"
+#include "shell/setting/SysInfoResources.h"
+#include "platform/include/program_services.h"
 
 void add_setting_resources()
 {

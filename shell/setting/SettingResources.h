@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // What every page of the settings program shares in its resources, and the one place that puts
 // the program's pictures and dialogs into them. A page keeps its own pictures' numbers in a

@@ -1,8 +1,8 @@
-#include "SysInfoResources.h"
+#include "shell/setting/SysInfoResources.h"
 
-#include "PagePictures.h"
-#include "SettingResources.h"
-#include "program_services.h"
+#include "shell/setting/PagePictures.h"
+#include "shell/setting/SettingResources.h"
+#include "platform/include/program_services.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // The system page's and the option dialog's dialogs, controls and pictures.
 

@@ -1,7 +1,7 @@
-#include "CUpvaneDlg.h"
+#include "shell/upvane/CUpvaneDlg.h"
 
-#include "UpdateCopy.h"
-#include "UpdateFiles.h"
+#include "shell/upvane/UpdateCopy.h"
+#include "shell/upvane/UpdateFiles.h"
 
 #include <algorithm>
 #include <vector>

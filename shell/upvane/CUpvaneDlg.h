@@ -1,7 +1,7 @@
 #pragma once
 
-#include "UpvaneResources.h"
-#include "platform.h"
+#include "shell/upvane/UpvaneResources.h"
+#include "platform/include/platform.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "UpdateCopy.h"
+#include "shell/upvane/UpdateCopy.h"
 
 #include <memory>
 #include <new>

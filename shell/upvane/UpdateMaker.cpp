@@ -1,8 +1,8 @@
-#include "UpdateMaker.h"
+#include "shell/upvane/UpdateMaker.h"
 
-#include "CUpvaneDlg.h"
-#include "UpdateCopy.h"
-#include "UpdateFiles.h"
+#include "shell/upvane/CUpvaneDlg.h"
+#include "shell/upvane/UpdateCopy.h"
+#include "shell/upvane/UpdateFiles.h"
 
 #include <string>
 #include <vector>

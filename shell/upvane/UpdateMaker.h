@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // What the maker of an update does once the new programs lie in "\SDMMC\APP" on the card: writes
 // the checksum file "\SDMMC\APP\Upvane.ini" with the byte sum of every update file, in the update

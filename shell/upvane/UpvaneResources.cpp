@@ -1,6 +1,6 @@
-#include "UpvaneResources.h"
+#include "shell/upvane/UpvaneResources.h"
 
-#include "program_services.h"
+#include "platform/include/program_services.h"
 
 void add_upvane_resources()
 {

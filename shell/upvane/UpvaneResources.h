@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // The updater's dialog, its controls and its icon.
 constexpr UINT IDD_UPVANE = 102;

@@ -1,7 +1,7 @@
-#include "ScriptTest.h"
-#include "Simulator.h"
-#include "ZolRecord.h"
-#include "platform.h"
+#include "sim/tests/ScriptTest.h"
+#include "sim/Simulator.h"
+#include "platform/zolmanager/ZolRecord.h"
+#include "platform/include/platform.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,15 +1,15 @@
 // The simulator's media side: the songs of a fresh card, the card's free space, and the
 // expectations on what plays and on the wave driver's messages, checked against a tiny player.
 
-#include "AudioBookmark.h"
-#include "CParmFileRW.h"
-#include "Filter.h"
-#include "ProgramImages.h"
-#include "ScriptRunner.h"
-#include "Simulator.h"
-#include "Volumes.h"
-#include "WideText.h"
-#include "platform.h"
+#include "media/audio/AudioBookmark.h"
+#include "support/CParmFileRW.h"
+#include "platform/dshow/Filter.h"
+#include "platform/storage/ProgramImages.h"
+#include "sim/ScriptRunner.h"
+#include "sim/Simulator.h"
+#include "platform/storage/Volumes.h"
+#include "platform/kernel/WideText.h"
+#include "platform/include/platform.h"
 
 #include <gtest/gtest.h>
 

@@ -3,16 +3,16 @@
 // would, since no script command links the device to a phone), the window's keys, what the
 // Bluetooth strip shows, and the answer to Skinkit's question box.
 
-#include "BluetoothStrip.h"
-#include "PhoneCommands.h"
-#include "PhoneTextForm.h"
-#include "ProgramImages.h"
-#include "ScriptTest.h"
-#include "SimulatedPhones.h"
-#include "Simulator.h"
-#include "Skinkit.h"
-#include "WideText.h"
-#include "platform.h"
+#include "sim/BluetoothStrip.h"
+#include "sim/PhoneCommands.h"
+#include "platform/handset/PhoneTextForm.h"
+#include "platform/storage/ProgramImages.h"
+#include "sim/tests/ScriptTest.h"
+#include "platform/handset/SimulatedPhones.h"
+#include "sim/Simulator.h"
+#include "platform/skinkit/Skinkit.h"
+#include "platform/kernel/WideText.h"
+#include "platform/include/platform.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // What the tests of the script commands share: a simulator on the virtual clock over a root of its
 // own (removed afterwards), and a script runner that writes its errors into `errors`.
 
-#include "ScriptRunner.h"
-#include "Simulator.h"
+#include "sim/ScriptRunner.h"
+#include "sim/Simulator.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
-#include "BacklightDriver.h"
-#include "Gdi.h"
-#include "Simulator.h"
+#include "platform/drivers/BacklightDriver.h"
+#include "platform/gdi/Gdi.h"
+#include "sim/Simulator.h"
 
 #include <filesystem>
 #include <functional>

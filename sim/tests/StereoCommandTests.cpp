@@ -1,4 +1,4 @@
-#include "ScriptTest.h"
+#include "sim/tests/ScriptTest.h"
 
 #include <gtest/gtest.h>
 

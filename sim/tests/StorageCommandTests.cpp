@@ -1,7 +1,7 @@
-#include "Errors.h"
-#include "ScriptTest.h"
-#include "Simulator.h"
-#include "StorageManager.h"
+#include "platform/kernel/Errors.h"
+#include "sim/tests/ScriptTest.h"
+#include "sim/Simulator.h"
+#include "platform/storage/StorageManager.h"
 
 #include <gtest/gtest.h>
 

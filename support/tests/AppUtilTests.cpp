@@ -1,10 +1,10 @@
-#include "SupportTest.h"
+#include "support/tests/SupportTest.h"
 
-#include "CAppUtil.h"
-#include "Clock.h"
-#include "LibraryLoader.h"
-#include "ProgramImages.h"
-#include "StorageManager.h"
+#include "support/CAppUtil.h"
+#include "platform/kernel/Clock.h"
+#include "platform/storage/LibraryLoader.h"
+#include "platform/storage/ProgramImages.h"
+#include "platform/storage/StorageManager.h"
 
 using namespace kivo;
 using namespace kivo::test;

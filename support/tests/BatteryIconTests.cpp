@@ -1,7 +1,7 @@
-#include "PaintTest.h"
+#include "support/tests/PaintTest.h"
 
-#include "BatteryPictures.h"
-#include "CBatteryIcon.h"
+#include "support/BatteryPictures.h"
+#include "support/CBatteryIcon.h"
 
 #include <algorithm>
 #include <memory>

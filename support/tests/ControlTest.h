@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ScreenTest.h"
+#include "platform/mfc/tests/kit/ScreenTest.h"
 
-#include "BitmapCanvas.h"
-#include "gwes/TouchInput.h"
+#include "platform/gdi/BitmapCanvas.h"
+#include "platform/gwes/TouchInput.h"
 
 #include <utility>
 #include <vector>

@@ -1,13 +1,13 @@
-#include "SupportTest.h"
+#include "support/tests/SupportTest.h"
 
-#include "BacklightDriver.h"
-#include "BatteryDriver.h"
-#include "Board.h"
-#include "CRegisterMap.h"
-#include "DAPI.h"
-#include "FrameBuffer.h"
-#include "Process.h"
-#include "SystemRequests.h"
+#include "platform/drivers/BacklightDriver.h"
+#include "platform/drivers/BatteryDriver.h"
+#include "platform/drivers/Board.h"
+#include "support/CRegisterMap.h"
+#include "support/DAPI.h"
+#include "platform/drivers/FrameBuffer.h"
+#include "platform/kernel/Process.h"
+#include "platform/drivers/SystemRequests.h"
 
 #include <functional>
 

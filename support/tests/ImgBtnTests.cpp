@@ -1,6 +1,6 @@
-#include "ControlTest.h"
+#include "support/tests/ControlTest.h"
 
-#include "CImgBtn.h"
+#include "support/CImgBtn.h"
 
 #include <array>
 #include <string>

@@ -1,10 +1,10 @@
-#include "ControlTest.h"
+#include "support/tests/ControlTest.h"
 
-#include "CImgBtn.h"
-#include "CSkinHScrollBar.h"
-#include "CSkinSlider.h"
-#include "CSkinVScrollBar.h"
-#include "gdi/tests/ScreenshotPixels.h"
+#include "support/CImgBtn.h"
+#include "support/CSkinHScrollBar.h"
+#include "support/CSkinSlider.h"
+#include "support/CSkinVScrollBar.h"
+#include "platform/gdi/tests/ScreenshotPixels.h"
 
 using namespace kivo;
 using namespace kivo::test;

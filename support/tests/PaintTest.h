@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ScreenTest.h"
-#include "TestPictures.h"
+#include "platform/mfc/tests/kit/ScreenTest.h"
+#include "support/tests/TestPictures.h"
 
 namespace kivo::test {
 

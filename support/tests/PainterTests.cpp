@@ -1,7 +1,7 @@
-#include "PaintTest.h"
+#include "support/tests/PaintTest.h"
 
-#include "CAppUtil.h"
-#include "WideText.h"
+#include "support/CAppUtil.h"
+#include "platform/kernel/WideText.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
-#include "SupportTest.h"
+#include "support/tests/SupportTest.h"
 
-#include "CParmFileRW.h"
-#include "CSettingHolder.h"
-#include "SettingRecord.h"
+#include "support/CParmFileRW.h"
+#include "support/CSettingHolder.h"
+#include "support/SettingRecord.h"
 
 using namespace kivo;
 using namespace kivo::test;

@@ -1,9 +1,9 @@
-#include "SupportTest.h"
+#include "support/tests/SupportTest.h"
 
-#include "BacklightDriver.h"
-#include "CParmFileRW.h"
-#include "CSettingHolder.h"
-#include "SoundDevice.h"
+#include "platform/drivers/BacklightDriver.h"
+#include "support/CParmFileRW.h"
+#include "support/CSettingHolder.h"
+#include "platform/audio/SoundDevice.h"
 
 using namespace kivo;
 using namespace kivo::test;

@@ -1,7 +1,7 @@
-#include "ControlTest.h"
+#include "support/tests/ControlTest.h"
 
-#include "CSkinHScrollBar.h"
-#include "CSkinVScrollBar.h"
+#include "support/CSkinHScrollBar.h"
+#include "support/CSkinVScrollBar.h"
 
 #include <optional>
 

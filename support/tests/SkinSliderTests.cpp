@@ -1,6 +1,6 @@
-#include "ControlTest.h"
+#include "support/tests/ControlTest.h"
 
-#include "CSkinSlider.h"
+#include "support/CSkinSlider.h"
 
 using namespace kivo;
 using namespace kivo::test;

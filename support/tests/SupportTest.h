@@ -1,13 +1,13 @@
 #pragma once
 
-#include "kernel/tests/TestDevice.h"
-#include "storage/tests/DeviceFileFixtures.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "platform/storage/tests/DeviceFileFixtures.h"
 
-#include "Device.h"
-#include "StreamDrivers.h"
-#include "Volumes.h"
-#include "WideText.h"
-#include "platform.h"
+#include "platform/kernel/Device.h"
+#include "platform/drivers/StreamDrivers.h"
+#include "platform/storage/Volumes.h"
+#include "platform/kernel/WideText.h"
+#include "platform/include/platform.h"
 
 #include <gtest/gtest.h>
 

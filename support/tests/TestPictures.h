@@ -1,8 +1,8 @@
 #pragma once
 
-#include "BitmapCanvas.h"
-#include "ResourceTable.h"
-#include "platform.h"
+#include "platform/gdi/BitmapCanvas.h"
+#include "platform/gdi/ResourceTable.h"
+#include "platform/include/platform.h"
 
 namespace kivo::test {
 

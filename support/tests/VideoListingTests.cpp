@@ -1,6 +1,6 @@
-#include "SupportTest.h"
+#include "support/tests/SupportTest.h"
 
-#include "CAppUtil.h"
+#include "support/CAppUtil.h"
 
 using namespace kivo;
 using namespace kivo::test;

@@ -1,4 +1,4 @@
-#include "COrbsyncApp.h"
+#include "syncml/orbsync/COrbsyncApp.h"
 
 COrbsyncApp::COrbsyncApp()
     : CSyncEngineApp(SyncBuildPolicy::Orbsync())

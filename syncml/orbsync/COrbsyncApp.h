@@ -2,7 +2,7 @@
 
 // Orbsync's state object: the engine's state with Orbsync's policy.
 
-#include "CSyncEngineApp.h"
+#include "syncml/CSyncEngineApp.h"
 
 class COrbsyncApp : public CSyncEngineApp {
 public:

@@ -1,7 +1,7 @@
-#include "COrbsyncApp.h"
-#include "Orbsync.h"
-#include "SyncmlExportedEncoders.h"
-#include "SyncmlReaders.h"
+#include "syncml/orbsync/COrbsyncApp.h"
+#include "syncml/orbsync/Orbsync.h"
+#include "syncml/SyncmlExportedEncoders.h"
+#include "syncml/SyncmlReaders.h"
 
 int Orbsync_GetMobileInfo(PhoneInfoRecord* phone)
 {

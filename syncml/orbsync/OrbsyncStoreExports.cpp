@@ -1,7 +1,7 @@
-#include "COrbsyncApp.h"
-#include "Orbsync.h"
-#include "SyncItemQueries.h"
-#include "SyncItemStore.h"
+#include "syncml/orbsync/COrbsyncApp.h"
+#include "syncml/orbsync/Orbsync.h"
+#include "syncml/SyncItemQueries.h"
+#include "syncml/SyncItemStore.h"
 
 int Orbsync_GetMemory(int number, WCHAR* path)
 {

@@ -1,6 +1,6 @@
-#include "COrbsyncApp.h"
-#include "ObexTransport.h"
-#include "Orbsync.h"
+#include "syncml/orbsync/COrbsyncApp.h"
+#include "syncml/ObexTransport.h"
+#include "syncml/orbsync/Orbsync.h"
 
 namespace {
 

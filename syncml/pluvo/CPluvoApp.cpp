@@ -1,4 +1,4 @@
-#include "CPluvoApp.h"
+#include "syncml/pluvo/CPluvoApp.h"
 
 CPluvoApp::CPluvoApp()
     : CSyncEngineApp(SyncBuildPolicy::Pluvo())

@@ -2,7 +2,7 @@
 
 // Pluvo's state object: the engine's state with Pluvo's policy (the SMS store among the rest).
 
-#include "CSyncEngineApp.h"
+#include "syncml/CSyncEngineApp.h"
 
 class CPluvoApp : public CSyncEngineApp {
 public:

@@ -1,6 +1,6 @@
-#include "CPluvoApp.h"
-#include "Pluvo.h"
-#include "SyncItemOperations.h"
+#include "syncml/pluvo/CPluvoApp.h"
+#include "syncml/pluvo/Pluvo.h"
+#include "syncml/SyncItemOperations.h"
 
 int PLUVO_InitPhonebookGet(int* count)
 {

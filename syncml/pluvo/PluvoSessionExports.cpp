@@ -1,6 +1,6 @@
-#include "CPluvoApp.h"
-#include "Pluvo.h"
-#include "SyncSession.h"
+#include "syncml/pluvo/CPluvoApp.h"
+#include "syncml/pluvo/Pluvo.h"
+#include "syncml/SyncSession.h"
 
 int PLUVO_InitSyncPIM(StoreInfoRecord* contacts, StoreInfoRecord* calendar, StoreInfoRecord* todo)
 {

@@ -1,6 +1,6 @@
-#include "CPluvoApp.h"
-#include "Pluvo.h"
-#include "SyncItemQueries.h"
+#include "syncml/pluvo/CPluvoApp.h"
+#include "syncml/pluvo/Pluvo.h"
+#include "syncml/SyncItemQueries.h"
 
 int PLUVO_GetMemory(int number, WCHAR* path)
 {

@@ -1,6 +1,6 @@
-#include "CPluvoApp.h"
-#include "ObexTransport.h"
-#include "Pluvo.h"
+#include "syncml/pluvo/CPluvoApp.h"
+#include "syncml/ObexTransport.h"
+#include "syncml/pluvo/Pluvo.h"
 
 int PLUVO_Initialise(const char* phoneLocUri, const char* localName, SendFrameFn send, int log)
 {

@@ -2,16 +2,16 @@
 // send callback to a simulated handset whose "SYNCML-SYNC" Target is served by a scripted
 // service, on the device's clock. Frames are compared whole as the manager wrote them on the link.
 
-#include "ManagerFixture.h"
+#include "platform/zolmanager/tests/ManagerFixture.h"
 
-#include "COrbsyncApp.h"
-#include "CPluvoApp.h"
-#include "FileMappings.h"
-#include "HandsetSessions.h"
-#include "ObexTransport.h"
-#include "ProgramImages.h"
-#include "ScriptedObexService.h"
-#include "SyncReplyHandlers.h"
+#include "syncml/orbsync/COrbsyncApp.h"
+#include "syncml/pluvo/CPluvoApp.h"
+#include "platform/storage/FileMappings.h"
+#include "platform/zolmanager/HandsetSessions.h"
+#include "syncml/ObexTransport.h"
+#include "platform/storage/ProgramImages.h"
+#include "platform/handset/ScriptedObexService.h"
+#include "syncml/SyncReplyHandlers.h"
 
 #include <cstdio>
 #include <tuple>

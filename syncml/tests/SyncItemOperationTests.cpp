@@ -4,13 +4,13 @@
 // item files from the device's temp folder, the phone's data from the simulated phones, and the
 // pauses from the device's clock.
 
-#include "SyncSessionFixture.h"
-#include "SyncTestFiles.h"
+#include "syncml/tests/SyncSessionFixture.h"
+#include "syncml/tests/SyncTestFiles.h"
 
-#include "SyncItemKind.h"
-#include "SyncItemOperations.h"
-#include "SyncItemQueries.h"
-#include "SyncmlItems.h"
+#include "syncml/SyncItemKind.h"
+#include "syncml/SyncItemOperations.h"
+#include "syncml/SyncItemQueries.h"
+#include "platform/handset/SyncmlItems.h"
 
 #include <map>
 #include <set>

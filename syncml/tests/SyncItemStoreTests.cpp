@@ -1,13 +1,13 @@
-#include "COrbsyncApp.h"
-#include "CPluvoApp.h"
-#include "SyncItemQueries.h"
-#include "SyncItemStore.h"
-#include "TestDevice.h"
-#include "Volumes.h"
-#include "SyncTestFiles.h"
+#include "syncml/orbsync/COrbsyncApp.h"
+#include "syncml/pluvo/CPluvoApp.h"
+#include "syncml/SyncItemQueries.h"
+#include "syncml/SyncItemStore.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "platform/storage/Volumes.h"
+#include "syncml/tests/SyncTestFiles.h"
 
-#include "Device.h"
-#include "FileSystem.h"
+#include "platform/kernel/Device.h"
+#include "platform/storage/FileSystem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "SyncTestFiles.h"
-#include "TestDevice.h"
+#include "syncml/tests/SyncTestFiles.h"
+#include "platform/kernel/tests/TestDevice.h"
 
-#include "Device.h"
-#include "PhoneDriver.h"
+#include "platform/kernel/Device.h"
+#include "handsets/interface/PhoneDriver.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "COrbsyncApp.h"
-#include "CPluvoApp.h"
-#include "FileMappings.h"
-#include "SyncReplyHandlers.h"
-#include "TestDevice.h"
+#include "syncml/orbsync/COrbsyncApp.h"
+#include "syncml/pluvo/CPluvoApp.h"
+#include "platform/storage/FileMappings.h"
+#include "syncml/SyncReplyHandlers.h"
+#include "platform/kernel/tests/TestDevice.h"
 
-#include "Device.h"
+#include "platform/kernel/Device.h"
 
 #include <gtest/gtest.h>
 

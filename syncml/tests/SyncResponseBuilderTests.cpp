@@ -1,12 +1,12 @@
-#include "COrbsyncApp.h"
-#include "CPluvoApp.h"
-#include "SyncResponseBuilder.h"
-#include "SyncmlEncoder.h"
-#include "SyncmlWbxml.h"
-#include "TestDevice.h"
-#include "WbxmlDecoder.h"
+#include "syncml/orbsync/COrbsyncApp.h"
+#include "syncml/pluvo/CPluvoApp.h"
+#include "syncml/SyncResponseBuilder.h"
+#include "syncml/SyncmlEncoder.h"
+#include "platform/handset/SyncmlWbxml.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "platform/tagcodec/WbxmlDecoder.h"
 
-#include "Device.h"
+#include "platform/kernel/Device.h"
 
 #include <gtest/gtest.h>
 

@@ -4,18 +4,18 @@
 // handset, the packages the phone received read back from the manager's frames, and an engine of
 // either build run on the manager's thread with its transport initialised as the plug-in's is.
 
-#include "ManagerFixture.h"
-#include "SyncTestFiles.h"
+#include "platform/zolmanager/tests/ManagerFixture.h"
+#include "syncml/tests/SyncTestFiles.h"
 
-#include "COrbsyncApp.h"
-#include "CPluvoApp.h"
-#include "HandsetSessions.h"
-#include "ObexTransport.h"
-#include "SyncAnchors.h"
-#include "SyncReplyHandlers.h"
-#include "SyncSession.h"
-#include "SyncmlWbxml.h"
-#include "Volumes.h"
+#include "syncml/orbsync/COrbsyncApp.h"
+#include "syncml/pluvo/CPluvoApp.h"
+#include "platform/zolmanager/HandsetSessions.h"
+#include "syncml/ObexTransport.h"
+#include "platform/zolmanager/SyncAnchors.h"
+#include "syncml/SyncReplyHandlers.h"
+#include "syncml/SyncSession.h"
+#include "platform/handset/SyncmlWbxml.h"
+#include "platform/storage/Volumes.h"
 
 #include <algorithm>
 #include <cstring>

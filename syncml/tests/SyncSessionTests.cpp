@@ -3,9 +3,9 @@
 // a simulated handset whose SyncML service answers; the packages read back as the phone received
 // them from the frames the manager wrote.
 
-#include "SyncSessionFixture.h"
+#include "syncml/tests/SyncSessionFixture.h"
 
-#include "FileMappings.h"
+#include "platform/storage/FileMappings.h"
 
 using namespace kivo;
 using namespace kivo::test;

@@ -1,9 +1,9 @@
-#include "COrbsyncApp.h"
-#include "CPluvoApp.h"
-#include "TestDevice.h"
-#include "SyncTestFiles.h"
+#include "syncml/orbsync/COrbsyncApp.h"
+#include "syncml/pluvo/CPluvoApp.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "syncml/tests/SyncTestFiles.h"
 
-#include "Device.h"
+#include "platform/kernel/Device.h"
 
 #include <gtest/gtest.h>
 

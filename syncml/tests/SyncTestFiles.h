@@ -2,8 +2,8 @@
 
 // Files on the test device, written and read whole through the layer's C runtime.
 
-#include "CrtFileApi.h"
-#include "FileApi.h"
+#include "platform/storage/CrtFileApi.h"
+#include "platform/storage/FileApi.h"
 
 #include <gtest/gtest.h>
 

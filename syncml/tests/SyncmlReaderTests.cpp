@@ -1,4 +1,4 @@
-#include "SyncmlReaders.h"
+#include "syncml/SyncmlReaders.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "COrbsyncApp.h"
-#include "CPluvoApp.h"
-#include "SyncmlEncoder.h"
-#include "SyncmlExportedEncoders.h"
-#include "SyncmlWbxml.h"
-#include "TestDevice.h"
+#include "syncml/orbsync/COrbsyncApp.h"
+#include "syncml/pluvo/CPluvoApp.h"
+#include "syncml/SyncmlEncoder.h"
+#include "syncml/SyncmlExportedEncoders.h"
+#include "platform/handset/SyncmlWbxml.h"
+#include "platform/kernel/tests/TestDevice.h"
 
-#include "Device.h"
+#include "platform/kernel/Device.h"
 
 #include <gtest/gtest.h>
 

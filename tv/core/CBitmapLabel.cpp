@@ -1,6 +1,6 @@
-#include "CBitmapLabel.h"
+#include "tv/core/CBitmapLabel.h"
 
-#include "BitmapSource.h"
+#include "support/BitmapSource.h"
 
 CBitmapLabel::~CBitmapLabel()
 {

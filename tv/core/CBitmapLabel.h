@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // A label painted from a background picture with a line of bold white text over it. The text is
 // not copied: the label shows whatever its text holds at each paint.

@@ -1,7 +1,7 @@
-#include "CDtvParmFile.h"
+#include "tv/core/CDtvParmFile.h"
 
-#include "TvTables.h"
-#include "program_services.h"
+#include "tv/core/TvTables.h"
+#include "platform/include/program_services.h"
 
 #include <cstddef>
 

@@ -1,6 +1,6 @@
-#include "CImageButton.h"
+#include "tv/core/CImageButton.h"
 
-#include "BitmapSource.h"
+#include "support/BitmapSource.h"
 
 CBitmap& CImageButton::BitmapFor(UINT item_state)
 {

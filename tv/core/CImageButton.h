@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // A picture button of the television screens: one of its four pictures with a caption written
 // over it, centred, in white.

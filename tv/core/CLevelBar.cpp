@@ -1,6 +1,6 @@
-#include "CLevelBar.h"
+#include "tv/core/CLevelBar.h"
 
-#include "BitmapSource.h"
+#include "support/BitmapSource.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // The volume bar: a progress control of the dialog, subclassed, that paints itself from three
 // pictures (background, bar, mute sign) with the level written as two digits. The position and the

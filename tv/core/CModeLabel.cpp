@@ -1,6 +1,6 @@
-#include "CModeLabel.h"
+#include "tv/core/CModeLabel.h"
 
-#include "BitmapSource.h"
+#include "support/BitmapSource.h"
 
 void CModeLabel::SetBitmap(UINT bitmap)
 {

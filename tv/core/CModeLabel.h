@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CBitmapLabel.h"
+#include "tv/core/CBitmapLabel.h"
 
 // The label of the battery picture: the picture stands on the colour of the program's mode,
 // stretched over the label with its transparent key left out.

@@ -1,7 +1,7 @@
-#include "COptionCell.h"
+#include "tv/core/COptionCell.h"
 
-#include "BitmapSource.h"
-#include "TelvixPictures.h"
+#include "support/BitmapSource.h"
+#include "tv/core/TelvixPictures.h"
 
 COptionCell::COptionCell()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // The cells of the setup screens' option rows: a 70 by 30 picture, plain or selected, with its
 // text centred on it. It has no window; the screen hands it the window to paint on.

@@ -1,6 +1,6 @@
-#include "CStateTracker.h"
+#include "tv/core/CStateTracker.h"
 
-#include "program_services.h"
+#include "platform/include/program_services.h"
 
 void CStateTracker::Set(int state, int reason, LPCWSTR label)
 {

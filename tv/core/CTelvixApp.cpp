@@ -1,11 +1,11 @@
-#include "CTelvixApp.h"
+#include "tv/core/CTelvixApp.h"
 
-#include "CTelvixDlg.h"
-#include "DAPI.h"
-#include "DtvGlobals.h"
-#include "KivoNotify.h"
-#include "TelvixResources.h"
-#include "program_services.h"
+#include "tv/core/CTelvixDlg.h"
+#include "support/DAPI.h"
+#include "tv/core/DtvGlobals.h"
+#include "shell/notify/KivoNotify.h"
+#include "tv/core/TelvixResources.h"
+#include "platform/include/program_services.h"
 
 namespace {
 

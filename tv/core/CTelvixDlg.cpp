@@ -1,14 +1,14 @@
-#include "CTelvixDlg.h"
+#include "tv/core/CTelvixDlg.h"
 
-#include "CTelvixApp.h"
-#include "DAPI.h"
-#include "DtvGlobals.h"
-#include "KivoNotify.h"
-#include "TelvixMessages.h"
-#include "TelvixResources.h"
-#include "TvTables.h"
-#include "WaitCursor.h"
-#include "program_services.h"
+#include "tv/core/CTelvixApp.h"
+#include "support/DAPI.h"
+#include "tv/core/DtvGlobals.h"
+#include "shell/notify/KivoNotify.h"
+#include "tv/core/TelvixMessages.h"
+#include "tv/core/TelvixResources.h"
+#include "tv/core/TvTables.h"
+#include "tv/core/WaitCursor.h"
+#include "platform/include/program_services.h"
 
 namespace {
 

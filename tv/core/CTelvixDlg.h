@@ -1,16 +1,16 @@
 #pragma once
 
-#include "CBatteryIcon.h"
-#include "CBitmapLabel.h"
-#include "CLevelBar.h"
-#include "CModeLabel.h"
-#include "COptionCell.h"
-#include "CSettingHolder.h"
-#include "DtvParm.h"
-#include "ScreenRunner.h"
-#include "TsPlayer.h"
-#include "cInformation.h"
-#include "platform.h"
+#include "support/CBatteryIcon.h"
+#include "tv/core/CBitmapLabel.h"
+#include "tv/core/CLevelBar.h"
+#include "tv/core/CModeLabel.h"
+#include "tv/core/COptionCell.h"
+#include "support/CSettingHolder.h"
+#include "tv/core/DtvParm.h"
+#include "tv/core/ScreenRunner.h"
+#include "dvbt/TsPlayer.h"
+#include "dvbt/cInformation.h"
+#include "platform/include/platform.h"
 
 #include <array>
 #include <atomic>

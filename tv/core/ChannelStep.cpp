@@ -1,10 +1,10 @@
 // The channel change thread: channel up and down set its event and it steps through the services
 // of the mode, so the interface stays responsive while the tuner retunes.
 
-#include "CTelvixDlg.h"
+#include "tv/core/CTelvixDlg.h"
 
-#include "DtvGlobals.h"
-#include "SectionLock.h"
+#include "tv/core/DtvGlobals.h"
+#include "platform/include/SectionLock.h"
 
 DWORD WINAPI CTelvixDlg::ChannelStepThread(LPVOID parameter)
 {

@@ -1,6 +1,6 @@
-#include "DtvGlobals.h"
+#include "tv/core/DtvGlobals.h"
 
-#include "program_services.h"
+#include "platform/include/program_services.h"
 
 namespace {
 

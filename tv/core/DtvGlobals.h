@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CStateTracker.h"
-#include "DtvParm.h"
+#include "tv/core/CStateTracker.h"
+#include "tv/core/DtvParm.h"
 
 // The player's process-wide values. Several programs (and two copies of one) share the host
 // process, so each simulated process has its own set, made on first use and destroyed when the

@@ -4,7 +4,7 @@
 // overlays. Each process has one runner: the built screens' own unless a test installed a scripted
 // one, which records each opening and answers as told.
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 #include <memory>
 

@@ -2,13 +2,13 @@
 // hand-over to the navigation program. Until playback is set up a tap only keeps the controls up
 // (exit works always); the menu then carries out what was chosen on its screen.
 
-#include "CTelvixDlg.h"
+#include "tv/core/CTelvixDlg.h"
 
-#include "CAppUtil.h"
-#include "CSearchAreaDlg.h"
-#include "DtvGlobals.h"
-#include "TelvixMessages.h"
-#include "TelvixResources.h"
+#include "support/CAppUtil.h"
+#include "tv/screens/CSearchAreaDlg.h"
+#include "tv/core/DtvGlobals.h"
+#include "tv/core/TelvixMessages.h"
+#include "tv/core/TelvixResources.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // The television program's own window messages.
 inline constexpr UINT WM_DTV_TIME_RECEIVED = 14603;

@@ -1,8 +1,8 @@
-#include "TelvixPictures.h"
+#include "tv/core/TelvixPictures.h"
 
-#include "BatteryPictures.h"
-#include "RadioBackground.h"
-#include "program_services.h"
+#include "support/BatteryPictures.h"
+#include "dvbt/RadioBackground.h"
+#include "platform/include/program_services.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform.h"
-#include "program_services.h"
+#include "platform/include/platform.h"
+#include "platform/include/program_services.h"
 
 #include <functional>
 

@@ -3,14 +3,14 @@
 // list is read and the remembered service of the mode tuned, or the user is led through the
 // no-program prompt, the search area and the scan.
 
-#include "CTelvixDlg.h"
+#include "tv/core/CTelvixDlg.h"
 
-#include "CSearchAreaDlg.h"
-#include "DAPI.h"
-#include "DtvGlobals.h"
-#include "KivoNotify.h"
-#include "TelvixMessages.h"
-#include "WaitCursor.h"
+#include "tv/screens/CSearchAreaDlg.h"
+#include "support/DAPI.h"
+#include "tv/core/DtvGlobals.h"
+#include "shell/notify/KivoNotify.h"
+#include "tv/core/TelvixMessages.h"
+#include "tv/core/WaitCursor.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 // double taps for the controls, the diagnostics gesture at the left edge and the drag of the
 // background pixel.
 
-#include "CTelvixDlg.h"
+#include "tv/core/CTelvixDlg.h"
 
-#include "CAppUtil.h"
-#include "DAPI.h"
-#include "DtvGlobals.h"
-#include "KivoNotify.h"
-#include "TelvixResources.h"
+#include "support/CAppUtil.h"
+#include "support/DAPI.h"
+#include "tv/core/DtvGlobals.h"
+#include "shell/notify/KivoNotify.h"
+#include "tv/core/TelvixResources.h"
 
 #include <algorithm>
 

@@ -2,15 +2,15 @@
 // device from a root folder (the default multiplexes on the air, the radio background picture on
 // first run), starts "Telvix.exe" and ends with the program's exit code.
 
-#include "CTelvixApp.h"
-#include "Device.h"
-#include "MediaClasses.h"
-#include "ProgramImages.h"
-#include "RunAlone.h"
-#include "StreamDrivers.h"
-#include "StreamwellInstall.h"
-#include "VendorFilters.h"
-#include "broadcast/Radio.h"
+#include "tv/core/CTelvixApp.h"
+#include "platform/kernel/Device.h"
+#include "platform/dshow/MediaClasses.h"
+#include "platform/storage/ProgramImages.h"
+#include "platform/kernel/RunAlone.h"
+#include "platform/drivers/StreamDrivers.h"
+#include "dvbt/StreamwellInstall.h"
+#include "platform/vendor/VendorFilters.h"
+#include "platform/broadcast/Radio.h"
 
 #include <cstdio>
 #include <filesystem>

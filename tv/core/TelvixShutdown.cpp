@@ -1,11 +1,11 @@
 // The two ends of a run: the settings record, the DirectShow thread priorities the dialog sets while
 // television runs, the teardown through which the program's exits go and the dialog's destruction.
 
-#include "CTelvixDlg.h"
+#include "tv/core/CTelvixDlg.h"
 
-#include "CDtvParmFile.h"
-#include "DtvGlobals.h"
-#include "WaitCursor.h"
+#include "tv/core/CDtvParmFile.h"
+#include "tv/core/DtvGlobals.h"
+#include "tv/core/WaitCursor.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 // the signal timer, the graph's events, the notify protocol of the home screen and the drivers, and
 // the requests by which other programs pause, resume or close the television.
 
-#include "CAppUtil.h"
-#include "CTelvixDlg.h"
+#include "support/CAppUtil.h"
+#include "tv/core/CTelvixDlg.h"
 
-#include "DAPI.h"
-#include "DtvGlobals.h"
-#include "KivoNotify.h"
-#include "SectionLock.h"
-#include "TelvixMessages.h"
+#include "support/DAPI.h"
+#include "tv/core/DtvGlobals.h"
+#include "shell/notify/KivoNotify.h"
+#include "platform/include/SectionLock.h"
+#include "tv/core/TelvixMessages.h"
 
 #include <cstdint>
 #include <iterator>

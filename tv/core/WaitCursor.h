@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // Shows the application's wait cursor for the life of the object.
 class WaitCursor {

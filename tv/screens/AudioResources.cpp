@@ -1,8 +1,8 @@
-#include "AudioResources.h"
+#include "tv/screens/AudioResources.h"
 
-#include "CAudioDlg.h"
-#include "TelvixPictures.h"
-#include "program_services.h"
+#include "tv/screens/CAudioDlg.h"
+#include "tv/core/TelvixPictures.h"
+#include "platform/include/program_services.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // The audio and antenna screen's pictures: a row of the spinner, plain and selected, with its two
 // arrows, and each arrow pressed.

@@ -1,14 +1,14 @@
-#include "CAudioDlg.h"
+#include "tv/screens/CAudioDlg.h"
 
-#include "AudioResources.h"
-#include "CAppUtil.h"
-#include "CDtvParmFile.h"
-#include "DAPI.h"
-#include "DtvGlobals.h"
-#include "ScanResources.h"
-#include "ScreenPictures.h"
-#include "cInformation.h"
-#include "cService.h"
+#include "tv/screens/AudioResources.h"
+#include "support/CAppUtil.h"
+#include "tv/core/CDtvParmFile.h"
+#include "support/DAPI.h"
+#include "tv/core/DtvGlobals.h"
+#include "tv/screens/ScanResources.h"
+#include "tv/screens/ScreenPictures.h"
+#include "dvbt/cInformation.h"
+#include "dvbt/cService.h"
 
 namespace {
 

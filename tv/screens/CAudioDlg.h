@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CBitmapLabel.h"
-#include "CTvScreen.h"
-#include "DtvParm.h"
-#include "platform.h"
+#include "tv/core/CBitmapLabel.h"
+#include "tv/screens/CTvScreen.h"
+#include "tv/core/DtvParm.h"
+#include "platform/include/platform.h"
 
 #include <array>
 

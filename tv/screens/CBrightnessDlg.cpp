@@ -1,8 +1,8 @@
-#include "CBrightnessDlg.h"
+#include "tv/screens/CBrightnessDlg.h"
 
-#include "CAppUtil.h"
-#include "DAPI.h"
-#include "ScanResources.h"
+#include "support/CAppUtil.h"
+#include "support/DAPI.h"
+#include "tv/screens/ScanResources.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CValueSetupScreen.h"
+#include "tv/screens/CValueSetupScreen.h"
 
 // The backlight level of the television program, 0 to 5, applied to the backlight at each step;
 // the menu keeps the level the screen leaves in the settings.

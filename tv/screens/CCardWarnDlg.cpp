@@ -1,7 +1,7 @@
-#include "CCardWarnDlg.h"
+#include "tv/screens/CCardWarnDlg.h"
 
-#include "PromptResources.h"
-#include "TelvixMessages.h"
+#include "tv/screens/PromptResources.h"
+#include "tv/core/TelvixMessages.h"
 
 namespace {
 

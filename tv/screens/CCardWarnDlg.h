@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CWarningOverlay.h"
-#include "platform.h"
+#include "tv/screens/CWarningOverlay.h"
+#include "platform/include/platform.h"
 
 #include <array>
 

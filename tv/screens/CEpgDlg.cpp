@@ -1,15 +1,15 @@
-#include "CEpgDlg.h"
+#include "tv/screens/CEpgDlg.h"
 
-#include "CAppUtil.h"
-#include "CEventDetailDlg.h"
-#include "CTelvixDlg.h"
-#include "DtvGlobals.h"
-#include "EpgResources.h"
-#include "KivoNotify.h"
-#include "ScreenPictures.h"
-#include "TelvixMessages.h"
-#include "cInformation.h"
-#include "cService.h"
+#include "support/CAppUtil.h"
+#include "tv/screens/CEventDetailDlg.h"
+#include "tv/core/CTelvixDlg.h"
+#include "tv/core/DtvGlobals.h"
+#include "tv/screens/EpgResources.h"
+#include "shell/notify/KivoNotify.h"
+#include "tv/screens/ScreenPictures.h"
+#include "tv/core/TelvixMessages.h"
+#include "dvbt/cInformation.h"
+#include "dvbt/cService.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,6 +1,6 @@
-#include "CExitDlg.h"
+#include "tv/screens/CExitDlg.h"
 
-#include "CAppUtil.h"
+#include "support/CAppUtil.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CPromptScreen.h"
-#include "platform.h"
+#include "tv/screens/CPromptScreen.h"
+#include "platform/include/platform.h"
 
 class CTelvixDlg;
 

@@ -1,6 +1,6 @@
-#include "CLanguageDlg.h"
+#include "tv/screens/CLanguageDlg.h"
 
-#include "DtvGlobals.h"
+#include "tv/core/DtvGlobals.h"
 
 namespace {
 

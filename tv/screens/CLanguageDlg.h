@@ -1,6 +1,6 @@
 #pragma once
 
-#include "COptionSetupScreen.h"
+#include "tv/screens/COptionSetupScreen.h"
 
 // The language of every TV text: Chinese or English, switched at once for this screen and every
 // screen painted afterwards (g_nDtvLanguage); the menu keeps it in the settings.

@@ -1,7 +1,7 @@
-#include "CLocationDlg.h"
+#include "tv/screens/CLocationDlg.h"
 
-#include "DtvGlobals.h"
-#include "TvTables.h"
+#include "tv/core/DtvGlobals.h"
+#include "tv/core/TvTables.h"
 
 #include <algorithm>
 #include <string>

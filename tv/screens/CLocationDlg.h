@@ -1,6 +1,6 @@
 #pragma once
 
-#include "COptionSetupScreen.h"
+#include "tv/screens/COptionSetupScreen.h"
 
 #include <array>
 

@@ -1,14 +1,14 @@
-#include "CMenuDlg.h"
+#include "tv/screens/CMenuDlg.h"
 
-#include "CAppUtil.h"
-#include "CTelvixDlg.h"
-#include "DtvGlobals.h"
-#include "MenuPictures.h"
-#include "ScreenPictures.h"
-#include "TelvixMessages.h"
-#include "TelvixPictures.h"
-#include "TvTables.h"
-#include "program_services.h"
+#include "support/CAppUtil.h"
+#include "tv/core/CTelvixDlg.h"
+#include "tv/core/DtvGlobals.h"
+#include "tv/screens/MenuPictures.h"
+#include "tv/screens/ScreenPictures.h"
+#include "tv/core/TelvixMessages.h"
+#include "tv/core/TelvixPictures.h"
+#include "tv/core/TvTables.h"
+#include "platform/include/program_services.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CTvScreen.h"
-#include "ScreenRunner.h"
-#include "platform.h"
+#include "tv/screens/CTvScreen.h"
+#include "tv/core/ScreenRunner.h"
+#include "platform/include/platform.h"
 
 #include <array>
 

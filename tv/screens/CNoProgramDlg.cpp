@@ -1,6 +1,6 @@
-#include "CNoProgramDlg.h"
+#include "tv/screens/CNoProgramDlg.h"
 
-#include "CAppUtil.h"
+#include "support/CAppUtil.h"
 
 namespace {
 

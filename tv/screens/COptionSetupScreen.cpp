@@ -1,8 +1,8 @@
-#include "COptionSetupScreen.h"
+#include "tv/screens/COptionSetupScreen.h"
 
-#include "CAppUtil.h"
-#include "CTelvixDlg.h"
-#include "ScreenPictures.h"
+#include "support/CAppUtil.h"
+#include "tv/core/CTelvixDlg.h"
+#include "tv/screens/ScreenPictures.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
-#include "CProgramListDlg.h"
+#include "tv/screens/CProgramListDlg.h"
 
-#include "CAppUtil.h"
-#include "CTelvixDlg.h"
-#include "DtvGlobals.h"
-#include "KivoNotify.h"
-#include "NowNext.h"
-#include "ProgramListResources.h"
-#include "ScreenPictures.h"
-#include "ScreenRunner.h"
-#include "TelvixMessages.h"
-#include "cInformation.h"
-#include "cTransportStream.h"
+#include "support/CAppUtil.h"
+#include "tv/core/CTelvixDlg.h"
+#include "tv/core/DtvGlobals.h"
+#include "shell/notify/KivoNotify.h"
+#include "tv/screens/NowNext.h"
+#include "tv/screens/ProgramListResources.h"
+#include "tv/screens/ScreenPictures.h"
+#include "tv/core/ScreenRunner.h"
+#include "tv/core/TelvixMessages.h"
+#include "dvbt/cInformation.h"
+#include "dvbt/cTransportStream.h"
 
 #include <iterator>
 

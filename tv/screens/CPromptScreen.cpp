@@ -1,8 +1,8 @@
-#include "CPromptScreen.h"
+#include "tv/screens/CPromptScreen.h"
 
-#include "CAppUtil.h"
-#include "ScreenPictures.h"
-#include "TelvixPictures.h"
+#include "support/CAppUtil.h"
+#include "tv/screens/ScreenPictures.h"
+#include "tv/core/TelvixPictures.h"
 
 namespace {
 

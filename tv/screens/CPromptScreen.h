@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CTvScreen.h"
+#include "tv/screens/CTvScreen.h"
 
 // A small prompt over the playing picture: the panel at (130, 71) with its title bar and the title
 // "Warning" centred on it; around the panel the video shows through.

@@ -1,14 +1,14 @@
-#include "CScanDlg.h"
+#include "tv/screens/CScanDlg.h"
 
-#include "CAppUtil.h"
-#include "CSearchAreaDlg.h"
-#include "CTelvixDlg.h"
-#include "DtvGlobals.h"
-#include "ScanResources.h"
-#include "ScreenPictures.h"
-#include "TvTables.h"
-#include "cInformation.h"
-#include "cTransportStream.h"
+#include "support/CAppUtil.h"
+#include "tv/screens/CSearchAreaDlg.h"
+#include "tv/core/CTelvixDlg.h"
+#include "tv/core/DtvGlobals.h"
+#include "tv/screens/ScanResources.h"
+#include "tv/screens/ScreenPictures.h"
+#include "tv/core/TvTables.h"
+#include "dvbt/cInformation.h"
+#include "dvbt/cTransportStream.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,9 +1,9 @@
-#include "CSearchAreaDlg.h"
+#include "tv/screens/CSearchAreaDlg.h"
 
-#include "CAppUtil.h"
-#include "ScanResources.h"
-#include "ScreenPictures.h"
-#include "TelvixPictures.h"
+#include "support/CAppUtil.h"
+#include "tv/screens/ScanResources.h"
+#include "tv/screens/ScreenPictures.h"
+#include "tv/core/TelvixPictures.h"
 
 namespace {
 

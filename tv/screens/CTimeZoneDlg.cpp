@@ -1,6 +1,6 @@
-#include "CTimeZoneDlg.h"
+#include "tv/screens/CTimeZoneDlg.h"
 
-#include "CAppUtil.h"
+#include "support/CAppUtil.h"
 
 #include <cstdio>
 

@@ -1,9 +1,9 @@
-#include "CTunerWarnDlg.h"
+#include "tv/screens/CTunerWarnDlg.h"
 
-#include "DtvGlobals.h"
-#include "KivoNotify.h"
-#include "PromptResources.h"
-#include "TelvixMessages.h"
+#include "tv/core/DtvGlobals.h"
+#include "shell/notify/KivoNotify.h"
+#include "tv/screens/PromptResources.h"
+#include "tv/core/TelvixMessages.h"
 
 CTunerWarnDlg::CTunerWarnDlg(CWnd* pParent)
     : CWarningOverlay(IDD, pParent, TUNER_WARNING_TITLE, IDB_TUNER_WARNING_BACKGROUND, IDB_TUNER_WARNING_OK_UP, IDB_TUNER_WARNING_OK_DOWN)

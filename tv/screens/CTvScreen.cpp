@@ -1,11 +1,11 @@
-#include "CTvScreen.h"
+#include "tv/screens/CTvScreen.h"
 
-#include "CAppUtil.h"
-#include "CTelvixApp.h"
-#include "DtvGlobals.h"
-#include "KivoNotify.h"
-#include "ScreenPictures.h"
-#include "TelvixMessages.h"
+#include "support/CAppUtil.h"
+#include "tv/core/CTelvixApp.h"
+#include "tv/core/DtvGlobals.h"
+#include "shell/notify/KivoNotify.h"
+#include "tv/screens/ScreenPictures.h"
+#include "tv/core/TelvixMessages.h"
 
 const WCHAR* TvText::Get() const
 {

@@ -1,9 +1,9 @@
-#include "CValueSetupScreen.h"
+#include "tv/screens/CValueSetupScreen.h"
 
-#include "CAppUtil.h"
-#include "ScreenPictures.h"
-#include "SetupResources.h"
-#include "TelvixPictures.h"
+#include "support/CAppUtil.h"
+#include "tv/screens/ScreenPictures.h"
+#include "tv/screens/SetupResources.h"
+#include "tv/core/TelvixPictures.h"
 
 namespace {
 

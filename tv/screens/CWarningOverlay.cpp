@@ -1,6 +1,6 @@
-#include "CWarningOverlay.h"
+#include "tv/screens/CWarningOverlay.h"
 
-#include "CAppUtil.h"
+#include "support/CAppUtil.h"
 
 CWarningOverlay::CWarningOverlay(UINT templateId, CWnd* pParent, const WCHAR* title, UINT background, UINT okUp, UINT okDown)
     : CDialog(templateId, pParent)

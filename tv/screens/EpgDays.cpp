@@ -1,4 +1,4 @@
-#include "EpgDays.h"
+#include "tv/screens/EpgDays.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // The programme guide's pictures: the selected day tab and the event rows, plain and selected.
 constexpr UINT IDB_EPG_TAB_SELECTED = 268;

@@ -1,4 +1,4 @@
-#include "GuideTime.h"
+#include "tv/screens/GuideTime.h"
 
 #include <iterator>
 #include <tuple>

@@ -2,7 +2,7 @@
 
 // The clock work the channel list and the programme guide share on guide events.
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
-#include "MenuPictures.h"
+#include "tv/screens/MenuPictures.h"
 
-#include "TelvixPictures.h"
-#include "program_services.h"
+#include "tv/core/TelvixPictures.h"
+#include "platform/include/program_services.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // The menu's button pictures, 65 by 52, each an up and a down picture. The TV/radio switch shows
 // the mode it is in: a television in TV mode, a radio in radio mode.

@@ -1,4 +1,4 @@
-#include "NowNext.h"
+#include "tv/screens/NowNext.h"
 
 namespace {
 

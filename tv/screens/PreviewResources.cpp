@@ -1,10 +1,10 @@
-#include "PreviewResources.h"
+#include "tv/screens/PreviewResources.h"
 
-#include "CPreviewDlg.h"
-#include "TvScreenResources.h"
+#include "tv/screens/CPreviewDlg.h"
+#include "tv/screens/TvScreenResources.h"
 
-#include "TelvixPictures.h"
-#include "program_services.h"
+#include "tv/core/TelvixPictures.h"
+#include "platform/include/program_services.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // The preview's cells: the opaque frames, plain and selected, that clear a cell's picture, and
 // the overlays of the same size whose inside is the transparent colour, so a picture in the cell

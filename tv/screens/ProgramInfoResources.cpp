@@ -1,8 +1,8 @@
-#include "ProgramInfoResources.h"
+#include "tv/screens/ProgramInfoResources.h"
 
-#include "CProgramInfoDlg.h"
-#include "TelvixPictures.h"
-#include "program_services.h"
+#include "tv/screens/CProgramInfoDlg.h"
+#include "tv/core/TelvixPictures.h"
+#include "platform/include/program_services.h"
 
 namespace {
 

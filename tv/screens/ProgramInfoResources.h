@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // The programme information's own picture: the well of the service name.
 constexpr UINT IDB_INFO_NAME_FIELD = 262;

@@ -1,10 +1,10 @@
-#include "ProgramListResources.h"
+#include "tv/screens/ProgramListResources.h"
 
-#include "CProgramListDlg.h"
-#include "TvScreenResources.h"
+#include "tv/screens/CProgramListDlg.h"
+#include "tv/screens/TvScreenResources.h"
 
-#include "TelvixPictures.h"
-#include "program_services.h"
+#include "tv/core/TelvixPictures.h"
+#include "platform/include/program_services.h"
 
 namespace {
 

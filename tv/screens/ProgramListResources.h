@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // The channel list's pictures: the strip under the column head, the box behind the words "Now"
 // and "Next", the boxes behind an event's times and name, and a row plain and selected.

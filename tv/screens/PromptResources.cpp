@@ -1,12 +1,12 @@
-#include "PromptResources.h"
+#include "tv/screens/PromptResources.h"
 
-#include "CCardWarnDlg.h"
-#include "CExitDlg.h"
-#include "CTunerWarnDlg.h"
-#include "ScreenPictures.h"
-#include "TvScreenResources.h"
-#include "TelvixPictures.h"
-#include "program_services.h"
+#include "tv/screens/CCardWarnDlg.h"
+#include "tv/screens/CExitDlg.h"
+#include "tv/screens/CTunerWarnDlg.h"
+#include "tv/screens/ScreenPictures.h"
+#include "tv/screens/TvScreenResources.h"
+#include "tv/core/TelvixPictures.h"
+#include "platform/include/program_services.h"
 
 namespace {
 

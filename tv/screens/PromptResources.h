@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // The pictures of the two warning overlays: each has a full-screen background, an OK button and
 // its message images, one per reason. The messages are written in the images in Chinese above

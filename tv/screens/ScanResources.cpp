@@ -1,11 +1,11 @@
-#include "ScanResources.h"
+#include "tv/screens/ScanResources.h"
 
-#include "CNoProgramDlg.h"
-#include "CScanDlg.h"
-#include "CSearchAreaDlg.h"
-#include "TvScreenResources.h"
-#include "TelvixPictures.h"
-#include "program_services.h"
+#include "tv/screens/CNoProgramDlg.h"
+#include "tv/screens/CScanDlg.h"
+#include "tv/screens/CSearchAreaDlg.h"
+#include "tv/screens/TvScreenResources.h"
+#include "tv/core/TelvixPictures.h"
+#include "platform/include/program_services.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // The pictures of the scan's three screens: the search buttons, the scan's name panels with their
 // title strips, its progress bar and the backgrounds of its captions and values.

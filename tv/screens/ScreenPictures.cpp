@@ -1,7 +1,7 @@
-#include "ScreenPictures.h"
+#include "tv/screens/ScreenPictures.h"
 
-#include "TelvixPictures.h"
-#include "program_services.h"
+#include "tv/core/TelvixPictures.h"
+#include "platform/include/program_services.h"
 
 #include <algorithm>
 

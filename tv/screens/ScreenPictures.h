@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform.h"
-#include "program_services.h"
+#include "platform/include/platform.h"
+#include "platform/include/program_services.h"
 
 // The pictures the TV screens share (beside the main dialog's panel 257, its title bar 275 and the
 // radio background 263). Buttons come as their up and down pictures.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // The pictures of the four setup screens beside the shared ones: the value box of brightness and
 // time zone, and its decrease and increase arrows (up and pressed). The brightness fill is the

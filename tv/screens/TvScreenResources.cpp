@@ -1,15 +1,15 @@
-#include "TvScreenResources.h"
+#include "tv/screens/TvScreenResources.h"
 
-#include "AudioResources.h"
-#include "CMenuDlg.h"
-#include "EpgResources.h"
-#include "PreviewResources.h"
-#include "ProgramInfoResources.h"
-#include "ProgramListResources.h"
-#include "PromptResources.h"
-#include "ScanResources.h"
-#include "ScreenPictures.h"
-#include "SetupResources.h"
+#include "tv/screens/AudioResources.h"
+#include "tv/screens/CMenuDlg.h"
+#include "tv/screens/EpgResources.h"
+#include "tv/screens/PreviewResources.h"
+#include "tv/screens/ProgramInfoResources.h"
+#include "tv/screens/ProgramListResources.h"
+#include "tv/screens/PromptResources.h"
+#include "tv/screens/ScanResources.h"
+#include "tv/screens/ScreenPictures.h"
+#include "tv/screens/SetupResources.h"
 
 void AddScreenResources(HMODULE module)
 {

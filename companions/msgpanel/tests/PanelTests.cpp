@@ -2,18 +2,18 @@
 // start of the phone link, the query's summary, the texts of the notifications, nested boxes, the
 // program folder, and how the panel looks on the screen.
 
-#include "VoxlaneMsgTest.h"
+#include "companions/msgpanel/tests/VoxlaneMsgTest.h"
 
-#include "gdi/tests/ScreenshotPixels.h"
-#include "kernel/tests/TestDevice.h"
-#include "kernel/tests/WindowProgram.h"
+#include "platform/gdi/tests/ScreenshotPixels.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "platform/kernel/tests/WindowProgram.h"
 
-#include "DrawLog.h"
-#include "Gdi.h"
-#include "LinkProtocol.h"
-#include "ProgramImages.h"
-#include "Window.h"
-#include "WindowManager.h"
+#include "platform/gdi/DrawLog.h"
+#include "platform/gdi/Gdi.h"
+#include "phone/app/LinkProtocol.h"
+#include "platform/storage/ProgramImages.h"
+#include "platform/gwes/Window.h"
+#include "platform/gwes/WindowManager.h"
 
 #include <array>
 #include <map>

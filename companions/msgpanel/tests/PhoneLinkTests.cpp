@@ -1,10 +1,10 @@
 // The panel against the real phone link: started by "Start", subscribed by "Register Wnd", and
 // every kind of request answered or carried out, with and without a phone, until "Close" ends it.
 
-#include "DialdeckTest.h"
-#include "VoxlaneMsgTest.h"
+#include "phone/app/tests/DialdeckTest.h"
+#include "companions/msgpanel/tests/VoxlaneMsgTest.h"
 
-#include "ProgramImages.h"
+#include "platform/storage/ProgramImages.h"
 
 #include <gmock/gmock.h>
 

@@ -3,16 +3,16 @@
 // What the panel's tests share: the panel started on a device, its buttons tapped where they show
 // on the screen, and the message boxes it showed.
 
-#include "CVoxlaneMsgApp.h"
-#include "CVoxlaneMsgDlg.h"
-#include "VoxlaneMsgResources.h"
+#include "companions/msgpanel/CVoxlaneMsgApp.h"
+#include "companions/msgpanel/CVoxlaneMsgDlg.h"
+#include "companions/msgpanel/VoxlaneMsgResources.h"
 
-#include "Device.h"
-#include "MessageBoxes.h"
-#include "Process.h"
-#include "TouchInput.h"
-#include "WideText.h"
-#include "platform.h"
+#include "platform/kernel/Device.h"
+#include "platform/gwes/MessageBoxes.h"
+#include "platform/kernel/Process.h"
+#include "platform/gwes/TouchInput.h"
+#include "platform/kernel/WideText.h"
+#include "platform/include/platform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "StereoModuleState.h"
-#include "ZolStereo.h"
-#include "kernel/tests/TestDevice.h"
-#include "kernel/tests/WindowProgram.h"
+#include "companions/stereo/StereoModuleState.h"
+#include "companions/stereo/ZolStereo.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "platform/kernel/tests/WindowProgram.h"
 
-#include "Device.h"
-#include "Process.h"
-#include "SimThread.h"
-#include "WideText.h"
-#include "platform.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/SimThread.h"
+#include "platform/kernel/WideText.h"
+#include "platform/include/platform.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // recorded, visible or hidden and with its close mode. (That the panel starts the watchdog and
 // closes it at its end is among the phone link's own tests, which run the real watchdog.)
 
-#include "DialdeckTest.h"
+#include "phone/app/tests/DialdeckTest.h"
 
-#include "LinkProtocol.h"
-#include "Scheduler.h"
+#include "phone/app/LinkProtocol.h"
+#include "platform/kernel/Scheduler.h"
 
 using namespace dialdeck::test;
 

@@ -4,19 +4,19 @@
 // "Voxlane.exe" that notes how it was started, makes its window "ZOL_VOXLANE" when told (at
 // once, later, or never) and notes the watchdog's notices that reach it.
 
-#include "kernel/tests/TestDevice.h"
-#include "kernel/tests/WindowProgram.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "platform/kernel/tests/WindowProgram.h"
 
-#include "CDialdeckApp.h"
-#include "CZolDogApp.h"
-#include "CZolDogDlg.h"
-#include "Device.h"
-#include "HandleTable.h"
-#include "PowerNotifications.h"
-#include "Process.h"
-#include "Registry.h"
-#include "WideText.h"
-#include "platform.h"
+#include "phone/app/CDialdeckApp.h"
+#include "companions/watchdog/CZolDogApp.h"
+#include "companions/watchdog/CZolDogDlg.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/HandleTable.h"
+#include "platform/drivers/PowerNotifications.h"
+#include "platform/kernel/Process.h"
+#include "platform/registry/Registry.h"
+#include "platform/kernel/WideText.h"
+#include "platform/include/platform.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // that is gone (its start mode from the registry, its program folder, a slow or failing start) and
 // the power notices.
 
-#include "ZolDogTest.h"
+#include "companions/watchdog/tests/ZolDogTest.h"
 
-#include "PowerWatch.h"
-#include "ProgramTable.h"
+#include "companions/watchdog/PowerWatch.h"
+#include "platform/kernel/ProgramTable.h"
 
 using namespace zoldog::test;
 

@@ -1,6 +1,6 @@
-#include "PhoneDriver.h"
+#include "handsets/interface/PhoneDriver.h"
 
-#include "TestDevice.h"
+#include "platform/kernel/tests/TestDevice.h"
 
 #include <gtest/gtest.h>
 

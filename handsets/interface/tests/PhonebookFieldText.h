@@ -3,7 +3,7 @@
 // A record's text as the handset libraries write it, read and written unit by unit, the high byte
 // first, up to its zero unit or the end of its room: apart from the libraries' own helpers.
 
-#include "PhoneDriver.h"
+#include "handsets/interface/PhoneDriver.h"
 
 #include <algorithm>
 #include <string>

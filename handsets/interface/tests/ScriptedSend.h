@@ -5,7 +5,7 @@
 // token issued for the answer (none for an empty one) and revoked after the handler. Every frame is
 // recorded. The handset libraries' tests share it.
 
-#include "PhoneDriver.h"
+#include "handsets/interface/PhoneDriver.h"
 
 #include <cstring>
 #include <deque>

@@ -2,14 +2,14 @@
 // device's clock: what a file upload leaves on the phone is read from the phone's data, and what a
 // download gives is compared with it.
 
-#include "ManagerFixture.h"
+#include "platform/zolmanager/tests/ManagerFixture.h"
 
-#include "CJexaApp.h"
-#include "HandsetSessions.h"
-#include "Jexa.h"
-#include "Kitbase.h"
-#include "LgStore.h"
-#include "PhonebookFieldText.h"
+#include "handsets/jexa/CJexaApp.h"
+#include "platform/zolmanager/HandsetSessions.h"
+#include "handsets/jexa/Jexa.h"
+#include "kitbase/Kitbase.h"
+#include "platform/handset/LgStore.h"
+#include "handsets/interface/tests/PhonebookFieldText.h"
 
 #include <random>
 

@@ -1,4 +1,4 @@
-#include "JexaTest.h"
+#include "handsets/jexa/tests/JexaTest.h"
 
 #include <map>
 

@@ -3,10 +3,10 @@
 // The library loaded by name into the test's process, as the manager loads it, with the scripted
 // send of the handset tests and a recorder of the status callback.
 
-#include "CJexaApp.h"
-#include "Jexa.h"
-#include "ScriptedSend.h"
-#include "TestDevice.h"
+#include "handsets/jexa/CJexaApp.h"
+#include "handsets/jexa/Jexa.h"
+#include "handsets/interface/tests/ScriptedSend.h"
+#include "platform/kernel/tests/TestDevice.h"
 
 #include <gtest/gtest.h>
 

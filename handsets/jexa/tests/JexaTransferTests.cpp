@@ -1,7 +1,7 @@
-#include "JexaTest.h"
-#include "PhonebookFieldText.h"
+#include "handsets/jexa/tests/JexaTest.h"
+#include "handsets/interface/tests/PhonebookFieldText.h"
 
-#include "Kitbase.h"
+#include "kitbase/Kitbase.h"
 
 #include <random>
 

@@ -1,4 +1,4 @@
-#include "CObexGetCollector.h"
+#include "handsets/sharp/CObexGetCollector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "CSharpApp.h"
-#include "ScriptedSend.h"
-#include "Sharp.h"
-#include "SharpModels.h"
-#include "TestDevice.h"
+#include "handsets/sharp/CSharpApp.h"
+#include "handsets/interface/tests/ScriptedSend.h"
+#include "handsets/sharp/Sharp.h"
+#include "handsets/sharp/SharpModels.h"
+#include "platform/kernel/tests/TestDevice.h"
 
-#include "Device.h"
+#include "platform/kernel/Device.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
-#include "CSharpApp.h"
-#include "Kitbase.h"
-#include "ObexPacket.h"
-#include "OpenObexServer.h"
-#include "ScriptedSend.h"
-#include "Sharp.h"
-#include "SharpFileTables.h"
-#include "SharpModels.h"
-#include "SharpReplies.h"
-#include "TestDevice.h"
+#include "handsets/sharp/CSharpApp.h"
+#include "kitbase/Kitbase.h"
+#include "platform/obex/ObexPacket.h"
+#include "platform/obex/tests/OpenObexServer.h"
+#include "handsets/interface/tests/ScriptedSend.h"
+#include "handsets/sharp/Sharp.h"
+#include "handsets/sharp/SharpFileTables.h"
+#include "handsets/sharp/SharpModels.h"
+#include "handsets/sharp/SharpReplies.h"
+#include "platform/kernel/tests/TestDevice.h"
 
-#include "Device.h"
+#include "platform/kernel/Device.h"
 
 #include <gtest/gtest.h>
 

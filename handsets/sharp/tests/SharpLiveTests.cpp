@@ -3,11 +3,11 @@
 // while idle; every byte goes through the manager's own send callback to a simulated handset on
 // the device's clock.
 
-#include "ManagerFixture.h"
+#include "platform/zolmanager/tests/ManagerFixture.h"
 
-#include "HandsetSessions.h"
-#include "SharpLiveHandsets.h"
-#include "WideText.h"
+#include "platform/zolmanager/HandsetSessions.h"
+#include "handsets/sharp/tests/SharpLiveHandsets.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 

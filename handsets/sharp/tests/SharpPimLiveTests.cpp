@@ -4,11 +4,11 @@
 // lists through ZOL_GetContactsEx. Every byte goes through the manager's send callback, on the
 // device's clock.
 
-#include "ManagerFixture.h"
+#include "platform/zolmanager/tests/ManagerFixture.h"
 
-#include "HandsetSessions.h"
-#include "SharpLiveHandsets.h"
-#include "WideText.h"
+#include "platform/zolmanager/HandsetSessions.h"
+#include "handsets/sharp/tests/SharpLiveHandsets.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "PhonebookFieldText.h"
-#include "SharpStatusTexts.h"
-#include "SharpVCalendar.h"
-#include "SharpVCard.h"
-#include "WideText.h"
+#include "handsets/interface/tests/PhonebookFieldText.h"
+#include "handsets/sharp/SharpStatusTexts.h"
+#include "handsets/sharp/SharpVCalendar.h"
+#include "handsets/sharp/SharpVCard.h"
+#include "platform/kernel/WideText.h"
 
 #include <gtest/gtest.h>
 #include <vf_iface.h>

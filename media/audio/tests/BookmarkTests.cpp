@@ -1,10 +1,10 @@
 // The bookmark and list files: their bytes, resuming from them, and what the player makes of
 // damaged ones.
 
-#include "MelodoTest.h"
+#include "media/audio/tests/MelodoTest.h"
 
-#include "FileFaults.h"
-#include "FileSystem.h"
+#include "platform/storage/FileFaults.h"
+#include "platform/storage/FileSystem.h"
 
 #include <fstream>
 #include <functional>

@@ -1,7 +1,7 @@
 // The player's start and end as the home screen sees them, and the state of play it keeps on the
 // card between runs.
 
-#include "MelodoTest.h"
+#include "media/audio/tests/MelodoTest.h"
 
 namespace kivo::test {
 namespace {

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "MelodoTest.h"
+#include "media/audio/tests/MelodoTest.h"
 
-#include "CMsgDlg.h"
-#include "CSkinListCtrl.h"
-#include "MelodoResources.h"
-#include "SkinListPictures.h"
-#include "WindowManager.h"
-#include "program_services.h"
+#include "media/audio/CMsgDlg.h"
+#include "media/audio/CSkinListCtrl.h"
+#include "media/audio/MelodoResources.h"
+#include "media/audio/SkinListPictures.h"
+#include "platform/gwes/WindowManager.h"
+#include "platform/include/program_services.h"
 
 #include <string>
 

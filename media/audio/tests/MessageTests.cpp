@@ -1,10 +1,10 @@
 // The player's message box over the play list: which picture and buttons each message shows,
 // what its buttons answer, and the notify codes that end it.
 
-#include "ListHost.h"
+#include "media/audio/tests/ListHost.h"
 
-#include "DAPI.h"
-#include "MessagePictures.h"
+#include "support/DAPI.h"
+#include "media/audio/MessagePictures.h"
 
 namespace kivo::test {
 namespace {

@@ -1,9 +1,9 @@
 // What the main screen shows, checked in the draw log and the pixels, with screenshots written
 // for a person to look at.
 
-#include "MelodoTest.h"
+#include "media/audio/tests/MelodoTest.h"
 
-#include "FrameBuffer.h"
+#include "platform/drivers/FrameBuffer.h"
 
 namespace kivo::test {
 namespace {

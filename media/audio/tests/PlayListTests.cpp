@@ -2,13 +2,13 @@
 // card again, adding songs and folders, deleting, sorting, choosing a song, the card's warnings,
 // and the notify codes that close the program from inside any of the dialogs.
 
-#include "MelodoTest.h"
+#include "media/audio/tests/MelodoTest.h"
 
-#include "CAddFileDlg.h"
-#include "CAppUtil.h"
-#include "CAudListDlg.h"
-#include "CMsgDlg.h"
-#include "Colour.h"
+#include "media/audio/CAddFileDlg.h"
+#include "support/CAppUtil.h"
+#include "media/audio/CAudListDlg.h"
+#include "media/audio/CMsgDlg.h"
+#include "platform/gdi/Colour.h"
 
 #include <cstdio>
 #include <functional>

@@ -1,7 +1,7 @@
 // Playback on the virtual clock: the order of the play modes, failing songs, seeking, volume,
 // the time display and the notify codes.
 
-#include "MelodoTest.h"
+#include "media/audio/tests/MelodoTest.h"
 
 #include <algorithm>
 #include <set>

@@ -2,10 +2,10 @@
 // painted scroll bars where the list's own would be, rows selected and brought to the top, and
 // the header's strip under centred titles.
 
-#include "ListHost.h"
+#include "media/audio/tests/ListHost.h"
 
-#include "Colour.h"
-#include "Controls.h"
+#include "platform/gdi/Colour.h"
+#include "platform/gwes/Controls.h"
 
 namespace kivo::test {
 namespace {

@@ -2,10 +2,10 @@
 // "OK" keeps the choice for the main screen and its bookmark, "X" puts the driver back, and the
 // home screen's close codes end the dialog and the player.
 
-#include "MelodoTest.h"
+#include "media/audio/tests/MelodoTest.h"
 
-#include "CSoundDlg.h"
-#include "FrameBuffer.h"
+#include "media/audio/CSoundDlg.h"
+#include "platform/drivers/FrameBuffer.h"
 
 #include <functional>
 #include <tuple>

@@ -1,6 +1,6 @@
-#include "CJpegCodec.h"
+#include "media/photo/jpeg/CJpegCodec.h"
 
-#include "JpegOutRgb565.h"
+#include "media/photo/jpeg/JpegOutRgb565.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 // 1920 x 1088 pixels, stretched onto the screen and turned by quarter turns. Each photo image
 // owns one.
 
-#include "JpegDecoder.h"
-#include "platform.h"
+#include "media/photo/jpeg/JpegDecoder.h"
+#include "platform/include/platform.h"
 
 #include <cstdio>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "HuffmanTable.h"
+#include "media/photo/jpeg/HuffmanTable.h"
 
 bool HuffmanTable::build(const uint8_t counts[16], const uint8_t* symbols)
 {

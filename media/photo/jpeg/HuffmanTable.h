@@ -5,7 +5,7 @@
 // code ranges, and, for AC tables, a table that decodes a whole coefficient (its code, run and
 // extra bits) of up to 10 bits at once.
 
-#include "JpegStream.h"
+#include "media/photo/jpeg/JpegStream.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "JpegDecoder.h"
+#include "media/photo/jpeg/JpegDecoder.h"
 
-#include "JpegIdct.h"
-#include "JpegOutRgb565.h"
+#include "media/photo/jpeg/JpegIdct.h"
+#include "media/photo/jpeg/JpegOutRgb565.h"
 
 #include <algorithm>
 #include <climits>

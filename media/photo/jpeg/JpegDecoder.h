@@ -5,8 +5,8 @@
 // written pixel by pixel through an output routine. Each `JpegDecoder` holds all the state of one
 // decode, so several decode at once.
 
-#include "HuffmanTable.h"
-#include "JpegStream.h"
+#include "media/photo/jpeg/HuffmanTable.h"
+#include "media/photo/jpeg/JpegStream.h"
 
 #include <array>
 #include <cstdint>

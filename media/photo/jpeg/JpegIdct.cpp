@@ -1,4 +1,4 @@
-#include "JpegIdct.h"
+#include "media/photo/jpeg/JpegIdct.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
 // The decoder's headers: markers up to the frame header and from there to each scan, and the
 // table segments between them.
 
-#include "JpegDecoder.h"
-#include "JpegIdct.h"
+#include "media/photo/jpeg/JpegDecoder.h"
+#include "media/photo/jpeg/JpegIdct.h"
 
 namespace {
 

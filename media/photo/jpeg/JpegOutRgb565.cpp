@@ -1,4 +1,4 @@
-#include "JpegOutRgb565.h"
+#include "media/photo/jpeg/JpegOutRgb565.h"
 
 void JpegOutRgb565(void* output, int y_or_r, int cb_or_g, int cr_or_b, int index, int, int, int colour_mode)
 {

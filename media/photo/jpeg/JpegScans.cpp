@@ -6,8 +6,8 @@
 // block that needed bits from past a marker ends it too, except at a restart marker, where the
 // rest of the restart interval is passed over and decoding goes on after the marker.
 
-#include "JpegDecoder.h"
-#include "JpegIdct.h"
+#include "media/photo/jpeg/JpegDecoder.h"
+#include "media/photo/jpeg/JpegIdct.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "JpegStream.h"
+#include "media/photo/jpeg/JpegStream.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,10 +2,10 @@
 // thumbnails from the thumbnail thread, taps that select and double taps that enter a folder,
 // the folder and page buttons.
 
-#include "GlimmoTest.h"
+#include "media/photo/tests/GlimmoTest.h"
 
-#include "SectionLock.h"
-#include "Volumes.h"
+#include "platform/include/SectionLock.h"
+#include "platform/storage/Volumes.h"
 
 #include <cstdio>
 #include <fstream>

@@ -1,7 +1,7 @@
 // The information screen: six lines about the selected picture beside its preview, fitted into
 // the box 5 pixels above the middle, or the picture that cannot be shown.
 
-#include "GlimmoTest.h"
+#include "media/photo/tests/GlimmoTest.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,9 +1,9 @@
 // The viewer's start and end as the home screen and the drivers see them, the display's size in
 // the registry, and the notify codes that close it, change the battery and cover the screen.
 
-#include "GlimmoTest.h"
+#include "media/photo/tests/GlimmoTest.h"
 
-#include "MessageBoxes.h"
+#include "platform/gwes/MessageBoxes.h"
 
 #include <algorithm>
 

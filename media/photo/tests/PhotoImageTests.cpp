@@ -1,11 +1,11 @@
 // The picture every screen of the photo viewer shows: which decoder a file goes to, opening,
 // decoding, drawing and turning it on both paths, the size reduction, and what failures leave.
 
-#include "PhotoViewTest.h"
+#include "media/photo/tests/PhotoViewTest.h"
 
-#include "CPhotoImage.h"
-#include "ImagingControls.h"
-#include "ImagingFactory.h"
+#include "media/photo/CPhotoImage.h"
+#include "platform/imaging/ImagingControls.h"
+#include "platform/imaging/ImagingFactory.h"
 
 using namespace kivo;
 using namespace kivo::test;

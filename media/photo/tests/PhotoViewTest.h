@@ -3,13 +3,13 @@
 // What the tests of the photo view, the slide show and the picture they show share: the pictures
 // make-view-pictures.sh writes (VIEW_PICTURES), put onto the device, and the screen's pixels.
 
-#include "kernel/tests/TestDevice.h"
-#include "storage/tests/DeviceFileFixtures.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "platform/storage/tests/DeviceFileFixtures.h"
 
-#include "FrameBuffer.h"
-#include "HostFiles.h"
-#include "gdi/Colour.h"
-#include "platform.h"
+#include "platform/drivers/FrameBuffer.h"
+#include "platform/kernel/HostFiles.h"
+#include "platform/gdi/Colour.h"
+#include "platform/include/platform.h"
 
 #include <gtest/gtest.h>
 

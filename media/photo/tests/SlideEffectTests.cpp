@@ -1,9 +1,9 @@
 // The slide show's transitions on a plain two-page buffer: what each wipe has cleared after a
 // given number of steps, the random ones, the page they stay in, and their pace on the clock.
 
-#include "PhotoViewTest.h"
+#include "media/photo/tests/PhotoViewTest.h"
 
-#include "CSlideEffect.h"
+#include "media/photo/CSlideEffect.h"
 
 #include <algorithm>
 #include <functional>

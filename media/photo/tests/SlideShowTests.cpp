@@ -2,9 +2,9 @@
 // effects in turn from the dissolve, pictures that do not read or open skipped, one picture shown
 // again and again, pausing and going on, and the taps and codes that end it.
 
-#include "ViewHost.h"
+#include "media/photo/tests/ViewHost.h"
 
-#include "CSlideEffect.h"
+#include "media/photo/CSlideEffect.h"
 
 #include <vector>
 

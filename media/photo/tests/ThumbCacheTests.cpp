@@ -2,10 +2,10 @@
 // makes its thumbnails: the one stored in the picture, else the cached one, else the whole picture
 // decoded and cached.
 
-#include "GlimmoTest.h"
+#include "media/photo/tests/GlimmoTest.h"
 
-#include "CThumbList.h"
-#include "Volumes.h"
+#include "media/photo/CThumbList.h"
+#include "platform/storage/Volumes.h"
 
 #include <string_view>
 

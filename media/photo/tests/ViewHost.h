@@ -5,26 +5,26 @@
 // index, the first picture index and the last index), with the browser's player, key clicks and
 // picture. The tests drive the screen it opens and read its state through the record.
 
-#include "PhotoViewTest.h"
+#include "media/photo/tests/PhotoViewTest.h"
 
-#include "kernel/tests/WindowProgram.h"
+#include "platform/kernel/tests/WindowProgram.h"
 
-#include "CPhotoImage.h"
-#include "CSettingHolder.h"
-#include "CSshowDlg.h"
-#include "CThumbCache.h"
-#include "CThumbList.h"
-#include "CViewDlg.h"
-#include "Cplayerc.h"
-#include "DrawLog.h"
-#include "Gdi.h"
-#include "ImagingControls.h"
-#include "ImagingFactory.h"
-#include "KivoNotify.h"
-#include "StreamDrivers.h"
-#include "TouchInput.h"
-#include "ViewResources.h"
-#include "program_services.h"
+#include "media/photo/CPhotoImage.h"
+#include "support/CSettingHolder.h"
+#include "media/photo/CSshowDlg.h"
+#include "media/photo/CThumbCache.h"
+#include "media/photo/CThumbList.h"
+#include "media/photo/CViewDlg.h"
+#include "player/Cplayerc.h"
+#include "platform/gdi/DrawLog.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/imaging/ImagingControls.h"
+#include "platform/imaging/ImagingFactory.h"
+#include "shell/notify/KivoNotify.h"
+#include "platform/drivers/StreamDrivers.h"
+#include "platform/gwes/TouchInput.h"
+#include "media/photo/ViewResources.h"
+#include "platform/include/program_services.h"
 
 #include <cstdio>
 #include <string>

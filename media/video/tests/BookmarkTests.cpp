@@ -1,7 +1,7 @@
 // The bookmark on the card: its bytes, resuming from it in each state, what the player makes of a
 // damaged or stale one, and when it writes none.
 
-#include "FlickroTest.h"
+#include "media/video/tests/FlickroTest.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
 // The folder browser: its pages, folders and the way up, choosing a film by a double tap on the
 // selected cell, and the list the main screen makes of the chosen film's folder.
 
-#include "FlickroTest.h"
+#include "media/video/tests/FlickroTest.h"
 
 namespace kivo::test {
 namespace {

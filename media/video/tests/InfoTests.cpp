@@ -2,9 +2,9 @@
 // player, the device's volume afterwards, the main film taken up again where it stood, and a film
 // that cannot be played.
 
-#include "FlickroTest.h"
+#include "media/video/tests/FlickroTest.h"
 
-#include "CAppUtil.h"
+#include "support/CAppUtil.h"
 
 namespace kivo::test {
 namespace {

@@ -1,7 +1,7 @@
 // The player's start and end as the home screen sees them, and the notify codes that close it or
 // change the battery.
 
-#include "FlickroTest.h"
+#include "media/video/tests/FlickroTest.h"
 
 namespace kivo::test {
 namespace {

@@ -1,7 +1,7 @@
 // Playback on the virtual clock: the play modes at the end of a film, seeking, films that do not
 // load, the time and the seek bar, volume, the backlight, the full screen and the notify codes.
 
-#include "FlickroTest.h"
+#include "media/video/tests/FlickroTest.h"
 
 namespace kivo::test {
 namespace {

@@ -2,18 +2,18 @@
 // on the phone, the call status the subscribed programs hear and an incoming message stored on
 // the card.
 
-#include "DialdeckTest.h"
-#include "LinkClient.h"
+#include "phone/app/tests/DialdeckTest.h"
+#include "phone/app/tests/LinkClient.h"
 
-#include "CCallOutDlg.h"
-#include "CIncomingCallDlg.h"
-#include "FileSystem.h"
-#include "Contacts.h"
-#include "PhoneMessages.h"
-#include "SkinBoxes.h"
-#include "SoundDevice.h"
-#include "StoredFiles.h"
-#include "Volumes.h"
+#include "phone/app/CCallOutDlg.h"
+#include "phone/app/CIncomingCallDlg.h"
+#include "platform/storage/FileSystem.h"
+#include "phone/core/Contacts.h"
+#include "phone/core/PhoneMessages.h"
+#include "platform/skinkit/SkinBoxes.h"
+#include "platform/audio/SoundDevice.h"
+#include "phone/core/StoredFiles.h"
+#include "platform/storage/Volumes.h"
 
 #include <cstring>
 

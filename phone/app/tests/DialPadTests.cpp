@@ -2,14 +2,14 @@
 // keys as tones during a call, the speaker and audio toggles, the stored volume, leaving the pad
 // during a call, and the panel's request that opens and closes it.
 
-#include "DialdeckTest.h"
-#include "LinkClient.h"
+#include "phone/app/tests/DialdeckTest.h"
+#include "phone/app/tests/LinkClient.h"
 
-#include "CCallOutDlg.h"
-#include "CDailPadDlg.h"
-#include "DialdeckResources.h"
-#include "LinkProtocol.h"
-#include "PhoneMessages.h"
+#include "phone/app/CCallOutDlg.h"
+#include "phone/app/CDailPadDlg.h"
+#include "phone/app/DialdeckResources.h"
+#include "phone/app/LinkProtocol.h"
+#include "phone/core/PhoneMessages.h"
 
 // The panel's screen reference, which no built screen sets besides the dial pad.
 class PanelScreensProbe {

@@ -2,13 +2,13 @@
 // the pointer leaving it with a button held, the link's request to show or hide it, and every way
 // it goes: each frees it once and clears the application's reference.
 
-#include "DialdeckTest.h"
+#include "phone/app/tests/DialdeckTest.h"
 
-#include "CDailPadDlg.h"
-#include "CminCallWnd.h"
-#include "LinkProtocol.h"
-#include "PhoneMessages.h"
-#include "ZolManagerAPI.h"
+#include "phone/app/CDailPadDlg.h"
+#include "phone/app/CminCallWnd.h"
+#include "phone/app/LinkProtocol.h"
+#include "phone/core/PhoneMessages.h"
+#include "phone/core/ZolManagerAPI.h"
 
 using namespace dialdeck::test;
 

@@ -1,11 +1,11 @@
 // The main panel: its start-up order in the manager's record, the watchdog, the buttons' enabling
 // rules, the power picture, the home screen's codes, the screens' openers and the closing order.
 
-#include "DialdeckTest.h"
-#include "PhoneMessages.h"
+#include "phone/app/tests/DialdeckTest.h"
+#include "phone/core/PhoneMessages.h"
 
-#include "BatteryDriver.h"
-#include "SkinLayouts.h"
+#include "platform/drivers/BatteryDriver.h"
+#include "platform/skinkit/SkinLayouts.h"
 
 #include <optional>
 

@@ -2,11 +2,11 @@
 // subscribed windows get, the subscriber list, Bluetooth off and on in the manager's record and on
 // the device clock, the watchdog's notices, the phone's functions, the language and dialling.
 
-#include "DialdeckTest.h"
-#include "LinkClient.h"
+#include "phone/app/tests/DialdeckTest.h"
+#include "phone/app/tests/LinkClient.h"
 
-#include "LinkProtocol.h"
-#include "StoredFiles.h"
+#include "phone/app/LinkProtocol.h"
+#include "phone/core/StoredFiles.h"
 
 using namespace dialdeck::test;
 

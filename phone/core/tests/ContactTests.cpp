@@ -1,6 +1,6 @@
-#include "Contacts.h"
+#include "phone/core/Contacts.h"
 
-#include "WideText.h"
+#include "platform/kernel/WideText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The manager wrapper: loading the library, the wrappers with and without their entries, the
 // texts of the result codes and the error shown in the message dialog.
 
-#include "PhoneCoreTest.h"
+#include "phone/core/tests/PhoneCoreTest.h"
 
-#include "LibraryLoader.h"
-#include "MessageBoxes.h"
-#include "ZolManagerAPI.h"
+#include "platform/storage/LibraryLoader.h"
+#include "platform/gwes/MessageBoxes.h"
+#include "phone/core/ZolManagerAPI.h"
 
 #include <map>
 #include <vector>

@@ -1,10 +1,10 @@
 // The message dialog: its statics or the caller's text, its placing from the skin, and how each
 // way of closing it answers.
 
-#include "PhoneCoreTest.h"
+#include "phone/core/tests/PhoneCoreTest.h"
 
-#include "PhoneMessages.h"
-#include "SearchPairDlg.h"
+#include "phone/core/PhoneMessages.h"
+#include "phone/core/SearchPairDlg.h"
 
 using namespace phone::test;
 

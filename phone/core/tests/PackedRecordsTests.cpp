@@ -1,10 +1,10 @@
-#include "Contacts.h"
-#include "PackedRecords.h"
+#include "phone/core/Contacts.h"
+#include "phone/core/PackedRecords.h"
 
-#include "kernel/tests/TestDevice.h"
+#include "platform/kernel/tests/TestDevice.h"
 
-#include "KernelApi.h"
-#include "WideText.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/kernel/WideText.h"
 
 #include <gtest/gtest.h>
 

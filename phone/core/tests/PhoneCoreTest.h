@@ -3,20 +3,20 @@
 // A fresh device per test with the phone link's skin and language trees installed, and the phone
 // link's program run with a body of the test's on its main thread.
 
-#include "gdi/tests/ScreenshotPixels.h"
-#include "kernel/tests/TestDevice.h"
-#include "storage/tests/DeviceFileFixtures.h"
+#include "platform/gdi/tests/ScreenshotPixels.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "platform/storage/tests/DeviceFileFixtures.h"
 
-#include "BitmapCanvas.h"
-#include "BmpFile.h"
-#include "Colour.h"
-#include "DrawLog.h"
-#include "Gdi.h"
-#include "PhoneScreen.h"
-#include "PhoneSkinTree.h"
-#include "Skinkit.h"
-#include "TouchInput.h"
-#include "WideText.h"
+#include "platform/gdi/BitmapCanvas.h"
+#include "platform/gdi/BmpFile.h"
+#include "platform/gdi/Colour.h"
+#include "platform/gdi/DrawLog.h"
+#include "platform/gdi/Gdi.h"
+#include "phone/core/PhoneScreen.h"
+#include "phone/skin/PhoneSkinTree.h"
+#include "platform/skinkit/Skinkit.h"
+#include "platform/gwes/TouchInput.h"
+#include "platform/kernel/WideText.h"
 
 #include <gtest/gtest.h>
 

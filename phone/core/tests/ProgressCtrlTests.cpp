@@ -1,8 +1,8 @@
 // The skinned progress bar: how many columns of the bar picture show for a position and a range.
 
-#include "PhoneCoreTest.h"
+#include "phone/core/tests/PhoneCoreTest.h"
 
-#include "ProgressCtrlEx.h"
+#include "phone/core/ProgressCtrlEx.h"
 
 using namespace phone::test;
 

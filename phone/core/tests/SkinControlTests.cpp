@@ -1,8 +1,8 @@
 // Picture lists and toggle buttons over Skinkit.
 
-#include "PhoneCoreTest.h"
+#include "phone/core/tests/PhoneCoreTest.h"
 
-#include "SkinControls.h"
+#include "phone/core/SkinControls.h"
 
 using namespace phone::test;
 

@@ -1,8 +1,8 @@
-#include "SmsRecords.h"
+#include "phone/core/SmsRecords.h"
 
-#include "kernel/tests/TestDevice.h"
+#include "platform/kernel/tests/TestDevice.h"
 
-#include "WideText.h"
+#include "platform/kernel/WideText.h"
 
 #include <gtest/gtest.h>
 

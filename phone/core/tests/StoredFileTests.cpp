@@ -1,13 +1,13 @@
-#include "StoredFiles.h"
+#include "phone/core/StoredFiles.h"
 
-#include "kernel/tests/TestDevice.h"
-#include "storage/tests/DeviceFileFixtures.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "platform/storage/tests/DeviceFileFixtures.h"
 
-#include "FileMappings.h"
-#include "FileSystem.h"
-#include "Registry.h"
-#include "Volumes.h"
-#include "WindowManager.h"
+#include "platform/storage/FileMappings.h"
+#include "platform/storage/FileSystem.h"
+#include "platform/registry/Registry.h"
+#include "platform/storage/Volumes.h"
+#include "platform/gwes/WindowManager.h"
 
 #include <gtest/gtest.h>
 

@@ -3,15 +3,15 @@
 // and the card's free space, the pages and the sort switch, the number chooser, the call detail
 // and calling back from it.
 
-#include "CallLogDlg.h"
-#include "Contacts.h"
-#include "LinkClient.h"
-#include "MessageBoxes.h"
-#include "PBKProgDlg.h"
-#include "PhoneBookDlg.h"
-#include "PhoneScreenResources.h"
-#include "ScreensTest.h"
-#include "Volumes.h"
+#include "phone/screens/CallLogDlg.h"
+#include "phone/core/Contacts.h"
+#include "phone/app/tests/LinkClient.h"
+#include "platform/gwes/MessageBoxes.h"
+#include "phone/screens/PBKProgDlg.h"
+#include "phone/screens/PhoneBookDlg.h"
+#include "phone/screens/PhoneScreenResources.h"
+#include "phone/screens/tests/ScreensTest.h"
+#include "platform/storage/Volumes.h"
 
 #include <algorithm>
 

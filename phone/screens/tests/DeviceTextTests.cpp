@@ -1,7 +1,7 @@
 // What the pairing screens make of a device record: its name within its field, its address text
 // and the status line of a found device.
 
-#include "DeviceText.h"
+#include "phone/screens/DeviceText.h"
 
 #include <gtest/gtest.h>
 

@@ -4,13 +4,13 @@
 // itself: its bar, a cancel, a card taken out, a manager's failure and a copy that replaces an older
 // file only when it is whole.
 
-#include "FileManagerDlg.h"
-#include "FileProgDlg.h"
-#include "PhoneFiles.h"
-#include "PhoneScreenResources.h"
-#include "ScreensTest.h"
-#include "Volumes.h"
-#include "WindowManager.h"
+#include "phone/screens/FileManagerDlg.h"
+#include "phone/screens/FileProgDlg.h"
+#include "phone/screens/PhoneFiles.h"
+#include "phone/screens/PhoneScreenResources.h"
+#include "phone/screens/tests/ScreensTest.h"
+#include "platform/storage/Volumes.h"
+#include "platform/gwes/WindowManager.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // deleting and connecting, the call and the lost link, the device file after a visit, and the road
 // through the main panel, from the pair list to a new phone connected and to the program's end.
 
-#include "ScreensTest.h"
+#include "phone/screens/tests/ScreensTest.h"
 
 #include <optional>
 #include <regex>

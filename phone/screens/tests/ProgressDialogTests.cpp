@@ -2,8 +2,8 @@
 // status line, cancel, a refused search and the card's recovery, the pairing's outcomes and its
 // time limit, late callbacks, the bar, and the file listing.
 
-#include "PhoneScreenResources.h"
-#include "ScreensTest.h"
+#include "phone/screens/PhoneScreenResources.h"
+#include "phone/screens/tests/ScreensTest.h"
 
 using namespace dialdeck::test;
 

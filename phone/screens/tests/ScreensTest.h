@@ -3,15 +3,15 @@
 // The phone link running shown on a fresh device, with its screens found, tapped and read by the
 // names of their skin buttons.
 
-#include "DialdeckTest.h"
+#include "phone/app/tests/DialdeckTest.h"
 
-#include "BluetoothCardDriver.h"
-#include "PairListDlg.h"
-#include "PhoneManagerDlg.h"
-#include "PhoneMessages.h"
-#include "PhoneProgDlg.h"
-#include "SearchPairDlg.h"
-#include "mfc/tests/WindowObject.h"
+#include "platform/drivers/BluetoothCardDriver.h"
+#include "phone/screens/PairListDlg.h"
+#include "phone/screens/PhoneManagerDlg.h"
+#include "phone/core/PhoneMessages.h"
+#include "phone/screens/PhoneProgDlg.h"
+#include "phone/core/SearchPairDlg.h"
+#include "platform/mfc/tests/WindowObject.h"
 
 #include <string>
 

@@ -2,11 +2,11 @@
 // version, the connection toggle and the panel's connection, the search and pair-list roads, a
 // call, closing the program, the language; the option pages' switches and their settings.
 
-#include "ScreensTest.h"
+#include "phone/screens/tests/ScreensTest.h"
 
-#include "LinkProtocol.h"
-#include "SetInfoDlg.h"
-#include "SettingDlg.h"
+#include "phone/app/LinkProtocol.h"
+#include "phone/screens/SetInfoDlg.h"
+#include "phone/screens/SettingDlg.h"
 
 #include <optional>
 

@@ -2,13 +2,13 @@
 // stopped download, messages arriving while it is open or downloading), the SMS view and its text
 // box, and the incoming-SMS popup.
 
-#include "Colour.h"
-#include "FrameBuffer.h"
-#include "PhoneScreenResources.h"
-#include "ScreensTest.h"
-#include "SmsDlg.h"
-#include "SmsViewDlg.h"
-#include "Volumes.h"
+#include "platform/gdi/Colour.h"
+#include "platform/drivers/FrameBuffer.h"
+#include "phone/screens/PhoneScreenResources.h"
+#include "phone/screens/tests/ScreensTest.h"
+#include "phone/screens/SmsDlg.h"
+#include "phone/screens/SmsViewDlg.h"
+#include "platform/storage/Volumes.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 // Installing the phone link's skin and language trees into a device.
 
-#include "PhoneCoreTest.h"
+#include "phone/core/tests/PhoneCoreTest.h"
 
-#include "CodePages.h"
-#include "ZolManagerAPI.h"
+#include "platform/storage/CodePages.h"
+#include "phone/core/ZolManagerAPI.h"
 
 #include <algorithm>
 #include <cctype>

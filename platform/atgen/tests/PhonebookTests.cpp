@@ -1,7 +1,7 @@
-#include "ATgen.h"
-#include "PhonebookFieldText.h"
-#include "ScriptedSend.h"
-#include "TestDevice.h"
+#include "platform/atgen/ATgen.h"
+#include "handsets/interface/tests/PhonebookFieldText.h"
+#include "handsets/interface/tests/ScriptedSend.h"
+#include "platform/kernel/tests/TestDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "ATgen.h"
-#include "ScriptedSend.h"
-#include "TestDevice.h"
+#include "platform/atgen/ATgen.h"
+#include "handsets/interface/tests/ScriptedSend.h"
+#include "platform/kernel/tests/TestDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "SampleRing.h"
-#include "SoundMixer.h"
+#include "platform/audio/SampleRing.h"
+#include "platform/audio/SoundMixer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "storage/tests/StorageTest.h"
+#include "platform/storage/tests/StorageTest.h"
 
-#include "SoundApi.h"
-#include "SoundDevice.h"
+#include "platform/audio/SoundApi.h"
+#include "platform/audio/SoundDevice.h"
 
 #include <cstring>
 #include <string>

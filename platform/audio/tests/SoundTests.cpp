@@ -1,8 +1,8 @@
-#include "SoundTest.h"
+#include "platform/audio/tests/SoundTest.h"
 
-#include "SoundApi.h"
-#include "SoundDevice.h"
-#include "WaveFile.h"
+#include "platform/audio/SoundApi.h"
+#include "platform/audio/SoundDevice.h"
+#include "platform/audio/WaveFile.h"
 
 #include <atomic>
 

@@ -1,7 +1,7 @@
-#include "SoundTest.h"
+#include "platform/audio/tests/SoundTest.h"
 
-#include "GwesApi.h"
-#include "KernelApi.h"
+#include "platform/gwes/GwesApi.h"
+#include "platform/kernel/KernelApi.h"
 
 #include <cmath>
 

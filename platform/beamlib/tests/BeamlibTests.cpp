@@ -1,7 +1,7 @@
-#include "Beamlib.h"
-#include "ScriptedSend.h"
+#include "platform/beamlib/Beamlib.h"
+#include "handsets/interface/tests/ScriptedSend.h"
 
-#include "kernel/tests/TestDevice.h"
+#include "platform/kernel/tests/TestDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "RadioTestKit.h"
+#include "platform/broadcast/testkit/RadioTestKit.h"
 
-#include "Board.h"
-#include "Device.h"
-#include "broadcast/Pes.h"
-#include "broadcast/RadioFiles.h"
+#include "platform/drivers/Board.h"
+#include "platform/kernel/Device.h"
+#include "platform/broadcast/Pes.h"
+#include "platform/broadcast/RadioFiles.h"
 
 #include <cstring>
 #include <stdexcept>

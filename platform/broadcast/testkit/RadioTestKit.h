@@ -1,7 +1,7 @@
 #pragma once
 
-#include "broadcast/ChannelPlan.h"
-#include "broadcast/Radio.h"
+#include "platform/broadcast/ChannelPlan.h"
+#include "platform/broadcast/Radio.h"
 
 #include <cstdint>
 #include <filesystem>

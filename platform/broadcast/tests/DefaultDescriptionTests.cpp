@@ -2,9 +2,9 @@
 // channel of Taiwan's fast search: what the television's users will find in them, and their tables
 // as an independent decoder reads them.
 
-#include "broadcast/MultiplexBuilder.h"
-#include "broadcast/MultiplexDescription.h"
-#include "broadcast/tests/LibdvbpsiTables.h"
+#include "platform/broadcast/MultiplexBuilder.h"
+#include "platform/broadcast/MultiplexDescription.h"
+#include "platform/broadcast/tests/LibdvbpsiTables.h"
 
 #include <iconv.h>
 

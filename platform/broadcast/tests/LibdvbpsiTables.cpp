@@ -1,5 +1,5 @@
-#include "broadcast/tests/LibdvbpsiTables.h"
-#include "broadcast/TransportPacket.h"
+#include "platform/broadcast/tests/LibdvbpsiTables.h"
+#include "platform/broadcast/TransportPacket.h"
 
 #include <dvbpsi/psi.h>
 #include <dvbpsi/demux.h>

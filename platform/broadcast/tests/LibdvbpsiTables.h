@@ -4,7 +4,7 @@
 // PMTs it names, and on the PIDs 0x10 to 0x14 the NIT, SDT, EIT and TDT/TOT, with every descriptor
 // copied out, and each complaint libdvbpsi makes about a section (a CRC, a length, a discontinuity).
 
-#include "broadcast/Sections.h"
+#include "platform/broadcast/Sections.h"
 
 #include <dvbpsi/dvbpsi.h>
 #include <dvbpsi/descriptor.h>

@@ -3,10 +3,10 @@
 // teletext; and what the builder promises of its packets (constant rate, PCR, continuity,
 // time stamps running on across the files' loops, the same bytes for the same description and time).
 
-#include "broadcast/MultiplexBuilder.h"
-#include "broadcast/MultiplexDescription.h"
-#include "broadcast/Pes.h"
-#include "broadcast/tests/LibdvbpsiTables.h"
+#include "platform/broadcast/MultiplexBuilder.h"
+#include "platform/broadcast/MultiplexDescription.h"
+#include "platform/broadcast/Pes.h"
+#include "platform/broadcast/tests/LibdvbpsiTables.h"
 
 
 #include <gtest/gtest.h>

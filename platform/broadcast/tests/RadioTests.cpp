@@ -1,11 +1,11 @@
 // The radio's table in the device root, the multiplexes it copies in and opens, and the defaults
 // a fresh root gets.
 
-#include "HostFiles.h"
-#include "RadioTestKit.h"
-#include "TestDevice.h"
-#include "broadcast/DefaultMultiplexes.h"
-#include "broadcast/Radio.h"
+#include "platform/kernel/HostFiles.h"
+#include "platform/broadcast/testkit/RadioTestKit.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "platform/broadcast/DefaultMultiplexes.h"
+#include "platform/broadcast/Radio.h"
 
 #include <gtest/gtest.h>
 

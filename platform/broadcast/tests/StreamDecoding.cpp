@@ -1,5 +1,5 @@
-#include "StreamDecoding.h"
-#include "dshow/FfmpegPointers.h"
+#include "platform/broadcast/tests/StreamDecoding.h"
+#include "platform/dshow/FfmpegPointers.h"
 
 #include <memory>
 

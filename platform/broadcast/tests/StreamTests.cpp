@@ -1,8 +1,8 @@
-#include "HostFiles.h"
-#include "StreamDecoding.h"
-#include "StreamTable.h"
-#include "TestPattern.h"
-#include "TestPatternEncoder.h"
+#include "platform/kernel/HostFiles.h"
+#include "platform/broadcast/tests/StreamDecoding.h"
+#include "platform/broadcast/StreamTable.h"
+#include "platform/broadcast/TestPattern.h"
+#include "platform/broadcast/TestPatternEncoder.h"
 
 #include <gtest/gtest.h>
 

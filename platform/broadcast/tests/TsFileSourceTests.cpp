@@ -1,5 +1,5 @@
-#include "RadioTestKit.h"
-#include "broadcast/TsFileSource.h"
+#include "platform/broadcast/testkit/RadioTestKit.h"
+#include "platform/broadcast/TsFileSource.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // Makes the elementary streams of the services in the table (all, or those named): <slug>.m2v for
 // a television service's picture and <slug>.mp2 for every service's sound.
 
-#include "StreamTable.h"
-#include "TestPatternEncoder.h"
+#include "platform/broadcast/StreamTable.h"
+#include "platform/broadcast/TestPatternEncoder.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,8 +2,8 @@
 // multiplex a description makes, starting at that UTC time, else at the host's present one. With
 // a time, the same description gives the same bytes on every run.
 
-#include "broadcast/MultiplexDescription.h"
-#include "broadcast/Sections.h"
+#include "platform/broadcast/MultiplexDescription.h"
+#include "platform/broadcast/Sections.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,9 +1,9 @@
-#include "kernel/tests/TestDevice.h"
+#include "platform/kernel/tests/TestDevice.h"
 
-#include "ComApi.h"
-#include "ComClassTable.h"
-#include "ComObject.h"
-#include "KernelApi.h"
+#include "platform/com/ComApi.h"
+#include "platform/com/ComClassTable.h"
+#include "platform/com/ComObject.h"
+#include "platform/kernel/KernelApi.h"
 
 #include <gtest/gtest.h>
 

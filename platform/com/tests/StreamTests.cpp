@@ -1,9 +1,9 @@
-#include "kernel/tests/TestDevice.h"
+#include "platform/kernel/tests/TestDevice.h"
 
-#include "ComRef.h"
-#include "GlobalMemory.h"
-#include "KernelApi.h"
-#include "StreamApi.h"
+#include "platform/com/ComRef.h"
+#include "platform/com/GlobalMemory.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/com/StreamApi.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "../../kernel/tests/TestDevice.h"
+#include "platform/kernel/tests/TestDevice.h"
 
-#include "Board.h"
-#include "FrameBuffer.h"
-#include "KernelApi.h"
-#include "Process.h"
-#include "Volumes.h"
-#include "platform.h"
+#include "platform/drivers/Board.h"
+#include "platform/drivers/FrameBuffer.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/kernel/Process.h"
+#include "platform/storage/Volumes.h"
+#include "platform/include/platform.h"
 
 #include <gtest/gtest.h>
 

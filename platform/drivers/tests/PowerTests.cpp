@@ -1,8 +1,8 @@
-#include "../../kernel/tests/TestDevice.h"
+#include "platform/kernel/tests/TestDevice.h"
 
-#include "KernelApi.h"
-#include "PowerNotifications.h"
-#include "platform.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/drivers/PowerNotifications.h"
+#include "platform/include/platform.h"
 
 #include <gtest/gtest.h>
 

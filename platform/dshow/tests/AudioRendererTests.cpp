@@ -1,12 +1,12 @@
-#include "kernel/tests/TestDevice.h"
+#include "platform/kernel/tests/TestDevice.h"
 
-#include "AudioRenderer.h"
-#include "ComApi.h"
-#include "Device.h"
-#include "FilterCatalog.h"
-#include "KernelApi.h"
-#include "MediaClasses.h"
-#include "SoundDevice.h"
+#include "platform/dshow/AudioRenderer.h"
+#include "platform/com/ComApi.h"
+#include "platform/kernel/Device.h"
+#include "platform/dshow/FilterCatalog.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/dshow/MediaClasses.h"
+#include "platform/audio/SoundDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "kernel/tests/TestDevice.h"
+#include "platform/kernel/tests/TestDevice.h"
 
-#include "ComApi.h"
-#include "Device.h"
-#include "Filter.h"
-#include "KernelApi.h"
-#include "RendererFilter.h"
+#include "platform/com/ComApi.h"
+#include "platform/kernel/Device.h"
+#include "platform/dshow/Filter.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/dshow/RendererFilter.h"
 
 #include <gtest/gtest.h>
 

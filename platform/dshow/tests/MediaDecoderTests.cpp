@@ -1,8 +1,8 @@
-#include "dshow/tests/MediaTesting.h"
+#include "platform/dshow/tests/MediaTesting.h"
 
-#include "MediaDecoder.h"
-#include "MediaTime.h"
-#include "Volumes.h"
+#include "platform/dshow/MediaDecoder.h"
+#include "platform/dshow/MediaTime.h"
+#include "platform/storage/Volumes.h"
 
 #include <cmath>
 #include <cstring>

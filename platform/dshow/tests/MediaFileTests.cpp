@@ -1,10 +1,10 @@
-#include "dshow/tests/MediaTesting.h"
+#include "platform/dshow/tests/MediaTesting.h"
 
-#include "FileApi.h"
-#include "KernelApi.h"
-#include "MediaFile.h"
-#include "Volumes.h"
-#include "WideText.h"
+#include "platform/storage/FileApi.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/dshow/MediaFile.h"
+#include "platform/storage/Volumes.h"
+#include "platform/kernel/WideText.h"
 
 #include <gtest/gtest.h>
 

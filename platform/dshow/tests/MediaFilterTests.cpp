@@ -1,9 +1,9 @@
-#include "dshow/tests/MediaTesting.h"
+#include "platform/dshow/tests/MediaTesting.h"
 
-#include "DecoderFilter.h"
-#include "MediaFileSource.h"
-#include "KernelApi.h"
-#include "RendererFilter.h"
+#include "platform/dshow/DecoderFilter.h"
+#include "platform/dshow/MediaFileSource.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/dshow/RendererFilter.h"
 
 #include <functional>
 

@@ -1,8 +1,8 @@
-#include "dshow/tests/MediaTesting.h"
+#include "platform/dshow/tests/MediaTesting.h"
 
-#include "Errors.h"
-#include "MediaDecoder.h"
-#include "Volumes.h"
+#include "platform/kernel/Errors.h"
+#include "platform/dshow/MediaDecoder.h"
+#include "platform/storage/Volumes.h"
 
 #include <fstream>
 #include <iterator>

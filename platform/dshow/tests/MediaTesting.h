@@ -1,11 +1,11 @@
 #pragma once
 
-#include "kernel/tests/TestDevice.h"
-#include "dshow/tests/TestClips.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "platform/dshow/tests/TestClips.h"
 
-#include "FfmpegPointers.h"
-#include "MediaFile.h"
-#include "WideText.h"
+#include "platform/dshow/FfmpegPointers.h"
+#include "platform/dshow/MediaFile.h"
+#include "platform/kernel/WideText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "TestClips.h"
+#include "platform/dshow/tests/TestClips.h"
 
-#include "kernel/HostFiles.h"
-#include "dshow/FfmpegPointers.h"
+#include "platform/kernel/HostFiles.h"
+#include "platform/dshow/FfmpegPointers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "Edgekit.h"
-#include "ObexHeaderWalk.h"
-#include "ScriptedSend.h"
-#include "TestDevice.h"
+#include "platform/edgekit/Edgekit.h"
+#include "platform/obex/ObexHeaderWalk.h"
+#include "handsets/interface/tests/ScriptedSend.h"
+#include "platform/kernel/tests/TestDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "GdiTest.h"
+#include "platform/gdi/tests/GdiTest.h"
 
-#include "gdi/tests/BmpFixture.h"
-#include "BmpFile.h"
+#include "platform/gdi/tests/BmpFixture.h"
+#include "platform/gdi/BmpFile.h"
 
 #include <climits>
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Colour.h"
-#include "GdiApi.h"
+#include "platform/gdi/Colour.h"
+#include "platform/gdi/GdiApi.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "GdiTest.h"
+#include "platform/gdi/tests/GdiTest.h"
 
-#include "gdi/tests/TestColours.h"
+#include "platform/gdi/tests/TestColours.h"
 
 #include <cstring>
 #include <functional>

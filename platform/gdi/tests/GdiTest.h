@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Colour.h"
-#include "Device.h"
-#include "FrameBuffer.h"
-#include "Gdi.h"
-#include "TestDevice.h"
-#include "gdi/tests/ScreenPixels.h"
-#include "platform.h"
+#include "platform/gdi/Colour.h"
+#include "platform/kernel/Device.h"
+#include "platform/drivers/FrameBuffer.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "platform/gdi/tests/ScreenPixels.h"
+#include "platform/include/platform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "GdiTest.h"
+#include "platform/gdi/tests/GdiTest.h"
 
-#include "Process.h"
+#include "platform/kernel/Process.h"
 
 using namespace kivo;
 using namespace kivo::test;

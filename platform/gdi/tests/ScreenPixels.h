@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Colour.h"
-#include "FrameBuffer.h"
-#include "GdiApi.h"
+#include "platform/gdi/Colour.h"
+#include "platform/drivers/FrameBuffer.h"
+#include "platform/gdi/GdiApi.h"
 
 namespace kivo::test {
 

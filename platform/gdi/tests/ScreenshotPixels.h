@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FrameBuffer.h"
-#include "Screenshot.h"
+#include "platform/drivers/FrameBuffer.h"
+#include "platform/gdi/Screenshot.h"
 
 #include <png.h>
 

@@ -1,6 +1,6 @@
-#include "GdiTest.h"
-#include "HostFiles.h"
-#include "ScreenshotPixels.h"
+#include "platform/gdi/tests/GdiTest.h"
+#include "platform/kernel/HostFiles.h"
+#include "platform/gdi/tests/ScreenshotPixels.h"
 
 #include <atomic>
 #include <fstream>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GdiApi.h"
+#include "platform/gdi/GdiApi.h"
 
 namespace kivo::test {
 

@@ -1,8 +1,8 @@
-#include "GdiTest.h"
+#include "platform/gdi/tests/GdiTest.h"
 
-#include "Font.h"
-#include "WideText.h"
-#include "gdi/tests/TestColours.h"
+#include "platform/gdi/Font.h"
+#include "platform/kernel/WideText.h"
+#include "platform/gdi/tests/TestColours.h"
 
 #include <string>
 

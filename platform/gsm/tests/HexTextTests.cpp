@@ -1,4 +1,4 @@
-#include "HexText.h"
+#include "platform/gsm/HexText.h"
 
 #include <gtest/gtest.h>
 

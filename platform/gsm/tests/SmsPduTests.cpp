@@ -1,5 +1,5 @@
-#include "HexText.h"
-#include "SmsPdu.h"
+#include "platform/gsm/HexText.h"
+#include "platform/gsm/SmsPdu.h"
 
 #include <gtest/gtest.h>
 

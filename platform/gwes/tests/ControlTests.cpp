@@ -1,6 +1,6 @@
-#include "GwesTestKit.h"
-#include "TouchInput.h"
-#include "kernel/WideText.h"
+#include "platform/gwes/tests/GwesTestKit.h"
+#include "platform/gwes/TouchInput.h"
+#include "platform/kernel/WideText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "../../kernel/tests/TestDevice.h"
-#include "GwesApi.h"
-#include "kernel/KernelApi.h"
-#include "kernel/Process.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "platform/gwes/GwesApi.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/kernel/Process.h"
 
 #include <gtest/gtest.h>
 

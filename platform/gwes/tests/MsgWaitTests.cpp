@@ -1,4 +1,4 @@
-#include "GwesTestKit.h"
+#include "platform/gwes/tests/GwesTestKit.h"
 
 #include <gtest/gtest.h>
 

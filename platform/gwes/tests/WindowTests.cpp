@@ -1,7 +1,7 @@
-#include "GwesTestKit.h"
-#include "TouchInput.h"
-#include "WindowManager.h"
-#include "kernel/WideText.h"
+#include "platform/gwes/tests/GwesTestKit.h"
+#include "platform/gwes/TouchInput.h"
+#include "platform/gwes/WindowManager.h"
+#include "platform/kernel/WideText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "../../kernel/tests/TestDevice.h"
+#include "platform/kernel/tests/TestDevice.h"
 
-#include "LgStore.h"
-#include "PhoneTextForm.h"
-#include "SimulatedPhones.h"
+#include "platform/handset/LgStore.h"
+#include "platform/handset/PhoneTextForm.h"
+#include "platform/handset/SimulatedPhones.h"
 
 #include <gtest/gtest.h>
 

@@ -2,14 +2,14 @@
 // phonebook and call histories as vCards (read back with libvformat, not with our reader), the
 // window of a pull, and what the service refuses.
 
-#include "../../kernel/tests/TestDevice.h"
+#include "platform/kernel/tests/TestDevice.h"
 
-#include "ObexHeader.h"
-#include "ObexPacket.h"
-#include "PbapPhonebook.h"
-#include "ScriptedObexService.h"
-#include "SimulatedPhones.h"
-#include "TestBytes.h"
+#include "platform/obex/ObexHeader.h"
+#include "platform/obex/ObexPacket.h"
+#include "platform/handset/PbapPhonebook.h"
+#include "platform/handset/ScriptedObexService.h"
+#include "platform/handset/SimulatedPhones.h"
+#include "platform/handset/tests/TestBytes.h"
 
 #include <gtest/gtest.h>
 #include <vf_iface.h>

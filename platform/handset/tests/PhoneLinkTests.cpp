@@ -1,14 +1,14 @@
-#include "../../kernel/tests/TestDevice.h"
+#include "platform/kernel/tests/TestDevice.h"
 
-#include "HexText.h"
-#include "ObexFrame.h"
-#include "ObexHeaderWalk.h"
-#include "ObexPacket.h"
-#include "PhoneLink.h"
-#include "SimulatedPhones.h"
-#include "SmsPdu.h"
-#include "TestBytes.h"
-#include "WideText.h"
+#include "platform/gsm/HexText.h"
+#include "platform/obex/ObexFrame.h"
+#include "platform/obex/ObexHeaderWalk.h"
+#include "platform/obex/ObexPacket.h"
+#include "platform/handset/PhoneLink.h"
+#include "platform/handset/SimulatedPhones.h"
+#include "platform/gsm/SmsPdu.h"
+#include "platform/handset/tests/TestBytes.h"
+#include "platform/kernel/WideText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "HandsetModels.h"
-#include "PhoneTextForm.h"
-#include "SimulatedPhones.h"
+#include "platform/handset/HandsetModels.h"
+#include "platform/handset/PhoneTextForm.h"
+#include "platform/handset/SimulatedPhones.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "../../kernel/tests/TestDevice.h"
+#include "platform/kernel/tests/TestDevice.h"
 
-#include "ObexFrame.h"
-#include "ObexPacket.h"
-#include "ScriptedObexService.h"
-#include "SimulatedPhones.h"
-#include "TestBytes.h"
+#include "platform/obex/ObexFrame.h"
+#include "platform/obex/ObexPacket.h"
+#include "platform/handset/ScriptedObexService.h"
+#include "platform/handset/SimulatedPhones.h"
+#include "platform/handset/tests/TestBytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
-#include "../../kernel/tests/TestDevice.h"
+#include "platform/kernel/tests/TestDevice.h"
 
-#include "HostFiles.h"
-#include "ObexFrame.h"
-#include "ObexHeaderWalk.h"
-#include "ObexPacket.h"
-#include "PhoneTextForm.h"
-#include "SharpStore.h"
-#include "SharpVObjects.h"
-#include "SimulatedPhones.h"
-#include "WideText.h"
+#include "platform/kernel/HostFiles.h"
+#include "platform/obex/ObexFrame.h"
+#include "platform/obex/ObexHeaderWalk.h"
+#include "platform/obex/ObexPacket.h"
+#include "platform/handset/PhoneTextForm.h"
+#include "platform/handset/SharpStore.h"
+#include "platform/handset/SharpVObjects.h"
+#include "platform/handset/SimulatedPhones.h"
+#include "platform/kernel/WideText.h"
 
 #include <gtest/gtest.h>
 

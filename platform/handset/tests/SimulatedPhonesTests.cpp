@@ -1,9 +1,9 @@
-#include "../../kernel/tests/TestDevice.h"
+#include "platform/kernel/tests/TestDevice.h"
 
-#include "HostFiles.h"
-#include "PhoneTextForm.h"
-#include "SimulatedPhones.h"
-#include "WideText.h"
+#include "platform/kernel/HostFiles.h"
+#include "platform/handset/PhoneTextForm.h"
+#include "platform/handset/SimulatedPhones.h"
+#include "platform/kernel/WideText.h"
 
 #include <gtest/gtest.h>
 

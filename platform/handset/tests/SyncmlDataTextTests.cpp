@@ -1,5 +1,5 @@
-#include "HandsetModels.h"
-#include "PhoneTextForm.h"
+#include "platform/handset/HandsetModels.h"
+#include "platform/handset/PhoneTextForm.h"
 
 #include <gtest/gtest.h>
 

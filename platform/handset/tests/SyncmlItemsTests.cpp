@@ -1,5 +1,5 @@
-#include "HandsetModels.h"
-#include "SyncmlItems.h"
+#include "platform/handset/HandsetModels.h"
+#include "platform/handset/SyncmlItems.h"
 
 #include <gtest/gtest.h>
 

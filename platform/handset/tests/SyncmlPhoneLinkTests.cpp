@@ -1,9 +1,9 @@
-#include "../../kernel/tests/TestDevice.h"
+#include "platform/kernel/tests/TestDevice.h"
 
-#include "ObexPacket.h"
-#include "SimulatedPhones.h"
-#include "SyncmlWbxml.h"
-#include "TestBytes.h"
+#include "platform/obex/ObexPacket.h"
+#include "platform/handset/SimulatedPhones.h"
+#include "platform/handset/SyncmlWbxml.h"
+#include "platform/handset/tests/TestBytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "HandsetModels.h"
-#include "ObexFrame.h"
-#include "ObexHeaderWalk.h"
-#include "ObexServer.h"
-#include "SyncmlService.h"
-#include "SyncmlWbxml.h"
+#include "platform/handset/HandsetModels.h"
+#include "platform/obex/ObexFrame.h"
+#include "platform/obex/ObexHeaderWalk.h"
+#include "platform/handset/ObexServer.h"
+#include "platform/handset/SyncmlService.h"
+#include "platform/handset/SyncmlWbxml.h"
 
 #include <gtest/gtest.h>
 

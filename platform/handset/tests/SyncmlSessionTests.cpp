@@ -1,9 +1,9 @@
-#include "HandsetModels.h"
-#include "SyncmlItems.h"
-#include "SyncmlSession.h"
-#include "SyncmlStores.h"
-#include "SyncmlWbxml.h"
-#include "WideText.h"
+#include "platform/handset/HandsetModels.h"
+#include "platform/handset/SyncmlItems.h"
+#include "platform/handset/SyncmlSession.h"
+#include "platform/handset/SyncmlStores.h"
+#include "platform/handset/SyncmlWbxml.h"
+#include "platform/kernel/WideText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "SyncmlWbxml.h"
-#include "TestBytes.h"
+#include "platform/handset/SyncmlWbxml.h"
+#include "platform/handset/tests/TestBytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Bitmaps in memory: their pixels in any format, quarter turns, and drawing a picture stretched
 // into a screen context.
 
-#include "ImagingTest.h"
+#include "platform/imaging/tests/ImagingTest.h"
 
-#include "FrameBuffer.h"
-#include "gdi/tests/ScreenPixels.h"
-#include "gdi/tests/ScreenshotPixels.h"
+#include "platform/drivers/FrameBuffer.h"
+#include "platform/gdi/tests/ScreenPixels.h"
+#include "platform/gdi/tests/ScreenshotPixels.h"
 
 using namespace kivo;
 using namespace kivo::test;

@@ -1,7 +1,7 @@
 // Pictures that Debian's encoders wrote when the tests ran (make-imaging-media.sh), decoded through
 // the factory's decoders into bitmaps, against what ImageMagick reads from the same files.
 
-#include "ImagingTest.h"
+#include "platform/imaging/tests/ImagingTest.h"
 
 #include <cstdint>
 #include <functional>

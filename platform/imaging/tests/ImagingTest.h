@@ -1,15 +1,15 @@
 #pragma once
 
-#include "kernel/tests/TestDevice.h"
+#include "platform/kernel/tests/TestDevice.h"
 
-#include "HostFiles.h"
-#include "ImagingControls.h"
-#include "ImagingFactory.h"
-#include "PictureCodec.h"
-#include "com/ComRef.h"
-#include "gdi/Colour.h"
-#include "platform.h"
-#include "storage/tests/DeviceFileFixtures.h"
+#include "platform/kernel/HostFiles.h"
+#include "platform/imaging/ImagingControls.h"
+#include "platform/imaging/ImagingFactory.h"
+#include "platform/imaging/PictureCodec.h"
+#include "platform/com/ComRef.h"
+#include "platform/gdi/Colour.h"
+#include "platform/include/platform.h"
+#include "platform/storage/tests/DeviceFileFixtures.h"
 
 #include <gtest/gtest.h>
 

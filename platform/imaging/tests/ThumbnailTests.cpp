@@ -1,7 +1,7 @@
 // Thumbnails as the photo viewer's browser makes them: the one stored in a picture's Exif block
 // (fast), else the whole picture decoded (slow) and cached as a BMP through the encoder.
 
-#include "ImagingTest.h"
+#include "platform/imaging/tests/ImagingTest.h"
 
 #include <fstream>
 

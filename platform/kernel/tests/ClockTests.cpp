@@ -1,6 +1,6 @@
-#include "TestDevice.h"
+#include "platform/kernel/tests/TestDevice.h"
 
-#include "KernelApi.h"
+#include "platform/kernel/KernelApi.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

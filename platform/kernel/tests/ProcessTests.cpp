@@ -1,11 +1,11 @@
-#include "TestDevice.h"
+#include "platform/kernel/tests/TestDevice.h"
 
-#include "CrtRandom.h"
-#include "KernelApi.h"
-#include "Process.h"
-#include "ThreadTermination.h"
-#include "WideCrt.h"
-#include "WideText.h"
+#include "platform/kernel/CrtRandom.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/ThreadTermination.h"
+#include "platform/kernel/WideCrt.h"
+#include "platform/kernel/WideText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Region.h"
+#include "platform/kernel/Region.h"
 
 #include <gtest/gtest.h>
 

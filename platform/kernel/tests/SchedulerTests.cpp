@@ -1,8 +1,8 @@
-#include "TestDevice.h"
+#include "platform/kernel/tests/TestDevice.h"
 
-#include "KernelApi.h"
-#include "ThreadTermination.h"
-#include "WideText.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/kernel/ThreadTermination.h"
+#include "platform/kernel/WideText.h"
 
 #include <gtest/gtest.h>
 

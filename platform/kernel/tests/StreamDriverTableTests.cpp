@@ -1,8 +1,8 @@
-#include "TestDevice.h"
+#include "platform/kernel/tests/TestDevice.h"
 
-#include "KernelApi.h"
-#include "StreamDriverTable.h"
-#include "SyncObjects.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/kernel/StreamDriverTable.h"
+#include "platform/kernel/SyncObjects.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Device.h"
-#include "KernelApi.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/KernelApi.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,11 +1,11 @@
-#include "TestDevice.h"
+#include "platform/kernel/tests/TestDevice.h"
 
-#include "HostMutex.h"
-#include "KernelApi.h"
-#include "SimCondition.h"
-#include "SimMutex.h"
-#include "SimThread.h"
-#include "ThreadTermination.h"
+#include "platform/kernel/HostMutex.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/kernel/SimCondition.h"
+#include "platform/kernel/SimMutex.h"
+#include "platform/kernel/SimThread.h"
+#include "platform/kernel/ThreadTermination.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Trace.h"
+#include "platform/kernel/Trace.h"
 
 #include <gtest/gtest.h>
 

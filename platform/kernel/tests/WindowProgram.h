@@ -3,7 +3,7 @@
 // The body of a test's fake program: one window of a class of its own, by default a hidden pop-up
 // of 10 by 10, then the message loop until the program is told to quit.
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
 #include <string>
 #include <string_view>

@@ -1,8 +1,8 @@
-#include "ScreenTest.h"
+#include "platform/mfc/tests/kit/ScreenTest.h"
 
-#include "BitmapCanvas.h"
-#include "gwes/MessageBoxes.h"
-#include "gwes/TouchInput.h"
+#include "platform/gdi/BitmapCanvas.h"
+#include "platform/gwes/MessageBoxes.h"
+#include "platform/gwes/TouchInput.h"
 
 #include <functional>
 

@@ -1,12 +1,12 @@
-#include "../../kernel/tests/TestDevice.h"
-#include "Colour.h"
-#include "FrameBuffer.h"
-#include "Gdi.h"
-#include "MfcApi.h"
-#include "gwes/TouchInput.h"
-#include "gwes/WindowManager.h"
-#include "kernel/KernelApi.h"
-#include "kernel/Process.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "platform/gdi/Colour.h"
+#include "platform/drivers/FrameBuffer.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/mfc/MfcApi.h"
+#include "platform/gwes/TouchInput.h"
+#include "platform/gwes/WindowManager.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/kernel/Process.h"
 
 #include <gtest/gtest.h>
 

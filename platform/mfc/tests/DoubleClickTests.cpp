@@ -1,6 +1,6 @@
-#include "ScreenTest.h"
+#include "platform/mfc/tests/kit/ScreenTest.h"
 
-#include "gwes/TouchInput.h"
+#include "platform/gwes/TouchInput.h"
 
 using namespace kivo;
 using namespace kivo::test;

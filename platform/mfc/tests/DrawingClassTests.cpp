@@ -1,7 +1,7 @@
-#include "ScreenTest.h"
+#include "platform/mfc/tests/kit/ScreenTest.h"
 
-#include "BitmapCanvas.h"
-#include "gdi/tests/TestColours.h"
+#include "platform/gdi/BitmapCanvas.h"
+#include "platform/gdi/tests/TestColours.h"
 
 using namespace kivo;
 using namespace kivo::test;

@@ -1,6 +1,6 @@
-#include "TestDevice.h"
-#include "kernel/WideText.h"
-#include "platform.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "platform/kernel/WideText.h"
+#include "platform/include/platform.h"
 
 #include <gtest/gtest.h>
 

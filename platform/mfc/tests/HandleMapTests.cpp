@@ -1,6 +1,6 @@
-#include "MfcApi.h"
-#include "TestDevice.h"
-#include "kernel/KernelApi.h"
+#include "platform/mfc/MfcApi.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "platform/kernel/KernelApi.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "ScreenTest.h"
+#include "platform/mfc/tests/kit/ScreenTest.h"
 
-#include "gdi/tests/TestColours.h"
+#include "platform/gdi/tests/TestColours.h"
 
 using namespace kivo;
 using namespace kivo::test;

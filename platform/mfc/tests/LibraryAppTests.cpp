@@ -1,7 +1,7 @@
-#include "MfcApi.h"
-#include "TestDevice.h"
-#include "kernel/Process.h"
-#include "platform.h"
+#include "platform/mfc/MfcApi.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "platform/kernel/Process.h"
+#include "platform/include/platform.h"
 
 #include <gtest/gtest.h>
 

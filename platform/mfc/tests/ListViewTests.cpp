@@ -1,7 +1,7 @@
-#include "ScreenTest.h"
+#include "platform/mfc/tests/kit/ScreenTest.h"
 
-#include "gdi/tests/ScreenshotPixels.h"
-#include "gwes/TouchInput.h"
+#include "platform/gdi/tests/ScreenshotPixels.h"
+#include "platform/gwes/TouchInput.h"
 
 #include <vector>
 

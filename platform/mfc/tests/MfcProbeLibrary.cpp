@@ -1,4 +1,4 @@
-#include "platform.h"
+#include "platform/include/platform.h"
 
 // A shared library with an application object of its own in each process that loads it. It
 // refuses to load while the file "\Temp\refuse probe" exists, and says in the debug output when

@@ -1,5 +1,5 @@
-#include "../../kernel/tests/TestDevice.h"
-#include "MfcApi.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "platform/mfc/MfcApi.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 // handle maps answer only inside the process that made the window, so the look-up runs on a thread
 // of that process.
 
-#include "Device.h"
-#include "HandleMaps.h"
-#include "platform.h"
+#include "platform/kernel/Device.h"
+#include "platform/mfc/HandleMaps.h"
+#include "platform/include/platform.h"
 
 #include <string_view>
 

@@ -1,10 +1,10 @@
-#include "../../kernel/tests/TestDevice.h"
-#include "../../kernel/tests/WindowProgram.h"
-#include "Explorer.h"
-#include "KivoNotify.h"
-#include "NavigationStandIn.h"
-#include "TouchInput.h"
-#include "platform.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "platform/kernel/tests/WindowProgram.h"
+#include "platform/shell/Explorer.h"
+#include "shell/notify/KivoNotify.h"
+#include "platform/nav/NavigationStandIn.h"
+#include "platform/gwes/TouchInput.h"
+#include "platform/include/platform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "ObexAddBlock.h"
-#include "ObexFrame.h"
-#include "ObexHeaderWalk.h"
+#include "platform/obex/ObexAddBlock.h"
+#include "platform/obex/ObexFrame.h"
+#include "platform/obex/ObexHeaderWalk.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ObexHeaderWalk.h"
+#include "platform/obex/ObexHeaderWalk.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "ObexFrame.h"
-#include "ObexHeader.h"
-#include "ObexPacket.h"
+#include "platform/obex/ObexFrame.h"
+#include "platform/obex/ObexHeader.h"
+#include "platform/obex/ObexPacket.h"
 
 #include <gtest/gtest.h>
 

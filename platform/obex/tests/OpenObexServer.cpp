@@ -1,4 +1,4 @@
-#include "OpenObexServer.h"
+#include "platform/obex/tests/OpenObexServer.h"
 
 #include <algorithm>
 #include <cstring>

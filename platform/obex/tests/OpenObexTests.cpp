@@ -1,8 +1,8 @@
-#include "ObexAddBlock.h"
-#include "ObexFrame.h"
-#include "ObexHeader.h"
-#include "ObexPacket.h"
-#include "OpenObexServer.h"
+#include "platform/obex/ObexAddBlock.h"
+#include "platform/obex/ObexFrame.h"
+#include "platform/obex/ObexHeader.h"
+#include "platform/obex/ObexPacket.h"
+#include "platform/obex/tests/OpenObexServer.h"
 
 #include <gtest/gtest.h>
 

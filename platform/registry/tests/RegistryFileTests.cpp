@@ -1,4 +1,4 @@
-#include "RegistryFixture.h"
+#include "platform/registry/tests/RegistryFixture.h"
 
 using namespace kivo;
 using namespace kivo::test;

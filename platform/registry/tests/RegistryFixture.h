@@ -1,11 +1,11 @@
 #pragma once
 
-#include "../../kernel/tests/TestDevice.h"
+#include "platform/kernel/tests/TestDevice.h"
 
-#include "HostFiles.h"
-#include "Registry.h"
-#include "RegistryApi.h"
-#include "WideText.h"
+#include "platform/kernel/HostFiles.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/RegistryApi.h"
+#include "platform/kernel/WideText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "RegistryFixture.h"
+#include "platform/registry/tests/RegistryFixture.h"
 
-#include "KernelApi.h"
-#include "Process.h"
-#include "Volumes.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/kernel/Process.h"
+#include "platform/storage/Volumes.h"
 
 using namespace kivo;
 using namespace kivo::test;

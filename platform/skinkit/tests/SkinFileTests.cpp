@@ -1,9 +1,9 @@
 // Skin and language files, settings in the registry, paths and pictures.
 
-#include "SkinkitTest.h"
+#include "platform/skinkit/tests/SkinkitTest.h"
 
-#include "Registry.h"
-#include "WideText.h"
+#include "platform/registry/Registry.h"
+#include "platform/kernel/WideText.h"
 
 #include <cstring>
 #include <filesystem>

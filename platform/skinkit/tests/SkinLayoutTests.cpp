@@ -1,18 +1,18 @@
 // A screen laid out by a skin: painting, taps, language changes, statics and the question box.
 
-#include "SkinkitTest.h"
+#include "platform/skinkit/tests/SkinkitTest.h"
 
-#include "audio/tests/SoundTest.h"
+#include "platform/audio/tests/SoundTest.h"
 
-#include "Colour.h"
-#include "DialogTemplates.h"
-#include "DrawLog.h"
-#include "FrameBuffer.h"
-#include "SkinBoxes.h"
-#include "SkinLayouts.h"
-#include "SoundDevice.h"
-#include "TouchInput.h"
-#include "WideText.h"
+#include "platform/gdi/Colour.h"
+#include "platform/mfc/DialogTemplates.h"
+#include "platform/gdi/DrawLog.h"
+#include "platform/drivers/FrameBuffer.h"
+#include "platform/skinkit/SkinBoxes.h"
+#include "platform/skinkit/SkinLayouts.h"
+#include "platform/audio/SoundDevice.h"
+#include "platform/gwes/TouchInput.h"
+#include "platform/kernel/WideText.h"
 
 using namespace skinkit::test;
 using kivo::BitmapCanvas;

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "gdi/tests/ScreenshotPixels.h"
-#include "kernel/tests/TestDevice.h"
-#include "storage/tests/DeviceFileFixtures.h"
+#include "platform/gdi/tests/ScreenshotPixels.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "platform/storage/tests/DeviceFileFixtures.h"
 
-#include "BitmapCanvas.h"
-#include "BmpFile.h"
-#include "Gdi.h"
-#include "Skinkit.h"
-#include "platform.h"
+#include "platform/gdi/BitmapCanvas.h"
+#include "platform/gdi/BmpFile.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/skinkit/Skinkit.h"
+#include "platform/include/platform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FileApi.h"
-#include "KernelApi.h"
+#include "platform/storage/FileApi.h"
+#include "platform/kernel/KernelApi.h"
 
 #include <optional>
 #include <string>

@@ -1,10 +1,10 @@
-#include "StorageTest.h"
+#include "platform/storage/tests/StorageTest.h"
 
-#include "AttributeStore.h"
-#include "CrtFileApi.h"
-#include "FileSystem.h"
+#include "platform/storage/AttributeStore.h"
+#include "platform/storage/CrtFileApi.h"
+#include "platform/storage/FileSystem.h"
 
-#include "WideText.h"
+#include "platform/kernel/WideText.h"
 
 #include <cerrno>
 #include <filesystem>

@@ -1,8 +1,8 @@
-#include "StorageTest.h"
+#include "platform/storage/tests/StorageTest.h"
 
-#include "BlockTokens.h"
-#include "FileMappings.h"
-#include "MappingApi.h"
+#include "platform/storage/BlockTokens.h"
+#include "platform/storage/FileMappings.h"
+#include "platform/storage/MappingApi.h"
 
 #include <cstring>
 

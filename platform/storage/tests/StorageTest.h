@@ -1,11 +1,11 @@
 #pragma once
 
-#include "kernel/tests/TestDevice.h"
-#include "storage/tests/DeviceFileFixtures.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "platform/storage/tests/DeviceFileFixtures.h"
 
-#include "FileApi.h"
-#include "KernelApi.h"
-#include "Volumes.h"
+#include "platform/storage/FileApi.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/storage/Volumes.h"
 
 #include <gtest/gtest.h>
 

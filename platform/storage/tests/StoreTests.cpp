@@ -1,13 +1,13 @@
-#include "StorageTest.h"
+#include "platform/storage/tests/StorageTest.h"
 
-#include "LibraryApi.h"
-#include "LibraryLoader.h"
-#include "ProgramImages.h"
-#include "StorageManager.h"
-#include "StoreApi.h"
-#include "VersionApi.h"
-#include "WideCrt.h"
-#include "WideText.h"
+#include "platform/storage/LibraryApi.h"
+#include "platform/storage/LibraryLoader.h"
+#include "platform/storage/ProgramImages.h"
+#include "platform/storage/StorageManager.h"
+#include "platform/storage/StoreApi.h"
+#include "platform/storage/VersionApi.h"
+#include "platform/kernel/WideCrt.h"
+#include "platform/kernel/WideText.h"
 
 using namespace kivo;
 using namespace kivo::test;

@@ -1,10 +1,10 @@
-#include "StorageTest.h"
+#include "platform/storage/tests/StorageTest.h"
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
-#include "CodePages.h"
-#include "CrtStreams.h"
-#include "WideText.h"
+#include "platform/storage/CodePages.h"
+#include "platform/storage/CrtStreams.h"
+#include "platform/kernel/WideText.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "StorageTest.h"
+#include "platform/storage/tests/StorageTest.h"
 
-#include "FileSystem.h"
-#include "StorageManager.h"
-#include "WideText.h"
+#include "platform/storage/FileSystem.h"
+#include "platform/storage/StorageManager.h"
+#include "platform/kernel/WideText.h"
 
 #include <csignal>
 #include <fstream>

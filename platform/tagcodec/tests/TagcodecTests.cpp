@@ -1,9 +1,9 @@
-#include "Tagcodec.h"
-#include "WbxmlFixtures.h"
+#include "platform/tagcodec/Tagcodec.h"
+#include "platform/tagcodec/tests/WbxmlFixtures.h"
 
-#include "Kitbase.h"
-#include "kernel/tests/TestDevice.h"
-#include "program_services.h"
+#include "kitbase/Kitbase.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "platform/include/program_services.h"
 
 #include <gtest/gtest.h>
 

@@ -2,22 +2,22 @@
 // paints the video key where its film goes and plays it; the test watches the screen, the sound
 // blocks, the events and the graph's answers.
 
-#include "kernel/tests/TestDevice.h"
-#include "dshow/tests/TestClips.h"
-#include "gdi/tests/ScreenshotPixels.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "platform/dshow/tests/TestClips.h"
+#include "platform/gdi/tests/ScreenshotPixels.h"
 
-#include "AudioRenderer.h"
-#include "ComClassTable.h"
-#include "FrameBuffer.h"
-#include "Gdi.h"
-#include "MediaClasses.h"
-#include "Screenshot.h"
-#include "VendorFilters.h"
-#include "VideoPlane.h"
-#include "Volumes.h"
-#include "WideText.h"
-#include "ZezVideoRenderer.h"
-#include "platform.h"
+#include "platform/dshow/AudioRenderer.h"
+#include "platform/com/ComClassTable.h"
+#include "platform/drivers/FrameBuffer.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/dshow/MediaClasses.h"
+#include "platform/gdi/Screenshot.h"
+#include "platform/vendor/VendorFilters.h"
+#include "platform/gdi/VideoPlane.h"
+#include "platform/storage/Volumes.h"
+#include "platform/kernel/WideText.h"
+#include "platform/vendor/ZezVideoRenderer.h"
+#include "platform/include/platform.h"
 
 #include <gtest/gtest.h>
 

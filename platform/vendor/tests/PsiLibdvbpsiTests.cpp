@@ -2,8 +2,8 @@
 // assembly and decoding give the same values, each side written out as lines. Dates on
 // libdvbpsi's side come from the C library's calendar (gmtime), not from our MJD conversion.
 
-#include "PsiSections.h"
-#include "PsiTestSections.h"
+#include "platform/vendor/PsiSections.h"
+#include "platform/vendor/tests/PsiTestSections.h"
 
 #include <gtest/gtest.h>
 

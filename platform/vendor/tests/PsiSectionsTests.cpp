@@ -1,5 +1,5 @@
-#include "PsiSections.h"
-#include "PsiTestSections.h"
+#include "platform/vendor/PsiSections.h"
+#include "platform/vendor/tests/PsiTestSections.h"
 
 #include <gtest/gtest.h>
 

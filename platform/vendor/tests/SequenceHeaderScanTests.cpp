@@ -1,5 +1,5 @@
 // Sequence headers are found once each, in order, wherever the stream's payloads cut them.
-#include "SequenceHeaderScan.h"
+#include "platform/vendor/SequenceHeaderScan.h"
 
 #include <gtest/gtest.h>
 

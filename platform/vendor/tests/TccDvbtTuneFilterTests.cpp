@@ -1,17 +1,17 @@
 // The tuner filter on the virtual clock: when it locks, its properties, the pace and the gaps of
 // what it hands on, its PID filter, the loss at a weak signal and its recordings.
 
-#include "TccDvbtTuneFilter.h"
+#include "platform/vendor/TccDvbtTuneFilter.h"
 
-#include "ComClassTable.h"
-#include "Errors.h"
-#include "FileSystem.h"
-#include "KernelApi.h"
-#include "RadioTestKit.h"
-#include "TestDevice.h"
-#include "VendorFilters.h"
-#include "Volumes.h"
-#include "platform.h"
+#include "platform/com/ComClassTable.h"
+#include "platform/kernel/Errors.h"
+#include "platform/storage/FileSystem.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/broadcast/testkit/RadioTestKit.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "platform/vendor/VendorFilters.h"
+#include "platform/storage/Volumes.h"
+#include "platform/include/platform.h"
 
 #include <gtest/gtest.h>
 

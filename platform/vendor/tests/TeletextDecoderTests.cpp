@@ -1,6 +1,6 @@
-#include "TeletextCoding.h"
-#include "TeletextPesDecoder.h"
-#include "TeletextTestStream.h"
+#include "platform/vendor/TeletextCoding.h"
+#include "platform/vendor/TeletextPesDecoder.h"
+#include "platform/vendor/tests/TeletextTestStream.h"
 
 #include <gtest/gtest.h>
 

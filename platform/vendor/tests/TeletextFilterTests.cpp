@@ -1,16 +1,16 @@
-#include "kernel/tests/TestDevice.h"
+#include "platform/kernel/tests/TestDevice.h"
 
-#include "ComApi.h"
-#include "ComClassTable.h"
-#include "Filter.h"
-#include "KernelApi.h"
-#include "MediaClasses.h"
-#include "RendererFilter.h"
-#include "TeletextTestStream.h"
-#include "VendorFilters.h"
-#include "ZezImageRenderer.h"
-#include "ZezSubtitleDecoder.h"
-#include "ZezTeletextDecoder.h"
+#include "platform/com/ComApi.h"
+#include "platform/com/ComClassTable.h"
+#include "platform/dshow/Filter.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/dshow/MediaClasses.h"
+#include "platform/dshow/RendererFilter.h"
+#include "platform/vendor/tests/TeletextTestStream.h"
+#include "platform/vendor/VendorFilters.h"
+#include "platform/vendor/ZezImageRenderer.h"
+#include "platform/vendor/ZezSubtitleDecoder.h"
+#include "platform/vendor/ZezTeletextDecoder.h"
 
 #include <gtest/gtest.h>
 

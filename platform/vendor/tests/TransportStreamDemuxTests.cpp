@@ -1,6 +1,6 @@
-#include "TransportStreamDemux.h"
-#include "broadcast/Crc32.h"
-#include "TsStreams.h"
+#include "platform/vendor/TransportStreamDemux.h"
+#include "platform/broadcast/Crc32.h"
+#include "platform/vendor/tests/TsStreams.h"
 
 #include <gtest/gtest.h>
 

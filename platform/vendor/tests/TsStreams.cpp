@@ -1,5 +1,5 @@
-#include "TsStreams.h"
-#include "HostFiles.h"
+#include "platform/vendor/tests/TsStreams.h"
+#include "platform/kernel/HostFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -3,22 +3,22 @@
 // the demultiplexer hands it to the real parser, decoders and renderers, and what comes out is
 // checked against the description itself.
 
-#include "RadioTestKit.h"
-#include "gdi/tests/ScreenshotPixels.h"
-#include "kernel/tests/TestDevice.h"
+#include "platform/broadcast/testkit/RadioTestKit.h"
+#include "platform/gdi/tests/ScreenshotPixels.h"
+#include "platform/kernel/tests/TestDevice.h"
 
-#include "Clock.h"
-#include "ComClassTable.h"
-#include "Filter.h"
-#include "Gdi.h"
-#include "KernelApi.h"
-#include "MediaClasses.h"
-#include "SimMutex.h"
-#include "VendorFilters.h"
-#include "WideText.h"
-#include "broadcast/DefaultMultiplexes.h"
-#include "broadcast/MultiplexBuilder.h"
-#include "platform.h"
+#include "platform/kernel/Clock.h"
+#include "platform/com/ComClassTable.h"
+#include "platform/dshow/Filter.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/dshow/MediaClasses.h"
+#include "platform/kernel/SimMutex.h"
+#include "platform/vendor/VendorFilters.h"
+#include "platform/kernel/WideText.h"
+#include "platform/broadcast/DefaultMultiplexes.h"
+#include "platform/broadcast/MultiplexBuilder.h"
+#include "platform/include/platform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "VideoPicture.h"
+#include "platform/vendor/VideoPicture.h"
 
-#include "VideoPlane.h"
-#include "YuvColour.h"
-#include "gdi/tests/GdiTest.h"
-#include "gdi/tests/ScreenshotPixels.h"
+#include "platform/gdi/VideoPlane.h"
+#include "platform/vendor/tests/YuvColour.h"
+#include "platform/gdi/tests/GdiTest.h"
+#include "platform/gdi/tests/ScreenshotPixels.h"
 
 extern "C" {
 #include <libswscale/swscale.h>

@@ -1,11 +1,11 @@
-#include "ZezPsiParser.h"
+#include "platform/vendor/ZezPsiParser.h"
 
-#include "ComApi.h"
-#include "ComClassTable.h"
-#include "KernelApi.h"
-#include "PsiTestSections.h"
-#include "TestDevice.h"
-#include "VendorFilters.h"
+#include "platform/com/ComApi.h"
+#include "platform/com/ComClassTable.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/vendor/tests/PsiTestSections.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "platform/vendor/VendorFilters.h"
 
 #include <gtest/gtest.h>
 

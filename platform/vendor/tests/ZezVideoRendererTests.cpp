@@ -1,11 +1,11 @@
-#include "ZezVideoRenderer.h"
+#include "platform/vendor/ZezVideoRenderer.h"
 
-#include "ComClassTable.h"
-#include "FrameBuffer.h"
-#include "KernelApi.h"
-#include "VendorFilters.h"
-#include "YuvColour.h"
-#include "gdi/tests/GdiTest.h"
+#include "platform/com/ComClassTable.h"
+#include "platform/drivers/FrameBuffer.h"
+#include "platform/kernel/KernelApi.h"
+#include "platform/vendor/VendorFilters.h"
+#include "platform/vendor/tests/YuvColour.h"
+#include "platform/gdi/tests/GdiTest.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "TestDevice.h"
-#include "Volumes.h"
-#include "ZolCommon.h"
-#include "ZolTestText.h"
-#include "storage/tests/DeviceFileFixtures.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "platform/storage/Volumes.h"
+#include "platform/zolcommon/ZolCommon.h"
+#include "platform/zolcommon/tests/ZolTestText.h"
+#include "platform/storage/tests/DeviceFileFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "TestDevice.h"
-#include "ZolCommon.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "platform/zolcommon/ZolCommon.h"
 
 #include <gtest/gtest.h>
 

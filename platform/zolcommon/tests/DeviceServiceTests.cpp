@@ -1,7 +1,7 @@
-#include "PhoneDriver.h"
-#include "TestDevice.h"
-#include "Volumes.h"
-#include "ZolCommon.h"
+#include "handsets/interface/PhoneDriver.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "platform/storage/Volumes.h"
+#include "platform/zolcommon/ZolCommon.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ZolCommon.h"
+#include "platform/zolcommon/ZolCommon.h"
 
 #include <gtest/gtest.h>
 

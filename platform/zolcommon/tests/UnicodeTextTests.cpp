@@ -1,6 +1,6 @@
-#include "ZolCommon.h"
-#include "ZolTestText.h"
-#include "ZolText.h"
+#include "platform/zolcommon/ZolCommon.h"
+#include "platform/zolcommon/tests/ZolTestText.h"
+#include "platform/zolcommon/ZolText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "PhoneDriver.h"
-#include "ZolCommon.h"
-#include "TestDevice.h"
-#include "ZolTestText.h"
+#include "handsets/interface/PhoneDriver.h"
+#include "platform/zolcommon/ZolCommon.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "platform/zolcommon/tests/ZolTestText.h"
 
 #include <gtest/gtest.h>
 

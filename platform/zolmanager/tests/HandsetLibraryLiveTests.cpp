@@ -2,16 +2,16 @@
 // on the device's clock: each call's outcome is checked against the phone's data and against what
 // the phone sent, never against the library's own reading of it.
 
-#include "ManagerFixture.h"
+#include "platform/zolmanager/tests/ManagerFixture.h"
 
-#include "ATgen.h"
-#include "Beamlib.h"
-#include "Edgekit.h"
-#include "HandsetSessions.h"
-#include "ObexHeaderWalk.h"
-#include "ObexPacket.h"
-#include "ObexServer.h"
-#include "PhonebookFieldText.h"
+#include "platform/atgen/ATgen.h"
+#include "platform/beamlib/Beamlib.h"
+#include "platform/edgekit/Edgekit.h"
+#include "platform/zolmanager/HandsetSessions.h"
+#include "platform/obex/ObexHeaderWalk.h"
+#include "platform/obex/ObexPacket.h"
+#include "platform/handset/ObexServer.h"
+#include "handsets/interface/tests/PhonebookFieldText.h"
 
 #include <algorithm>
 #include <cstring>

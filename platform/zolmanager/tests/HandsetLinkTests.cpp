@@ -1,8 +1,8 @@
-#include "ManagerFixture.h"
+#include "platform/zolmanager/tests/ManagerFixture.h"
 
-#include "BlockTokens.h"
-#include "HandsetSessions.h"
-#include "PhoneDriver.h"
+#include "platform/storage/BlockTokens.h"
+#include "platform/zolmanager/HandsetSessions.h"
+#include "handsets/interface/PhoneDriver.h"
 
 #include <algorithm>
 

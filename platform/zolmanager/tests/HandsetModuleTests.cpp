@@ -1,7 +1,7 @@
-#include "ManagerFixture.h"
+#include "platform/zolmanager/tests/ManagerFixture.h"
 
-#include "HandsetModule.h"
-#include "HandsetSessions.h"
+#include "platform/zolmanager/HandsetModule.h"
+#include "platform/zolmanager/HandsetSessions.h"
 
 using namespace kivo;
 using namespace kivo::test;

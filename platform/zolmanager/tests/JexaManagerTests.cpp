@@ -2,10 +2,10 @@
 // negotiates, its file list and a copy to the card, its contacts and call lists, checked against
 // the phone's data.
 
-#include "ManagerFixture.h"
+#include "platform/zolmanager/tests/ManagerFixture.h"
 
-#include "Contacts.h"
-#include "WideText.h"
+#include "phone/core/Contacts.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 #include <fstream>

@@ -1,6 +1,6 @@
-#include "ManagerFixture.h"
+#include "platform/zolmanager/tests/ManagerFixture.h"
 
-#include "LibraryLoader.h"
+#include "platform/storage/LibraryLoader.h"
 
 using namespace kivo;
 using namespace kivo::test;

@@ -1,12 +1,12 @@
 // The folders and files of a phone without a handset module come over OBEX File Transfer on its
 // link: a session with the folder-browsing Target, SETPATH down to the folder, a GET of its
 // listing or of the file; the link back in AT mode after it.
-#include "ManagerFixture.h"
+#include "platform/zolmanager/tests/ManagerFixture.h"
 
-#include "LinkFiles.h"
-#include "ObexHeader.h"
-#include "PhoneDriver.h"
-#include "WideText.h"
+#include "platform/zolmanager/LinkFiles.h"
+#include "platform/obex/ObexHeader.h"
+#include "handsets/interface/PhoneDriver.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 

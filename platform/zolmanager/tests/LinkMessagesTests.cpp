@@ -1,9 +1,9 @@
 // The messages of a phone without a handset module come over its link's message commands (27.005
 // in PDU mode), long ones joined, and a message deleted goes from each of its places.
-#include "ManagerFixture.h"
+#include "platform/zolmanager/tests/ManagerFixture.h"
 
-#include "PhoneDriver.h"
-#include "WideText.h"
+#include "handsets/interface/PhoneDriver.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "platform.h"
+#include "platform/include/platform.h"
 
-#include "ManagerCodes.h"
-#include "ProgramImages.h"
-#include "SimulatedPhones.h"
-#include "TestDevice.h"
-#include "ZolManagerAPI.h"
-#include "ZolManagerU.h"
-#include "ZolRecord.h"
+#include "platform/zolmanager/ManagerCodes.h"
+#include "platform/storage/ProgramImages.h"
+#include "platform/handset/SimulatedPhones.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "phone/core/ZolManagerAPI.h"
+#include "platform/zolmanager/ZolManagerU.h"
+#include "platform/zolmanager/ZolRecord.h"
 
 #include <gtest/gtest.h>
 

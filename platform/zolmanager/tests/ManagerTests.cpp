@@ -1,13 +1,13 @@
-#include "ManagerFixture.h"
+#include "platform/zolmanager/tests/ManagerFixture.h"
 
-#include "Contacts.h"
-#include "FileSystem.h"
-#include "DeviceFiles.h"
-#include "MobileSettings.h"
-#include "Skinkit.h"
-#include "Process.h"
-#include "SimThread.h"
-#include "WideText.h"
+#include "phone/core/Contacts.h"
+#include "platform/storage/FileSystem.h"
+#include "platform/zolmanager/DeviceFiles.h"
+#include "platform/zolmanager/MobileSettings.h"
+#include "platform/skinkit/Skinkit.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/SimThread.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "ModuleRecords.h"
+#include "platform/zolmanager/ModuleRecords.h"
 
 #include <gtest/gtest.h>
 

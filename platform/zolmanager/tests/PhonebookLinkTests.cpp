@@ -3,15 +3,15 @@
 // and what arrives is what the phone keeps; a phone that answers otherwise than its stored data is
 // believed, and a link that fails fails the download.
 
-#include "ManagerFixture.h"
+#include "platform/zolmanager/tests/ManagerFixture.h"
 
-#include "Contacts.h"
-#include "ObexHeader.h"
-#include "PhoneDriver.h"
-#include "ScriptedObexService.h"
-#include "SyncItemRecords.h"
-#include "TestDevice.h"
-#include "WideText.h"
+#include "phone/core/Contacts.h"
+#include "platform/obex/ObexHeader.h"
+#include "handsets/interface/PhoneDriver.h"
+#include "platform/handset/ScriptedObexService.h"
+#include "platform/zolmanager/SyncItemRecords.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "ReplyCollector.h"
+#include "platform/zolmanager/ReplyCollector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "StereoService.h"
-#include "TestDevice.h"
-#include "WindowProgram.h"
+#include "platform/zolmanager/StereoService.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "platform/kernel/tests/WindowProgram.h"
 
-#include "WideText.h"
-#include "platform.h"
+#include "platform/kernel/WideText.h"
+#include "platform/include/platform.h"
 
 #include <gtest/gtest.h>
 

@@ -3,13 +3,13 @@
 // data without a plug-in and against the phone's data; and the item conversion alone over a table
 // of items.
 
-#include "ManagerFixture.h"
+#include "platform/zolmanager/tests/ManagerFixture.h"
 
-#include "Contacts.h"
-#include "PhoneDriver.h"
-#include "SyncItemRecords.h"
-#include "SyncmlItems.h"
-#include "WideText.h"
+#include "phone/core/Contacts.h"
+#include "handsets/interface/PhoneDriver.h"
+#include "platform/zolmanager/SyncItemRecords.h"
+#include "platform/handset/SyncmlItems.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 #include <cstring>

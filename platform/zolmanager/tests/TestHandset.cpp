@@ -3,8 +3,8 @@
 // asks the phone for its model through the manager's send callback and hears incoming calls and
 // messages. Each step goes to the debug output as "TestHandset: ...".
 
-#include "PhoneDriver.h"
-#include "platform.h"
+#include "handsets/interface/PhoneDriver.h"
+#include "platform/include/platform.h"
 
 #include <cstring>
 #include <string>

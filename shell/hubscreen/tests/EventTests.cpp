@@ -1,10 +1,10 @@
-#include "HubscreenTest.h"
+#include "shell/hubscreen/tests/HubscreenTest.h"
 
-#include "HubscreenResources.h"
+#include "shell/hubscreen/HubscreenResources.h"
 
-#include "Process.h"
-#include "ProgramImages.h"
-#include "Volumes.h"
+#include "platform/kernel/Process.h"
+#include "platform/storage/ProgramImages.h"
+#include "platform/storage/Volumes.h"
 
 using namespace kivo;
 using namespace kivo::test;

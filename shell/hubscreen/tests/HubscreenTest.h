@@ -1,22 +1,22 @@
 #pragma once
 
-#include "kernel/tests/TestDevice.h"
-#include "kernel/tests/WindowProgram.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "platform/kernel/tests/WindowProgram.h"
 
-#include "BacklightDriver.h"
-#include "Board.h"
-#include "CHubscreenApp.h"
-#include "CHubscreenDlg.h"
-#include "CParmFileRW.h"
-#include "DrawLog.h"
-#include "Explorer.h"
-#include "Gdi.h"
-#include "KivoNotify.h"
-#include "SettingRecord.h"
-#include "SoundDevice.h"
-#include "StreamDrivers.h"
-#include "TouchInput.h"
-#include "platform.h"
+#include "platform/drivers/BacklightDriver.h"
+#include "platform/drivers/Board.h"
+#include "shell/hubscreen/CHubscreenApp.h"
+#include "shell/hubscreen/CHubscreenDlg.h"
+#include "support/CParmFileRW.h"
+#include "platform/gdi/DrawLog.h"
+#include "platform/shell/Explorer.h"
+#include "platform/gdi/Gdi.h"
+#include "shell/notify/KivoNotify.h"
+#include "support/SettingRecord.h"
+#include "platform/audio/SoundDevice.h"
+#include "platform/drivers/StreamDrivers.h"
+#include "platform/gwes/TouchInput.h"
+#include "platform/include/platform.h"
 
 #include <gtest/gtest.h>
 

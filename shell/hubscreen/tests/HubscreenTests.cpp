@@ -1,7 +1,7 @@
-#include "HubscreenTest.h"
+#include "shell/hubscreen/tests/HubscreenTest.h"
 
-#include "ProgramImages.h"
-#include "SystemRequests.h"
+#include "platform/storage/ProgramImages.h"
+#include "platform/drivers/SystemRequests.h"
 
 using namespace kivo;
 using namespace kivo::test;

@@ -1,9 +1,9 @@
-#include "HubscreenTest.h"
+#include "shell/hubscreen/tests/HubscreenTest.h"
 
-#include "NavigationStandIn.h"
-#include "Process.h"
-#include "ProgramImages.h"
-#include "WideText.h"
+#include "platform/nav/NavigationStandIn.h"
+#include "platform/kernel/Process.h"
+#include "platform/storage/ProgramImages.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "HubscreenTest.h"
+#include "shell/hubscreen/tests/HubscreenTest.h"
 
-#include "CDialdeckApp.h"
-#include "DialdeckInstall.h"
-#include "Process.h"
-#include "ProgramImages.h"
-#include "SimulatedPhones.h"
+#include "phone/app/CDialdeckApp.h"
+#include "phone/app/DialdeckInstall.h"
+#include "platform/kernel/Process.h"
+#include "platform/storage/ProgramImages.h"
+#include "platform/handset/SimulatedPhones.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "HubscreenTest.h"
+#include "shell/hubscreen/tests/HubscreenTest.h"
 
-#include "LinkProtocol.h"
-#include "Process.h"
-#include "ProgramImages.h"
-#include "WideText.h"
+#include "phone/app/LinkProtocol.h"
+#include "platform/kernel/Process.h"
+#include "platform/storage/ProgramImages.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,10 +1,10 @@
-#include "HubscreenTest.h"
+#include "shell/hubscreen/tests/HubscreenTest.h"
 
-#include "CLowBatteryDlg.h"
-#include "Colour.h"
-#include "FrameBuffer.h"
-#include "HubscreenResources.h"
-#include "WideText.h"
+#include "shell/hubscreen/CLowBatteryDlg.h"
+#include "platform/gdi/Colour.h"
+#include "platform/drivers/FrameBuffer.h"
+#include "shell/hubscreen/HubscreenResources.h"
+#include "platform/kernel/WideText.h"
 
 #include <cstdint>
 

@@ -3,12 +3,12 @@
 // faster, each field wraps or clamps at its ends, "ok" sets the device clock and "undo" leaves
 // it, and the home screen's close request ends the page and the program.
 
-#include "SettingTest.h"
+#include "shell/setting/tests/SettingTest.h"
 
-#include "gdi/tests/ScreenshotPixels.h"
+#include "platform/gdi/tests/ScreenshotPixels.h"
 
-#include "CDateTimeDlg.h"
-#include "DateTimeResources.h"
+#include "shell/setting/CDateTimeDlg.h"
+#include "shell/setting/DateTimeResources.h"
 
 #include <array>
 #include <string>

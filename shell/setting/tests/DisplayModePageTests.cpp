@@ -2,9 +2,9 @@
 // 1, OK keeping them in the record and Cancel leaving it, without key click, indicator or notify
 // codes.
 
-#include "PickerPageTest.h"
+#include "shell/setting/tests/PickerPageTest.h"
 
-#include "MainPageResources.h"
+#include "shell/setting/MainPageResources.h"
 
 #include <vector>
 

@@ -2,15 +2,15 @@
 // its worker thread, the notices of a missing and a write-protected card, the low battery, a
 // failed format, and the closing codes while the pages run.
 
-#include "SettingTest.h"
+#include "shell/setting/tests/SettingTest.h"
 
-#include "ChoicePictures.h"
-#include "FormatResources.h"
-#include "Scheduler.h"
-#include "StorageManager.h"
-#include "Volumes.h"
+#include "shell/setting/ChoicePictures.h"
+#include "shell/setting/FormatResources.h"
+#include "platform/kernel/Scheduler.h"
+#include "platform/storage/StorageManager.h"
+#include "platform/storage/Volumes.h"
 
-#include "gdi/tests/ScreenshotPixels.h"
+#include "platform/gdi/tests/ScreenshotPixels.h"
 
 namespace kivo::test {
 namespace {

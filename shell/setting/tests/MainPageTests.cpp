@@ -1,12 +1,12 @@
 // The main page: its place, buttons and pictures, its battery indicator, its readiness and close
 // reports to the home screen and the codes that end it.
 
-#include "SettingTest.h"
+#include "shell/setting/tests/SettingTest.h"
 
-#include "CHubscreenApp.h"
-#include "Explorer.h"
-#include "MainPageResources.h"
-#include "ProgramImages.h"
+#include "shell/hubscreen/CHubscreenApp.h"
+#include "platform/shell/Explorer.h"
+#include "shell/setting/MainPageResources.h"
+#include "platform/storage/ProgramImages.h"
 
 namespace kivo::test {
 namespace {

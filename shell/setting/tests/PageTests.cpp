@@ -2,16 +2,16 @@
 // the test's own: the notify rules, the child-running gate, a child's end with 34 ending its
 // opener, the click and indicator around a child, the placement and the confirm and back buttons.
 
-#include "SettingTest.h"
+#include "shell/setting/tests/SettingTest.h"
 
-#include "gdi/tests/ScreenshotPixels.h"
+#include "platform/gdi/tests/ScreenshotPixels.h"
 
-#include "BatteryPictures.h"
-#include "CAppUtil.h"
+#include "support/BatteryPictures.h"
+#include "support/CAppUtil.h"
 
-#include "CSettingPage.h"
-#include "MainPageResources.h"
-#include "program_services.h"
+#include "shell/setting/CSettingPage.h"
+#include "shell/setting/MainPageResources.h"
+#include "platform/include/program_services.h"
 
 namespace kivo::test {
 namespace {

@@ -3,13 +3,13 @@
 // What the screen page's and the display-mode page's tests share: where their controls are
 // tapped, and what their two pickers show, read from the draw log.
 
-#include "SettingTest.h"
+#include "shell/setting/tests/SettingTest.h"
 
-#include "gdi/tests/ScreenshotPixels.h"
+#include "platform/gdi/tests/ScreenshotPixels.h"
 
-#include "ChoicePictures.h"
-#include "ScreenPageResources.h"
-#include "SettingResources.h"
+#include "shell/setting/ChoicePictures.h"
+#include "shell/setting/ScreenPageResources.h"
+#include "shell/setting/SettingResources.h"
 
 #include <optional>
 #include <string>

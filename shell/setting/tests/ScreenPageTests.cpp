@@ -2,9 +2,9 @@
 // the focus, OK writing the file and applying the time, Cancel undoing the brightness, and the
 // home screen's codes.
 
-#include "PickerPageTest.h"
+#include "shell/setting/tests/PickerPageTest.h"
 
-#include "ChoicePictures.h"
+#include "shell/setting/ChoicePictures.h"
 
 #include <vector>
 

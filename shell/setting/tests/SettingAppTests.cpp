@@ -1,10 +1,10 @@
 // The program's start and end as the home screen sees them, and its settings file: one instance,
 // the defaults for a missing or damaged file, and the files a factory reset deletes.
 
-#include "SettingTest.h"
+#include "shell/setting/tests/SettingTest.h"
 
-#include "Volumes.h"
-#include "kernel/Process.h"
+#include "platform/storage/Volumes.h"
+#include "platform/kernel/Process.h"
 
 namespace kivo::test {
 namespace {

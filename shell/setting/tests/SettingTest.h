@@ -1,21 +1,21 @@
 #pragma once
 
-#include "kernel/tests/TestDevice.h"
-#include "kernel/tests/WindowProgram.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "platform/kernel/tests/WindowProgram.h"
 
-#include "BacklightDriver.h"
-#include "BatteryDriver.h"
-#include "CParmFileRW.h"
-#include "CSettingApp.h"
-#include "DrawLog.h"
-#include "Gdi.h"
-#include "KivoNotify.h"
-#include "ParmFileHeader.h"
-#include "SettingRecord.h"
-#include "SettingResources.h"
-#include "StreamDrivers.h"
-#include "TouchInput.h"
-#include "platform.h"
+#include "platform/drivers/BacklightDriver.h"
+#include "platform/drivers/BatteryDriver.h"
+#include "support/CParmFileRW.h"
+#include "shell/setting/CSettingApp.h"
+#include "platform/gdi/DrawLog.h"
+#include "platform/gdi/Gdi.h"
+#include "shell/notify/KivoNotify.h"
+#include "support/ParmFileHeader.h"
+#include "support/SettingRecord.h"
+#include "shell/setting/SettingResources.h"
+#include "platform/drivers/StreamDrivers.h"
+#include "platform/gwes/TouchInput.h"
+#include "platform/include/platform.h"
 
 #include <gtest/gtest.h>
 

@@ -2,22 +2,22 @@
 // screen's version, the flash disk and the card; the GPS row; the rows' press and release; and
 // what each option kind does.
 
-#include "SettingTest.h"
+#include "shell/setting/tests/SettingTest.h"
 
-#include "gdi/tests/ScreenshotPixels.h"
+#include "platform/gdi/tests/ScreenshotPixels.h"
 
-#include "COptionDlg.h"
-#include "CSysInfoDlg.h"
-#include "ChoicePictures.h"
-#include "DiskDriver.h"
-#include "FactoryContents.h"
-#include "MainPageResources.h"
-#include "MessageBoxes.h"
-#include "SoundDevice.h"
-#include "SysInfoResources.h"
-#include "SystemRequests.h"
-#include "Volumes.h"
-#include "WideText.h"
+#include "shell/setting/COptionDlg.h"
+#include "shell/setting/CSysInfoDlg.h"
+#include "shell/setting/ChoicePictures.h"
+#include "platform/drivers/DiskDriver.h"
+#include "platform/drivers/FactoryContents.h"
+#include "shell/setting/MainPageResources.h"
+#include "platform/gwes/MessageBoxes.h"
+#include "platform/audio/SoundDevice.h"
+#include "shell/setting/SysInfoResources.h"
+#include "platform/drivers/SystemRequests.h"
+#include "platform/storage/Volumes.h"
+#include "platform/kernel/WideText.h"
 
 #include <fstream>
 #include <optional>

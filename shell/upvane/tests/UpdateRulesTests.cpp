@@ -1,4 +1,4 @@
-#include "UpdateFiles.h"
+#include "shell/upvane/UpdateFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // scans for real) and plays the scan's service; the next start plays the service remembered for the
 // mode from the channel list, and the broadcast time sets the clock once a run.
 
-#include "TelvixTest.h"
+#include "tv/core/tests/TelvixTest.h"
 
-#include "CSearchAreaDlg.h"
-#include "Clock.h"
+#include "tv/screens/CSearchAreaDlg.h"
+#include "platform/kernel/Clock.h"
 
 #include <atomic>
 

@@ -2,10 +2,10 @@
 // mute on the wave device, the menu's follow-ups, the exit prompt and the hand-over to the
 // navigation program.
 
-#include "TelvixTest.h"
+#include "tv/core/tests/TelvixTest.h"
 
-#include "CSearchAreaDlg.h"
-#include "Volumes.h"
+#include "tv/screens/CSearchAreaDlg.h"
+#include "platform/storage/Volumes.h"
 
 namespace telvix_test {
 namespace {

@@ -1,8 +1,8 @@
-#include "kernel/tests/TestDevice.h"
-#include "storage/tests/DeviceFileFixtures.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "platform/storage/tests/DeviceFileFixtures.h"
 
-#include "CDtvParmFile.h"
-#include "Volumes.h"
+#include "tv/core/CDtvParmFile.h"
+#include "platform/storage/Volumes.h"
 
 #include <gtest/gtest.h>
 

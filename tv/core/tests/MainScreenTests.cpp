@@ -1,10 +1,10 @@
 // The main dialog as it comes up: the stored settings on its controls, the start caption in the
 // stored language, the window over everything and the task bar out of the way.
 
-#include "TelvixTest.h"
+#include "tv/core/tests/TelvixTest.h"
 
-#include "Explorer.h"
-#include "gdi/tests/ScreenshotPixels.h"
+#include "platform/shell/Explorer.h"
+#include "platform/gdi/tests/ScreenshotPixels.h"
 
 namespace telvix_test {
 namespace {

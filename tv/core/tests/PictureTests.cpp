@@ -1,15 +1,15 @@
 // The program's pictures: each one there at its size, the radio background the same as the
 // television library's, and the whole set composed on the screen for a person to look at.
 
-#include "WidgetTest.h"
+#include "tv/core/tests/WidgetTest.h"
 
-#include "CAppUtil.h"
-#include "CBitmapLabel.h"
-#include "CLevelBar.h"
-#include "CModeLabel.h"
-#include "COptionCell.h"
-#include "RadioBackground.h"
-#include "gdi/tests/ScreenshotPixels.h"
+#include "support/CAppUtil.h"
+#include "tv/core/CBitmapLabel.h"
+#include "tv/core/CLevelBar.h"
+#include "tv/core/CModeLabel.h"
+#include "tv/core/COptionCell.h"
+#include "dvbt/RadioBackground.h"
+#include "platform/gdi/tests/ScreenshotPixels.h"
 
 #include <set>
 

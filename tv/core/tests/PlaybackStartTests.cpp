@@ -1,11 +1,11 @@
 // Playback start: the graph brought up from the start-up timer, the home screen told, the prompt,
 // area and scan screens without a channel list, and the watchdog when the tuner never comes up.
 
-#include "TelvixTest.h"
+#include "tv/core/tests/TelvixTest.h"
 
-#include "CSearchAreaDlg.h"
-#include "DtvGlobals.h"
-#include "TccDvbtTuneFilter.h"
+#include "tv/screens/CSearchAreaDlg.h"
+#include "tv/core/DtvGlobals.h"
+#include "platform/vendor/TccDvbtTuneFilter.h"
 
 namespace telvix_test {
 namespace {

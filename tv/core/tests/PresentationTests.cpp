@@ -2,11 +2,11 @@
 // panels, the double tap on the controls, the diagnostics gesture at the left edge, and background
 // mode behind the navigation program with its drag and its return.
 
-#include "TelvixTest.h"
+#include "tv/core/tests/TelvixTest.h"
 
-#include "BatteryDriver.h"
-#include "CSearchAreaDlg.h"
-#include "cTransportStream.h"
+#include "platform/drivers/BatteryDriver.h"
+#include "tv/screens/CSearchAreaDlg.h"
+#include "dvbt/cTransportStream.h"
 
 namespace telvix_test {
 namespace {

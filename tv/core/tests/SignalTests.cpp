@@ -2,10 +2,10 @@
 // of the mode, the graph's events, the requests of other programs, the notify codes and the hidden
 // diagnostics gesture.
 
-#include "TelvixTest.h"
+#include "tv/core/tests/TelvixTest.h"
 
-#include "BatteryDriver.h"
-#include "CSearchAreaDlg.h"
+#include "platform/drivers/BatteryDriver.h"
+#include "tv/screens/CSearchAreaDlg.h"
 
 namespace telvix_test {
 namespace {

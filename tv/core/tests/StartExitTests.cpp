@@ -2,9 +2,9 @@
 // the platform prepared while it runs and restored after, the screen size, the DirectShow thread
 // priorities only while it runs.
 
-#include "TelvixTest.h"
+#include "tv/core/tests/TelvixTest.h"
 
-#include "WindowManager.h"
+#include "platform/gwes/WindowManager.h"
 
 #include <algorithm>
 

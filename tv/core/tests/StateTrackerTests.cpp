@@ -1,6 +1,6 @@
-#include "kernel/tests/TestDevice.h"
+#include "platform/kernel/tests/TestDevice.h"
 
-#include "DtvGlobals.h"
+#include "tv/core/DtvGlobals.h"
 
 #include <gtest/gtest.h>
 

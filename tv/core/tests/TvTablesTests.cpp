@@ -1,4 +1,4 @@
-#include "TvTables.h"
+#include "tv/core/TvTables.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ScreenTest.h"
+#include "platform/mfc/tests/kit/ScreenTest.h"
 
-#include "TelvixPictures.h"
-#include "kernel/Process.h"
+#include "tv/core/TelvixPictures.h"
+#include "platform/kernel/Process.h"
 
 #include <string>
 #include <vector>

@@ -1,12 +1,12 @@
 // The television program's widgets, checked by the pixels they leave and the draw log.
 
-#include "WidgetTest.h"
+#include "tv/core/tests/WidgetTest.h"
 
-#include "CBitmapLabel.h"
-#include "CImageButton.h"
-#include "CLevelBar.h"
-#include "CModeLabel.h"
-#include "COptionCell.h"
+#include "tv/core/CBitmapLabel.h"
+#include "tv/core/CImageButton.h"
+#include "tv/core/CLevelBar.h"
+#include "tv/core/CModeLabel.h"
+#include "tv/core/COptionCell.h"
 
 #include <algorithm>
 

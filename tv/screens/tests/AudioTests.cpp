@@ -3,13 +3,13 @@
 // switch and the settings record, the settings file written on every close; and the close codes of
 // the home screen ending both this screen and the programme information with the whole program.
 
-#include "PlayingScreenTest.h"
+#include "tv/screens/tests/PlayingScreenTest.h"
 
-#include "AudioResources.h"
-#include "Board.h"
-#include "CAudioDlg.h"
-#include "ZezMp2AudioDecoder.h"
-#include "gdi/tests/ScreenshotPixels.h"
+#include "tv/screens/AudioResources.h"
+#include "platform/drivers/Board.h"
+#include "tv/screens/CAudioDlg.h"
+#include "platform/vendor/ZezMp2AudioDecoder.h"
+#include "platform/gdi/tests/ScreenshotPixels.h"
 
 namespace telvix_test {
 namespace {

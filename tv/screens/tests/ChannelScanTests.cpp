@@ -3,15 +3,15 @@
 // 28, 30 and 34; ten TV services, one of them unnamed, and three radio services) and multiplexes
 // the tests add.
 
-#include "TelvixTest.h"
+#include "tv/core/tests/TelvixTest.h"
 
-#include "CMenuDlg.h"
-#include "CScanDlg.h"
-#include "CSearchAreaDlg.h"
-#include "Filter.h"
-#include "TccDvbtTuneFilter.h"
-#include "TouchInput.h"
-#include "cTransportStream.h"
+#include "tv/screens/CMenuDlg.h"
+#include "tv/screens/CScanDlg.h"
+#include "tv/screens/CSearchAreaDlg.h"
+#include "platform/dshow/Filter.h"
+#include "platform/vendor/TccDvbtTuneFilter.h"
+#include "platform/gwes/TouchInput.h"
+#include "dvbt/cTransportStream.h"
 
 #include <algorithm>
 #include <map>

@@ -1,6 +1,6 @@
 // The event detail's line breaking at its edges, with widths chosen per character.
 
-#include "EpgDays.h"
+#include "tv/screens/EpgDays.h"
 
 #include <gtest/gtest.h>
 

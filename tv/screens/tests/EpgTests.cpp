@@ -3,15 +3,15 @@
 // engine its events as the parser would. The guide opens through the screen runner from inside the
 // program, over the main dialog, as the channel list opens it.
 
-#include "TelvixTest.h"
+#include "tv/core/tests/TelvixTest.h"
 
-#include "CEpgDlg.h"
-#include "CSearchAreaDlg.h"
-#include "EpgResources.h"
-#include "TouchInput.h"
-#include "WideText.h"
-#include "gdi/tests/ScreenshotPixels.h"
-#include "vendor/PsiRecords.h"
+#include "tv/screens/CEpgDlg.h"
+#include "tv/screens/CSearchAreaDlg.h"
+#include "tv/screens/EpgResources.h"
+#include "platform/gwes/TouchInput.h"
+#include "platform/kernel/WideText.h"
+#include "platform/gdi/tests/ScreenshotPixels.h"
+#include "platform/vendor/PsiRecords.h"
 
 #include <deque>
 #include <optional>

@@ -2,15 +2,15 @@
 // the picture, the choices that end it and the setup screens that keep it open, the values it copies
 // back, the TV/radio switch with the radio background, and the ways it ends the program.
 
-#include "TelvixTest.h"
+#include "tv/core/tests/TelvixTest.h"
 
-#include "CMenuDlg.h"
-#include "CSearchAreaDlg.h"
-#include "FrameBuffer.h"
-#include "MenuPictures.h"
-#include "ScreenPictures.h"
-#include "TouchInput.h"
-#include "TvTables.h"
+#include "tv/screens/CMenuDlg.h"
+#include "tv/screens/CSearchAreaDlg.h"
+#include "platform/drivers/FrameBuffer.h"
+#include "tv/screens/MenuPictures.h"
+#include "tv/screens/ScreenPictures.h"
+#include "platform/gwes/TouchInput.h"
+#include "tv/core/TvTables.h"
 
 #include <cstring>
 #include <optional>

@@ -5,13 +5,13 @@
 // with a name longer than any field, and a radio service. The screens are opened with the menu's
 // buttons and tapped through the touch screen; what they show is read from the draw log.
 
-#include "TelvixTest.h"
+#include "tv/core/tests/TelvixTest.h"
 
-#include "CMenuDlg.h"
-#include "CSearchAreaDlg.h"
-#include "DefaultMultiplexScan.h"
-#include "cTransportStream.h"
-#include "gwes/TouchInput.h"
+#include "tv/screens/CMenuDlg.h"
+#include "tv/screens/CSearchAreaDlg.h"
+#include "dvbt/tests/DefaultMultiplexScan.h"
+#include "dvbt/cTransportStream.h"
+#include "platform/gwes/TouchInput.h"
 
 #include <string>
 

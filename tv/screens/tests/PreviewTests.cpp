@@ -4,17 +4,17 @@
 // from the display memory and compared with the frame the renderer put into the capture buffer,
 // converted here with the BT.601 integer formula.
 
-#include "TelvixTest.h"
+#include "tv/core/tests/TelvixTest.h"
 
-#include "CPreviewDlg.h"
-#include "CSearchAreaDlg.h"
-#include "PreviewResources.h"
-#include "ScreenPictures.h"
-#include "cTransportStream.h"
-#include "drivers/FrameBuffer.h"
-#include "gwes/TouchInput.h"
-#include "kernel/Clock.h"
-#include "kernel/SimThread.h"
+#include "tv/screens/CPreviewDlg.h"
+#include "tv/screens/CSearchAreaDlg.h"
+#include "tv/screens/PreviewResources.h"
+#include "tv/screens/ScreenPictures.h"
+#include "dvbt/cTransportStream.h"
+#include "platform/drivers/FrameBuffer.h"
+#include "platform/gwes/TouchInput.h"
+#include "platform/kernel/Clock.h"
+#include "platform/kernel/SimThread.h"
 
 #include <nlohmann/json.hpp>
 

@@ -2,11 +2,11 @@
 // service, and its three bars following the signal set at the radio every 500 ms. The readings'
 // mapping to percentages and the bars' fill are checked alone too, at values the tuner never gives.
 
-#include "PlayingScreenTest.h"
+#include "tv/screens/tests/PlayingScreenTest.h"
 
-#include "CProgramInfoDlg.h"
-#include "ScanResources.h"
-#include "gdi/tests/ScreenshotPixels.h"
+#include "tv/screens/CProgramInfoDlg.h"
+#include "tv/screens/ScanResources.h"
+#include "platform/gdi/tests/ScreenshotPixels.h"
 
 namespace telvix_test {
 namespace {

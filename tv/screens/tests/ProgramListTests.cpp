@@ -3,18 +3,18 @@
 // list is opened from a scripted menu; taps come through the touch screen; what it shows is read
 // from the draw log and the screen. The now/next choice and the time line are checked alone too.
 
-#include "TelvixTest.h"
+#include "tv/core/tests/TelvixTest.h"
 
-#include "CEpgDlg.h"
-#include "CProgramListDlg.h"
-#include "CSearchAreaDlg.h"
-#include "DefaultMultiplexScan.h"
-#include "NowNext.h"
-#include "ProgramListResources.h"
-#include "cTransportStream.h"
-#include "gdi/tests/ScreenshotPixels.h"
-#include "gwes/TouchInput.h"
-#include "kernel/Clock.h"
+#include "tv/screens/CEpgDlg.h"
+#include "tv/screens/CProgramListDlg.h"
+#include "tv/screens/CSearchAreaDlg.h"
+#include "dvbt/tests/DefaultMultiplexScan.h"
+#include "tv/screens/NowNext.h"
+#include "tv/screens/ProgramListResources.h"
+#include "dvbt/cTransportStream.h"
+#include "platform/gdi/tests/ScreenshotPixels.h"
+#include "platform/gwes/TouchInput.h"
+#include "platform/kernel/Clock.h"
 
 #include <nlohmann/json.hpp>
 

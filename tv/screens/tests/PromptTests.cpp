@@ -2,15 +2,15 @@
 // multiplexes: the prompt's answers and the home screen's close codes, the card warning that only a
 // write-protected card brings up, and the tuner warning whose button ends the program.
 
-#include "TelvixTest.h"
+#include "tv/core/tests/TelvixTest.h"
 
-#include "BacklightDriver.h"
-#include "CCardWarnDlg.h"
-#include "CTunerWarnDlg.h"
-#include "PromptResources.h"
-#include "TouchInput.h"
-#include "Volumes.h"
-#include "kernel/SimThread.h"
+#include "platform/drivers/BacklightDriver.h"
+#include "tv/screens/CCardWarnDlg.h"
+#include "tv/screens/CTunerWarnDlg.h"
+#include "tv/screens/PromptResources.h"
+#include "platform/gwes/TouchInput.h"
+#include "platform/storage/Volumes.h"
+#include "platform/kernel/SimThread.h"
 
 #include <memory>
 #include <utility>

@@ -3,24 +3,24 @@
 // table and applied by the menu (the channel list's and the guide's times move), the language
 // switched at once, the area choosing the next scan's country, and the close codes.
 
-#include "TelvixTest.h"
+#include "tv/core/tests/TelvixTest.h"
 
-#include "BacklightDriver.h"
-#include "CBrightnessDlg.h"
-#include "CEpgDlg.h"
-#include "CLocationDlg.h"
-#include "CMenuDlg.h"
-#include "CProgramListDlg.h"
-#include "CSearchAreaDlg.h"
-#include "CTimeZoneDlg.h"
-#include "Filter.h"
-#include "ScanResources.h"
-#include "SetupResources.h"
-#include "SoundDevice.h"
-#include "TccDvbtTuneFilter.h"
-#include "TelvixPictures.h"
-#include "TouchInput.h"
-#include "kernel/Clock.h"
+#include "platform/drivers/BacklightDriver.h"
+#include "tv/screens/CBrightnessDlg.h"
+#include "tv/screens/CEpgDlg.h"
+#include "tv/screens/CLocationDlg.h"
+#include "tv/screens/CMenuDlg.h"
+#include "tv/screens/CProgramListDlg.h"
+#include "tv/screens/CSearchAreaDlg.h"
+#include "tv/screens/CTimeZoneDlg.h"
+#include "platform/dshow/Filter.h"
+#include "tv/screens/ScanResources.h"
+#include "tv/screens/SetupResources.h"
+#include "platform/audio/SoundDevice.h"
+#include "platform/vendor/TccDvbtTuneFilter.h"
+#include "tv/core/TelvixPictures.h"
+#include "platform/gwes/TouchInput.h"
+#include "platform/kernel/Clock.h"
 
 #include <optional>
 

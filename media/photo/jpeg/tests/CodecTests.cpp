@@ -1,13 +1,13 @@
 // CJpegCodec on a device: the output size it fits a picture into, its second preparation, what a
 // refused or damaged picture leaves, quarter turns and the stretch onto the screen.
 
-#include "CJpegCodec.h"
-#include "JpegTest.h"
+#include "media/photo/jpeg/CJpegCodec.h"
+#include "media/photo/jpeg/tests/JpegTest.h"
 
-#include "FrameBuffer.h"
-#include "gdi/tests/ScreenshotPixels.h"
-#include "kernel/tests/TestDevice.h"
-#include "storage/tests/DeviceFileFixtures.h"
+#include "platform/drivers/FrameBuffer.h"
+#include "platform/gdi/tests/ScreenshotPixels.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "platform/storage/tests/DeviceFileFixtures.h"
 
 #include <map>
 

@@ -1,7 +1,7 @@
 // The decoder core over pictures it must refuse, damaged and cut-short data, and the choices it
 // makes from the output size.
 
-#include "JpegTest.h"
+#include "media/photo/jpeg/tests/JpegTest.h"
 
 #include <functional>
 

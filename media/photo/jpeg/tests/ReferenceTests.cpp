@@ -3,7 +3,7 @@
 // decoder's block scaling, which must pick the same N and place every pixel as djpeg does) and at
 // a size between two scales, fitted from the larger. The table of figures is printed.
 
-#include "JpegTest.h"
+#include "media/photo/jpeg/tests/JpegTest.h"
 
 #include <cstdio>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "ScreenTest.h"
+#include "platform/mfc/tests/kit/ScreenTest.h"
 
-#include "gdi/tests/ScreenPixels.h"
+#include "platform/gdi/tests/ScreenPixels.h"
 
 #include <algorithm>
 

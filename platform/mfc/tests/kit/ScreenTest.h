@@ -1,11 +1,11 @@
 #pragma once
 
-#include "kernel/tests/TestDevice.h"
+#include "platform/kernel/tests/TestDevice.h"
 
-#include "Colour.h"
-#include "FrameBuffer.h"
-#include "Gdi.h"
-#include "platform.h"
+#include "platform/gdi/Colour.h"
+#include "platform/drivers/FrameBuffer.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/include/platform.h"
 
 #include <gtest/gtest.h>
 
