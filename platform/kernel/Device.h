@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -106,6 +107,24 @@ public:
         return static_cast<T&>(keep_component(typeid(T), std::make_unique<T>(*this)));
     }
     void for_each_component(const std::function<void(DeviceComponent&)>&);
+
+    // The world around the device (the air a tuner hears, the phones in Bluetooth range) as a
+    // stand-in reaches it: by the interface a real peer offers. Whoever runs the device (the
+    // simulator, a test) lets the world's side in under that interface; until then a stand-in finds
+    // no peer, as a device with nothing around it would. Letting in again answers the one let in.
+    template<typename Interface, typename World>
+    World& let_in()
+    {
+        static_assert(std::is_base_of_v<Interface, World> && std::is_base_of_v<DeviceComponent, World>);
+        if (auto* found = find_component(typeid(Interface)))
+            return dynamic_cast<World&>(*found);
+        return dynamic_cast<World&>(keep_component(typeid(Interface), std::make_unique<World>(*this)));
+    }
+    template<typename Interface>
+    Interface* peer()
+    {
+        return dynamic_cast<Interface*>(find_component(typeid(Interface)));
+    }
 
     // Lets a host thread that the layer did not start (an audio callback, a window loop) call the
     // layer as the system process, for as long as the returned guard lives.
