@@ -1,0 +1,68 @@
+cmake_minimum_required(VERSION 3.25)
+
+# The house's include rules, checked over the whole source tree (cmake -DTOP=<top folder> -P):
+# - every quoted include names its file by the path from the top folder;
+# - no two headers share a file name, so a name alone says which file is meant;
+# - nothing under platform/ includes the world around the device (world/): the world reaches the
+#   device only through the interfaces a real peer uses, and whoever runs the device wires them;
+# - the system's code reaches the layer only through platform/include and the public headers of
+#   the outside libraries it links, never a stand-in's insides. What runs a device of its own (a
+#   program's runner, an installer, the phone skin's maker) and the tests drive the layer, and may.
+
+set(system_folders support shell kitbase phone companions handsets syncml dvbt tv player media)
+set(outside_libraries skinkit zolmanager obex beamlib tagcodec zolcommon atgen edgekit nav shell gsm)
+set(drivers_of_a_device "/tests/" "Run\\.cpp$" "/main\\.cpp$" "Install\\.cpp$" "^phone/skin/")
+
+file(GLOB top_entries RELATIVE ${TOP} ${TOP}/*)
+set(sources "")
+foreach(entry IN LISTS top_entries)
+    if(IS_DIRECTORY ${TOP}/${entry} AND NOT entry MATCHES "^(build|docs|screenshots|\\..*)$")
+        file(GLOB_RECURSE found RELATIVE ${TOP} ${TOP}/${entry}/*.h ${TOP}/${entry}/*.cpp)
+        list(APPEND sources ${found})
+    endif()
+endforeach()
+
+set(faults "")
+set(header_names "")
+foreach(source IN LISTS sources)
+    if(source MATCHES "\\.h$")
+        get_filename_component(name ${source} NAME)
+        if(name IN_LIST header_names)
+            list(APPEND faults "${source}: another header has the name ${name}")
+        endif()
+        list(APPEND header_names ${name})
+    endif()
+
+    string(REGEX MATCH "^[^/]+" top_folder ${source})
+    set(system_code FALSE)
+    if(top_folder IN_LIST system_folders)
+        set(system_code TRUE)
+        foreach(pattern IN LISTS drivers_of_a_device)
+            if(source MATCHES "${pattern}")
+                set(system_code FALSE)
+            endif()
+        endforeach()
+    endif()
+
+    file(STRINGS ${TOP}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS includes)
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" included "${line}")
+        if(NOT EXISTS ${TOP}/${included})
+            list(APPEND faults "${source}: \"${included}\" is not a path from the top folder")
+        elseif(top_folder STREQUAL "platform" AND included MATCHES "^world/")
+            list(APPEND faults "${source}: the platform includes the world's \"${included}\"")
+        elseif(system_code AND included MATCHES "^platform/([^/]+)/")
+            set(folder ${CMAKE_MATCH_1})
+            if(NOT folder STREQUAL "include" AND NOT folder IN_LIST outside_libraries)
+                list(APPEND faults "${source}: system code includes the layer's insides \"${included}\"")
+            endif()
+        endif()
+    endforeach()
+endforeach()
+
+list(LENGTH sources checked)
+if(faults)
+    list(JOIN faults "\n" report)
+    message(FATAL_ERROR "${report}")
+endif()
+message(STATUS "${checked} files keep the include rules")
