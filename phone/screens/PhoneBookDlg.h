@@ -78,6 +78,8 @@ protected:
 private:
     void LayOut();
     void OnButtonClick(CLayoutBtn& button);
+    // Dials the number on the button, or only beeps while a call is up.
+    void Dial(const CLayoutBtn& button);
 
     std::u16string m_name;
     const std::vector<std::unique_ptr<PhonebookField>>* m_pNumbers = nullptr;

@@ -2,6 +2,7 @@
 
 #include "phone/app/CDialdeckApp.h"
 #include "phone/app/CDialdeckDlg.h"
+#include "phone/screens/ButtonActions.h"
 #include "phone/screens/PagedButtonList.h"
 #include "phone/core/PhoneMessages.h"
 #include "phone/screens/PhoneScreenResources.h"
@@ -134,22 +135,27 @@ void CSMSViewDlg::StepOn()
 
 void CSMSViewDlg::OnButtonClick(CLayoutBtn& button)
 {
-    CString name = button.m_strName;
-    if (name.CompareNoCase(u"exit") == 0) {
-        OnOK();
-    } else if (name.CompareNoCase(u"pagedn") == 0) {
-        StepOn();
-    } else if (name.CompareNoCase(u"pageup") == 0) {
-        if (m_nIndex > 0)
-            ShowListMessage(--m_nIndex);
-        UpdatePageButtons();
-    } else if (name.CompareNoCase(u"last") == 0) {
-        m_textBox.Scroll(CEditEx::PageUp);
-        UpdateTextButtons();
-    } else if (name.CompareNoCase(u"next") == 0) {
-        m_textBox.Scroll(CEditEx::PageDown);
-        UpdateTextButtons();
-    }
+    RunButtonAction(button,
+        {
+            { u"exit", [&] { OnOK(); } },
+            { u"pagedn", [&] { StepOn(); } },
+            { u"pageup", [&] { StepBack(); } },
+            { u"last", [&] { ScrollText(CEditEx::PageUp); } },
+            { u"next", [&] { ScrollText(CEditEx::PageDown); } },
+        });
+}
+
+void CSMSViewDlg::StepBack()
+{
+    if (m_nIndex > 0)
+        ShowListMessage(--m_nIndex);
+    UpdatePageButtons();
+}
+
+void CSMSViewDlg::ScrollText(CEditEx::ScrollKind by)
+{
+    m_textBox.Scroll(by);
+    UpdateTextButtons();
 }
 
 void CSMSViewDlg::OnLanguageChanged()
@@ -273,19 +279,19 @@ void CIncomingSMS::DrawInfo(CDC& dc)
 
 void CIncomingSMS::OnButtonClick(CLayoutBtn& button)
 {
-    CString name = button.m_strName;
-    if (name.CompareNoCase(u"exit") == 0) {
-        OnOK();
-    } else if (name.CompareNoCase(u"read") == 0) {
-        OnOK();
-        // A message that arrives while the view is open gets a popup of its own.
-        if (auto* panel = static_cast<CDialdeckDlg*>(CDialdeckApp::Get().GetWindowRef(WindowRef::Panel)))
-            panel->SmsPopupEnded(this);
-        CSMSViewDlg view(nullptr);
-        view.SetMessage(static_cast<LPCWSTR>(m_from.text), static_cast<LPCWSTR>(m_smsFrom.text),
-            static_cast<LPCWSTR>(m_smsDate.text), m_text);
-        view.DoModal();
-    }
+    RunButtonAction(button, { { u"exit", [&] { OnOK(); } }, { u"read", [&] { Read(); } } });
+}
+
+void CIncomingSMS::Read()
+{
+    OnOK();
+    // A message that arrives while the view is open gets a popup of its own.
+    if (auto* panel = static_cast<CDialdeckDlg*>(CDialdeckApp::Get().GetWindowRef(WindowRef::Panel)))
+        panel->SmsPopupEnded(this);
+    CSMSViewDlg view(nullptr);
+    view.SetMessage(static_cast<LPCWSTR>(m_from.text), static_cast<LPCWSTR>(m_smsFrom.text),
+        static_cast<LPCWSTR>(m_smsDate.text), m_text);
+    view.DoModal();
 }
 
 LRESULT CIncomingSMS::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)

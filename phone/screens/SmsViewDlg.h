@@ -45,6 +45,8 @@ private:
     void UpdatePageButtons();
     void OnButtonClick(CLayoutBtn& button);
     void StepOn();
+    void StepBack();
+    void ScrollText(CEditEx::ScrollKind by);
     void OnLanguageChanged();
 
     std::u16string m_skinFile;
@@ -87,6 +89,8 @@ protected:
 
 private:
     void OnButtonClick(CLayoutBtn& button);
+    // Closes the popup and opens the message in the view.
+    void Read();
     void ShowSenderName();
     void DrawInfo(CDC& dc);
 
