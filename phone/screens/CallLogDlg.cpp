@@ -165,7 +165,7 @@ void CCallLogDlg::OnDestroy()
 }
 
 CCallLogInfoDlg::CCallLogInfoDlg(CWnd* parent)
-    : CPhoneScreen(IDD_CALL_LOG_INFO, parent)
+    : CPanelScreen(IDD_CALL_LOG_INFO, parent)
 {
     AddPhoneScreenDialogs();
     TakeMouse({ &m_titleLayout, &m_infoLayout });
@@ -218,7 +218,7 @@ void CCallLogInfoDlg::LayOut()
 
 BOOL CCallLogInfoDlg::OnInitDialog()
 {
-    CPhoneScreen::OnInitDialog();
+    CPanelScreen::OnInitDialog();
     SetForegroundWindow();
     LayOut();
     ShowWindow(SW_SHOW);
@@ -278,14 +278,6 @@ LRESULT CCallLogInfoDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
     case WM_PHONE_CALLACTIVE:
         OnCallActive(wparam);
         return 0;
-    case WM_PHONE_CLOSE:
-        SendToChild(message, wparam, lparam);
-        OnOK();
-        return 0;
-    case WM_PHONE_SHOWHIDE:
-        ShowWindow(static_cast<int>(wparam));
-        SendToChild(message, wparam, lparam);
-        return 0;
     case WM_PHONE_LANGCHANGED:
         RelabelStatics(m_skinFile.c_str(),
             { { m_title, u"st_Title", m_titleLayout, true }, { m_nameLabel, u"st_Name", m_infoLayout },
@@ -294,8 +286,13 @@ LRESULT CCallLogInfoDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
         PostToChild(message, wparam, lparam);
         return 0;
     default:
-        return CPhoneScreen::WindowProc(message, wparam, lparam);
+        return CPanelScreen::WindowProc(message, wparam, lparam);
     }
+}
+
+void CCallLogInfoDlg::OnCloseRequest()
+{
+    OnOK();
 }
 
 void CCallLogInfoDlg::OnPaint()

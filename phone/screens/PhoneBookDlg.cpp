@@ -237,7 +237,7 @@ void CPhoneBookDlg::OnDestroy()
 }
 
 CPhoneNumberDlg::CPhoneNumberDlg(CWnd* parent)
-    : CPhoneScreen(IDD_PHONE_NUMBER, parent)
+    : CPanelScreen(IDD_PHONE_NUMBER, parent)
 {
     AddPhoneScreenDialogs();
     TakeMouse({ &m_titleLayout, &m_buttonLayout });
@@ -295,7 +295,7 @@ void CPhoneNumberDlg::LayOut()
 
 BOOL CPhoneNumberDlg::OnInitDialog()
 {
-    CPhoneScreen::OnInitDialog();
+    CPanelScreen::OnInitDialog();
     SetForegroundWindow();
     LayOut();
     ShowWindow(SW_SHOW);
@@ -344,18 +344,17 @@ LRESULT CPhoneNumberDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
     case WM_PHONE_CALLACTIVE:
         m_bCallActive = wparam != 0;
         return 0;
-    case WM_PHONE_CLOSE:
-        OnOK();
-        return 0;
-    case WM_PHONE_SHOWHIDE:
-        ShowWindow(static_cast<int>(wparam));
-        return 0;
     case WM_PHONE_LANGCHANGED:
         // The chooser shows a name and numbers, no language text.
         return 0;
     default:
-        return CPhoneScreen::WindowProc(message, wparam, lparam);
+        return CPanelScreen::WindowProc(message, wparam, lparam);
     }
+}
+
+void CPhoneNumberDlg::OnCloseRequest()
+{
+    OnOK();
 }
 
 void CPhoneNumberDlg::OnPaint()

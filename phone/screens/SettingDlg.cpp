@@ -49,7 +49,7 @@ void ShowToggle(CLayoutBtn& toggle, int value, int textId)
 } // namespace
 
 CSettingDlg::CSettingDlg(CWnd* parent)
-    : CPhoneScreen(IDD_SETTING, parent)
+    : CPanelScreen(IDD_SETTING, parent)
 {
     AddPhoneScreenDialogs();
     TakeMouse({ &m_titleLayout, &m_buttonLayout, &m_statusLayout });
@@ -57,7 +57,7 @@ CSettingDlg::CSettingDlg(CWnd* parent)
 
 BOOL CSettingDlg::OnInitDialog()
 {
-    CPhoneScreen::OnInitDialog();
+    CPanelScreen::OnInitDialog();
     SetForegroundWindow();
     LayOut();
     ShowWindow(SW_SHOW);
@@ -311,21 +311,17 @@ LRESULT CSettingDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
     case WM_PHONE_CALLACTIVE:
         OnCallActive(wparam);
         return 0;
-    case WM_PHONE_CLOSE:
-        m_bClosing = true;
-        SendToChild(message, wparam, lparam);
-        EndDialog(IDOK);
-        return 0;
-    case WM_PHONE_SHOWHIDE:
-        ShowWindow(static_cast<int>(wparam));
-        SendToChild(message, wparam, lparam);
-        return 0;
     case WM_PHONE_RESUMECLOSE:
         SendToChild(message, wparam, lparam);
         return 0;
     default:
-        return CPhoneScreen::WindowProc(message, wparam, lparam);
+        return CPanelScreen::WindowProc(message, wparam, lparam);
     }
+}
+
+void CSettingDlg::OnCloseRequest()
+{
+    EndDialog(IDOK);
 }
 
 void CSettingDlg::OnPaint()

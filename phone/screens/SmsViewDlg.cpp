@@ -27,7 +27,7 @@ void TakeStatics(LPCWSTR ini, std::initializer_list<std::pair<StaticInfo*, LPCWS
 } // namespace
 
 CSMSViewDlg::CSMSViewDlg(CWnd* parent)
-    : CPhoneScreen(IDD_SMS_VIEW, parent)
+    : CPanelScreen(IDD_SMS_VIEW, parent)
 {
     AddPhoneScreenDialogs();
     TakeMouse({ &m_titleLayout, &m_infoLayout, &m_statusLayout });
@@ -78,7 +78,7 @@ void CSMSViewDlg::LayOut()
 
 BOOL CSMSViewDlg::OnInitDialog()
 {
-    CPhoneScreen::OnInitDialog();
+    CPanelScreen::OnInitDialog();
     SetForegroundWindow();
     LayOut();
     ShowWindow(SW_SHOW);
@@ -182,20 +182,19 @@ LRESULT CSMSViewDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
         // The list screen put the new message in front: the same message stays in view.
         StepOn();
         return 0;
-    case WM_PHONE_CLOSE:
-        OnOK();
-        return 0;
-    case WM_PHONE_SHOWHIDE:
-        ShowWindow(static_cast<int>(wparam));
-        return 0;
     case WM_PHONE_CALLACTIVE:
         return 1;
     case WM_PHONE_LANGCHANGED:
         OnLanguageChanged();
         return 0;
     default:
-        return CPhoneScreen::WindowProc(message, wparam, lparam);
+        return CPanelScreen::WindowProc(message, wparam, lparam);
     }
+}
+
+void CSMSViewDlg::OnCloseRequest()
+{
+    OnOK();
 }
 
 void CSMSViewDlg::OnPaint()
@@ -211,7 +210,7 @@ void CSMSViewDlg::OnPaint()
 }
 
 CIncomingSMS::CIncomingSMS(CWnd* parent)
-    : CPhoneScreen(IDD_INCOMING_SMS, parent)
+    : CPanelScreen(IDD_INCOMING_SMS, parent)
 {
     AddPhoneScreenDialogs();
     TakeMouse({ &m_infoLayout });
@@ -231,7 +230,7 @@ void CIncomingSMS::DoDataExchange(CDataExchange* exchange)
 
 BOOL CIncomingSMS::OnInitDialog()
 {
-    CPhoneScreen::OnInitDialog();
+    CPanelScreen::OnInitDialog();
     SetForegroundWindow();
     m_skinFile = SkinFilePath(u"Mainskin", u"inSMS.ini");
     LPCWSTR ini = m_skinFile.c_str();
@@ -303,18 +302,21 @@ LRESULT CIncomingSMS::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
     case WM_PHONE_ANOTHERSMS:
         ShowSenderName();
         return 0;
-    case WM_PHONE_CLOSE:
-        OnOK();
-        return 0;
     case WM_PHONE_SHOWHIDE:
+        // The popup stays over whatever the panel shows or hides.
         return 1;
     case WM_PHONE_LANGCHANGED:
         RelabelStatics(m_skinFile.c_str(),
             { { m_title, u"st_Title", m_infoLayout, true }, { m_from, u"st_From", m_infoLayout }, { m_date, u"st_Date", m_infoLayout } });
         return 0;
     default:
-        return CPhoneScreen::WindowProc(message, wparam, lparam);
+        return CPanelScreen::WindowProc(message, wparam, lparam);
     }
+}
+
+void CIncomingSMS::OnCloseRequest()
+{
+    OnOK();
 }
 
 void CIncomingSMS::OnPaint()
