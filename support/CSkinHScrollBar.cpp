@@ -9,10 +9,14 @@ enum HScrollPicture { right_arrow,
 
 } // namespace
 
-CSkinHScrollBar::~CSkinHScrollBar()
+CSkinHScrollBar::CSkinHScrollBar()
+    : CSkinScrollBar({ .vertical = false,
+        .delay_timer = delay_timer,
+        .repeat_timer = repeat_timer,
+        .back_picture = left_arrow,
+        .forward_picture = right_arrow,
+        .keep_thumb_inside = false })
 {
-    for (auto& picture : m_bmp)
-        picture.DeleteObject();
 }
 
 void CSkinHScrollBar::SetBitmaps(
@@ -21,97 +25,9 @@ void CSkinHScrollBar::SetBitmaps(
     skin_scroll::reload_pictures(m_bmp, { right, right_pressed, left, left_pressed, track, thumb, thumb_pressed });
 }
 
-void CSkinHScrollBar::Layout()
-{
-    CRect client;
-    GetClientRect(&client);
-    int arrow = GetSystemMetrics(SM_CXHSCROLL);
-    int height = GetSystemMetrics(SM_CYHSCROLL);
-    m_rcLeft.SetRect(client.left, client.top, client.left + arrow, client.top + height);
-    m_rcRight.SetRect(client.right - arrow, client.top, client.right, client.top + height);
-    m_rcTrack.SetRect(client.left + arrow, client.top, client.right - arrow, client.top + height);
-    m_rcThumb = m_rcTrack;
-}
-
-void CSkinHScrollBar::UpdateThumb()
-{
-    place_thumb();
-    CClientDC dc(this);
-    paint(dc);
-}
-
-void CSkinHScrollBar::OnPaint()
-{
-    CPaintDC dc(this);
-    place_thumb();
-    paint(dc);
-}
-
-void CSkinHScrollBar::place_thumb()
+void CSkinHScrollBar::drag_to(CPoint point)
 {
     if (!m_pList)
-        return;
-    SCROLLINFO info {};
-    if (!m_pList->GetScrollInfo(SB_HORZ, &info, SIF_ALL))
-        return;
-    if (auto span = skin_scroll::thumb_span(m_rcTrack.left, m_rcTrack.right, info, false)) {
-        m_rcThumb.left = span->start;
-        m_rcThumb.right = span->end;
-    }
-}
-
-void CSkinHScrollBar::paint(CDC& dc)
-{
-    const CBitmap& track = m_bmp[skin_scroll::track_picture];
-    skin_scroll::stretch_into(dc, m_rcLeft, m_bmp[m_bLeftPressed ? left_arrow_pressed : left_arrow], m_bmp[left_arrow]);
-    skin_scroll::stretch_into(dc, CRect(m_rcTrack.left, m_rcTrack.top, m_rcThumb.left, m_rcTrack.bottom), m_bmp[skin_scroll::track_picture], track);
-    skin_scroll::stretch_into(dc, CRect(m_rcThumb.right, m_rcTrack.top, m_rcTrack.right, m_rcTrack.bottom), m_bmp[skin_scroll::track_picture], track);
-    skin_scroll::stretch_into(dc, m_rcRight, m_bmp[m_bRightPressed ? right_arrow_pressed : right_arrow], m_bmp[right_arrow]);
-    skin_scroll::stretch_into(dc, m_rcThumb, m_bmp[m_bThumbPressed ? skin_scroll::thumb_pressed_picture : skin_scroll::thumb_picture], m_bmp[skin_scroll::thumb_picture]);
-}
-
-void CSkinHScrollBar::scroll(UINT code)
-{
-    if (m_pList)
-        m_pList->SendMessage(WM_HSCROLL, code, 0);
-    UpdateThumb();
-}
-
-void CSkinHScrollBar::OnLButtonDown(UINT, CPoint point)
-{
-    SetCapture();
-    if (m_rcThumb.PtInRect(point)) {
-        m_bThumbPressed = 1;
-    } else if (m_rcRight.PtInRect(point)) {
-        m_bRightPressed = 1;
-        SetTimer(delay_timer, delay_ms);
-    } else if (m_rcLeft.PtInRect(point)) {
-        m_bLeftPressed = 1;
-        SetTimer(delay_timer, delay_ms);
-    }
-    // A press on the track waits for the release.
-}
-
-void CSkinHScrollBar::OnTimer(UINT_PTR id)
-{
-    if (id == delay_timer) {
-        if (m_bRightPressed || m_bLeftPressed) {
-            KillTimer(delay_timer);
-            SetTimer(repeat_timer, repeat_ms);
-        }
-    } else if (id == repeat_timer) {
-        if (m_bRightPressed)
-            scroll(SB_LINERIGHT);
-        if (m_bLeftPressed)
-            scroll(SB_LINELEFT);
-    }
-}
-
-void CSkinHScrollBar::OnMouseMove(UINT, CPoint point)
-{
-    if (m_bThumbPressed)
-        m_bDragging = 1;
-    if (!m_bDragging || !m_pList)
         return;
     int thumb = m_rcThumb.Width();
     int room = m_rcTrack.Width() - thumb;
@@ -128,17 +44,12 @@ void CSkinHScrollBar::OnMouseMove(UINT, CPoint point)
     paint(dc);
 }
 
-void CSkinHScrollBar::OnLButtonUp(UINT, CPoint point)
+void CSkinHScrollBar::released(CPoint point)
 {
-    UpdateThumb();
-    KillTimer(delay_timer);
-    KillTimer(repeat_timer);
-    ReleaseCapture();
-    if (m_rcLeft.PtInRect(point) && m_bLeftPressed)
+    if (m_rcBack.PtInRect(point) && m_bBackPressed)
         scroll(SB_LINELEFT);
-    else if (m_rcRight.PtInRect(point) && m_bRightPressed)
+    else if (m_rcForward.PtInRect(point) && m_bForwardPressed)
         scroll(SB_LINERIGHT);
     else if (!m_rcThumb.PtInRect(point))
         scroll(point.x > m_rcThumb.left ? SB_PAGERIGHT : SB_PAGELEFT);
-    m_bRightPressed = m_bLeftPressed = m_bDragging = m_bThumbPressed = 0;
 }

@@ -9,10 +9,14 @@ enum VScrollPicture { up_arrow,
 
 } // namespace
 
-CSkinVScrollBar::~CSkinVScrollBar()
+CSkinVScrollBar::CSkinVScrollBar()
+    : CSkinScrollBar({ .vertical = true,
+        .delay_timer = delay_timer,
+        .repeat_timer = repeat_timer,
+        .back_picture = up_arrow,
+        .forward_picture = down_arrow,
+        .keep_thumb_inside = true })
 {
-    for (auto& picture : m_bmp)
-        picture.DeleteObject();
 }
 
 void CSkinVScrollBar::SetBitmaps(
@@ -21,121 +25,48 @@ void CSkinVScrollBar::SetBitmaps(
     skin_scroll::reload_pictures(m_bmp, { up, up_pressed, down, down_pressed, track, thumb, thumb_pressed });
 }
 
-void CSkinVScrollBar::Layout()
-{
-    CRect client;
-    GetClientRect(&client);
-    int width = GetSystemMetrics(SM_CXVSCROLL);
-    int arrow = GetSystemMetrics(SM_CYVSCROLL);
-    m_rcUp.SetRect(client.left, client.top, client.left + width, client.top + arrow);
-    m_rcDown.SetRect(client.left, client.bottom - arrow, client.left + width, client.bottom);
-    m_rcTrack.SetRect(client.left, client.top + arrow, client.left + width, client.bottom - arrow);
-    m_rcThumb = m_rcTrack;
-}
-
-void CSkinVScrollBar::UpdateThumb()
-{
-    place_thumb();
-    CClientDC dc(this);
-    paint(dc);
-}
-
-void CSkinVScrollBar::OnPaint()
-{
-    CPaintDC dc(this);
-    place_thumb();
-    paint(dc);
-}
-
-void CSkinVScrollBar::place_thumb()
-{
-    if (!m_pList)
-        return;
-    SCROLLINFO info {};
-    if (!m_pList->GetScrollInfo(SB_VERT, &info, SIF_ALL))
-        return;
-    if (auto span = skin_scroll::thumb_span(m_rcTrack.top, m_rcTrack.bottom, info, true)) {
-        m_rcThumb.top = span->start;
-        m_rcThumb.bottom = span->end;
-    }
-}
-
-void CSkinVScrollBar::paint(CDC& dc)
-{
-    const CBitmap& track = m_bmp[skin_scroll::track_picture];
-    skin_scroll::stretch_into(dc, m_rcUp, m_bmp[m_bUpPressed ? up_arrow_pressed : up_arrow], m_bmp[up_arrow]);
-    skin_scroll::stretch_into(dc, CRect(m_rcTrack.left, m_rcTrack.top, m_rcTrack.right, m_rcThumb.top), m_bmp[skin_scroll::track_picture], track);
-    skin_scroll::stretch_into(dc, CRect(m_rcTrack.left, m_rcThumb.bottom, m_rcTrack.right, m_rcTrack.bottom), m_bmp[skin_scroll::track_picture], track);
-    skin_scroll::stretch_into(dc, m_rcDown, m_bmp[m_bDownPressed ? down_arrow_pressed : down_arrow], m_bmp[down_arrow]);
-    skin_scroll::stretch_into(dc, m_rcThumb, m_bmp[m_bThumbPressed ? skin_scroll::thumb_pressed_picture : skin_scroll::thumb_picture], m_bmp[skin_scroll::thumb_picture]);
-}
-
-void CSkinVScrollBar::scroll(UINT code)
-{
-    if (m_pList)
-        m_pList->SendMessage(WM_VSCROLL, code, 0);
-    UpdateThumb();
-}
-
-void CSkinVScrollBar::OnLButtonDown(UINT, CPoint point)
+void CSkinVScrollBar::OnLButtonDown(UINT flags, CPoint point)
 {
     m_nLastY = point.y;
-    SetCapture();
-    if (m_rcThumb.PtInRect(point)) {
-        m_bThumbPressed = 1;
-    } else if (m_rcDown.PtInRect(point)) {
-        m_bDownPressed = 1;
-        SetTimer(delay_timer, delay_ms);
-    } else if (m_rcUp.PtInRect(point)) {
-        m_bUpPressed = 1;
-        SetTimer(delay_timer, delay_ms);
-    } else {
-        SetTimer(page_timer, page_ms);
-        scroll(point.y > m_rcThumb.top ? SB_PAGEDOWN : SB_PAGEUP);
-        Default();
-    }
+    CSkinScrollBar::OnLButtonDown(flags, point);
+}
+
+void CSkinVScrollBar::press_track(CPoint point)
+{
+    SetTimer(page_timer, page_ms);
+    scroll(point.y > m_rcThumb.top ? SB_PAGEDOWN : SB_PAGEUP);
+    Default();
 }
 
 void CSkinVScrollBar::OnTimer(UINT_PTR id)
 {
-    if (id == delay_timer) {
-        if (m_bDownPressed || m_bUpPressed) {
-            KillTimer(delay_timer);
-            SetTimer(repeat_timer, repeat_ms);
-        }
-    } else if (id == repeat_timer) {
-        if (m_bDownPressed)
-            scroll(SB_LINEDOWN);
-        if (m_bUpPressed)
-            scroll(SB_LINEUP);
-    } else if (id == page_timer) {
-        // Paging stops once the thumb has reached the stylus.
-        if (m_nLastY >= m_rcThumb.bottom)
-            scroll(SB_PAGEDOWN);
-        else if (m_nLastY < m_rcThumb.top)
-            scroll(SB_PAGEUP);
+    if (id != page_timer) {
+        CSkinScrollBar::OnTimer(id);
+        return;
     }
+    // Paging stops once the thumb has reached the stylus.
+    if (m_nLastY >= m_rcThumb.bottom)
+        scroll(SB_PAGEDOWN);
+    else if (m_nLastY < m_rcThumb.top)
+        scroll(SB_PAGEUP);
 }
 
-void CSkinVScrollBar::OnMouseMove(UINT, CPoint point)
+void CSkinVScrollBar::OnMouseMove(UINT flags, CPoint point)
 {
     m_nLastY = point.y;
-    if (m_bThumbPressed)
-        m_bDragging = 1;
-    if (m_bDragging)
-        drag_to(point.y);
+    CSkinScrollBar::OnMouseMove(flags, point);
 }
 
-void CSkinVScrollBar::drag_to(int y)
+void CSkinVScrollBar::drag_to(CPoint point)
 {
     if (!m_pList)
         return;
     // A stylus within the thumb moves nothing.
     int distance = 0;
-    if (y < m_rcThumb.top)
-        distance = y - m_rcThumb.top;
-    else if (y >= m_rcThumb.bottom)
-        distance = y - m_rcThumb.bottom;
+    if (point.y < m_rcThumb.top)
+        distance = point.y - m_rcThumb.top;
+    else if (point.y >= m_rcThumb.bottom)
+        distance = point.y - m_rcThumb.bottom;
     else
         return;
     int room = m_rcTrack.Height() - m_rcThumb.Height();
@@ -153,16 +84,11 @@ void CSkinVScrollBar::drag_to(int y)
     UpdateThumb();
 }
 
-void CSkinVScrollBar::OnLButtonUp(UINT, CPoint)
+void CSkinVScrollBar::released(CPoint)
 {
-    UpdateThumb();
-    KillTimer(delay_timer);
-    KillTimer(repeat_timer);
     KillTimer(page_timer);
-    ReleaseCapture();
-    if (m_bUpPressed)
+    if (m_bBackPressed)
         scroll(SB_LINEUP);
-    if (m_bDownPressed)
+    if (m_bForwardPressed)
         scroll(SB_LINEDOWN);
-    m_bUpPressed = m_bDownPressed = m_bDragging = m_bThumbPressed = 0;
 }

@@ -1,5 +1,6 @@
 #include "phone/screens/CallLogDlg.h"
 
+#include "phone/screens/ButtonActions.h"
 #include "phone/app/CCallOutDlg.h"
 #include "phone/app/CDialdeckApp.h"
 #include "phone/app/CDialdeckDlg.h"
@@ -120,19 +121,22 @@ void CCallLogDlg::ShowDetail(const BYTE* call)
 
 void CCallLogDlg::OnButtonClick(CLayoutBtn& button)
 {
-    CString name = button.m_strName;
-    if (name.CompareNoCase(u"exit") == 0) {
-        OnOK();
-    } else if (name.CompareNoCase(u"pageup") == 0) {
-        m_list.PageUp();
-    } else if (name.CompareNoCase(u"pagedn") == 0) {
-        m_list.PageDown();
-    } else if (name.CompareNoCase(u"refresh") == 0) {
-        ClearCallLog(true);
-        PostMessage(WM_PHONE_LOAD);
-    } else if (name.CompareNoCase(u"data") == 0 && button.m_pUserData) {
-        ShowDetail(static_cast<const BYTE*>(button.m_pUserData));
-    }
+    RunButtonAction(button,
+        {
+            { u"exit", [&] { OnOK(); } },
+            { u"pageup", [&] { m_list.PageUp(); } },
+            { u"pagedn", [&] { m_list.PageDown(); } },
+            { u"refresh",
+                [&] {
+                    ClearCallLog(true);
+                    PostMessage(WM_PHONE_LOAD);
+                } },
+            { u"data",
+                [&] {
+                    if (button.m_pUserData)
+                        ShowDetail(static_cast<const BYTE*>(button.m_pUserData));
+                } },
+        });
 }
 
 LRESULT CCallLogDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
@@ -161,7 +165,7 @@ void CCallLogDlg::OnDestroy()
 }
 
 CCallLogInfoDlg::CCallLogInfoDlg(CWnd* parent)
-    : CPhoneScreen(IDD_CALL_LOG_INFO, parent)
+    : CPanelScreen(IDD_CALL_LOG_INFO, parent)
 {
     AddPhoneScreenDialogs();
     TakeMouse({ &m_titleLayout, &m_infoLayout });
@@ -214,7 +218,7 @@ void CCallLogInfoDlg::LayOut()
 
 BOOL CCallLogInfoDlg::OnInitDialog()
 {
-    CPhoneScreen::OnInitDialog();
+    CPanelScreen::OnInitDialog();
     SetForegroundWindow();
     LayOut();
     ShowWindow(SW_SHOW);
@@ -252,11 +256,7 @@ void CCallLogInfoDlg::DialBack()
 
 void CCallLogInfoDlg::OnButtonClick(CLayoutBtn& button)
 {
-    CString name = button.m_strName;
-    if (name.CompareNoCase(u"exit") == 0)
-        OnOK();
-    else if (name.CompareNoCase(u"Dial") == 0)
-        DialBack();
+    RunButtonAction(button, { { u"exit", [&] { OnOK(); } }, { u"Dial", [&] { DialBack(); } } });
 }
 
 void CCallLogInfoDlg::OnCallActive(WPARAM state)
@@ -278,14 +278,6 @@ LRESULT CCallLogInfoDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
     case WM_PHONE_CALLACTIVE:
         OnCallActive(wparam);
         return 0;
-    case WM_PHONE_CLOSE:
-        SendToChild(message, wparam, lparam);
-        OnOK();
-        return 0;
-    case WM_PHONE_SHOWHIDE:
-        ShowWindow(static_cast<int>(wparam));
-        SendToChild(message, wparam, lparam);
-        return 0;
     case WM_PHONE_LANGCHANGED:
         RelabelStatics(m_skinFile.c_str(),
             { { m_title, u"st_Title", m_titleLayout, true }, { m_nameLabel, u"st_Name", m_infoLayout },
@@ -294,8 +286,13 @@ LRESULT CCallLogInfoDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
         PostToChild(message, wparam, lparam);
         return 0;
     default:
-        return CPhoneScreen::WindowProc(message, wparam, lparam);
+        return CPanelScreen::WindowProc(message, wparam, lparam);
     }
+}
+
+void CCallLogInfoDlg::OnCloseRequest()
+{
+    OnOK();
 }
 
 void CCallLogInfoDlg::OnPaint()

@@ -45,7 +45,7 @@ private:
 // One call: its kind, the party's name and number, the date and time, and "Dial", which calls the
 // number back through the call-out screen and then keeps the mini call window up while the call
 // lasts.
-class CCallLogInfoDlg : public CPhoneScreen {
+class CCallLogInfoDlg : public CPanelScreen {
 public:
     explicit CCallLogInfoDlg(CWnd* parent);
 
@@ -59,6 +59,7 @@ public:
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM, LPARAM) override;
+    void OnCloseRequest() override;
     void OnPaint() override;
 
 private:

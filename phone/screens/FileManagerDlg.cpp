@@ -1,6 +1,7 @@
 #include "phone/screens/FileManagerDlg.h"
 
 #include "phone/app/CDialdeckApp.h"
+#include "phone/screens/ButtonActions.h"
 #include "phone/app/DialdeckAccess.h"
 #include "phone/screens/FileProgDlg.h"
 #include "phone/core/PhoneMessages.h"
@@ -88,26 +89,33 @@ void CFileManagerDlg::DropSelection()
 
 void CFileManagerDlg::OnButtonClick(CLayoutBtn& button)
 {
-    CString name = button.m_strName;
-    if (name.CompareNoCase(u"exit") == 0) {
-        PostMessage(WM_COMMAND, IDOK);
-    } else if (name.CompareNoCase(u"pageup") == 0) {
-        DropSelection();
-        m_list.PageUp();
-    } else if (name.CompareNoCase(u"pagedn") == 0) {
-        DropSelection();
-        m_list.PageDown();
-    } else if (name.CompareNoCase(u"get") == 0) {
-        Get();
-    } else if (name.CompareNoCase(u"refresh") == 0) {
-        // The list that follows may put a folder on the selected file's button.
-        DropSelection();
-        m_walk.ClearEntries();
-        PostMessage(WM_PHONE_LOAD);
-    } else if (name.CompareNoCase(u"data") == 0) {
-        if (const FileEntry* entry = EntryOf(button))
-            OnEntry(button, *entry);
-    }
+    RunButtonAction(button,
+        {
+            { u"exit", [&] { PostMessage(WM_COMMAND, IDOK); } },
+            { u"pageup",
+                [&] {
+                    DropSelection();
+                    m_list.PageUp();
+                } },
+            { u"pagedn",
+                [&] {
+                    DropSelection();
+                    m_list.PageDown();
+                } },
+            { u"get", [&] { Get(); } },
+            { u"refresh",
+                [&] {
+                    // The list that follows may put a folder on the selected file's button.
+                    DropSelection();
+                    m_walk.ClearEntries();
+                    PostMessage(WM_PHONE_LOAD);
+                } },
+            { u"data",
+                [&] {
+                    if (const FileEntry* entry = EntryOf(button))
+                        OnEntry(button, *entry);
+                } },
+        });
 }
 
 void CFileManagerDlg::OnEntry(CLayoutBtn& button, const FileEntry& entry)

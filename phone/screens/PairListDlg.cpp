@@ -1,6 +1,7 @@
 #include "phone/screens/PairListDlg.h"
 
 #include "phone/app/CDialdeckApp.h"
+#include "phone/screens/ButtonActions.h"
 #include "phone/app/CDialdeckDlg.h"
 #include "phone/screens/DeviceText.h"
 #include "phone/core/PhoneMessages.h"
@@ -153,29 +154,27 @@ void CPairListDlg::OnCallActive(bool busy)
 
 LRESULT CPairListDlg::OnButtonClick(CLayoutBtn& button)
 {
-    CString name = button.m_strName;
-    if (name.CompareNoCase(u"exit") == 0) {
-        PostMessage(WM_COMMAND, IDCANCEL);
-    } else if (name.CompareNoCase(u"pageup") == 0) {
-        m_list.PageUp();
-    } else if (name.CompareNoCase(u"pagedn") == 0) {
-        m_list.PageDown();
-    } else if (name.CompareNoCase(u"delete") == 0) {
-        DeleteSelected();
-    } else if (name.CompareNoCase(u"connect") == 0) {
-        return ConnectSelected();
-    } else if (name.CompareNoCase(u"Search") == 0) {
-        int state = CDialdeckApp::Get().m_cardState;
-        if (state == 0 || state == 2) {
-            CZolManagerAPI::ShowError(MANAGER_NO_CARD);
-        } else {
-            EndDialog(IDOK);
-            return 0;
-        }
-    } else if (name.CompareNoCase(u"data") == 0) {
-        Select(button);
-    }
-    return 1;
+    LRESULT result = 1;
+    RunButtonAction(button,
+        {
+            { u"exit", [&] { PostMessage(WM_COMMAND, IDCANCEL); } },
+            { u"pageup", [&] { m_list.PageUp(); } },
+            { u"pagedn", [&] { m_list.PageDown(); } },
+            { u"delete", [&] { DeleteSelected(); } },
+            { u"connect", [&] { result = ConnectSelected(); } },
+            { u"Search",
+                [&] {
+                    int state = CDialdeckApp::Get().m_cardState;
+                    if (state == 0 || state == 2) {
+                        CZolManagerAPI::ShowError(MANAGER_NO_CARD);
+                    } else {
+                        EndDialog(IDOK);
+                        result = 0;
+                    }
+                } },
+            { u"data", [&] { Select(button); } },
+        });
+    return result;
 }
 
 LRESULT CPairListDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)

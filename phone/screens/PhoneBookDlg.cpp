@@ -2,6 +2,7 @@
 
 #include "phone/app/CDailPadDlg.h"
 #include "phone/app/CDialdeckApp.h"
+#include "phone/screens/ButtonActions.h"
 #include "phone/screens/CallLogDlg.h"
 #include "phone/core/Contacts.h"
 #include "phone/app/DialdeckAccess.h"
@@ -175,25 +176,25 @@ void CPhoneBookDlg::ShowNumbers(const BYTE* contact)
 
 void CPhoneBookDlg::OnButtonClick(CLayoutBtn& button)
 {
-    CString name = button.m_strName;
-    if (name.CompareNoCase(u"exit") == 0) {
-        PostMessage(WM_COMMAND, IDOK);
-    } else if (name.CompareNoCase(u"pageup") == 0) {
-        m_list.PageUp();
-    } else if (name.CompareNoCase(u"pagedn") == 0) {
-        m_list.PageDown();
-    } else if (name.CompareNoCase(u"refresh") == 0) {
-        Refresh();
-    } else if (name.CompareNoCase(u"calllog") == 0) {
-        CCallLogDlg callLog(nullptr);
-        RunChild(callLog);
-    } else if (name.CompareNoCase(u"dial") == 0) {
-        OpenDialPad();
-    } else if (name.CompareNoCase(u"sortType") == 0) {
-        SortContacts(button.m_nValue != 0 ? FirstLast : LastFirst);
-    } else if (name.CompareNoCase(u"data") == 0 && button.m_pUserData) {
-        ShowNumbers(static_cast<const BYTE*>(button.m_pUserData));
-    }
+    RunButtonAction(button,
+        {
+            { u"exit", [&] { PostMessage(WM_COMMAND, IDOK); } },
+            { u"pageup", [&] { m_list.PageUp(); } },
+            { u"pagedn", [&] { m_list.PageDown(); } },
+            { u"refresh", [&] { Refresh(); } },
+            { u"calllog",
+                [&] {
+                    CCallLogDlg callLog(nullptr);
+                    RunChild(callLog);
+                } },
+            { u"dial", [&] { OpenDialPad(); } },
+            { u"sortType", [&] { SortContacts(button.m_nValue != 0 ? FirstLast : LastFirst); } },
+            { u"data",
+                [&] {
+                    if (button.m_pUserData)
+                        ShowNumbers(static_cast<const BYTE*>(button.m_pUserData));
+                } },
+        });
 }
 
 void CPhoneBookDlg::OnCallActive()
@@ -236,7 +237,7 @@ void CPhoneBookDlg::OnDestroy()
 }
 
 CPhoneNumberDlg::CPhoneNumberDlg(CWnd* parent)
-    : CPhoneScreen(IDD_PHONE_NUMBER, parent)
+    : CPanelScreen(IDD_PHONE_NUMBER, parent)
 {
     AddPhoneScreenDialogs();
     TakeMouse({ &m_titleLayout, &m_buttonLayout });
@@ -294,7 +295,7 @@ void CPhoneNumberDlg::LayOut()
 
 BOOL CPhoneNumberDlg::OnInitDialog()
 {
-    CPhoneScreen::OnInitDialog();
+    CPanelScreen::OnInitDialog();
     SetForegroundWindow();
     LayOut();
     ShowWindow(SW_SHOW);
@@ -307,16 +308,21 @@ BOOL CPhoneNumberDlg::OnInitDialog()
 
 void CPhoneNumberDlg::OnButtonClick(CLayoutBtn& button)
 {
-    CString name = button.m_strName;
-    if (name.CompareNoCase(u"exit") == 0) {
-        OnOK();
-        return;
-    }
-    bool dials = false;
-    for (LPCWSTR dialling : { u"data", u"mobile", u"home", u"office", u"fax", u"normal" })
-        dials = dials || name.CompareNoCase(dialling) == 0;
-    if (!dials)
-        return;
+    auto dial = [&] { Dial(button); };
+    RunButtonAction(button,
+        {
+            { u"exit", [&] { OnOK(); } },
+            { u"data", dial },
+            { u"mobile", dial },
+            { u"home", dial },
+            { u"office", dial },
+            { u"fax", dial },
+            { u"normal", dial },
+        });
+}
+
+void CPhoneNumberDlg::Dial(const CLayoutBtn& button)
+{
     if (m_bCallActive) {
         MessageBeep(MB_ICONEXCLAMATION);
         return;
@@ -338,18 +344,17 @@ LRESULT CPhoneNumberDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
     case WM_PHONE_CALLACTIVE:
         m_bCallActive = wparam != 0;
         return 0;
-    case WM_PHONE_CLOSE:
-        OnOK();
-        return 0;
-    case WM_PHONE_SHOWHIDE:
-        ShowWindow(static_cast<int>(wparam));
-        return 0;
     case WM_PHONE_LANGCHANGED:
         // The chooser shows a name and numbers, no language text.
         return 0;
     default:
-        return CPhoneScreen::WindowProc(message, wparam, lparam);
+        return CPanelScreen::WindowProc(message, wparam, lparam);
     }
+}
+
+void CPhoneNumberDlg::OnCloseRequest()
+{
+    OnOK();
 }
 
 void CPhoneNumberDlg::OnPaint()

@@ -59,7 +59,7 @@ private:
 
 // The numbers of one contact on the buttons "mobile", "office", "fax", "home" and "normal"; a tap
 // dials the number, or only beeps while a call is up. The chooser stays open.
-class CPhoneNumberDlg : public CPhoneScreen {
+class CPhoneNumberDlg : public CPanelScreen {
 public:
     explicit CPhoneNumberDlg(CWnd* parent);
 
@@ -73,11 +73,14 @@ public:
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM, LPARAM) override;
+    void OnCloseRequest() override;
     void OnPaint() override;
 
 private:
     void LayOut();
     void OnButtonClick(CLayoutBtn& button);
+    // Dials the number on the button, or only beeps while a call is up.
+    void Dial(const CLayoutBtn& button);
 
     std::u16string m_name;
     const std::vector<std::unique_ptr<PhonebookField>>* m_pNumbers = nullptr;

@@ -7,7 +7,7 @@
 #include "phone/core/ZolManagerAPI.h"
 
 CPhoneListScreen::CPhoneListScreen(UINT templateId, CWnd* parent, CPagedButtonList::Counter counter)
-    : CPhoneScreen(templateId, parent)
+    : CPanelScreen(templateId, parent)
     , m_counter(counter)
 {
     AddPhoneScreenDialogs();
@@ -74,15 +74,6 @@ CPhoneListScreen::PairingOutcome CPhoneListScreen::AskAndPair(const DeviceRecord
 LRESULT CPhoneListScreen::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
 {
     switch (message) {
-    case WM_PHONE_CLOSE:
-        m_bClosing = true;
-        SendToChild(message, wparam, lparam);
-        OnCloseRequest();
-        return 0;
-    case WM_PHONE_SHOWHIDE:
-        ShowWindow(static_cast<int>(wparam));
-        SendToChild(message, wparam, lparam);
-        return 0;
     case WM_PHONE_RESUMECLOSE:
     case WM_PHONE_CALLACTIVE:
         SendToChild(message, wparam, lparam);
@@ -92,7 +83,7 @@ LRESULT CPhoneListScreen::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
         PostToChild(message, wparam, lparam);
         return 0;
     default:
-        return CPhoneScreen::WindowProc(message, wparam, lparam);
+        return CPanelScreen::WindowProc(message, wparam, lparam);
     }
 }
 

@@ -6,11 +6,11 @@
 
 #include "phone/screens/PagedButtonList.h"
 #include "phone/core/PhoneRecords.h"
-#include "phone/core/PhoneScreen.h"
+#include "phone/screens/PanelScreen.h"
 
 #include <string>
 
-class CPhoneListScreen : public CPhoneScreen {
+class CPhoneListScreen : public CPanelScreen {
 protected:
     CPhoneListScreen(UINT templateId, CWnd* parent, CPagedButtonList::Counter counter);
 
@@ -32,8 +32,6 @@ protected:
         Failed,       // failed, the notice closed otherwise
     };
     PairingOutcome AskAndPair(const DeviceRecord* device, int questionMode);
-    // The screen's answer to a close request.
-    virtual void OnCloseRequest() = 0;
 
     LRESULT WindowProc(UINT message, WPARAM, LPARAM) override;
     void OnPaint() override;

@@ -1,6 +1,7 @@
 #include "phone/screens/PhoneManagerDlg.h"
 
 #include "phone/app/CDialdeckApp.h"
+#include "phone/screens/ButtonActions.h"
 #include "phone/screens/DeviceText.h"
 #include "phone/core/PhoneMessages.h"
 #include "phone/screens/PhoneProgDlg.h"
@@ -132,24 +133,26 @@ LRESULT CPhoneManagerDlg::PairWith(CLayoutBtn& button, WPARAM wparam, LPARAM lpa
 
 LRESULT CPhoneManagerDlg::OnButtonClick(CLayoutBtn& button, WPARAM wparam, LPARAM lparam)
 {
-    CString name = button.m_strName;
-    if (name.CompareNoCase(u"exit") == 0) {
-        EndDialog(IDCANCEL);
-        return 0;
-    }
-    if (name.CompareNoCase(u"pageup") == 0) {
-        m_list.PageUp();
-    } else if (name.CompareNoCase(u"pagedn") == 0) {
-        m_list.PageDown();
-    } else if (name.CompareNoCase(u"search") == 0) {
-        CSearchPairDlg question(this);
-        question.SetSkinFile(u"Search.ini", 0, nullptr);
-        if (RunChild(question) == IDOK)
-            PostMessage(WM_PHONE_LOAD);
-    } else if (name.CompareNoCase(u"data") == 0) {
-        return PairWith(button, wparam, lparam);
-    }
-    return 1;
+    LRESULT result = 1;
+    RunButtonAction(button,
+        {
+            { u"exit",
+                [&] {
+                    EndDialog(IDCANCEL);
+                    result = 0;
+                } },
+            { u"pageup", [&] { m_list.PageUp(); } },
+            { u"pagedn", [&] { m_list.PageDown(); } },
+            { u"search",
+                [&] {
+                    CSearchPairDlg question(this);
+                    question.SetSkinFile(u"Search.ini", 0, nullptr);
+                    if (RunChild(question) == IDOK)
+                        PostMessage(WM_PHONE_LOAD);
+                } },
+            { u"data", [&] { result = PairWith(button, wparam, lparam); } },
+        });
+    return result;
 }
 
 LRESULT CPhoneManagerDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)

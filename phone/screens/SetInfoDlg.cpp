@@ -46,7 +46,7 @@ std::u16string PhoneTextFor(bool connected)
 }
 
 CSetInfoDlg::CSetInfoDlg(CWnd* parent)
-    : CPhoneScreen(IDD_SET_INFO, parent)
+    : CPanelScreen(IDD_SET_INFO, parent)
 {
     AddPhoneScreenDialogs();
     TakeMouse({ &m_buttonLayout });
@@ -60,7 +60,7 @@ void CSetInfoDlg::SetPage(LPCWSTR skinFile, LPCWSTR section)
 
 BOOL CSetInfoDlg::OnInitDialog()
 {
-    CPhoneScreen::OnInitDialog();
+    CPanelScreen::OnInitDialog();
     SetForegroundWindow();
     LayOut();
     ShowWindow(SW_SHOW);
@@ -142,15 +142,14 @@ LRESULT CSetInfoDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
     case WM_PHONE_LANGCHANGED:
         OnLanguageChanged();
         return 0;
-    case WM_PHONE_CLOSE:
-        EndDialog(IDOK);
-        return 0;
-    case WM_PHONE_SHOWHIDE:
-        ShowWindow(static_cast<int>(wparam));
-        return 0;
     default:
-        return CPhoneScreen::WindowProc(message, wparam, lparam);
+        return CPanelScreen::WindowProc(message, wparam, lparam);
     }
+}
+
+void CSetInfoDlg::OnCloseRequest()
+{
+    EndDialog(IDOK);
 }
 
 void CSetInfoDlg::OnPaint()

@@ -6,11 +6,11 @@
 // the setting it stands for in the page's section; a tap flips it and writes the setting at once.
 // The page also shows the connected phone's name.
 
-#include "phone/core/PhoneScreen.h"
+#include "phone/screens/PanelScreen.h"
 
 #include <string>
 
-class CSetInfoDlg : public CPhoneScreen {
+class CSetInfoDlg : public CPanelScreen {
 public:
     explicit CSetInfoDlg(CWnd* parent = nullptr);
 
@@ -24,6 +24,7 @@ public:
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM, LPARAM) override;
+    void OnCloseRequest() override;
     void OnPaint() override;
 
 private:

@@ -1,6 +1,7 @@
 #include "phone/screens/SettingDlg.h"
 
 #include "phone/app/CDialdeckApp.h"
+#include "phone/screens/ButtonActions.h"
 #include "phone/app/CDialdeckDlg.h"
 #include "phone/app/DialdeckAccess.h"
 #include "phone/app/DialdeckTexts.h"
@@ -48,7 +49,7 @@ void ShowToggle(CLayoutBtn& toggle, int value, int textId)
 } // namespace
 
 CSettingDlg::CSettingDlg(CWnd* parent)
-    : CPhoneScreen(IDD_SETTING, parent)
+    : CPanelScreen(IDD_SETTING, parent)
 {
     AddPhoneScreenDialogs();
     TakeMouse({ &m_titleLayout, &m_buttonLayout, &m_statusLayout });
@@ -56,7 +57,7 @@ CSettingDlg::CSettingDlg(CWnd* parent)
 
 BOOL CSettingDlg::OnInitDialog()
 {
-    CPhoneScreen::OnInitDialog();
+    CPanelScreen::OnInitDialog();
     SetForegroundWindow();
     LayOut();
     ShowWindow(SW_SHOW);
@@ -113,31 +114,30 @@ void CSettingDlg::ShowPhoneText(const std::u16string& text)
 
 LRESULT CSettingDlg::OnButtonClick(CLayoutBtn& button)
 {
-    CString name = button.m_strName;
-    if (name.CompareNoCase(u"PhoneManager") == 0) {
-        SearchForPhones();
-    } else if (name.CompareNoCase(u"Pairlist") == 0) {
-        OpenPairList();
-    } else if (name.CompareNoCase(u"PhonebookSet") == 0) {
-        OpenOptionPage(u"PhonebookSet.ini", u"Phonebook");
-    } else if (name.CompareNoCase(u"SMSSet") == 0) {
-        OpenOptionPage(u"SMSSet.ini", u"SMS");
-    } else if (name.CompareNoCase(u"HFSet") == 0) {
-        OpenOptionPage(u"HFSet.ini", u"HF");
-    } else if (name.CompareNoCase(u"connect") == 0) {
-        OnConnectToggle(button);
-    } else if (name.CompareNoCase(u"disconnect") == 0) {
-        OnDisconnectButton(button);
-    } else if (name.CompareNoCase(u"closeap") == 0) {
-        EndDialog(IDOK);
-        // The panel then hides or ends the program, as its own OK does.
-        PostToPanel(WM_COMMAND, IDOK, 0);
-        return 0;
-    } else if (name.CompareNoCase(u"exit") == 0) {
-        EndDialog(IDOK);
-        return 0;
-    }
-    return 1;
+    LRESULT result = 1;
+    RunButtonAction(button,
+        {
+            { u"PhoneManager", [&] { SearchForPhones(); } },
+            { u"Pairlist", [&] { OpenPairList(); } },
+            { u"PhonebookSet", [&] { OpenOptionPage(u"PhonebookSet.ini", u"Phonebook"); } },
+            { u"SMSSet", [&] { OpenOptionPage(u"SMSSet.ini", u"SMS"); } },
+            { u"HFSet", [&] { OpenOptionPage(u"HFSet.ini", u"HF"); } },
+            { u"connect", [&] { OnConnectToggle(button); } },
+            { u"disconnect", [&] { OnDisconnectButton(button); } },
+            { u"closeap",
+                [&] {
+                    EndDialog(IDOK);
+                    // The panel then hides or ends the program, as its own OK does.
+                    PostToPanel(WM_COMMAND, IDOK, 0);
+                    result = 0;
+                } },
+            { u"exit",
+                [&] {
+                    EndDialog(IDOK);
+                    result = 0;
+                } },
+        });
+    return result;
 }
 
 // The children are owned by this screen, so that it takes no tap while one runs over it.
@@ -311,21 +311,17 @@ LRESULT CSettingDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
     case WM_PHONE_CALLACTIVE:
         OnCallActive(wparam);
         return 0;
-    case WM_PHONE_CLOSE:
-        m_bClosing = true;
-        SendToChild(message, wparam, lparam);
-        EndDialog(IDOK);
-        return 0;
-    case WM_PHONE_SHOWHIDE:
-        ShowWindow(static_cast<int>(wparam));
-        SendToChild(message, wparam, lparam);
-        return 0;
     case WM_PHONE_RESUMECLOSE:
         SendToChild(message, wparam, lparam);
         return 0;
     default:
-        return CPhoneScreen::WindowProc(message, wparam, lparam);
+        return CPanelScreen::WindowProc(message, wparam, lparam);
     }
+}
+
+void CSettingDlg::OnCloseRequest()
+{
+    EndDialog(IDOK);
 }
 
 void CSettingDlg::OnPaint()

@@ -7,11 +7,11 @@
 // PhoneChanged set, on which the panel connects to it. While it is open it is the application's
 // settings screen, which the connection reports reach.
 
-#include "phone/core/PhoneScreen.h"
+#include "phone/screens/PanelScreen.h"
 
 #include <string>
 
-class CSettingDlg : public CPhoneScreen {
+class CSettingDlg : public CPanelScreen {
 public:
     explicit CSettingDlg(CWnd* parent = nullptr);
 
@@ -24,6 +24,7 @@ public:
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM, LPARAM) override;
+    void OnCloseRequest() override;
     void OnPaint() override;
 
 private:

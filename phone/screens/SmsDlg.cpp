@@ -2,6 +2,7 @@
 
 #include "phone/app/CDialdeckApp.h"
 #include "phone/app/DialdeckAccess.h"
+#include "phone/screens/ButtonActions.h"
 #include "phone/core/PhoneMessages.h"
 #include "phone/screens/PhoneScreenResources.h"
 #include "phone/core/SmsRecords.h"
@@ -203,25 +204,30 @@ void CSMSDlg::OpenMessage(const SmsRecord& message)
 
 void CSMSDlg::OnButtonClick(CLayoutBtn& button)
 {
-    CString name = button.m_strName;
-    if (name.CompareNoCase(u"exit") == 0) {
-        PostMessage(WM_COMMAND, IDOK);
-    } else if (name.CompareNoCase(u"pageup") == 0) {
-        m_list.PageUp();
-    } else if (name.CompareNoCase(u"pagedn") == 0) {
-        m_list.PageDown();
-    } else if (name.CompareNoCase(u"refresh") == 0) {
-        int cardState = CDialdeckApp::Get().m_cardState;
-        std::u16string folder;
-        if (cardState == 0 || cardState == 2 || !GetStorageCardFolder(&folder)) {
-            CZolManagerAPI::ShowError(MANAGER_NO_CARD);
-            return;
-        }
-        ClearSms(true);
-        PostMessage(WM_PHONE_LOAD);
-    } else if (name.CompareNoCase(u"data") == 0 && button.m_pUserData) {
-        OpenMessage(*static_cast<const SmsRecord*>(button.m_pUserData));
+    RunButtonAction(button,
+        {
+            { u"exit", [&] { PostMessage(WM_COMMAND, IDOK); } },
+            { u"pageup", [&] { m_list.PageUp(); } },
+            { u"pagedn", [&] { m_list.PageDown(); } },
+            { u"refresh", [&] { Refresh(); } },
+            { u"data",
+                [&] {
+                    if (button.m_pUserData)
+                        OpenMessage(*static_cast<const SmsRecord*>(button.m_pUserData));
+                } },
+        });
+}
+
+void CSMSDlg::Refresh()
+{
+    int cardState = CDialdeckApp::Get().m_cardState;
+    std::u16string folder;
+    if (cardState == 0 || cardState == 2 || !GetStorageCardFolder(&folder)) {
+        CZolManagerAPI::ShowError(MANAGER_NO_CARD);
+        return;
     }
+    ClearSms(true);
+    PostMessage(WM_PHONE_LOAD);
 }
 
 void CSMSDlg::OnNewSms(const SmsRecord& message, WPARAM wparam, LPARAM lparam)

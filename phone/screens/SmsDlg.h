@@ -49,6 +49,8 @@ private:
     void Reload();
     void Download();
     void ShowFirstPage();
+    // Empties the list and downloads it again; with no card to store it on, only says so.
+    void Refresh();
     void OnButtonClick(CLayoutBtn& button);
     void OnNewSms(const SmsRecord& message, WPARAM wparam, LPARAM lparam);
     void OnCallActive(WPARAM state);

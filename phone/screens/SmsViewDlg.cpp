@@ -2,6 +2,7 @@
 
 #include "phone/app/CDialdeckApp.h"
 #include "phone/app/CDialdeckDlg.h"
+#include "phone/screens/ButtonActions.h"
 #include "phone/screens/PagedButtonList.h"
 #include "phone/core/PhoneMessages.h"
 #include "phone/screens/PhoneScreenResources.h"
@@ -26,7 +27,7 @@ void TakeStatics(LPCWSTR ini, std::initializer_list<std::pair<StaticInfo*, LPCWS
 } // namespace
 
 CSMSViewDlg::CSMSViewDlg(CWnd* parent)
-    : CPhoneScreen(IDD_SMS_VIEW, parent)
+    : CPanelScreen(IDD_SMS_VIEW, parent)
 {
     AddPhoneScreenDialogs();
     TakeMouse({ &m_titleLayout, &m_infoLayout, &m_statusLayout });
@@ -77,7 +78,7 @@ void CSMSViewDlg::LayOut()
 
 BOOL CSMSViewDlg::OnInitDialog()
 {
-    CPhoneScreen::OnInitDialog();
+    CPanelScreen::OnInitDialog();
     SetForegroundWindow();
     LayOut();
     ShowWindow(SW_SHOW);
@@ -134,22 +135,27 @@ void CSMSViewDlg::StepOn()
 
 void CSMSViewDlg::OnButtonClick(CLayoutBtn& button)
 {
-    CString name = button.m_strName;
-    if (name.CompareNoCase(u"exit") == 0) {
-        OnOK();
-    } else if (name.CompareNoCase(u"pagedn") == 0) {
-        StepOn();
-    } else if (name.CompareNoCase(u"pageup") == 0) {
-        if (m_nIndex > 0)
-            ShowListMessage(--m_nIndex);
-        UpdatePageButtons();
-    } else if (name.CompareNoCase(u"last") == 0) {
-        m_textBox.Scroll(CEditEx::PageUp);
-        UpdateTextButtons();
-    } else if (name.CompareNoCase(u"next") == 0) {
-        m_textBox.Scroll(CEditEx::PageDown);
-        UpdateTextButtons();
-    }
+    RunButtonAction(button,
+        {
+            { u"exit", [&] { OnOK(); } },
+            { u"pagedn", [&] { StepOn(); } },
+            { u"pageup", [&] { StepBack(); } },
+            { u"last", [&] { ScrollText(CEditEx::PageUp); } },
+            { u"next", [&] { ScrollText(CEditEx::PageDown); } },
+        });
+}
+
+void CSMSViewDlg::StepBack()
+{
+    if (m_nIndex > 0)
+        ShowListMessage(--m_nIndex);
+    UpdatePageButtons();
+}
+
+void CSMSViewDlg::ScrollText(CEditEx::ScrollKind by)
+{
+    m_textBox.Scroll(by);
+    UpdateTextButtons();
 }
 
 void CSMSViewDlg::OnLanguageChanged()
@@ -176,20 +182,19 @@ LRESULT CSMSViewDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
         // The list screen put the new message in front: the same message stays in view.
         StepOn();
         return 0;
-    case WM_PHONE_CLOSE:
-        OnOK();
-        return 0;
-    case WM_PHONE_SHOWHIDE:
-        ShowWindow(static_cast<int>(wparam));
-        return 0;
     case WM_PHONE_CALLACTIVE:
         return 1;
     case WM_PHONE_LANGCHANGED:
         OnLanguageChanged();
         return 0;
     default:
-        return CPhoneScreen::WindowProc(message, wparam, lparam);
+        return CPanelScreen::WindowProc(message, wparam, lparam);
     }
+}
+
+void CSMSViewDlg::OnCloseRequest()
+{
+    OnOK();
 }
 
 void CSMSViewDlg::OnPaint()
@@ -205,7 +210,7 @@ void CSMSViewDlg::OnPaint()
 }
 
 CIncomingSMS::CIncomingSMS(CWnd* parent)
-    : CPhoneScreen(IDD_INCOMING_SMS, parent)
+    : CPanelScreen(IDD_INCOMING_SMS, parent)
 {
     AddPhoneScreenDialogs();
     TakeMouse({ &m_infoLayout });
@@ -225,7 +230,7 @@ void CIncomingSMS::DoDataExchange(CDataExchange* exchange)
 
 BOOL CIncomingSMS::OnInitDialog()
 {
-    CPhoneScreen::OnInitDialog();
+    CPanelScreen::OnInitDialog();
     SetForegroundWindow();
     m_skinFile = SkinFilePath(u"Mainskin", u"inSMS.ini");
     LPCWSTR ini = m_skinFile.c_str();
@@ -273,19 +278,19 @@ void CIncomingSMS::DrawInfo(CDC& dc)
 
 void CIncomingSMS::OnButtonClick(CLayoutBtn& button)
 {
-    CString name = button.m_strName;
-    if (name.CompareNoCase(u"exit") == 0) {
-        OnOK();
-    } else if (name.CompareNoCase(u"read") == 0) {
-        OnOK();
-        // A message that arrives while the view is open gets a popup of its own.
-        if (auto* panel = static_cast<CDialdeckDlg*>(CDialdeckApp::Get().GetWindowRef(WindowRef::Panel)))
-            panel->SmsPopupEnded(this);
-        CSMSViewDlg view(nullptr);
-        view.SetMessage(static_cast<LPCWSTR>(m_from.text), static_cast<LPCWSTR>(m_smsFrom.text),
-            static_cast<LPCWSTR>(m_smsDate.text), m_text);
-        view.DoModal();
-    }
+    RunButtonAction(button, { { u"exit", [&] { OnOK(); } }, { u"read", [&] { Read(); } } });
+}
+
+void CIncomingSMS::Read()
+{
+    OnOK();
+    // A message that arrives while the view is open gets a popup of its own.
+    if (auto* panel = static_cast<CDialdeckDlg*>(CDialdeckApp::Get().GetWindowRef(WindowRef::Panel)))
+        panel->SmsPopupEnded(this);
+    CSMSViewDlg view(nullptr);
+    view.SetMessage(static_cast<LPCWSTR>(m_from.text), static_cast<LPCWSTR>(m_smsFrom.text),
+        static_cast<LPCWSTR>(m_smsDate.text), m_text);
+    view.DoModal();
 }
 
 LRESULT CIncomingSMS::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
@@ -297,18 +302,21 @@ LRESULT CIncomingSMS::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
     case WM_PHONE_ANOTHERSMS:
         ShowSenderName();
         return 0;
-    case WM_PHONE_CLOSE:
-        OnOK();
-        return 0;
     case WM_PHONE_SHOWHIDE:
+        // The popup stays over whatever the panel shows or hides.
         return 1;
     case WM_PHONE_LANGCHANGED:
         RelabelStatics(m_skinFile.c_str(),
             { { m_title, u"st_Title", m_infoLayout, true }, { m_from, u"st_From", m_infoLayout }, { m_date, u"st_Date", m_infoLayout } });
         return 0;
     default:
-        return CPhoneScreen::WindowProc(message, wparam, lparam);
+        return CPanelScreen::WindowProc(message, wparam, lparam);
     }
+}
+
+void CIncomingSMS::OnCloseRequest()
+{
+    OnOK();
 }
 
 void CIncomingSMS::OnPaint()

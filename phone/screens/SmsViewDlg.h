@@ -7,12 +7,12 @@
 // further messages while it is open and opens the view with "read".
 
 #include "phone/screens/EditEx.h"
-#include "phone/core/PhoneScreen.h"
+#include "phone/screens/PanelScreen.h"
 #include "phone/core/StoredFiles.h"
 
 #include <string>
 
-class CSMSViewDlg : public CPhoneScreen {
+class CSMSViewDlg : public CPanelScreen {
 public:
     explicit CSMSViewDlg(CWnd* parent);
 
@@ -34,6 +34,7 @@ public:
 protected:
     void DoDataExchange(CDataExchange*) override;
     LRESULT WindowProc(UINT message, WPARAM, LPARAM) override;
+    void OnCloseRequest() override;
     void OnPaint() override;
 
 private:
@@ -45,6 +46,8 @@ private:
     void UpdatePageButtons();
     void OnButtonClick(CLayoutBtn& button);
     void StepOn();
+    void StepBack();
+    void ScrollText(CEditEx::ScrollKind by);
     void OnLanguageChanged();
 
     std::u16string m_skinFile;
@@ -66,7 +69,7 @@ private:
     CEditEx m_textBox;
 };
 
-class CIncomingSMS : public CPhoneScreen {
+class CIncomingSMS : public CPanelScreen {
 public:
     explicit CIncomingSMS(CWnd* parent);
 
@@ -83,10 +86,13 @@ public:
 protected:
     void DoDataExchange(CDataExchange*) override;
     LRESULT WindowProc(UINT message, WPARAM, LPARAM) override;
+    void OnCloseRequest() override;
     void OnPaint() override;
 
 private:
     void OnButtonClick(CLayoutBtn& button);
+    // Closes the popup and opens the message in the view.
+    void Read();
     void ShowSenderName();
     void DrawInfo(CDC& dc);
 

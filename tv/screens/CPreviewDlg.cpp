@@ -36,9 +36,7 @@ int clamp_byte(int value)
 } // namespace
 
 CPreviewDlg::CPreviewDlg(cInformation* pInfo, CTelvixDlg* pMainDlg, CWnd* pParent)
-    : CTvScreen(IDD, pParent)
-    , m_pInfo(pInfo)
-    , m_pMainDlg(pMainDlg)
+    : CServicePageScreen(IDD, pInfo, pMainDlg, pParent)
 {
 }
 
@@ -70,7 +68,7 @@ void CPreviewDlg::ConvertPicture(const BYTE* i420, uint16_t* rgb565)
 
 void CPreviewDlg::DoDataExchange(CDataExchange* exchange)
 {
-    CTvScreen::DoDataExchange(exchange);
+    CServicePageScreen::DoDataExchange(exchange);
     DDX_Control(exchange, IDC_PREVIEW_UP, m_PageUp);
     DDX_Control(exchange, IDC_PREVIEW_DOWN, m_PageDown);
     DDX_Control(exchange, IDC_PREVIEW_EXIT, m_Exit);
@@ -79,7 +77,7 @@ void CPreviewDlg::DoDataExchange(CDataExchange* exchange)
 
 BOOL CPreviewDlg::OnInitDialog()
 {
-    CTvScreen::OnInitDialog();
+    CServicePageScreen::OnInitDialog();
     PlaceFullScreen();
     m_Title.SetBackground(IDB_TITLE_STRIP);
     m_Title.SetTextLayout(24, 4, 4, 0, 0);
@@ -299,7 +297,7 @@ void CPreviewDlg::OnTimer(UINT_PTR id)
         OnVisitTimer();
         return;
     }
-    CTvScreen::OnTimer(id);
+    CServicePageScreen::OnTimer(id);
 }
 
 // Pages.
@@ -369,12 +367,6 @@ BYTE CPreviewDlg::CellAt(CPoint point) const
 }
 
 // Drawing.
-
-BOOL CPreviewDlg::OnEraseBkgnd(CDC*)
-{
-    // The paint covers the whole window.
-    return TRUE;
-}
 
 void CPreviewDlg::OnPaint()
 {
@@ -453,7 +445,7 @@ BOOL CPreviewDlg::OnCommand(WPARAM wParam, LPARAM lParam)
             break;
         }
     }
-    return CTvScreen::OnCommand(wParam, lParam);
+    return CServicePageScreen::OnCommand(wParam, lParam);
 }
 
 void CPreviewDlg::OnLButtonDown(UINT, CPoint point)
@@ -486,13 +478,6 @@ void CPreviewDlg::OnLButtonUp(UINT, CPoint point)
     }
 }
 
-void CPreviewDlg::OnActivate(UINT state, CWnd* other, BOOL minimised)
-{
-    if (state == WA_INACTIVE)
-        m_nDrawnPage = -1;
-    CTvScreen::OnActivate(state, other, minimised);
-}
-
 LRESULT CPreviewDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_KIVO_NOTIFY && wParam == APP_MEDIA_RUN) {
@@ -513,7 +498,7 @@ LRESULT CPreviewDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         Leave(IDCANCEL);
         return 0;
     }
-    return CTvScreen::WindowProc(message, wParam, lParam);
+    return CServicePageScreen::WindowProc(message, wParam, lParam);
 }
 
 void CPreviewDlg::OnCloseRequest(WPARAM, LPARAM)
@@ -534,7 +519,7 @@ void CPreviewDlg::Leave(INT_PTR result)
 void CPreviewDlg::OnDestroy()
 {
     Shutdown();
-    CTvScreen::OnDestroy();
+    CServicePageScreen::OnDestroy();
     m_Background.DeleteObject();
     m_Panel.DeleteObject();
     m_Frame.DeleteObject();

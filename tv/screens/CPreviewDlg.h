@@ -1,16 +1,10 @@
 #pragma once
 
-#include "tv/core/CBitmapLabel.h"
-#include "tv/screens/CTvScreen.h"
+#include "tv/screens/CServicePageScreen.h"
 #include "platform/include/platform.h"
 
 #include <atomic>
 #include <cstdint>
-#include <vector>
-
-class CTelvixDlg;
-class cInformation;
-class cService;
 
 // The six-picture preview: the services of the current mode six to a page, each cell with a small
 // live picture and its caption. There is one tuner, so the cells are visited one after the other:
@@ -23,7 +17,7 @@ class cService;
 // button, double tap) or MSG_EXIT when the program is to close; closing, the screen ends its thread,
 // disarms the capture and hands the selected cell's service (or none) to the main dialog's
 // m_pPlayService.
-class CPreviewDlg : public CTvScreen {
+class CPreviewDlg : public CServicePageScreen {
 public:
     static constexpr UINT IDD = 215;
 
@@ -77,26 +71,16 @@ public:
     void DoDataExchange(CDataExchange*) override;
     BOOL OnInitDialog() override;
     void OnPaint() override;
-    BOOL OnEraseBkgnd(CDC*) override;
     void OnTimer(UINT_PTR id) override;
     void OnDestroy() override;
     BOOL OnCommand(WPARAM, LPARAM) override;
     void OnLButtonDown(UINT flags, CPoint point) override;
     void OnLButtonUp(UINT flags, CPoint point) override;
-    void OnActivate(UINT state, CWnd* other, BOOL minimised) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-    cInformation* m_pInfo = nullptr;
-    CTelvixDlg* m_pMainDlg = nullptr;
-    int m_nMode = 1;
-    // The available services of the mode, in the available list's order, taken at opening.
-    std::vector<cService*> m_Services;
-    int m_nPage = 0;
-    int m_nPageCount = 0;
-    // The page last drawn; -1 has the next drawing draw the frames (and so clear the pictures).
-    int m_nDrawnPage = -1;
-    int m_nSel = -1;
-    int m_nPrevSel = -1;
+    // The page's places are its cells; drawing the whole page draws the frames (and so clears the
+    // pictures).
+
     // The cell being visited, and whether the last step of the visits wrapped back to cell 0.
     signed char m_nCell = 0;
     int m_bWrapped = 0;
@@ -157,12 +141,6 @@ private:
     void Lock();
     void Unlock();
 
-    CBitmapButton m_PageUp;
-    CBitmapButton m_PageDown;
-    CBitmapButton m_Exit;
-    CBitmapLabel m_Title;
-    CBitmap m_Background;
-    CBitmap m_Panel;
     CBitmap m_Frame;
     CBitmap m_FrameSelected;
     CBitmap m_Overlay;

@@ -39,15 +39,13 @@ constexpr int EVENT_TEXT_HEIGHT = 15;
 } // namespace
 
 CProgramListDlg::CProgramListDlg(cInformation* pInfo, CTelvixDlg* pMainDlg, CWnd* pParent)
-    : CTvScreen(IDD, pParent)
-    , m_pInfo(pInfo)
-    , m_pMainDlg(pMainDlg)
+    : CServicePageScreen(IDD, pInfo, pMainDlg, pParent)
 {
 }
 
 void CProgramListDlg::DoDataExchange(CDataExchange* exchange)
 {
-    CTvScreen::DoDataExchange(exchange);
+    CServicePageScreen::DoDataExchange(exchange);
     DDX_Control(exchange, IDC_PAGE_UP, m_PageUp);
     DDX_Control(exchange, IDC_PAGE_DOWN, m_PageDown);
     DDX_Control(exchange, IDC_EXIT, m_Exit);
@@ -56,7 +54,7 @@ void CProgramListDlg::DoDataExchange(CDataExchange* exchange)
 
 BOOL CProgramListDlg::OnInitDialog()
 {
-    CTvScreen::OnInitDialog();
+    CServicePageScreen::OnInitDialog();
     PlaceFullScreen();
     m_Title.SetBackground(IDB_TITLE_STRIP);
     m_Title.SetTextLayout(24, 4, 4, 0, 0);
@@ -80,24 +78,18 @@ BOOL CProgramListDlg::OnInitDialog()
                 if (service->m_byType != m_nMode)
                     continue;
                 if (service == current)
-                    position = static_cast<int>(m_List.size());
-                m_List.push_back(service);
+                    position = static_cast<int>(m_Services.size());
+                m_Services.push_back(service);
             }
         }
     }
-    int count = static_cast<int>(m_List.size());
+    int count = static_cast<int>(m_Services.size());
     m_nPageCount = count / ROWS_PER_PAGE + (count % ROWS_PER_PAGE ? 1 : 0);
     // Without the current service among them: the first page, nothing selected.
     m_nPage = position / ROWS_PER_PAGE;
     m_nSel = position % ROWS_PER_PAGE;
     m_nPrevSel = m_nSel;
     m_nDrawnPage = -1;
-    return TRUE;
-}
-
-BOOL CProgramListDlg::OnEraseBkgnd(CDC*)
-{
-    // The paint covers the whole window.
     return TRUE;
 }
 
@@ -147,7 +139,7 @@ void CProgramListDlg::DrawPage()
         WCHAR caption[300] {};
         {
             cInformation::Lock lock(*m_pInfo);
-            CTelvixDlg::FormatServiceCaption(*m_List[static_cast<size_t>(m_nPage * ROWS_PER_PAGE + row)], caption, std::size(caption));
+            CTelvixDlg::FormatServiceCaption(*m_Services[static_cast<size_t>(m_nPage * ROWS_PER_PAGE + row)], caption, std::size(caption));
         }
         util.DrawText(this, place.left + 4, place.top + 8, 200, 32, caption, TEXT_FORMAT, isSelected ? BLACK : WHITE, 0, 20);
     }
@@ -224,7 +216,7 @@ void CProgramListDlg::OnTimer(UINT_PTR id)
         DrawNowAndNext();
         return;
     }
-    CTvScreen::OnTimer(id);
+    CServicePageScreen::OnTimer(id);
 }
 
 BOOL CProgramListDlg::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -244,7 +236,7 @@ BOOL CProgramListDlg::OnCommand(WPARAM wParam, LPARAM lParam)
             break;
         }
     }
-    return CTvScreen::OnCommand(wParam, lParam);
+    return CServicePageScreen::OnCommand(wParam, lParam);
 }
 
 void CProgramListDlg::OnPageUp()
@@ -283,7 +275,7 @@ void CProgramListDlg::OnExit()
 void CProgramListDlg::Leave()
 {
     StopTimers();
-    CTvScreen::OnOK();
+    CServicePageScreen::OnOK();
 }
 
 void CProgramListDlg::StopTimers()
@@ -354,13 +346,6 @@ void CProgramListDlg::OpenGuide(int row)
     Invalidate();
 }
 
-void CProgramListDlg::OnActivate(UINT state, CWnd* other, BOOL minimised)
-{
-    if (state == WA_INACTIVE)
-        m_nDrawnPage = -1;
-    CTvScreen::OnActivate(state, other, minimised);
-}
-
 LRESULT CProgramListDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == MSG_EXIT) {
@@ -374,7 +359,7 @@ LRESULT CProgramListDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         EndDialog(static_cast<int>(wParam));
         return 0;
     }
-    return CTvScreen::WindowProc(message, wParam, lParam);
+    return CServicePageScreen::WindowProc(message, wParam, lParam);
 }
 
 void CProgramListDlg::OnCloseRequest(WPARAM code, LPARAM argument)
@@ -387,7 +372,7 @@ void CProgramListDlg::OnDestroy()
 {
     StopTimers();
     m_pMainDlg->m_pPlayService = SelectedService();
-    CTvScreen::OnDestroy();
+    CServicePageScreen::OnDestroy();
     m_Background.DeleteObject();
     m_Panel.DeleteObject();
     m_ColumnHead.DeleteObject();
@@ -401,12 +386,12 @@ cService* CProgramListDlg::SelectedService() const
     if (m_nSel < 0)
         return nullptr;
     size_t index = static_cast<size_t>(m_nPage * ROWS_PER_PAGE + m_nSel);
-    return index < m_List.size() ? m_List[index] : nullptr;
+    return index < m_Services.size() ? m_Services[index] : nullptr;
 }
 
 bool CProgramListDlg::RowHoldsService(int row) const
 {
-    return row >= 0 && static_cast<size_t>(m_nPage * ROWS_PER_PAGE + row) < m_List.size();
+    return row >= 0 && static_cast<size_t>(m_nPage * ROWS_PER_PAGE + row) < m_Services.size();
 }
 
 int CProgramListDlg::RowAt(CPoint point)
@@ -427,8 +412,8 @@ bool CProgramListDlg::HasCurrentService()
 int CProgramListDlg::CurrentPosition()
 {
     cInformation::Lock lock(*m_pInfo);
-    for (size_t i = 0; i < m_List.size(); ++i) {
-        if (m_List[i] == m_pInfo->m_pCurService)
+    for (size_t i = 0; i < m_Services.size(); ++i) {
+        if (m_Services[i] == m_pInfo->m_pCurService)
             return static_cast<int>(i);
     }
     return -1;

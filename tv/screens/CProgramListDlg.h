@@ -1,14 +1,7 @@
 #pragma once
 
-#include "tv/core/CBitmapLabel.h"
-#include "tv/screens/CTvScreen.h"
+#include "tv/screens/CServicePageScreen.h"
 #include "platform/include/platform.h"
-
-#include <vector>
-
-class CTelvixDlg;
-class cInformation;
-class cService;
 
 // The programme list: the services of the current mode five to a page over the playing picture,
 // which shows in a small window beside the list with the present and the following event of the
@@ -19,7 +12,7 @@ class cService;
 // DoModal answers IDOK when the user leaves, 34 when notify code 34 comes with lParam 1, and
 // MSG_EXIT when the program is to close (the guide's close climbs through the list). Closing, the
 // list puts the selected row's service (or none) into the main dialog's m_pPlayService.
-class CProgramListDlg : public CTvScreen {
+class CProgramListDlg : public CServicePageScreen {
 public:
     static constexpr UINT IDD = 227;
 
@@ -52,28 +45,14 @@ public:
     void DoDataExchange(CDataExchange*) override;
     BOOL OnInitDialog() override;
     void OnPaint() override;
-    BOOL OnEraseBkgnd(CDC*) override;
     void OnTimer(UINT_PTR id) override;
     void OnDestroy() override;
     BOOL OnCommand(WPARAM, LPARAM) override;
     void OnLButtonDown(UINT flags, CPoint point) override;
     void OnLButtonUp(UINT flags, CPoint point) override;
-    void OnActivate(UINT state, CWnd* other, BOOL minimised) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-    cInformation* m_pInfo = nullptr;
-    CTelvixDlg* m_pMainDlg = nullptr;
-    // The mode shown (1 TV, 2 radio) and its available services in the list's order, taken once
-    // when the list opens.
-    int m_nMode = 1;
-    std::vector<cService*> m_List;
-    int m_nPage = 0;
-    int m_nPageCount = 0;
-    // The page last drawn whole; -1 has the next drawing draw every row.
-    int m_nDrawnPage = -1;
-    // The selected row of the page (0 to 4), -1 for none, and the one before it.
-    int m_nSel = -1;
-    int m_nPrevSel = -1;
+    // The page's places are its rows (0 to 4).
 
 protected:
     void OnCloseRequest(WPARAM code, LPARAM argument) override;
@@ -101,16 +80,10 @@ private:
     // The row under the point, strictly inside, or -1.
     static int RowAt(CPoint point);
     bool HasCurrentService();
-    // The current service's position in m_List, or -1.
+    // The current service's position in m_Services, or -1.
     int CurrentPosition();
     int EventCount(cService* service);
 
-    CBitmapButton m_PageUp;
-    CBitmapButton m_PageDown;
-    CBitmapButton m_Exit;
-    CBitmapLabel m_Title;
-    CBitmap m_Background;
-    CBitmap m_Panel;
     CBitmap m_ColumnHead;
     CBitmap m_WordBox;
     CBitmap m_TimeBox;

@@ -244,6 +244,47 @@ TEST_F(SmsTest, TheViewWalksTheListAndKeepsItsMessageWhenOneArrives)
     EXPECT_FALSE(view->DateLabel().IsEmpty());
 }
 
+TEST_F(SmsTest, ThePanelHidesShowsAndClosesTheListWithTheViewOverIt)
+{
+    phone_holds({ sms(1, jan8(10, 0), u"0911000001", u"First"), sms(2, jan8(9, 0), u"0922000002", u"Second") });
+    CSMSDlg* list = open_list(true);
+    ASSERT_NE(list, nullptr);
+    tap_button(u"data", 1);
+    CSMSViewDlg* view = front_as<CSMSViewDlg>();
+    ASSERT_NE(view, nullptr);
+    HWND list_window = list->m_hWnd;
+    HWND view_window = view->m_hWnd;
+    // The list hides and shows the view open over it with itself.
+    EXPECT_EQ(SendMessage(list_window, WM_PHONE_SHOWHIDE, SW_HIDE, 0), 0);
+    EXPECT_FALSE(IsWindowVisible(list_window));
+    EXPECT_FALSE(IsWindowVisible(view_window));
+    EXPECT_EQ(SendMessage(list_window, WM_PHONE_SHOWHIDE, SW_SHOW, 0), 0);
+    EXPECT_TRUE(IsWindowVisible(list_window));
+    EXPECT_TRUE(IsWindowVisible(view_window));
+    // The view alone hides by itself.
+    EXPECT_EQ(SendMessage(view_window, WM_PHONE_SHOWHIDE, SW_HIDE, 0), 0);
+    EXPECT_FALSE(IsWindowVisible(view_window));
+    EXPECT_TRUE(IsWindowVisible(list_window));
+    // A close request ends the view first, then the list.
+    EXPECT_EQ(SendMessage(list_window, WM_PHONE_CLOSE, 0, 0), 0);
+    device->run_until_idle();
+    EXPECT_FALSE(IsWindow(view_window));
+    EXPECT_FALSE(IsWindow(list_window));
+    EXPECT_EQ(find_screen<CSMSDlg>(), nullptr);
+
+    // The popup of an arriving message stays up whatever the panel shows or hides, and closes on
+    // request.
+    arrives(u"0988000888");
+    auto* popup = front_as<CIncomingSMS>();
+    ASSERT_NE(popup, nullptr);
+    HWND popup_window = popup->m_hWnd;
+    EXPECT_EQ(SendMessage(popup_window, WM_PHONE_SHOWHIDE, SW_HIDE, 0), 1);
+    EXPECT_TRUE(IsWindowVisible(popup_window));
+    EXPECT_EQ(SendMessage(popup_window, WM_PHONE_CLOSE, 0, 0), 0);
+    device->run_until_idle();
+    EXPECT_FALSE(IsWindow(popup_window));
+}
+
 TEST_F(SmsTest, TheTextBoxPagesALongMessage)
 {
     std::u16string long_text;
