@@ -382,7 +382,7 @@ std::optional<std::string> PhoneCommands::run(const std::vector<std::string>& wo
             PhoneData data;
             if (size_t skipped = PhoneTextForm::read(*text, data))
                 return std::to_string(skipped) + (skipped == 1 ? " line" : " lines") + " of " + words[3]
-                    + " cannot be read as a phone's data (docs/phones.md); " + target.name + " is left as it was";
+                    + " cannot be read as a phone's data (docs/world/phones.md); " + target.name + " is left as it was";
             return refused(phones.set_data(target.address, data), "set the data of", target);
         }
         if (what == "answer" || what == "hangup") {

@@ -157,7 +157,7 @@ a lone '#' ending the line ("tap-button #"; before a comment write it "#"):
                                 nothing in them
   phone data NAME HOSTFILE      the phone's phonebook, call lists, messages and file tree become
                                 those of a file of this machine in the phones' text form
-                                (docs/phones.md); its identity, PIN, pairing and functions stay
+                                (docs/world/phones.md); its identity, PIN, pairing and functions stay
                                 (the file's are not taken); a line that cannot be read fails the
                                 command, which then changes nothing
   phone ring NUMBER [CALLER]    a call comes in (CALLER: else the phone's contact for the number)

@@ -282,7 +282,7 @@ TEST_F(PhoneCommandTest, PhoneDataReplacesThePhonesDataFromAFileAndKeepsItsIdent
         { "phone data " + bad, "usage: phone data NAME HOSTFILE" },
         { "phone data Nobody " + good, "no phone named \"Nobody\" (the phones: Dana's Lumo, Office Kestrel)" },
         { "phone data \"Dana's Lumo\" " + good + ".missing", "cannot read the host file " + good + ".missing" },
-        { "phone data \"Dana's Lumo\" " + bad, "2 lines of " + bad + " cannot be read as a phone's data (docs/phones.md); Dana's Lumo is left as it was" },
+        { "phone data \"Dana's Lumo\" " + bad, "2 lines of " + bad + " cannot be read as a phone's data (docs/world/phones.md); Dana's Lumo is left as it was" },
     };
     for (auto& c : cases) {
         auto error = runner.run_line(c.line);
