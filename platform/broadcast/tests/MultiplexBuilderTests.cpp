@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -506,6 +507,8 @@ TEST_F(MultiplexBuilderTest, RefusesADescriptionNamingTheFieldAtFault)
          "\"services[0].streams[2].pages[0].rows[1]\""},
         {"repeated PID", [](json& d) { d["services"][1]["streams"][0]["pid"] = 257; }, "\"services[1].streams[0].pid\""},
         {"wrong type", [](json& d) { d["bits_per_second"] = "fast"; }, "\"bits_per_second\""},
+        // Past what a signed 64-bit number holds: not to be read as -1, which lies within bounds.
+        {"offset past 64 bits", [](json& d) { d["local_time_offset_minutes"] = UINT64_MAX; }, "\"local_time_offset_minutes\""},
         {"missing file", [](json& d) { d["services"][0]["streams"][0]["file"] = "nowhere.m2v"; }, "nowhere.m2v"},
         {"rate below the streams'", [](json& d) { d["bits_per_second"] = 1000000; }, "\"bits_per_second\""},
         {"not video", [](json& d) { d["services"][0]["streams"][0]["file"] = "clip.mp2"; }, "clip.mp2"},
