@@ -15,6 +15,7 @@
 #include "platform/vendor/PsiSections.h"
 #include "dvbt/TsPlayer.h"
 #include "platform/broadcast/DvbTextWriter.h"
+#include "platform/kernel/Utf8.h"
 #include "platform/broadcast/MultiplexBuilder.h"
 #include "dvbt/cInformation.h"
 
@@ -408,7 +409,7 @@ void check_tree(cInformation& information)
         if (found == services.end())
             continue;
         cService* service = found->get();
-        auto name = decode_utf8(described.name.text);
+        auto name = utf8_code_points(described.name.text);
         std::u16string decoded(service->m_szName);
         matching += name && std::equal(name->begin(), name->end(), decoded.begin(), decoded.end());
         for (auto const& event : service->m_Events) {

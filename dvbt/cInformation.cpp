@@ -1,8 +1,8 @@
 #include "dvbt/cInformation.h"
 
 #include "dvbt/DvbText.h"
-#include "platform/vendor/PsiRecords.h"
-#include "platform/kernel/Process.h"
+#include "platform/include/platform.h"
+#include "platform/include/program_services.h"
 
 #include <algorithm>
 #include <cassert>

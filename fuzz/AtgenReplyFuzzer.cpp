@@ -1,7 +1,7 @@
 // Any bytes as the reply to an AT command: the classifier, ZolCommon's line helpers over it and
 // ATgen's reading of every kind of answer stay within the reply and their outputs.
 #include "platform/atgen/ATgen.h"
-#include "fuzz/FuzzDevice.h"
+#include "fuzz/FuzzStartUp.h"
 #include "fuzz/FuzzReply.h"
 #include "platform/zolcommon/ZolCommon.h"
 
@@ -52,11 +52,7 @@ void check_lines(const std::string& text)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool ready = [] {
-        fuzz_device();
-        return true;
-    }();
-    (void)ready;
+    fuzz_start_up();
     if (size == 0)
         return 0;
     // The first byte picks the command whose answer the rest is.

@@ -3,6 +3,7 @@
 // has every field inside the range its tables and texts are indexed by.
 #include "tv/core/CDtvParmFile.h"
 #include "fuzz/FuzzDevice.h"
+#include "fuzz/FuzzStartUp.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -44,11 +45,7 @@ void check_load(bool well_formed)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Refused files and reset fields write debug lines; the fuzzing device would keep them all.
-    static bool limited = [] {
-        fuzz_device().trace_limit().set(1000);
-        return true;
-    }();
-    (void)limited;
+    fuzz_start_up([](kivo::Device& device) { device.trace_limit().set(1000); });
     write_fuzz_file(u"\\NAND\\DTV.PAR", data, size);
 
     // The raw reader with a record size from the first byte, so short, exact and long records

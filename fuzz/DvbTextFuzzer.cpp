@@ -6,7 +6,7 @@
 // converter accepts decodes as it does.
 // The first two bytes give the capacity, the next two how much of the rest is the text.
 
-#include "fuzz/FuzzDevice.h"
+#include "fuzz/FuzzStartUp.h"
 
 #include "platform/storage/CodePages.h"
 #include "dvbt/DvbText.h"
@@ -70,11 +70,7 @@ bool iconv_utf8(const unsigned char* bytes, size_t size, std::u16string& text)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool ready = [] {
-        fuzz_device().component<kivo::CodePages>().set_ansi_code_page(950);
-        return true;
-    }();
-    (void)ready;
+    fuzz_start_up([](kivo::Device& device) { device.component<kivo::CodePages>().set_ansi_code_page(950); });
     if (size < 4)
         return 0;
     int capacity = (data[0] << 8 | data[1]) % 1024;

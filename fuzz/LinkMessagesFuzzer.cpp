@@ -2,7 +2,7 @@
 // listing becomes records, the parts of a long message joined, never more records than the listing
 // named messages, every text within its room, and a long message's further places each a storage
 // index, ended by a zero.
-#include "fuzz/FuzzDevice.h"
+#include "fuzz/FuzzStartUp.h"
 #include "fuzz/FuzzReply.h"
 #include "platform/zolmanager/LinkMessages.h"
 
@@ -12,11 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool ready = [] {
-        fuzz_device();
-        return true;
-    }();
-    (void)ready;
+    fuzz_start_up();
     fuzz_reply().assign(reinterpret_cast<const char*>(data), size);
     std::vector<SmsRecord> records;
     if (kivo::LinkMessages::read(answer_with_fuzz_reply, records) != DRV_OK)

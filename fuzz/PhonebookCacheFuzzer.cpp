@@ -2,6 +2,7 @@
 // field count of 0 to 26, each written back to the same bytes; where the walk ends on a record that
 // the end cuts short, the file is cut back to that record's start, and other bytes stay.
 #include "fuzz/FuzzDevice.h"
+#include "fuzz/FuzzStartUp.h"
 #include "platform/zolcommon/ZolCommon.h"
 
 #include <cstdlib>
@@ -11,11 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool ready = [] {
-        fuzz_device();
-        return true;
-    }();
-    (void)ready;
+    fuzz_start_up();
     const WCHAR* cache = u"\\Temp\\zolPhk.tmp";
     const WCHAR* copy = u"\\Temp\\copy.tmp";
     write_fuzz_file(cache, data, size);

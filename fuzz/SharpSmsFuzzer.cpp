@@ -2,7 +2,7 @@
 // message, the parts of a long message joined, every record's text within its room, and never more
 // records than the listing named messages; a long message's further places end with a zero.
 #include "platform/edgekit/Edgekit.h"
-#include "fuzz/FuzzDevice.h"
+#include "fuzz/FuzzStartUp.h"
 #include "fuzz/FuzzReply.h"
 #include "platform/zolcommon/ZolCommon.h"
 
@@ -13,11 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool ready = [] {
-        fuzz_device();
-        return true;
-    }();
-    (void)ready;
+    fuzz_start_up();
     fuzz_reply().assign(reinterpret_cast<const char*>(data), size);
     auto sms = std::make_unique<SmsRecord>();
     size_t records = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fuzz/FuzzDevice.h"
+#include "fuzz/FuzzStartUp.h"
 #include "phone/core/StoredFiles.h"
 
 #include <cstdint>
@@ -13,14 +13,11 @@ inline constexpr const char16_t* fuzz_imei = u"356938035643809";
 // The device, the folders and the owner, made once; then the input as the file at `path`.
 inline void write_stored_fuzz_file(const std::u16string& path, const uint8_t* data, size_t size)
 {
-    static bool ready = [] {
-        fuzz_device();
+    fuzz_start_up([](kivo::Device&) {
         std::u16string folder;
         GetStorageCardFolder(&folder);
         CreateDirectory(u"\\NAND\\My Documents", nullptr);
         SetCurrentIMEI(fuzz_imei);
-        return true;
-    }();
-    (void)ready;
+    });
     write_fuzz_file(path, data, size);
 }

@@ -3,6 +3,8 @@
 // length, nothing from a file under 28 bytes), and the index itself always goes.
 #include "syncml/orbsync/COrbsyncApp.h"
 #include "fuzz/FuzzDevice.h"
+#include "fuzz/FuzzStartUp.h"
+#include "fuzz/FuzzTempFolder.h"
 #include "syncml/SyncItemStore.h"
 
 #include <algorithm>
@@ -28,10 +30,10 @@ std::u16string item_path(int number)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz_device();
-    static bool made = CreateDirectory(u"\\Temp", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+    fuzz_start_up();
+    make_temp_folder();
     static COrbsyncApp* app = new COrbsyncApp();
-    if (!made || size > 4096)
+    if (size > 4096)
         return 0;
     bool listed[kItems + 1] = {};
     if (size >= 28) {

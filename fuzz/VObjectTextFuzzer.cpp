@@ -1,7 +1,7 @@
 // Any bytes as the lines of a vCard or vCalendar: every property read stays within its line and
 // its value's room, a value written back reads back the same, addresses split and join within
 // their parts, and dates are either refused or hold a date the clock can hold.
-#include "fuzz/FuzzDevice.h"
+#include "fuzz/FuzzStartUp.h"
 #include "platform/zolcommon/ZolCommon.h"
 
 #include <cstdlib>
@@ -40,11 +40,7 @@ void check_date(const char* text)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool ready = [] {
-        fuzz_device();
-        return true;
-    }();
-    (void)ready;
+    fuzz_start_up();
     static const char* names[] = { "N", "TEL;HOME;VOICE", "ADR;WORK", "NOTE", "X-INDEX", "DTSTART", "EMAIL;TYPE=INTERNET", "ADR" };
     std::string text(reinterpret_cast<const char*>(data), size);
     int position = 0;

@@ -1,6 +1,7 @@
 #include "syncml/ObexTransport.h"
 
 #include "platform/beamlib/Beamlib.h"
+#include "syncml/ObexReplyHeaders.h"
 #include "syncml/SyncFieldText.h"
 #include "syncml/SyncPhoneAnchors.h"
 #include "syncml/SyncReplyHandlers.h"
@@ -29,25 +30,19 @@ constexpr int kAbortTimeout = 8;
 // answering Continue without a body would otherwise be asked for ever.
 constexpr int kMaxEmptyReplies = 8;
 
-constexpr BYTE kConnectionId = 0xCB;
-constexpr BYTE kLength = 0xC3;
-constexpr BYTE kType = 0x42;
-constexpr BYTE kBody = 0x48;
-constexpr BYTE kEndOfBody = 0x49;
-
 class Frame {
 public:
     explicit Frame(size_t room) { m_bytes.resize(room); }
 
     void AddConnectionId(const CSyncEngineApp& app)
     {
-        m_bytes[m_length] = kConnectionId;
+        m_bytes[m_length] = kObexConnectionId;
         std::memcpy(&m_bytes[m_length + 1], app.m_obexConnectionId, sizeof(app.m_obexConnectionId));
         m_length += 5;
     }
     void AddLength(uint32_t total)
     {
-        const BYTE header[] = { kLength, static_cast<BYTE>(total >> 24), static_cast<BYTE>(total >> 16), static_cast<BYTE>(total >> 8),
+        const BYTE header[] = { kObexLength, static_cast<BYTE>(total >> 24), static_cast<BYTE>(total >> 16), static_cast<BYTE>(total >> 8),
             static_cast<BYTE>(total) };
         std::memcpy(&m_bytes[m_length], header, sizeof(header));
         m_length += 5;
@@ -74,7 +69,7 @@ Frame PartFrame(const CSyncEngineApp& app, const char* type, bool first, uint32_
     Frame frame(5 + typeSize + 3 + 5 + kMaxBody + 3);
     frame.AddConnectionId(app);
     if (first) {
-        frame.AddBlock(kType, type, static_cast<int>(typeSize));
+        frame.AddBlock(kObexType, type, static_cast<int>(typeSize));
         frame.AddLength(total);
     }
     return frame;
@@ -98,7 +93,7 @@ int SendAbort(CSyncEngineApp& app, SendFrameFn send)
 int SendClosingPut(CSyncEngineApp& app, SendFrameFn send)
 {
     Frame closing(3);
-    closing.AddBlock(kEndOfBody, nullptr, 0);
+    closing.AddBlock(kObexEndOfBody, nullptr, 0);
     return closing.Send(app, send, FRAME_PUT_FINAL, kClosingTimeout, &PutReplyHandler);
 }
 
@@ -150,10 +145,10 @@ DriverResult PutPackageFile(CSyncEngineApp& app, const WCHAR* path, const char* 
             return DRV_CANT_OPEN_FILE;
         offset += static_cast<long>(count);
         if (last && lastInEndOfBody) {
-            frame.AddBlock(kEndOfBody, part.data(), static_cast<int>(count));
+            frame.AddBlock(kObexEndOfBody, part.data(), static_cast<int>(count));
             return frame.Send(app, send, FRAME_PUT_FINAL, kPutFileTimeout, &PutReplyHandler);
         }
-        frame.AddBlock(kBody, part.data(), static_cast<int>(count));
+        frame.AddBlock(kObexBody, part.data(), static_cast<int>(count));
         result = frame.Send(app, send, FRAME_PUT, kPutFileTimeout, &PutReplyHandler);
         if (result != DRV_OK) {
             // The phone would keep an incomplete package: the put is given up.
@@ -184,7 +179,7 @@ DriverResult PutPackagePart(CSyncEngineApp& app, const MessageRecord* package, i
     size_t remaining = data->size() - static_cast<size_t>(*sent);
     const BYTE* at = data->data() + *sent;
     if (static_cast<size_t>(room) < remaining) {
-        frame.AddBlock(kBody, at, room);
+        frame.AddBlock(kObexBody, at, room);
         smprintf(log, "Adding file part %i %i", *sent, room);
         *sent += room;
         return frame.Send(app, send, FRAME_PUT, kPutPartTimeout, &PutReplyHandler);
@@ -194,10 +189,10 @@ DriverResult PutPackagePart(CSyncEngineApp& app, const MessageRecord* package, i
     *sent += count;
     int result;
     if (app.m_policy.lastPartInEndOfBody) {
-        frame.AddBlock(kEndOfBody, at, count);
+        frame.AddBlock(kObexEndOfBody, at, count);
         result = frame.Send(app, send, FRAME_PUT_FINAL, kLastPartTimeout, &PutReplyHandler);
     } else {
-        frame.AddBlock(kBody, at, count);
+        frame.AddBlock(kObexBody, at, count);
         result = frame.Send(app, send, FRAME_PUT, lastTimeout, &PutReplyHandler);
         if (result == DRV_OK)
             result = SendClosingPut(app, send);
@@ -216,7 +211,7 @@ DriverResult GetFilePart(CSyncEngineApp& app, MessageRecord* record, const char*
     size_t typeSize = strlen(type) + 1;
     Frame first(5 + typeSize + 3 + 5);
     first.AddConnectionId(app);
-    first.AddBlock(kType, type, static_cast<int>(typeSize));
+    first.AddBlock(kObexType, type, static_cast<int>(typeSize));
     int result = first.Send(app, send, app.m_policy.firstGetFrame, app.m_policy.firstGetTimeout, &FirstGetReplyHandler);
     if (result == DRV_FULL) {
         if (app.m_policy.abortRepeatsConnectionId) {

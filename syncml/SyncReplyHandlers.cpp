@@ -1,9 +1,8 @@
 #include "syncml/SyncReplyHandlers.h"
 
 #include "kitbase/Kitbase.h"
-#include "platform/obex/ObexHeader.h"
-#include "platform/obex/ObexHeaderWalk.h"
 #include "platform/zolcommon/ZolCommon.h"
+#include "syncml/ObexReplyHeaders.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -89,26 +88,26 @@ Reading ReadReply(CSyncEngineApp& app, std::span<const BYTE> headers, bool start
         return reading;
     }
     app.m_getOldLength = record->file.length;
-    kivo::ObexHeaderWalk walk(headers);
+    ObexReplyHeaders walk(headers);
     while (true) {
-        app.m_getPos = static_cast<int>(walk.position());
-        auto header = walk.next();
+        app.m_getPos = static_cast<int>(walk.Position());
+        auto header = walk.Next();
         if (!header)
             break;
-        if (countEnds && (header->id == kivo::obex_count || header->id == 0xA0)) {
+        if (countEnds && (header->id == kObexCount || header->id == 0xA0)) {
             reading.count = true;
             return reading;
         }
         auto block = *BufferOf(*record);
-        if (header->id == kivo::obex_length) {
-            uint64_t announced = std::min<uint64_t>(header->number(), kMaxAnnounced);
+        if (header->id == kObexLength) {
+            uint64_t announced = std::min<uint64_t>(header->Number(), kMaxAnnounced);
             if (!Reserve(*record, block, std::max<uint64_t>(announced, static_cast<uint64_t>(record->file.length)))) {
                 reading.result = DRV_FULL;
                 return reading;
             }
             continue;
         }
-        if (header->id != kivo::obex_body && header->id != kivo::obex_end_of_body)
+        if (header->id != kObexBody && header->id != kObexEndOfBody)
             continue;
         smprintf(app.m_logContext, "File part received\n");
         if (logLengths)
@@ -128,7 +127,7 @@ Reading ReadReply(CSyncEngineApp& app, std::span<const BYTE> headers, bool start
         block[length + 1] = 0;
         record->file.length = static_cast<int32_t>(length);
     }
-    if (walk.malformed())
+    if (walk.Malformed())
         reading.result = DRV_UNKNOWN_RESPONSE;
     return reading;
 }
@@ -137,9 +136,9 @@ Reading ReadReply(CSyncEngineApp& app, std::span<const BYTE> headers, bool start
 
 int PutReply(BYTE code)
 {
-    if (code == kivo::obex_continue || (code >= kivo::obex_success && code <= 0xA6))
+    if (code == kObexContinue || (code >= kObexSuccess && code <= 0xA6))
         return DRV_OK;
-    if (code == kivo::obex_bad_request)
+    if (code == kObexBadRequest)
         return DRV_NOT_SUPPORTED;
     return DRV_UNKNOWN_RESPONSE;
 }
@@ -147,13 +146,13 @@ int PutReply(BYTE code)
 int AbortReply(CSyncEngineApp& app, BYTE code)
 {
     switch (code) {
-    case kivo::obex_continue:
+    case kObexContinue:
         smprintf(app.m_logContext, "Last part of file added OK\n");
         return DRV_OK;
-    case kivo::obex_success:
+    case kObexSuccess:
         smprintf(app.m_logContext, "Part of file added OK\n");
         return DRV_OK;
-    case kivo::obex_bad_request:
+    case kObexBadRequest:
         smprintf(app.m_logContext, "Not understand. Probably not supported\n");
         return DRV_NOT_SUPPORTED;
     default:
@@ -169,7 +168,7 @@ int FirstGetReply(CSyncEngineApp& app, BYTE code, std::span<const BYTE> headers)
         smprintf(app.m_logContext, "Not available ?\n");
         return DRV_OK;
     }
-    if (code == kivo::obex_continue) {
+    if (code == kObexContinue) {
         Reading reading = ReadReply(app, headers, !app.m_policy.firstGetAppends, true, false);
         if (reading.result != DRV_OK)
             return reading.result;
@@ -179,7 +178,7 @@ int FirstGetReply(CSyncEngineApp& app, BYTE code, std::span<const BYTE> headers)
             smprintf(app.m_logContext, "Last part of file info received\n");
         return DRV_OK;
     }
-    if (code == kivo::obex_success) {
+    if (code == kObexSuccess) {
         // The phone has sent its last part, whatever it carried.
         app.m_getFinished = 1;
         Reading reading = ReadReply(app, headers, false, false, true);
@@ -193,15 +192,15 @@ int FirstGetReply(CSyncEngineApp& app, BYTE code, std::span<const BYTE> headers)
 int NextGetReply(CSyncEngineApp& app, BYTE code, std::span<const BYTE> headers)
 {
     switch (code) {
-    case kivo::obex_forbidden:
+    case kObexForbidden:
         return DRV_NOT_SUPPORTED;
-    case kivo::obex_not_found:
+    case kObexNotFound:
         smprintf(app.m_logContext, "Not found\n");
         return DRV_NOT_FOUND;
-    case kivo::obex_continue:
+    case kObexContinue:
         smprintf(app.m_logContext, "Last file part received\n");
         return ReadReply(app, headers, false, false, false).result;
-    case kivo::obex_success:
+    case kObexSuccess:
         app.m_getFinished = 1;
         return ReadReply(app, headers, false, false, false).result;
     default:

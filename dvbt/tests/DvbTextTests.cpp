@@ -6,6 +6,7 @@
 
 #include "platform/storage/CodePages.h"
 #include "platform/broadcast/DvbTextWriter.h"
+#include "platform/kernel/Utf8.h"
 #include "dvbt/tests/IconvText.h"
 #include "platform/kernel/tests/TestDevice.h"
 
@@ -211,7 +212,7 @@ TEST_F(DvbTextTest, EveryCodePointTheMultiplexBuilderWritesInUtf8ComesBackAsIcon
     std::string text;
     for (char32_t code = 1; code <= 0x10FFFF; ++code) {
         if (code < 0xD800 || code > 0xDFFF)
-            text += kivo::encode_utf8(code);
+            text += kivo::utf8_of(code);
     }
     auto encoded = kivo::encode_dvb_text({ 0x15, text });
     ASSERT_TRUE(encoded);

@@ -1,12 +1,14 @@
-// The classification of AT replies, the error tables of +CME and +CMS errors and the results they
+// The classification of AT replies, the table of +CME errors, the results +CME and +CMS errors
 // give, and the generic reply handler.
 
 #include "platform/atgen/ATgen.h"
+#include "platform/atgen/CmsErrors.h"
 #include "platform/atgen/ReplyText.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <span>
 
 namespace {
 
@@ -56,36 +58,6 @@ constexpr ErrorRow cme_errors[] = {
     { 100, "unknown" },
 };
 
-// 3GPP TS 27.005 3.2.5: message service failures, with the two failure causes of TS 23.040 that
-// mean a full message store.
-constexpr ErrorRow cms_errors[] = {
-    { 208, "SIM SMS storage full" },
-    { 211, "Memory Capacity Exceeded" },
-    { 300, "ME failure" },
-    { 301, "SMS service of ME reserved" },
-    { 302, "operation not allowed" },
-    { 303, "operation not supported" },
-    { 304, "invalid PDU mode parameter" },
-    { 305, "invalid text mode parameter" },
-    { 310, "SIM not inserted" },
-    { 311, "SIM PIN required" },
-    { 312, "PH-SIM PIN required" },
-    { 313, "SIM failure" },
-    { 314, "SIM busy" },
-    { 315, "SIM wrong" },
-    { 316, "SIM PUK required" },
-    { 317, "SIM PIN2 required" },
-    { 318, "SIM PUK2 required" },
-    { 320, "memory failure" },
-    { 321, "invalid memory index" },
-    { 322, "memory full" },
-    { 330, "SMSC address unknown" },
-    { 331, "no network service" },
-    { 332, "network timeout" },
-    { 340, "no +CNMA acknowledgement expected" },
-    { 500, "unknown error" },
-};
-
 // What an error number means to the modules (the table of docs/handset-libraries.md).
 struct ErrorResult {
     int code;
@@ -114,8 +86,18 @@ bool equals_ignoring_case(std::string_view a, std::string_view b)
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); });
 }
 
-template<size_t N>
-void read_error(std::string_view line, size_t prefix, const ErrorRow (&table)[N], ATGEN_ReplyStatus& status)
+// The rows of a table before the row of code -1 that ends it, if it has one.
+template<typename Row, size_t N>
+std::span<const Row> rows_of(const Row (&table)[N])
+{
+    size_t count = 0;
+    while (count < N && table[count].code != -1)
+        ++count;
+    return { table, count };
+}
+
+template<typename Row, size_t N>
+void read_error(std::string_view line, size_t prefix, const Row (&table)[N], ATGEN_ReplyStatus& status)
 {
     std::string_view rest = line.substr(std::min(prefix, line.size()));
     while (!rest.empty() && !std::isalnum(static_cast<unsigned char>(rest.front())))
@@ -127,14 +109,14 @@ void read_error(std::string_view line, size_t prefix, const ErrorRow (&table)[N]
             code = code * 10 + (rest[i] - '0');
         status.code = code;
         kivo::atgen::copy_text(status.text, rest);
-        for (auto& row : table) {
+        for (auto& row : rows_of(table)) {
             if (row.code == code)
                 kivo::atgen::copy_text(status.text, row.text);
         }
         return;
     }
     kivo::atgen::copy_text(status.text, rest);
-    for (auto& row : table) {
+    for (auto& row : rows_of(table)) {
         std::string_view text = row.text;
         if (rest.size() >= text.size() && equals_ignoring_case(rest.substr(0, text.size()), text)) {
             status.code = row.code;
@@ -187,7 +169,7 @@ ATGEN_ReplyStatus classify_reply(std::string_view reply)
         read_error(line, 11, cme_errors, status);
     } else if (line.starts_with("+CMS ERROR:")) {
         status.kind = AT_REPLY_CMS_ERROR;
-        read_error(line, 11, cms_errors, status);
+        read_error(line, 11, at_cms_errors, status);
     } else if (is_data_line(line))
         status.kind = AT_REPLY_DATA;
     return status;

@@ -16,13 +16,8 @@ struct DvbText {
     std::string text;     // UTF-8
 };
 
-// The encoded bytes, selector first; nullopt when the selector is not one of those above or a
-// character has no place in its table.
+// The encoded bytes, selector first; nullopt when the text is not well-formed UTF-8, the selector
+// is not one of those above or a character has no place in its table.
 std::optional<std::vector<uint8_t>> encode_dvb_text(const DvbText& text);
-
-// The text's code points; nullopt when it is not valid UTF-8.
-std::optional<std::u32string> decode_utf8(const std::string& text);
-// One code point as UTF-8.
-std::string encode_utf8(char32_t code);
 
 } // namespace kivo

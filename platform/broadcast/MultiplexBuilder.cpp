@@ -1,5 +1,6 @@
 #include "platform/broadcast/MultiplexBuilder.h"
 #include "platform/kernel/HostFiles.h"
+#include "platform/kernel/Utf8.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -48,12 +49,12 @@ std::optional<Bytes> read_file(const std::filesystem::path& path)
 std::vector<Bytes> split_text(const DvbText& text, size_t limit)
 {
     std::vector<Bytes> pieces;
-    auto code_points = decode_utf8(text.text);
+    auto code_points = utf8_code_points(text.text);
     if (!code_points || code_points->empty())
         return pieces;
     Bytes piece;
     for (char32_t code : *code_points) {
-        Bytes encoded = encode_dvb_text({ text.selector, encode_utf8(code) }).value_or(Bytes {});
+        Bytes encoded = encode_dvb_text({ text.selector, utf8_of(code) }).value_or(Bytes {});
         if (text.selector != 0 && !encoded.empty())
             encoded.erase(encoded.begin()); // the selector opens each piece once
         size_t opening = text.selector != 0 ? 1 : 0;
@@ -119,6 +120,30 @@ MultiplexBuilder::MultiplexBuilder(MultiplexDescription description)
 
 std::unique_ptr<MultiplexBuilder> MultiplexBuilder::open(MultiplexDescription description, const std::string& folder, std::string& error)
 {
+    // A description made in code has not been through the reader's checks: a text that cannot be
+    // written (malformed UTF-8, a character its table lacks) is refused rather than put on the air.
+    auto unwritable = [&](const DvbText& text, const std::string& what) {
+        if (encode_dvb_text(text))
+            return false;
+        error = what + " cannot be written with selector " + std::to_string(text.selector);
+        return true;
+    };
+    if (unwritable(description.network_name, "the network name"))
+        return nullptr;
+    for (const ServiceDescription& service : description.services) {
+        const std::string of = "service " + std::to_string(service.service_id) + "'s ";
+        if (unwritable(service.name, of + "name") || unwritable(service.provider, of + "provider"))
+            return nullptr;
+        for (size_t i = 0; i < service.rota.size(); ++i) {
+            for (const EventTexts& texts : service.rota[i].texts) {
+                const std::string programme = of + "programme " + std::to_string(i) + " ";
+                if (unwritable(texts.name, programme + "name") || unwritable(texts.text, programme + "text")
+                    || unwritable(texts.extended, programme + "extended text"))
+                    return nullptr;
+            }
+        }
+    }
+
     std::unique_ptr<MultiplexBuilder> builder(new MultiplexBuilder(std::move(description)));
     MultiplexBuilder& b = *builder;
     const MultiplexDescription& d = b.description_;

@@ -1,5 +1,6 @@
 #include "platform/broadcast/MultiplexDescription.h"
 
+#include "platform/broadcast/JsonNumber.h"
 #include "platform/broadcast/MultiplexBuilder.h"
 
 #include <nlohmann/json.hpp>
@@ -41,18 +42,18 @@ public:
 
     uint64_t number(const std::string& name, uint64_t low, uint64_t high)
     {
-        const json& value = take(name);
-        if (!value.is_number_unsigned() || value.get<uint64_t>() < low || value.get<uint64_t>() > high)
+        auto number = json_whole_number(take(name), static_cast<int64_t>(low), static_cast<int64_t>(high));
+        if (!number)
             fail("field \"" + path(name) + "\" is not a whole number from " + std::to_string(low) + " to " + std::to_string(high));
-        return value.get<uint64_t>();
+        return static_cast<uint64_t>(*number);
     }
 
     int64_t signed_number(const std::string& name, int64_t low, int64_t high)
     {
-        const json& value = take(name);
-        if (!value.is_number_integer() || value.get<int64_t>() < low || value.get<int64_t>() > high)
+        auto number = json_whole_number(take(name), low, high);
+        if (!number)
             fail("field \"" + path(name) + "\" is not a whole number from " + std::to_string(low) + " to " + std::to_string(high));
-        return value.get<int64_t>();
+        return *number;
     }
 
     std::string string(const std::string& name)

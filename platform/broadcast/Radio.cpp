@@ -1,6 +1,7 @@
 #include "platform/broadcast/Radio.h"
 
 #include "platform/broadcast/DefaultMultiplexes.h"
+#include "platform/broadcast/JsonNumber.h"
 #include "platform/broadcast/RadioFiles.h"
 #include "platform/broadcast/TsFileSource.h"
 #include "platform/broadcast/MultiplexDescription.h"
@@ -74,11 +75,10 @@ private:
 // a plain conversion would wrap or, from a floating value, leave undefined), makes the table damaged.
 int64_t whole_number(const nlohmann::json& value, int64_t low, int64_t high)
 {
-    bool fits = value.is_number_unsigned() ? value.get<uint64_t>() <= static_cast<uint64_t>(high)
-                                            : value.is_number_integer() && value.get<int64_t>() <= high;
-    if (!fits || value.get<int64_t>() < low)
+    auto number = json_whole_number(value, low, high);
+    if (!number)
         throw std::runtime_error("a station out of bounds");
-    return value.get<int64_t>();
+    return *number;
 }
 
 } // namespace

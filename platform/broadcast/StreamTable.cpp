@@ -1,5 +1,7 @@
 #include "platform/broadcast/StreamTable.h"
 
+#include "platform/broadcast/JsonNumber.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -41,9 +43,10 @@ public:
         const Json* value = take(name);
         if (!value)
             return {};
-        if (!value->is_number_integer() || value->get<int64_t>() < lowest || value->get<int64_t>() > highest)
+        auto number = json_whole_number(*value, lowest, highest);
+        if (!number)
             return fail_value(name, "a whole number from " + std::to_string(lowest) + " to " + std::to_string(highest));
-        return value->get<int>();
+        return static_cast<int>(*number);
     }
 
     std::optional<std::string> text(const char* name)

@@ -2,6 +2,7 @@
 
 #include "platform/broadcast/DvbTextWriter.h"
 #include "platform/broadcast/Pes.h"
+#include "platform/kernel/Utf8.h"
 
 #include <cstdlib>
 
@@ -79,7 +80,7 @@ void hamming_24_18(uint32_t data, uint8_t out[3])
 
 std::optional<TeletextRow> make_teletext_row(const std::string& utf8)
 {
-    auto code_points = decode_utf8(utf8);
+    auto code_points = utf8_code_points(utf8);
     if (!code_points || code_points->size() > 40)
         return std::nullopt;
     TeletextRow row;
@@ -93,7 +94,7 @@ std::optional<TeletextRow> make_teletext_row(const std::string& utf8)
         // A letter with a mark: the default DVB table writes it as the mark (0xC1 to 0xCF) then the letter.
         if (code < 0xA0)
             return std::nullopt;
-        auto encoded = encode_dvb_text({0, encode_utf8(code)});
+        auto encoded = encode_dvb_text({0, utf8_of(code)});
         if (!encoded || encoded->size() != 2 || (*encoded)[0] < 0xC1 || (*encoded)[0] > 0xCF || (*encoded)[1] >= 0x80)
             return std::nullopt;
         row.characters[column] = (*encoded)[1];

@@ -1,6 +1,7 @@
 #include "platform/handset/SyncmlWbxml.h"
 
 #include "platform/handset/SyncmlCodePages.h"
+#include "platform/kernel/Utf8.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -29,25 +30,6 @@ constexpr uint8_t tag_identity = 0x3F;
 
 constexpr uint32_t charset_utf8 = 0x6A;
 constexpr uint32_t largest_code_point = 0x10FFFF;
-
-void append_utf8(std::string& text, uint32_t code_point)
-{
-    if (code_point < 0x80) {
-        text += static_cast<char>(code_point);
-    } else if (code_point < 0x800) {
-        text += static_cast<char>(0xC0 | (code_point >> 6));
-        text += static_cast<char>(0x80 | (code_point & 0x3F));
-    } else if (code_point < 0x10000) {
-        text += static_cast<char>(0xE0 | (code_point >> 12));
-        text += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (code_point & 0x3F));
-    } else {
-        text += static_cast<char>(0xF0 | (code_point >> 18));
-        text += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
-        text += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (code_point & 0x3F));
-    }
-}
 
 std::string hex_byte(uint8_t byte)
 {

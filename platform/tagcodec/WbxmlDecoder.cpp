@@ -1,5 +1,7 @@
 #include "platform/tagcodec/WbxmlDecoder.h"
 
+#include "platform/kernel/Utf8.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -31,25 +33,6 @@ constexpr uint8_t tag_identity = 0x3F;
 constexpr int most_number_bytes = 5;
 // Documents carried inside documents: the device information inside a package, and a margin.
 constexpr int most_nested_documents = 4;
-
-void append_utf8(std::string& out, uint32_t code)
-{
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
 
 // Whether opaque bytes hold a device-information document: a WBXML header whose public id, by
 // number or by its text in the string table, names DevInf.

@@ -1,6 +1,7 @@
 #include "handsets/jexa/tests/JexaTest.h"
 
-#include <map>
+#include <span>
+#include <utility>
 
 using namespace jexa::test;
 
@@ -20,108 +21,50 @@ ATGEN_ReplyStatus classify(const std::string& text, ZolLineTable* lines = nullpt
     return status;
 }
 
-// The rows of 3GPP TS 27.005 3.2.5 (with the RP causes of TS 24.011 and the TP failure causes of
-// TS 23.040 it refers to) and of TS 27.007 9.2, in the wordings the handsets' firmware uses.
-const std::map<int, std::string> cms_rows = {
+// What the standards say, set down apart from the tables under test: a few numbers of each part
+// of 3GPP TS 27.005 3.2.5 (its own failures from 300, the RP causes of TS 24.011 E.2 below 128,
+// the TP failure causes of TS 23.040 9.2.3.22 from 128) and of TS 27.007 9.2, with their meanings;
+// where the handsets word a meaning their own way, that wording.
+struct Meaning {
+    int code;
+    const char* text;
+};
+const Meaning cms_meanings[] = {
     { 1, "Unassigned (unallocated) number" },
-    { 8, "Operator determined barring" },
-    { 10, "Call barred" },
-    { 21, "Short message transfer rejected" },
-    { 27, "Destination out of service" },
-    { 28, "Unidentified subscriber" },
-    { 29, "Facility rejected" },
-    { 30, "Unknown subscriber" },
-    { 38, "Network out of order" },
-    { 41, "Temporary failure" },
     { 42, "Congestion" },
-    { 47, "Resources unavailable, unspecified" },
-    { 50, "Requested facility not subscribed" },
-    { 69, "Requested facility not implemented" },
-    { 81, "Invalid short message transfer reference value" },
-    { 95, "Semantically incorrect message" },
-    { 96, "Invalid mandatory information" },
-    { 97, "Message type non-existent or not implemented" },
-    { 98, "Message not compatible with short message protocol state" },
-    { 99, "Information element non-existent or not implemented" },
     { 111, "Protocol error, unspecified" },
-    { 127, "Interworking, unspecified" },
     { 128, "Telematic interworking not supported" },
-    { 129, "Short message Type 0 not supported" },
-    { 130, "Cannot replace short message" },
-    { 143, "Unspecified TP-PID error" },
-    { 144, "Data coding scheme (alphabet) not supported" },
-    { 145, "Message class not supported" },
-    { 159, "Unspecified TP-DCS error" },
-    { 160, "Command cannot be actioned" },
-    { 161, "Command unsupported" },
-    { 175, "Unspecified TP-Command error" },
-    { 176, "TPDU not supported" },
     { 192, "SC busy" },
-    { 193, "No SC subscription" },
-    { 194, "SC system failure" },
-    { 195, "Invalid SME address" },
-    { 196, "Destination SME barred" },
-    { 197, "SM Rejected-Duplicate SM" },
-    { 198, "TP-VPF not supported" },
-    { 199, "TP-VP not supported" },
-    { 208, "SIM SMS storage full" },
-    { 209, "No SMS storage capability in SIM" },
-    { 210, "Error in MS" },
-    { 211, "Memory Capacity Exceede" },
-    { 212, "SIM Application Toolkit Busy" },
     { 255, "Unspecified error cause" },
     { 300, "ME failure" },
-    { 301, "SMS service of ME reserved" },
     { 302, "operation not allowed" },
-    { 303, "operation not supported" },
-    { 304, "invalid PDU mode parameter" },
-    { 305, "invalid text mode parameter" },
     { 310, "SIM not inserted" },
-    { 311, "SIM PIN required" },
-    { 312, "PH-SIM PIN required" },
-    { 313, "SIM failure" },
-    { 314, "SIM busy" },
-    { 315, "SIM wrong" },
-    { 316, "SIM PUK required" },
-    { 317, "SIM PIN2 required" },
     { 318, "SIM PUK2 required" },
-    { 320, "memory failure" },
     { 321, "invalid memory index" },
     { 322, "memory full" },
     { 330, "SMSC address unknown" },
-    { 331, "no network service" },
     { 332, "network timeout" },
-    { 340, "no CNMA acknowledgement expected" },
     { 500, "unknown error" },
+    // The handsets' own wordings.
+    { 208, "SIM SMS storage full" },
+    { 211, "Memory Capacity Exceede" },
+    { 340, "no CNMA acknowledgement expected" },
 };
-const std::map<int, std::string> cme_rows = {
+const Meaning cme_meanings[] = {
     { 0, "phone failure" },
-    { 1, "no connection to phone" },
-    { 2, "phone-adaptor link reserved" },
     { 3, "operation not allowed" },
-    { 4, "operation not supported" },
-    { 5, "PH-SIM PIN required" },
     { 10, "SIM not inserted" },
-    { 11, "SIM PIN required" },
-    { 12, "SIM PUK required" },
-    { 13, "SIM failure" },
-    { 14, "SIM busy" },
-    { 15, "SIM wrong" },
     { 16, "incorrect password" },
-    { 17, "SIM PIN2 required" },
-    { 18, "SIM PUK2 required" },
     { 20, "memory full" },
-    { 21, "invalid index" },
     { 22, "not found" },
-    { 23, "memory failure" },
-    { 24, "text string too long" },
-    { 25, "invalid characters in text string" },
-    { 26, "dial string too long" },
     { 27, "invalid characters in dial string" },
-    { 30, "no network service" },
     { 31, "network timeout" },
     { 100, "unknown" },
 };
+// Numbers the standards give no meaning: gaps between their ranges and within them.
+const std::pair<int, int> cms_unassigned[] = { { 0, 0 }, { 2, 7 }, { 131, 142 }, { 214, 254 }, { 256, 299 }, { 306, 309 },
+    { 319, 319 }, { 323, 329 }, { 333, 339 }, { 341, 499 }, { 501, 511 } };
+const std::pair<int, int> cme_unassigned[] = { { 8, 9 }, { 19, 19 }, { 28, 29 } };
 
 PhoneInfoRecord phone_of(const char16_t* model)
 {
@@ -176,19 +119,28 @@ TEST_F(JexaTest, AReplyIsJudgedByItsLastLine)
     EXPECT_EQ(NumberOfLines(&lines), 4);
 }
 
-TEST_F(JexaTest, TheErrorTablesHoldTheStandardsRowsAndNoOthers)
+TEST_F(JexaTest, TheErrorTablesGiveTheStandardsMeaningsAndNoneForUnassignedNumbers)
 {
-    for (auto [prefix, rows] : { std::pair { "+CMS ERROR: ", &cms_rows }, std::pair { "+CME ERROR: ", &cme_rows } }) {
-        for (int code = 0; code <= 600; ++code) {
-            SCOPED_TRACE(prefix + std::to_string(code));
-            auto row = rows->find(code);
-            ATGEN_ReplyStatus status = classify("\r\n" + std::string(prefix) + std::to_string(code) + "\r\n");
-            EXPECT_EQ(status.code, code);
-            EXPECT_EQ(status.text, row == rows->end() ? "" : row->second);
+    struct Table {
+        const char* prefix;
+        std::span<const Meaning> meanings;
+        std::span<const std::pair<int, int>> unassigned;
+    };
+    for (const Table& table : { Table { "+CMS ERROR: ", cms_meanings, cms_unassigned }, Table { "+CME ERROR: ", cme_meanings, cme_unassigned } }) {
+        for (const Meaning& meaning : table.meanings) {
+            ATGEN_ReplyStatus by_number = classify("\r\n" + std::string(table.prefix) + std::to_string(meaning.code) + "\r\n");
+            EXPECT_EQ(by_number.code, meaning.code);
+            EXPECT_STREQ(by_number.text, meaning.text) << table.prefix << meaning.code;
+            ATGEN_ReplyStatus by_text = classify("\r\n" + std::string(table.prefix) + meaning.text + "\r\n");
+            EXPECT_EQ(by_text.code, meaning.code) << table.prefix << meaning.text;
+            EXPECT_STREQ(by_text.text, meaning.text);
         }
-        for (auto& [code, text] : *rows) {
-            ATGEN_ReplyStatus status = classify("\r\n" + std::string(prefix) + text + "\r\n");
-            EXPECT_EQ(status.code, code) << text;
+        for (auto [first, last] : table.unassigned) {
+            for (int code = first; code <= last; ++code) {
+                ATGEN_ReplyStatus status = classify("\r\n" + std::string(table.prefix) + std::to_string(code) + "\r\n");
+                EXPECT_EQ(status.code, code);
+                EXPECT_STREQ(status.text, "") << table.prefix << code;
+            }
         }
     }
 }

@@ -54,7 +54,10 @@ TEST_F(ReplyTest, ARepliesKindComesFromItsLastNonEmptyLine)
         { "\r\n+CME ERROR: Memory Full\r\n", AT_REPLY_CME_ERROR, 20, "memory full" },
         { "\r\n+CME ERROR: something odd\r\n", AT_REPLY_CME_ERROR, -1, "something odd" },
         { "\r\n+CMS ERROR: 322\r\n", AT_REPLY_CMS_ERROR, 322, "memory full" },
-        { "\r\n+CMS ERROR: 42\r\n", AT_REPLY_CMS_ERROR, 42, "42" },
+        { "\r\n+CMS ERROR: 513\r\n", AT_REPLY_CMS_ERROR, 513, "513" }, // a maker's own number keeps its text
+        // The network's causes, and the handsets' wordings, come from the table Jexa shares.
+        { "\r\n+CMS ERROR: 42\r\n", AT_REPLY_CMS_ERROR, 42, "Congestion" },
+        { "\r\n+CMS ERROR: memory capacity exceeded\r\n", AT_REPLY_CMS_ERROR, 211, "Memory Capacity Exceede" },
         { "AT+CMGS=20\r\r\n> ", AT_REPLY_PROMPT, 0, "> " },
         { "\r\nOK\r\n\r\n> ", AT_REPLY_PROMPT, 0, "> " },
         { "\r\nCONNECT 9600\r\n", AT_REPLY_CONNECT, 0, "CONNECT 9600" },

@@ -5,6 +5,7 @@
 #include "platform/broadcast/MultiplexBuilder.h"
 #include "platform/broadcast/MultiplexDescription.h"
 #include "platform/broadcast/tests/LibdvbpsiTables.h"
+#include "platform/kernel/Utf8.h"
 
 #include <iconv.h>
 
@@ -43,7 +44,7 @@ MultiplexDescription read(int channel)
 
 bool has_accent(const std::string& utf8)
 {
-    auto code_points = decode_utf8(utf8);
+    auto code_points = utf8_code_points(utf8);
     return code_points && std::any_of(code_points->begin(), code_points->end(), [](char32_t c) { return c >= 0xC0 && c < 0x250; });
 }
 

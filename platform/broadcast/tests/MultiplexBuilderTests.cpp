@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -506,6 +507,8 @@ TEST_F(MultiplexBuilderTest, RefusesADescriptionNamingTheFieldAtFault)
          "\"services[0].streams[2].pages[0].rows[1]\""},
         {"repeated PID", [](json& d) { d["services"][1]["streams"][0]["pid"] = 257; }, "\"services[1].streams[0].pid\""},
         {"wrong type", [](json& d) { d["bits_per_second"] = "fast"; }, "\"bits_per_second\""},
+        // Past what a signed 64-bit number holds: not to be read as -1, which lies within bounds.
+        {"offset past 64 bits", [](json& d) { d["local_time_offset_minutes"] = UINT64_MAX; }, "\"local_time_offset_minutes\""},
         {"missing file", [](json& d) { d["services"][0]["streams"][0]["file"] = "nowhere.m2v"; }, "nowhere.m2v"},
         {"rate below the streams'", [](json& d) { d["bits_per_second"] = 1000000; }, "\"bits_per_second\""},
         {"not video", [](json& d) { d["services"][0]["streams"][0]["file"] = "clip.mp2"; }, "clip.mp2"},
@@ -523,6 +526,31 @@ TEST_F(MultiplexBuilderTest, RefusesADescriptionNamingTheFieldAtFault)
     std::ofstream(folder_ / "broken.json") << "{\"services\": [";
     EXPECT_FALSE(open_multiplex_description((folder_ / "broken.json").string(), error));
     EXPECT_NE(error.find("not JSON"), std::string::npos);
+}
+
+// A description made in code skips the reader's checks. Read leniently, an overlong line feed
+// would go on the air inside the service name, an encoded surrogate as a lone surrogate and a value
+// past U+10FFFF as a character no receiver has; the builder refuses each, in every table.
+TEST_F(MultiplexBuilderTest, RefusesMalformedUtf8InADescriptionMadeInCode)
+{
+    const char* malformed[] = { "A\xC0\x8A" "B", "A\xED\xA0\x80" "B", "A\xF4\x90\x80\x80" "B" };
+    const uint8_t selectors[] = { 0x00, 0x11, 0x14, 0x15 };
+    std::string error;
+    const auto parsed = parse_multiplex_description(description().dump(), error);
+    ASSERT_TRUE(parsed) << error;
+    for (const char* name : malformed) {
+        for (uint8_t selector : selectors) {
+            MultiplexDescription d = *parsed;
+            d.services[0].name = { selector, name };
+            error.clear();
+            EXPECT_FALSE(MultiplexBuilder::open(d, folder_.string(), error)) << "selector " << int(selector);
+            EXPECT_NE(error.find("service 101's name"), std::string::npos) << error;
+        }
+    }
+    // The same description with a well-formed name is taken, so the refusal is the name's.
+    MultiplexDescription d = *parsed;
+    d.services[0].name = { 0x11, "A\xE2\x80\x8A" "B" };
+    EXPECT_TRUE(MultiplexBuilder::open(d, folder_.string(), error)) << error;
 }
 
 TEST_F(MultiplexBuilderTest, ToolWritesTheSecondsAsked)

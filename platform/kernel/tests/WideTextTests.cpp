@@ -1,10 +1,14 @@
 #include "platform/kernel/tests/TestDevice.h"
 
 #include "platform/kernel/KernelApi.h"
+#include "platform/kernel/Utf8.h"
 #include "platform/kernel/WideCrt.h"
 #include "platform/kernel/WideText.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
 
 using namespace kivo;
 using namespace kivo::test;
@@ -89,8 +93,34 @@ TEST(WideText, MalformedUtf8DecodesToReplacementCharacters)
         EXPECT_EQ(to_utf16(c.bytes), c.text);
         EXPECT_EQ(to_utf16(to_utf8(to_utf16(c.bytes))), c.text);
         EXPECT_EQ(is_utf8(c.bytes), c.well_formed);
+        EXPECT_EQ(utf8_code_points(c.bytes).has_value(), c.well_formed);
     }
     EXPECT_TRUE(is_utf8("plain \xc3\xa9\xe4\xb8\xad"));
+    EXPECT_EQ(utf8_code_points("a\xc3\xa9\xf0\x9f\x98\x80"), std::u32string(U"a\u00E9\U0001F600"));
+}
+
+// Each length's first and last code point (RFC 3629's table), and what no UTF-8 carries.
+TEST(WideText, ACodePointEncodesInItsShortestFormAndANonCharacterAsReplacement)
+{
+    const std::pair<char32_t, std::string> cases[] = {
+        { 0x00, std::string(1, '\0') },
+        { 0x7F, "\x7f" },
+        { 0x80, "\xc2\x80" },
+        { 0x7FF, "\xdf\xbf" },
+        { 0x800, "\xe0\xa0\x80" },
+        { 0xFFFF, "\xef\xbf\xbf" },
+        { 0x10000, "\xf0\x90\x80\x80" },
+        { 0x10FFFF, "\xf4\x8f\xbf\xbf" },
+        { 0xD800, "\xef\xbf\xbd" },   // a surrogate
+        { 0xDFFF, "\xef\xbf\xbd" },
+        { 0x110000, "\xef\xbf\xbd" }, // past U+10FFFF
+    };
+    for (auto& [code, bytes] : cases) {
+        EXPECT_EQ(utf8_of(code), bytes) << std::hex << uint32_t(code);
+        std::string appended = "x";
+        append_utf8(appended, code);
+        EXPECT_EQ(appended, "x" + bytes);
+    }
 }
 
 TEST(WideText, LocalTimesAreTheDevicesAndFormatInTheCLocale)
