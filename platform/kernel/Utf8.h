@@ -3,9 +3,8 @@
 // UTF-8 as the whole system reads and writes it: strictly (RFC 3629). An overlong form, an encoded
 // surrogate, a value past U+10FFFF or a cut-short sequence is never taken for a character, so no
 // line break, path separator or lone surrogate can be smuggled in as one. Kept apart from the rest
-// of the kernel so that a library that needs only this links only this (kivo_utf8). WideText.h,
-// the kernel's text header, declares to_utf8, to_utf16 and is_utf8 too, for its many includers;
-// both declare the routines defined here.
+// of the kernel so that a library that needs only this links only this (kivo_utf8); the kernel's
+// text header (WideText.h) hands it on to its many includers.
 
 #include <optional>
 #include <string>

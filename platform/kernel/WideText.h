@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/kernel/Types.h"
+#include "platform/kernel/Utf8.h"
 
 #include <cstdarg>
 #include <optional>
@@ -9,12 +10,6 @@
 
 namespace kivo {
 
-std::string to_utf8(std::u16string_view);
-// Decodes UTF-8 strictly: every malformed sequence (overlong, surrogate, past U+10FFFF, cut short)
-// becomes one U+FFFD.
-std::u16string to_utf16(std::string_view utf8);
-// Whether the bytes are well-formed UTF-8 throughout.
-bool is_utf8(std::string_view bytes);
 // Bytes in a character set named as iconv names it (a declared CHARSET the device has no code page
 // for); a byte that forms no character becomes '?'. Null when iconv does not know the set.
 std::optional<std::u16string> named_set_to_utf16(const std::string& charset, std::string_view bytes);
