@@ -1,8 +1,5 @@
 #include "media/audio/CMelodoDlg.h"
 
-#include "media/BatteryNotice.h"
-#include "support/BitmapSource.h"
-#include "media/ButtonShow.h"
 #include "support/CAppUtil.h"
 #include "media/audio/CSoundDlg.h"
 #include "support/DAPI.h"
@@ -63,26 +60,15 @@ void copy_path(WCHAR (&target)[256], const CString& path)
 } // namespace
 
 CMelodoDlg::CMelodoDlg()
-    : CDialog(IDD_MELODO)
+    : CPlayerDlg(IDD_MELODO, button_count, default_volume)
 {
-    InitializeCriticalSection(&m_lock);
-}
-
-CMelodoDlg::~CMelodoDlg()
-{
-    DeleteCriticalSection(&m_lock);
 }
 
 BOOL CMelodoDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    HICON icon = LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(IDI_MELODO));
-    SetIcon(icon, TRUE);
-    SetIcon(icon, FALSE);
     m_PlayList.RemoveAll();
-    // The home screen finds the player by this title.
-    SetWindowText(u"audio");
-    m_Player.SetNotify(m_hWnd, WM_PLAYER_NOTIFY);
+    set_identity(IDI_MELODO, u"audio");
 
     m_hNaviWnd = FindWindow(nullptr, NAVI_WINDOW_TITLE);
     DAPI_EnableBacklightOff(navigation_mode() ? 0 : 1);
@@ -90,23 +76,12 @@ BOOL CMelodoDlg::OnInitDialog()
     for (int mode = 0; mode < play_mode_count; ++mode)
         m_ModeLabels[mode].LoadBitmap(IDB_MODE_LABEL_FIRST + static_cast<UINT>(mode));
     m_Colon.LoadBitmap(IDB_COLON);
-    m_pBattery = std::make_unique<CBatteryIcon>(this, battery_timer, IDB_BATTERY_FIRST, IDB_BATTERY_FIRST + 1,
-        IDB_BATTERY_FIRST + 2, IDB_BATTERY_FIRST + 3, IDB_BATTERY_FIRST + 4, IDB_BATTERY_FIRST + 5,
-        navigation_mode() ? IDB_BACKGROUND_NAVI : IDB_BACKGROUND, 420, 15, 420, 15);
-    m_pBattery->SetState(DAPI_GetBatteryLevel(), FALSE);
+    create_battery(battery_timer, IDB_BATTERY_FIRST, navigation_mode() ? IDB_BACKGROUND_NAVI : IDB_BACKGROUND, 420, 15);
+    set_up_seek_bar({ IDC_SEEK_BAR, IDB_SEEK_TRACK, IDB_SEEK_FILLED, IDB_SEEK_THUMB, IDB_SEEK_THUMB_PRESSED, 20, 15,
+        seek_bar_width, seek_bar_height });
+    start_worker(m_hEvNext, PlayerThreadProc);
 
-    m_Slider.SubclassDlgItem(IDC_SEEK_BAR, this);
-    m_Slider.SendMessage(PBM_SETRANGE, 0, MAKELPARAM(0, seek_range));
-    m_Slider.SetBitmaps(IDB_SEEK_TRACK, IDB_SEEK_FILLED, IDB_SEEK_THUMB, IDB_SEEK_THUMB_PRESSED);
-    m_Slider.MoveWindow(20, 15, seek_bar_width, seek_bar_height);
-    m_Slider.SetPos(0);
-
-    m_bQuit = 0;
-    m_hEvNext = CreateEvent(nullptr, FALSE, FALSE, nullptr);
-    m_hEvPlay = CreateEvent(nullptr, FALSE, FALSE, nullptr);
-    m_hEvStop = CreateEvent(nullptr, TRUE, FALSE, nullptr);
-    m_hThread = CreateThread(nullptr, 0, PlayerThreadProc, this, 0, nullptr);
-
+    using Action = void (CMelodoDlg::*)();
     const Action actions[button_count] = { &CMelodoDlg::OnVolumeDown, &CMelodoDlg::OnVolumeUp,
         &CMelodoDlg::OnPrevious, &CMelodoDlg::OnNext, &CMelodoDlg::OnStop, &CMelodoDlg::OnPlay, &CMelodoDlg::OnPlayList,
         &CMelodoDlg::OnPlayMode, &CMelodoDlg::OnSound, &CMelodoDlg::OnClose, &CMelodoDlg::OnNavigation };
@@ -114,9 +89,8 @@ BOOL CMelodoDlg::OnInitDialog()
         SectionLock lock(m_lock);
         for (int i = 0; i < button_count; ++i) {
             const auto& place = main_button_places[i];
-            m_Buttons[i].Create(place.rect.left, place.rect.top, place.rect.right, place.rect.bottom, place.picture,
-                place.picture + 1);
-            m_Buttons[i].m_pfnOnRelease = [this, action = actions[i]](CWnd*) { m_pfnClicked = action; };
+            create_button(i, place.rect.left, place.rect.top, place.rect.right, place.rect.bottom, place.picture,
+                [this, action = actions[i]] { (this->*action)(); });
         }
         set_mode_button(false);
         if (navigation_mode()) {
@@ -137,13 +111,6 @@ BOOL CMelodoDlg::OnInitDialog()
 
 // ---- Painting ----
 
-BOOL CMelodoDlg::OnEraseBkgnd(CDC* dc)
-{
-    support_painting::draw_picture(*dc, m_Background, 0, 0);
-    m_Slider.Invalidate(FALSE);
-    return FALSE;
-}
-
 void CMelodoDlg::OnPaint()
 {
     CPaintDC paint(this);
@@ -157,8 +124,8 @@ void CMelodoDlg::OnPaint()
                 m_Buttons[i].Enable(FALSE);
             m_Slider.EnableWindow(FALSE);
         }
-        for (auto& button : m_Buttons)
-            button.Paint(this);
+        for (int i = 0; i < button_count; ++i)
+            m_Buttons[i].Paint(this);
         m_pBattery->Draw(TRUE);
         CAppUtil util;
         for (auto [id, y] : { std::pair { IDB_ARTIST_ICON, 120 }, std::pair { IDB_TITLE_ICON, 155 } }) {
@@ -191,20 +158,8 @@ void CMelodoDlg::OnPaint()
         }
         first_paint = std::exchange(m_bFirstPaint, 0) != 0;
     }
-    if (first_paint) {
-        if (HWND home = FindWindow(nullptr, HOME_WINDOW_TITLE))
-            ::SendMessage(home, MSG_AUDIO_READY, 0, 0);
-    }
-}
-
-void CMelodoDlg::restore_background(int x, int y, int width, int height)
-{
-    CAppUtil().DrawBitmap(this, x, y, width, height, x, y, &m_Background);
-}
-
-void CMelodoDlg::show_button(int button, bool on)
-{
-    show_player_button(this, m_Buttons[button], on, m_bPainted != 0, m_Background);
+    if (first_paint)
+        tell_home(MSG_AUDIO_READY);
 }
 
 void CMelodoDlg::draw_text(int x, int y, int width, int height, const CString& text, UINT format, int size)
@@ -354,55 +309,13 @@ void CMelodoDlg::set_mode_button(bool draw)
 
 // ---- Taps and buttons ----
 
-void CMelodoDlg::OnLButtonDown(UINT, CPoint point)
-{
-    SetCapture();
-    SectionLock lock(m_lock);
-    m_nHeld = CImgBtn::StylusDown(this, m_Buttons, button_count, point);
-}
-
-void CMelodoDlg::OnLButtonUp(UINT, CPoint point)
-{
-    ReleaseCapture();
-    Action clicked = nullptr;
-    {
-        SectionLock lock(m_lock);
-        int held = std::exchange(m_nHeld, static_cast<int>(button_count));
-        CImgBtn::StylusUp(this, m_Buttons, button_count, held, point);
-        clicked = std::exchange(m_pfnClicked, nullptr);
-    }
-    // The action runs without the lock: a dialog it opens must leave the worker free to go on
-    // to the next song.
-    if (clicked)
-        (this->*clicked)();
-}
-
 void CMelodoDlg::TapClick()
 {
     if (navigation_mode()) {
         m_Setting.Click();
         return;
     }
-    m_Setting.ClickWithBacklight();
-    // The backlight stays on while music plays.
-    SectionLock lock(m_lock);
-    DAPI_EnableBacklightOff(m_nIntendedState == intended_playing ? 0 : 1);
-}
-
-void CMelodoDlg::OnVolumeDown()
-{
-    TapClick();
-    SectionLock lock(m_lock);
-    m_nVolume = std::max(m_nVolume - 1, 0);
-    DrawVolume(m_nVolume);
-}
-
-void CMelodoDlg::OnVolumeUp()
-{
-    TapClick();
-    SectionLock lock(m_lock);
-    m_nVolume = std::min(m_nVolume + 1, max_volume);
-    DrawVolume(m_nVolume);
+    CPlayerDlg::TapClick();
 }
 
 void CMelodoDlg::OnPrevious()
@@ -485,8 +398,7 @@ void CMelodoDlg::OnNavigation()
 {
     TapClick();
     ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_HIDEWINDOW);
-    if (HWND home = FindWindow(nullptr, HOME_WINDOW_TITLE))
-        ::SendMessage(home, WM_KIVO_NOTIFY, APP_SHOW_NAVI, 0);
+    tell_home(WM_KIVO_NOTIFY, APP_SHOW_NAVI);
     SectionLock lock(m_lock);
     m_bPlayBehind = m_Player.Getsts() == State_Running ? 1 : 0;
 }
@@ -770,28 +682,16 @@ void CMelodoDlg::on_seek(UINT code, int position)
     }
 }
 
-LRESULT CMelodoDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
+void CMelodoDlg::on_seek_bar_request(WPARAM request, int)
 {
-    if (message == WM_HSCROLL && reinterpret_cast<HWND>(lparam) == m_Slider.GetSafeHwnd())
-        on_seek(LOWORD(wparam), HIWORD(wparam));
-    if (message == WM_PLAYER_NOTIFY) {
-        on_player_notify();
-        return 0;
-    }
-    if (message == WM_SEEK_BAR) {
-        if (wparam == seek_bar_to_zero)
-            m_Slider.SetPos(0);
-        else
-            m_Slider.EnableWindow(wparam == seek_bar_enable);
-        return 0;
-    }
-    return CDialog::WindowProc(message, wparam, lparam);
+    if (request == seek_bar_to_zero)
+        m_Slider.SetPos(0);
+    else
+        m_Slider.EnableWindow(request == seek_bar_enable);
 }
 
-void CMelodoDlg::on_kivo_notify(WPARAM code, LPARAM value)
+void CMelodoDlg::on_kivo_notify(WPARAM code, LPARAM)
 {
-    if (show_battery_notice(*m_pBattery, code, value))
-        return;
     switch (code) {
     case APP_MEDIA_RUN: {
         SectionLock lock(m_lock);
@@ -830,13 +730,6 @@ void CMelodoDlg::on_kivo_notify(WPARAM code, LPARAM value)
     }
 }
 
-LRESULT CMelodoDlg::DefWindowProc(UINT message, WPARAM wparam, LPARAM lparam)
-{
-    if (message == WM_KIVO_NOTIFY)
-        on_kivo_notify(wparam, lparam);
-    return CDialog::DefWindowProc(message, wparam, lparam);
-}
-
 void CMelodoDlg::OnDestroy()
 {
     CDialog::OnDestroy();
@@ -850,19 +743,9 @@ void CMelodoDlg::OnDestroy()
     send_surround(false);
     m_bQuit = 1;
     SaveBookmark();
-    // The worker never waits on this thread, so the join ends even while it loads a file.
-    do
-        SetEvent(m_hEvStop);
-    while (WaitForSingleObject(m_hThread, 200) == WAIT_TIMEOUT);
-    // Only now that the worker has ended are its events closed: it may still be signalled above.
-    for (HANDLE* event : { &m_hEvNext, &m_hEvPlay, &m_hEvStop }) {
-        CloseHandle(*event);
-        *event = nullptr;
-    }
+    stop_worker(m_hEvNext);
     m_Player.mp3Release();
     m_pBattery.reset();
-    CloseHandle(m_hThread);
-    m_hThread = nullptr;
     m_Background.DeleteObject();
     for (auto& label : m_ModeLabels)
         label.DeleteObject();

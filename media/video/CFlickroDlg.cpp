@@ -1,8 +1,5 @@
 #include "media/video/CFlickroDlg.h"
 
-#include "media/BatteryNotice.h"
-#include "support/BitmapSource.h"
-#include "media/ButtonShow.h"
 #include "support/CAppUtil.h"
 #include "media/video/CFullScreenDlg.h"
 #include "media/video/CVideoMsgDlg.h"
@@ -58,34 +55,20 @@ CString time_text(int position, int duration)
 } // namespace
 
 CFlickroDlg::CFlickroDlg()
-    : CDialog(IDD_FLICKRO)
+    : CPlayerDlg(IDD_FLICKRO, button_count, default_video_volume)
 {
-    InitializeCriticalSection(&m_lock);
-}
-
-CFlickroDlg::~CFlickroDlg()
-{
-    DeleteCriticalSection(&m_lock);
 }
 
 BOOL CFlickroDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     m_dwInterfaceThread = GetCurrentThreadId();
-    HICON icon = LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(IDI_FLICKRO));
-    SetIcon(icon, TRUE);
-    SetIcon(icon, FALSE);
-    // The home screen finds the player by this title.
-    SetWindowText(u"video");
-    m_Player.SetNotify(m_hWnd, WM_PLAYER_NOTIFY);
+    set_identity(IDI_FLICKRO, u"video");
     m_Player.SetVolume(0);
+    set_up_seek_bar({ IDC_SEEK_BAR, IDB_SEEK_TRACK, IDB_SEEK_FILLED, IDB_SEEK_THUMB, IDB_SEEK_THUMB_PRESSED, 51, 15,
+        seek_bar_width, seek_bar_height });
 
-    m_Slider.SubclassDlgItem(IDC_SEEK_BAR, this);
-    m_Slider.SendMessage(PBM_SETRANGE, 0, MAKELPARAM(0, seek_range));
-    m_Slider.SetBitmaps(IDB_SEEK_TRACK, IDB_SEEK_FILLED, IDB_SEEK_THUMB, IDB_SEEK_THUMB_PRESSED);
-    m_Slider.MoveWindow(51, 15, seek_bar_width, seek_bar_height);
-    m_Slider.SetPos(0);
-
+    using Action = void (CFlickroDlg::*)();
     const Action actions[button_count] = { &CFlickroDlg::OnPlay, &CFlickroDlg::OnPause, &CFlickroDlg::OnStop,
         &CFlickroDlg::OnPrevious, &CFlickroDlg::OnNext, &CFlickroDlg::OnBrowse, &CFlickroDlg::OnPlayMode,
         &CFlickroDlg::OnVolumeUp, &CFlickroDlg::OnVolumeDown, &CFlickroDlg::OnClose };
@@ -93,8 +76,8 @@ BOOL CFlickroDlg::OnInitDialog()
         SectionLock lock(m_lock);
         for (int i = 0; i < button_count; ++i) {
             const auto& place = button_places[i];
-            m_Buttons[i].Create(place.at.x, place.at.y, button_width, button_height, place.picture, place.picture + 1);
-            m_Buttons[i].m_pfnOnRelease = [this, action = actions[i]](CWnd*) { m_pfnClicked = action; };
+            create_button(i, place.at.x, place.at.y, button_width, button_height, place.picture,
+                [this, action = actions[i]] { (this->*action)(); });
         }
     }
 
@@ -107,27 +90,12 @@ BOOL CFlickroDlg::OnInitDialog()
     m_Background.LoadBitmap(IDB_BACKGROUND);
     ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 
-    m_bQuit = 0;
-    m_hEvReset = CreateEvent(nullptr, FALSE, FALSE, nullptr);
-    m_hEvPlay = CreateEvent(nullptr, FALSE, FALSE, nullptr);
-    m_hEvStop = CreateEvent(nullptr, TRUE, FALSE, nullptr);
-    m_hThread = CreateThread(nullptr, 0, VideoThreadProc, this, 0, nullptr);
-
-    m_pBattery = std::make_unique<CBatteryIcon>(this, battery_timer, IDB_BATTERY_FIRST, IDB_BATTERY_FIRST + 1,
-        IDB_BATTERY_FIRST + 2, IDB_BATTERY_FIRST + 3, IDB_BATTERY_FIRST + 4, IDB_BATTERY_FIRST + 5, IDB_BACKGROUND, 430, 5,
-        430, 5);
-    m_pBattery->SetState(DAPI_GetBatteryLevel(), FALSE);
+    start_worker(m_hEvReset, VideoThreadProc);
+    create_battery(battery_timer, IDB_BATTERY_FIRST, IDB_BACKGROUND, 430, 5);
     return TRUE;
 }
 
 // ---- Painting ----
-
-BOOL CFlickroDlg::OnEraseBkgnd(CDC* dc)
-{
-    support_painting::draw_picture(*dc, m_Background, 0, 0);
-    m_Slider.Invalidate(FALSE);
-    return FALSE;
-}
 
 void CFlickroDlg::OnPaint()
 {
@@ -136,8 +104,8 @@ void CFlickroDlg::OnPaint()
     {
         SectionLock lock(m_lock);
         m_bPainted = 1;
-        for (auto& button : m_Buttons)
-            button.Paint(this);
+        for (int i = 0; i < button_count; ++i)
+            m_Buttons[i].Paint(this);
         m_pBattery->Draw(TRUE);
         CAppUtil().DrawBitmapOverBackground(this, speaker_at.x, speaker_at.y, &m_Background,
             m_nVolume == 0 ? IDB_SPEAKER_MUTED : IDB_SPEAKER, CAppUtil::transparent_key);
@@ -152,20 +120,8 @@ void CFlickroDlg::OnPaint()
         }
         first_paint = std::exchange(m_bFirstPaint, 0) != 0;
     }
-    if (first_paint) {
-        if (HWND home = FindWindow(nullptr, HOME_WINDOW_TITLE))
-            ::SendMessage(home, MSG_VIDEO_READY, 0, 0);
-    }
-}
-
-void CFlickroDlg::restore_background(int x, int y, int width, int height)
-{
-    CAppUtil().DrawBitmap(this, x, y, width, height, x, y, &m_Background);
-}
-
-void CFlickroDlg::show_button(int button, bool on)
-{
-    show_player_button(this, m_Buttons[button], on, m_bPainted != 0, m_Background);
+    if (first_paint)
+        tell_home(MSG_VIDEO_READY);
 }
 
 void CFlickroDlg::set_mode_button(bool draw)
@@ -319,7 +275,7 @@ void CFlickroDlg::OnLButtonDown(UINT, CPoint point)
     int held = button_count;
     {
         SectionLock lock(m_lock);
-        held = m_nHeld = CImgBtn::StylusDown(this, m_Buttons, button_count, point);
+        held = m_nHeld = CImgBtn::StylusDown(this, m_Buttons.get(), button_count, point);
         running = m_Player.Getsts() == State_Running;
     }
     DWORD now = GetTickCount();
@@ -330,21 +286,6 @@ void CFlickroDlg::OnLButtonDown(UINT, CPoint point)
         return;
     }
     m_dwLastTap = now;
-}
-
-void CFlickroDlg::OnLButtonUp(UINT, CPoint point)
-{
-    ReleaseCapture();
-    Action clicked = nullptr;
-    {
-        SectionLock lock(m_lock);
-        int held = std::exchange(m_nHeld, static_cast<int>(button_count));
-        CImgBtn::StylusUp(this, m_Buttons, button_count, held, point);
-        clicked = std::exchange(m_pfnClicked, nullptr);
-    }
-    // The action runs without the lock: a screen it opens must leave the worker free.
-    if (clicked)
-        (this->*clicked)();
 }
 
 void CFlickroDlg::open_full_screen()
@@ -358,14 +299,6 @@ void CFlickroDlg::open_full_screen()
         return;
     }
     m_pBattery->Refresh(TRUE);
-}
-
-void CFlickroDlg::TapClick()
-{
-    m_Setting.ClickWithBacklight();
-    // The backlight stays on while a film plays.
-    SectionLock lock(m_lock);
-    DAPI_EnableBacklightOff(m_nIntendedState == intended_playing ? 0 : 1);
 }
 
 void CFlickroDlg::OnPlay()
@@ -470,22 +403,6 @@ void CFlickroDlg::OnPlayMode()
     DrawPlayModeLabel();
 }
 
-void CFlickroDlg::OnVolumeUp()
-{
-    TapClick();
-    SectionLock lock(m_lock);
-    m_nVolume = std::min(m_nVolume + 1, max_volume);
-    DrawVolume(m_nVolume);
-}
-
-void CFlickroDlg::OnVolumeDown()
-{
-    TapClick();
-    SectionLock lock(m_lock);
-    m_nVolume = std::max(m_nVolume - 1, 0);
-    DrawVolume(m_nVolume);
-}
-
 void CFlickroDlg::OnClose()
 {
     TapClick();
@@ -525,7 +442,7 @@ void CFlickroDlg::show_error()
     show_button(btn_stop, false);
 }
 
-void CFlickroDlg::OnPlayerNotify()
+void CFlickroDlg::on_player_notify()
 {
     SectionLock lock(m_lock);
     long event = -1;
@@ -560,30 +477,15 @@ void CFlickroDlg::OnPlayNextMsg(int index)
 
 LRESULT CFlickroDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
 {
-    switch (message) {
-    case WM_HSCROLL:
-        if (reinterpret_cast<HWND>(lparam) == m_Slider.GetSafeHwnd())
-            on_seek(LOWORD(wparam), HIWORD(wparam));
-        break;
-    case WM_PLAYER_NOTIFY:
-        OnPlayerNotify();
-        return 0;
-    case WM_PLAY_NEXT:
+    if (message == WM_PLAY_NEXT) {
         OnPlayNextMsg(static_cast<int>(wparam));
         return 0;
-    case WM_SEEK_BAR:
-        on_seek_bar_request(wparam, static_cast<int>(lparam));
-        return 0;
-    default:
-        break;
     }
-    return CDialog::WindowProc(message, wparam, lparam);
+    return CPlayerDlg::WindowProc(message, wparam, lparam);
 }
 
-void CFlickroDlg::on_kivo_notify(WPARAM code, LPARAM value)
+void CFlickroDlg::on_kivo_notify(WPARAM code, LPARAM)
 {
-    if (show_battery_notice(*m_pBattery, code, value))
-        return;
     switch (code) {
     case APP_MEDIA_RUN: {
         SectionLock lock(m_lock);
@@ -629,13 +531,6 @@ void CFlickroDlg::on_kivo_notify(WPARAM code, LPARAM value)
     }
 }
 
-LRESULT CFlickroDlg::DefWindowProc(UINT message, WPARAM wparam, LPARAM lparam)
-{
-    if (message == WM_KIVO_NOTIFY)
-        on_kivo_notify(wparam, lparam);
-    return CDialog::DefWindowProc(message, wparam, lparam);
-}
-
 // ---- The end ----
 
 void CFlickroDlg::CloseWithSave()
@@ -653,34 +548,15 @@ void CFlickroDlg::CloseWithSave()
     }
     SetEvent(m_hEvStop);
     KillTimer(play_timer);
-    stop_worker();
+    stop_worker(m_hEvReset);
     OnOK();
-}
-
-void CFlickroDlg::stop_worker()
-{
-    if (m_hThread) {
-        m_bQuit = 1;
-        // The worker never waits on this thread, so the wait ends even while it loads a film.
-        do
-            SetEvent(m_hEvStop);
-        while (WaitForSingleObject(m_hThread, 200) == WAIT_TIMEOUT);
-        CloseHandle(m_hThread);
-        m_hThread = nullptr;
-    }
-    // Only now that the worker has ended are its events closed: they were signalled above.
-    for (HANDLE* event : { &m_hEvReset, &m_hEvPlay, &m_hEvStop }) {
-        if (*event)
-            CloseHandle(*event);
-        *event = nullptr;
-    }
 }
 
 void CFlickroDlg::OnDestroy()
 {
     CDialog::OnDestroy();
     // A screen ended otherwise than by the close sequence still lets its worker go first.
-    stop_worker();
+    stop_worker(m_hEvReset);
     m_pBattery.reset();
     {
         SectionLock lock(m_lock);

@@ -16,13 +16,6 @@ namespace kivo {
 
 namespace {
 
-std::string hex(LONG_PTR value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
-    return text;
-}
-
 bool is_free_input(const Pin* pin) { return pin->direction() == PINDIR_INPUT && !pin->connected(); }
 
 // What a stream carries, as RenderFile tells its results apart.
@@ -40,7 +33,7 @@ FilterGraph::FilterGraph(Device& device)
     : m_device(device)
     , m_published(device.component<FilterGraphs>())
     , m_published_key(m_published.add())
-    , m_video_calls(device.trace_limit())
+    , m_video(device.trace_limit())
 {
 }
 
@@ -965,85 +958,6 @@ HRESULT FilterGraph::get_Volume(long* volume)
             return audio->get_Volume(volume);
     }
     return E_NOTIMPL;
-}
-
-// The video window: recorded only.
-
-VideoWindowRecord FilterGraph::video_window() const
-{
-    std::lock_guard guard(m_lock);
-    VideoWindowRecord record = m_video;
-    record.calls = m_video_calls.all();
-    return record;
-}
-
-HRESULT FilterGraph::put_WindowStyle(long style)
-{
-    std::lock_guard guard(m_lock);
-    m_video.style = style;
-    m_video_calls.append("put_WindowStyle(" + hex(static_cast<unsigned long>(style)) + ")");
-    return S_OK;
-}
-
-HRESULT FilterGraph::put_Visible(long visible)
-{
-    std::lock_guard guard(m_lock);
-    m_video.visible = visible;
-    m_video_calls.append("put_Visible(" + std::to_string(visible) + ")");
-    return S_OK;
-}
-
-HRESULT FilterGraph::put_Owner(OAHWND owner)
-{
-    std::lock_guard guard(m_lock);
-    m_video.owner = owner;
-    m_video_calls.append("put_Owner(" + hex(owner) + ")");
-    return S_OK;
-}
-
-HRESULT FilterGraph::put_MessageDrain(OAHWND drain)
-{
-    std::lock_guard guard(m_lock);
-    m_video.drain = drain;
-    m_video_calls.append("put_MessageDrain(" + hex(drain) + ")");
-    return S_OK;
-}
-
-HRESULT FilterGraph::get_MessageDrain(OAHWND* drain)
-{
-    if (!drain)
-        return E_POINTER;
-    std::lock_guard guard(m_lock);
-    *drain = m_video.drain;
-    return S_OK;
-}
-
-HRESULT FilterGraph::put_FullScreenMode(long full_screen)
-{
-    std::lock_guard guard(m_lock);
-    m_video.full_screen = full_screen;
-    m_video_calls.append("put_FullScreenMode(" + std::to_string(full_screen) + ")");
-    return S_OK;
-}
-
-HRESULT FilterGraph::SetWindowForeground(long focus)
-{
-    std::lock_guard guard(m_lock);
-    m_video.foreground_focus = focus;
-    m_video_calls.append("SetWindowForeground(" + std::to_string(focus) + ")");
-    return S_OK;
-}
-
-HRESULT FilterGraph::SetWindowPosition(long left, long top, long width, long height)
-{
-    std::lock_guard guard(m_lock);
-    m_video.left = left;
-    m_video.top = top;
-    m_video.width = width;
-    m_video.height = height;
-    m_video_calls.append("SetWindowPosition(" + std::to_string(left) + ", " + std::to_string(top) + ", " + std::to_string(width) + ", "
-        + std::to_string(height) + ")");
-    return S_OK;
 }
 
 } // namespace kivo

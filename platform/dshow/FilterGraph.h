@@ -13,7 +13,7 @@
 #include "platform/dshow/Filter.h"
 #include "platform/dshow/FilterCatalog.h"
 #include "platform/dshow/FilterGraphs.h"
-#include "platform/kernel/Trace.h"
+#include "platform/dshow/VideoWindowRecorder.h"
 
 #include <deque>
 #include <optional>
@@ -24,23 +24,6 @@ namespace kivo {
 
 // Asking the graph for this id answers the layer's own object (with a reference).
 inline constexpr IID IID_LayerFilterGraph = kivo::guid("{6B0E93C1-52D4-4A7E-9E0B-3C1D5F7A2B22}");
-
-// What the graph's video window was told. The device's renderers draw where the screen shows the
-// video key colour, so the graph moves no window; it keeps what it was told for tests.
-struct VideoWindowRecord {
-    OAHWND owner = 0;
-    long style = 0;
-    OAHWND drain = 0;
-    long left = 0;
-    long top = 0;
-    long width = 0;
-    long height = 0;
-    long visible = OAFALSE;
-    long full_screen = OAFALSE;
-    long foreground_focus = OAFALSE; // the last SetWindowForeground's
-    std::vector<std::string> calls;  // each call with its arguments, oldest first (the newest
-                                     // up to the device's trace limit)
-};
 
 class FilterGraph final : public ComObject<IGraphBuilder, IMediaControl, IMediaSeeking, IMediaEventEx, IMediaEventSink,
                               IMediaFilter, IBasicAudio, IVideoWindow> {
@@ -92,17 +75,21 @@ public:
     HRESULT STDMETHODCALLTYPE put_Volume(long volume) override;
     HRESULT STDMETHODCALLTYPE get_Volume(long* volume) override;
 
-    // IVideoWindow.
-    HRESULT STDMETHODCALLTYPE put_WindowStyle(long style) override;
-    HRESULT STDMETHODCALLTYPE put_Visible(long visible) override;
-    HRESULT STDMETHODCALLTYPE put_Owner(OAHWND owner) override;
-    HRESULT STDMETHODCALLTYPE put_MessageDrain(OAHWND drain) override;
-    HRESULT STDMETHODCALLTYPE get_MessageDrain(OAHWND* drain) override;
-    HRESULT STDMETHODCALLTYPE put_FullScreenMode(long full_screen) override;
-    HRESULT STDMETHODCALLTYPE SetWindowForeground(long focus) override;
-    HRESULT STDMETHODCALLTYPE SetWindowPosition(long left, long top, long width, long height) override;
+    // IVideoWindow: the device's renderers draw where the screen shows the video key colour, so
+    // the graph moves no window; it keeps what it was told for tests.
+    HRESULT STDMETHODCALLTYPE put_WindowStyle(long style) override { return m_video.put_WindowStyle(style); }
+    HRESULT STDMETHODCALLTYPE put_Visible(long visible) override { return m_video.put_Visible(visible); }
+    HRESULT STDMETHODCALLTYPE put_Owner(OAHWND owner) override { return m_video.put_Owner(owner); }
+    HRESULT STDMETHODCALLTYPE put_MessageDrain(OAHWND drain) override { return m_video.put_MessageDrain(drain); }
+    HRESULT STDMETHODCALLTYPE get_MessageDrain(OAHWND* drain) override { return m_video.get_MessageDrain(drain); }
+    HRESULT STDMETHODCALLTYPE put_FullScreenMode(long full_screen) override { return m_video.put_FullScreenMode(full_screen); }
+    HRESULT STDMETHODCALLTYPE SetWindowForeground(long focus) override { return m_video.SetWindowForeground(focus); }
+    HRESULT STDMETHODCALLTYPE SetWindowPosition(long left, long top, long width, long height) override
+    {
+        return m_video.SetWindowPosition(left, top, width, height);
+    }
 
-    VideoWindowRecord video_window() const;
+    VideoWindowRecord video_window() const { return m_video.record(); }
 
     // How many transforms Connect puts between two pins at most.
     static constexpr int most_transforms = 3;
@@ -183,8 +170,7 @@ private:
     std::vector<IBaseFilter*> m_awaited_renderers; // EC_COMPLETE still to come from these
     bool m_complete_sent = true;
     std::optional<long> m_volume;
-    VideoWindowRecord m_video; // without its calls
-    Trace<std::string> m_video_calls;
+    VideoWindowRecorder m_video;
     bool m_closing = false;
 };
 

@@ -126,8 +126,8 @@ const char* to_string(LockRank rank)
         return "filter clock";
     case LockRank::AudioRendererBlocks:
         return "audio renderer blocks";
-    case LockRank::VideoRendererRecord:
-        return "video renderer record";
+    case LockRank::VideoWindowRecord:
+        return "video window record";
     case LockRank::VendorFilterRecord:
         return "vendor filter record";
     case LockRank::VendorFilterControl:

@@ -64,7 +64,7 @@ enum class LockRank {
     FilterGraphs,
     FilterClock,
     AudioRendererBlocks,
-    VideoRendererRecord,
+    VideoWindowRecord,
     VendorFilterRecord,
     VendorFilterControl,
     DemuxerClock,

@@ -54,12 +54,6 @@ void* ZezVideoRenderer::find_interface(REFIID iid)
     return RendererFilter::find_interface(iid);
 }
 
-ZezVideoRenderer::WindowRecord ZezVideoRenderer::window() const
-{
-    std::lock_guard guard(m_record_lock);
-    return m_window;
-}
-
 // The mode.
 
 HRESULT ZezVideoRenderer::GetRenderMode(VrenderModeFlag* flag)
@@ -246,76 +240,42 @@ HRESULT ZezVideoRenderer::GetLastReceiveTick(DWORD* tick)
 
 HRESULT ZezVideoRenderer::put_WindowStyle(long style)
 {
-    return m_control.call(Operation::PutWindowStyle, [&] {
-        std::lock_guard guard(m_record_lock);
-        m_window.style = style;
-        return S_OK;
-    });
+    return m_control.call(Operation::PutWindowStyle, [&] { return m_window.put_WindowStyle(style); });
 }
 
 HRESULT ZezVideoRenderer::put_Visible(long visible)
 {
-    return m_control.call(Operation::PutVisible, [&] {
-        std::lock_guard guard(m_record_lock);
-        m_window.visible = visible;
-        return S_OK;
-    });
+    return m_control.call(Operation::PutVisible, [&] { return m_window.put_Visible(visible); });
 }
 
 HRESULT ZezVideoRenderer::put_Owner(OAHWND owner)
 {
-    return m_control.call(Operation::PutOwner, [&] {
-        std::lock_guard guard(m_record_lock);
-        m_window.owner = owner;
-        return S_OK;
-    });
+    return m_control.call(Operation::PutOwner, [&] { return m_window.put_Owner(owner); });
 }
 
 HRESULT ZezVideoRenderer::put_MessageDrain(OAHWND drain)
 {
-    return m_control.call(Operation::PutMessageDrain, [&] {
-        std::lock_guard guard(m_record_lock);
-        m_window.message_drain = drain;
-        return S_OK;
-    });
+    return m_control.call(Operation::PutMessageDrain, [&] { return m_window.put_MessageDrain(drain); });
 }
 
 HRESULT ZezVideoRenderer::get_MessageDrain(OAHWND* drain)
 {
-    return m_control.call(Operation::GetMessageDrain, [&] {
-        if (!drain)
-            return E_POINTER;
-        std::lock_guard guard(m_record_lock);
-        *drain = m_window.message_drain;
-        return S_OK;
-    });
+    return m_control.call(Operation::GetMessageDrain, [&] { return m_window.get_MessageDrain(drain); });
 }
 
 HRESULT ZezVideoRenderer::put_FullScreenMode(long full_screen)
 {
-    return m_control.call(Operation::PutFullScreenMode, [&] {
-        std::lock_guard guard(m_record_lock);
-        m_window.full_screen = full_screen;
-        return S_OK;
-    });
+    return m_control.call(Operation::PutFullScreenMode, [&] { return m_window.put_FullScreenMode(full_screen); });
 }
 
 HRESULT ZezVideoRenderer::SetWindowForeground(long focus)
 {
-    return m_control.call(Operation::SetWindowForeground, [&] {
-        std::lock_guard guard(m_record_lock);
-        m_window.foreground_focus = focus;
-        return S_OK;
-    });
+    return m_control.call(Operation::SetWindowForeground, [&] { return m_window.SetWindowForeground(focus); });
 }
 
 HRESULT ZezVideoRenderer::SetWindowPosition(long left, long top, long width, long height)
 {
-    return m_control.call(Operation::SetWindowPosition, [&] {
-        std::lock_guard guard(m_record_lock);
-        m_window.position = { left, top, width, height };
-        return S_OK;
-    });
+    return m_control.call(Operation::SetWindowPosition, [&] { return m_window.SetWindowPosition(left, top, width, height); });
 }
 
 void install_vendor_filters(Device& device)

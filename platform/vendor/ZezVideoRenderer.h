@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/vendor/FilterControl.h"
-#include "platform/kernel/HostMutex.h"
 #include "platform/dshow/RendererFilter.h"
+#include "platform/dshow/VideoWindowRecorder.h"
 #include "platform/kernel/SimCondition.h"
 #include "platform/kernel/SimMutex.h"
 #include "platform/vendor/VideoPicture.h"
@@ -50,19 +50,6 @@ public:
 
     using Call = FilterControl<Operation>::Record;
 
-    // What the programs asked of the video window.
-    struct WindowRecord {
-        long style = 0;
-        long visible = OAFALSE;
-        OAHWND owner = 0;
-        OAHWND message_drain = 0;
-        long full_screen = OAFALSE;
-        long foreground_focus = 0;
-        struct {
-            long left = 0, top = 0, width = 0, height = 0;
-        } position;
-    };
-
     static constexpr VrenderModeFlag default_mode { 1, 0, 0, 480, 272, { 0, 0, 0, 0, 0 } };
 
     ZezVideoRenderer();
@@ -101,7 +88,7 @@ public:
     std::vector<Call> calls() const { return m_control.calls(); }
     void force_result(Operation operation, HRESULT result) { m_control.force_result(operation, result); }
     void clear_forced_results() { m_control.clear_forced_results(); }
-    WindowRecord window() const;
+    VideoWindowRecord window() const { return m_window.record(); }
     VideoPlane::Owner plane_owner() const { return m_owner; }
 
 private:
@@ -149,9 +136,8 @@ private:
     DWORD m_preview_thread = 0;
     VideoScaler m_preview_scaler; // the renderer's thread alone
 
-    mutable HostMutex m_record_lock { LockRank::VideoRendererRecord };
     FilterControl<Operation> m_control { device() };
-    WindowRecord m_window;
+    VideoWindowRecorder m_window { device().trace_limit() };
 };
 
 } // namespace kivo

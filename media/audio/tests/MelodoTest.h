@@ -3,22 +3,18 @@
 #include "platform/dshow/tests/TestClips.h"
 #include "platform/gdi/tests/ScreenshotPixels.h"
 #include "platform/kernel/tests/TestDevice.h"
-#include "platform/mfc/tests/WindowObject.h"
 #include "platform/storage/tests/DeviceFileFixtures.h"
 
 #include "media/audio/AudioBookmark.h"
-#include "platform/drivers/BacklightDriver.h"
 #include "media/audio/CMelodoApp.h"
 #include "media/audio/CMelodoDlg.h"
 #include "support/CParmFileRW.h"
 #include "platform/gdi/DrawLog.h"
-#include "media/tests/FakeHomeScreen.h"
+#include "media/tests/MediaProgramTest.h"
 #include "platform/gdi/Gdi.h"
 #include "shell/notify/KivoNotify.h"
 #include "platform/dshow/MediaClasses.h"
-#include "platform/audio/SoundDevice.h"
 #include "platform/drivers/StreamDrivers.h"
-#include "platform/gwes/TouchInput.h"
 #include "platform/vendor/VendorFilters.h"
 #include "platform/storage/Volumes.h"
 #include "platform/include/platform.h"
@@ -56,27 +52,20 @@ inline bool bitmap_at(const std::vector<DrawLog::Entry>& entries, UINT id, LONG 
         [&](auto& e) { return e.bitmap_id == id && e.rect.left == x && e.rect.top == y && e.painted; });
 }
 
-class MelodoTest : public ::testing::Test {
+class MelodoTest : public MediaProgramTest<CMelodoDlg, MSG_AUDIO_READY> {
 public:
-    MelodoTest() { set_up_device(); }
-
-    // A new device for each case of a table, set up as the test's first one.
-    void start_over()
+    MelodoTest()
+        : MediaProgramTest(melodo_image_path, u"audio", 0)
     {
-        device.reset();
-        device = make_test_device();
         set_up_device();
     }
-    void set_up_device()
+    void install_program(Device& target) override
     {
-        g_home = {};
-        install_stream_drivers(*device);
-        install_media_classes(*device);
-        install_vendor_filters(*device);
-        register_melodo(*device);
-        device->programs().add(fake_home_image, [](std::u16string_view) { return run_fake_home<MSG_AUDIO_READY>(); });
-        device->programs().add(fake_navi_image, [](std::u16string_view) { return run_fake_home<MSG_AUDIO_READY>(NAVI_WINDOW_TITLE); });
-        device->component<Gdi>().draw_log().set_recording(true);
+        install_stream_drivers(target);
+        install_media_classes(target);
+        install_vendor_filters(target);
+        register_melodo(target);
+        target.programs().add(fake_navi_image, [](std::u16string_view) { return run_fake_home<MSG_AUDIO_READY>(NAVI_WINDOW_TITLE); });
     }
 
     void add_song(const std::string& name)
@@ -110,61 +99,8 @@ public:
         write_state(songs, bookmark);
     }
 
-    void start_program(const char16_t* image)
-    {
-        DWORD error = 0;
-        ASSERT_TRUE(device->create_process(image, u"", error)) << error;
-        device->run_until_idle();
-    }
-    void start_home() { start_program(fake_home_image); }
-    // Starts the player and answers its main screen, or null when it did not come up.
-    CMelodoDlg* start()
-    {
-        start_program(melodo_image_path.data());
-        return test::window_object<CMelodoDlg>(*device, melodo_image_path, FindWindow(nullptr, u"audio"));
-    }
+    // Whether the player's window is there.
     bool running() const { return FindWindow(nullptr, u"audio") != nullptr; }
-
-    void tap(int x, int y)
-    {
-        device->component<TouchInput>().tap(x, y);
-        device->run_until_idle();
-    }
-    void tap(CMelodoDlg& dialog, CMelodoDlg::Button button)
-    {
-        const CImgBtn& b = dialog.m_Buttons[button];
-        tap((b.m_nLeft + b.m_nRight) / 2, (b.m_nTop + b.m_nBottom) / 2);
-    }
-    void pass(uint64_t ms)
-    {
-        device->advance(ms);
-        device->run_until_idle();
-    }
-    void notify(WPARAM code, LPARAM value = 0)
-    {
-        PostMessage(FindWindow(nullptr, u"audio"), WM_KIVO_NOTIFY, code, value);
-        device->run_until_idle();
-    }
-    // Closes the player by a notify code and lets its exit run to the end.
-    void close_by(WPARAM code)
-    {
-        notify(code);
-        pass(1000);
-        EXPECT_EQ(device->find_process(melodo_image_path), nullptr);
-    }
-
-    // Lets the current song play to its end, and half a second further: the next one has begun by
-    // then, or the player has stopped.
-    void play_to_end()
-    {
-        auto& sound = device->component<SoundDevice>();
-        size_t runs = sound.stream_plays().size();
-        device->run_until([&] {
-            auto plays = sound.stream_plays();
-            return plays.size() > runs || (!plays.empty() && plays.back().stop_ms);
-        }, 10000);
-        pass(500);
-    }
 
     std::vector<DrawLog::Entry> drawn() const { return device->component<Gdi>().draw_log().entries(); }
     void forget_drawing() { device->component<Gdi>().draw_log().clear(); }
@@ -181,13 +117,8 @@ public:
     }
     bool wrote(std::u16string_view text) const { return device->component<Gdi>().draw_log().last_text(text).has_value(); }
 
-    static int state(CMelodoDlg& dialog) { return dialog.m_Player.Getsts(); }
     // The list number of the current song, as the position text gives it.
     static int current_song(CMelodoDlg& dialog) { return dialog.m_Order[static_cast<size_t>(dialog.m_nCurPos)] + 1; }
-
-    BacklightDriver::State backlight() { return device->component<BacklightDriver>().state(); }
-
-    std::unique_ptr<Device> device = make_test_device();
 };
 
 } // namespace kivo::test

@@ -4,13 +4,12 @@
 #include "platform/kernel/tests/TestDevice.h"
 #include "platform/storage/tests/DeviceFileFixtures.h"
 
-#include "platform/drivers/BacklightDriver.h"
 #include "media/photo/CGlimmoApp.h"
 #include "media/photo/CGlimmoDlg.h"
 #include "media/photo/CInfoDlg.h"
 #include "media/photo/CThumbCache.h"
 #include "platform/gdi/DrawLog.h"
-#include "media/tests/FakeHomeScreen.h"
+#include "media/tests/MediaProgramTest.h"
 #include "platform/drivers/FactoryContents.h"
 #include "platform/drivers/FrameBuffer.h"
 #include "platform/gdi/Gdi.h"
@@ -20,7 +19,6 @@
 #include "platform/imaging/ImagingFactory.h"
 #include "shell/notify/KivoNotify.h"
 #include "platform/drivers/StreamDrivers.h"
-#include "platform/gwes/TouchInput.h"
 #include "platform/include/platform.h"
 
 #include <gtest/gtest.h>
@@ -42,25 +40,20 @@ inline std::filesystem::path picture_source(const std::string& name)
 
 // A device with the photo viewer registered, the imaging components, the drivers, what the factory
 // leaves (the display's size) and a fake home screen; the draw log recorded.
-class GlimmoTest : public ::testing::Test {
+class GlimmoTest : public MediaProgramTest<CGlimmoDlg, MSG_PHOTO_READY> {
 public:
-    GlimmoTest() { set_up_device(); }
-
-    void start_over()
+    // A tap or a notify is given a tenth of a second for what it set off.
+    GlimmoTest()
+        : MediaProgramTest(glimmo_image_path, u"photo", 100)
     {
-        device.reset();
-        device = make_test_device();
         set_up_device();
     }
-    void set_up_device()
+    void install_program(Device& target) override
     {
-        g_home = {};
-        install_stream_drivers(*device);
-        install_imaging_classes(*device);
-        ASSERT_TRUE(install_factory_contents(*device));
-        register_glimmo(*device);
-        device->programs().add(fake_home_image, [](std::u16string_view) { return run_fake_home<MSG_PHOTO_READY>(); });
-        draw_log().set_recording(true);
+        install_stream_drivers(target);
+        install_imaging_classes(target);
+        ASSERT_TRUE(install_factory_contents(target));
+        register_glimmo(target);
     }
 
     // Copies a fixture picture onto the device.
@@ -75,13 +68,6 @@ public:
         std::filesystem::create_directories(host_path_in(device->root(), device_path));
     }
 
-    void start_program(const char16_t* image)
-    {
-        DWORD error = 0;
-        ASSERT_TRUE(device->create_process(image, u"", error)) << error;
-        device->run_until_idle();
-    }
-    void start_home() { start_program(fake_home_image); }
     bool running() const { return device->find_process(glimmo_image_path) != nullptr; }
 
     // Runs the body on a thread of the viewer's process, where its windows' objects are known.
@@ -117,22 +103,6 @@ public:
     // Lets the thumbnail thread finish what it was asked for, and the screen follow.
     void settle() { pass(1000); }
 
-    void pass(uint64_t ms)
-    {
-        device->advance(ms);
-        device->run_until_idle();
-    }
-    void tap(int x, int y)
-    {
-        device->component<TouchInput>().tap(x, y);
-        pass(100);
-    }
-    // A double tap: two taps 100 ms apart.
-    void double_tap(int x, int y)
-    {
-        tap(x, y);
-        tap(x, y);
-    }
     static POINT cell_point(int cell) { return { 15 + 115 * (cell % 4) + 53, 45 + 79 * (cell / 4) + 36 }; }
     void tap_cell(int cell)
     {
@@ -148,17 +118,6 @@ public:
     void tap_button(CGlimmoDlg::Button button)
     {
         tap(18 + 75 * static_cast<int>(button) + button_size.cx / 2, 217 + button_size.cy / 2);
-    }
-    void notify(WPARAM code, LPARAM value = 0)
-    {
-        PostMessage(FindWindow(nullptr, u"photo"), WM_KIVO_NOTIFY, code, value);
-        pass(100);
-    }
-    void close_by(WPARAM code)
-    {
-        notify(code);
-        pass(1000);
-        EXPECT_FALSE(running());
     }
 
     DrawLog& draw_log() { return device->component<Gdi>().draw_log(); }
@@ -204,10 +163,7 @@ public:
     {
         return device->component<FrameBuffer>().pixels()[static_cast<size_t>(page) * 480 * 272 + static_cast<size_t>(y) * 480 + static_cast<size_t>(x)];
     }
-    BacklightDriver::State backlight() { return device->component<BacklightDriver>().state(); }
     ImagingControls& imaging() { return device->component<ImagingControls>(); }
-
-    std::unique_ptr<Device> device = make_test_device();
 };
 
 } // namespace kivo::test

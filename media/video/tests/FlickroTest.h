@@ -3,22 +3,18 @@
 #include "platform/dshow/tests/TestClips.h"
 #include "platform/gdi/tests/ScreenshotPixels.h"
 #include "platform/kernel/tests/TestDevice.h"
-#include "platform/mfc/tests/WindowObject.h"
 #include "platform/storage/tests/DeviceFileFixtures.h"
 
-#include "platform/drivers/BacklightDriver.h"
 #include "media/video/CFlickroApp.h"
 #include "media/video/CFlickroDlg.h"
 #include "support/CParmFileRW.h"
 #include "platform/gdi/DrawLog.h"
-#include "media/tests/FakeHomeScreen.h"
+#include "media/tests/MediaProgramTest.h"
 #include "platform/dshow/FilterGraphs.h"
 #include "platform/gdi/Gdi.h"
 #include "shell/notify/KivoNotify.h"
 #include "platform/dshow/MediaClasses.h"
-#include "platform/audio/SoundDevice.h"
 #include "platform/drivers/StreamDrivers.h"
-#include "platform/gwes/TouchInput.h"
 #include "platform/vendor/VendorFilters.h"
 #include "media/video/VideoBookmark.h"
 #include "platform/storage/Volumes.h"
@@ -50,26 +46,21 @@ inline std::filesystem::path film_source(const std::string& source)
     return std::filesystem::path(FLICKRO_CLIPS) / source;
 }
 
-class FlickroTest : public ::testing::Test {
+class FlickroTest : public MediaProgramTest<CFlickroDlg, MSG_VIDEO_READY> {
 public:
-    FlickroTest() { set_up_device(); }
-
-    // A new device for each case of a table, set up as the test's first one.
-    void start_over()
+    // A tap or a notify is given a tenth of a second for what it set off (the worker's stop waits
+    // for the film's threads, which go on with the clock).
+    FlickroTest()
+        : MediaProgramTest(flickro_image_path, u"video", 100)
     {
-        device.reset();
-        device = make_test_device();
         set_up_device();
     }
-    void set_up_device()
+    void install_program(Device& target) override
     {
-        g_home = {};
-        install_stream_drivers(*device);
-        install_media_classes(*device);
-        install_vendor_filters(*device);
-        register_flickro(*device);
-        device->programs().add(fake_home_image, [](std::u16string_view) { return run_fake_home<MSG_VIDEO_READY>(); });
-        device->component<Gdi>().draw_log().set_recording(true);
+        install_stream_drivers(target);
+        install_media_classes(target);
+        install_vendor_filters(target);
+        register_flickro(target);
     }
 
     void add_film(const Film& film, std::u16string_view folder = video_folder)
@@ -106,72 +97,10 @@ public:
         return { { "one.mp4", u"a.mp4" }, { "two.mp4", u"b.mp4" }, { "three.wmv", u"c.wmv" } };
     }
 
-    void start_program(const char16_t* image)
-    {
-        DWORD error = 0;
-        ASSERT_TRUE(device->create_process(image, u"", error)) << error;
-        device->run_until_idle();
-    }
-    void start_home() { start_program(fake_home_image); }
-    // Starts the player and answers its main screen, or null when it did not come up.
-    CFlickroDlg* start()
-    {
-        start_program(flickro_image_path.data());
-        return test::window_object<CFlickroDlg>(*device, flickro_image_path, FindWindow(nullptr, u"video"));
-    }
     bool running() const { return device->find_process(flickro_image_path) != nullptr; }
 
-    // A tap, and a tenth of a second for what it set off (the worker's stop waits for the
-    // film's threads, which go on with the clock).
-    void tap(int x, int y)
-    {
-        device->component<TouchInput>().tap(x, y);
-        pass(100);
-    }
-    void tap(CFlickroDlg& dialog, CFlickroDlg::Button button)
-    {
-        const CImgBtn& b = dialog.m_Buttons[button];
-        tap((b.m_nLeft + b.m_nRight) / 2, (b.m_nTop + b.m_nBottom) / 2);
-    }
-    // Two taps at a point, a double tap.
-    void double_tap(int x, int y)
-    {
-        tap(x, y);
-        tap(x, y);
-    }
-    void pass(uint64_t ms)
-    {
-        device->advance(ms);
-        device->run_until_idle();
-    }
-    void notify(WPARAM code, LPARAM value = 0)
-    {
-        PostMessage(FindWindow(nullptr, u"video"), WM_KIVO_NOTIFY, code, value);
-        pass(100);
-    }
-    // Closes the player by a notify code and lets its exit run to the end.
-    void close_by(WPARAM code)
-    {
-        notify(code);
-        pass(1000);
-        EXPECT_FALSE(running());
-    }
     // The message's X: the message stands at (55, 40), its X at (260, 155) within it.
     void close_message() { tap(55 + 260 + 31, 40 + 155 + 19); }
-
-    // Lets the current film play to its end, and half a second further: the next one has begun by
-    // then, or the player has stopped.
-    void play_to_end()
-    {
-        auto& sound = device->component<SoundDevice>();
-        size_t runs = sound.stream_plays().size();
-        device->run_until([&] {
-            auto plays = sound.stream_plays();
-            return plays.size() > runs || (!plays.empty() && plays.back().stop_ms);
-        },
-            10000);
-        pass(500);
-    }
 
     // The device time of the last debug line holding the text.
     uint64_t last_debug_time(std::string_view text)
@@ -242,7 +171,6 @@ public:
         x };
     void tap_list(ListButton button) { tap(58 + 90 * static_cast<int>(button), 242); }
 
-    static int state(CFlickroDlg& dialog) { return dialog.m_Player.Getsts(); }
     static bool enabled(CFlickroDlg& dialog, CFlickroDlg::Button button) { return dialog.m_Buttons[button].m_bEnabled != 0; }
     // The film the player has loaded, by its name on the card.
     static std::u16string current_film(CFlickroDlg& dialog)
@@ -250,10 +178,6 @@ public:
         const CString& path = dialog.m_strCurPath;
         return path.Mid(path.ReverseFind(u'\\') + 1).str();
     }
-
-    BacklightDriver::State backlight() { return device->component<BacklightDriver>().state(); }
-
-    std::unique_ptr<Device> device = make_test_device();
 };
 
 } // namespace kivo::test

@@ -195,8 +195,8 @@ TEST_F(ZezVideoRendererTest, ModeAndWindowAreKeptAndTheControlSideRecordsAndForc
         EXPECT_EQ(drain, 0x1234);
         auto window = renderer.window();
         EXPECT_EQ(window.visible, OAFALSE);
-        EXPECT_EQ(window.position.left, 10);
-        EXPECT_EQ(window.position.height, 50);
+        EXPECT_EQ(window.left, 10);
+        EXPECT_EQ(window.height, 50);
 
         using Op = ZezVideoRenderer::Operation;
         std::vector<std::pair<Op, HRESULT>> calls;
