@@ -1,7 +1,7 @@
 #include "platform/broadcast/DefaultMultiplexes.h"
 
-#include "platform/broadcast/ChannelPlan.h"
 #include "platform/broadcast/RadioFiles.h"
+#include "platform/vendor/ChannelPlan.h"
 
 #include <algorithm>
 

@@ -10,9 +10,9 @@
 
 #include "platform/broadcast/DvbTextWriter.h"
 #include "platform/broadcast/ElementaryStream.h"
-#include "platform/broadcast/MultiplexSource.h"
 #include "platform/broadcast/Pes.h"
 #include "platform/broadcast/Teletext.h"
+#include "platform/vendor/MultiplexSource.h"
 
 #include <deque>
 #include <memory>

@@ -2,8 +2,8 @@
 
 // PES packets and their cutting into transport packets (ISO/IEC 13818-1).
 
-#include "platform/broadcast/MultiplexSource.h"
 #include "platform/broadcast/Sections.h"
+#include "platform/vendor/MultiplexSource.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/broadcast/MultiplexSource.h"
 #include "platform/kernel/DeviceComponent.h"
 #include "platform/kernel/HostMutex.h"
+#include "platform/vendor/MultiplexSource.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "platform/broadcast/Sections.h"
 
-#include "platform/broadcast/Crc32.h"
+#include "platform/vendor/Crc32.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/broadcast/MultiplexSource.h"
+#include "platform/vendor/MultiplexSource.h"
 
 #include <filesystem>
 #include <memory>

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "platform/dshow/Filter.h"
+#include "platform/vendor/ChannelPlan.h"
 #include "platform/vendor/FilterControl.h"
 #include "platform/kernel/HostMutex.h"
 #include "platform/kernel/SimCondition.h"
 #include "platform/kernel/SimMutex.h"
-#include "platform/broadcast/ChannelPlan.h"
-#include "platform/broadcast/MultiplexSource.h"
+#include "platform/vendor/MultiplexSource.h"
 #include "platform/vendor/VendorTvApi.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/broadcast/ChannelPlan.h"
 #include "platform/broadcast/Radio.h"
+#include "platform/vendor/ChannelPlan.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,5 +1,5 @@
 #include "platform/broadcast/tests/LibdvbpsiTables.h"
-#include "platform/broadcast/TransportPacket.h"
+#include "platform/vendor/TransportPacket.h"
 
 #include <dvbpsi/psi.h>
 #include <dvbpsi/demux.h>

@@ -1,9 +1,9 @@
 // The builder's codings against the standards' check values and an independent teletext library.
 
-#include "platform/broadcast/Crc32.h"
 #include "platform/broadcast/DvbTextWriter.h"
 #include "platform/broadcast/Sections.h"
 #include "platform/broadcast/Teletext.h"
+#include "platform/vendor/Crc32.h"
 
 #include <gtest/gtest.h>
 #include <libzvbi.h>

@@ -1,4 +1,4 @@
-#include "platform/broadcast/Crc32.h"
+#include "platform/vendor/Crc32.h"
 
 namespace kivo {
 

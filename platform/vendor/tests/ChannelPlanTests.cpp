@@ -1,7 +1,7 @@
 // The channel plans against the frequencies Debian's dtv-scan-tables lists for Taiwan, Australia
 // and Germany.
 
-#include "platform/broadcast/ChannelPlan.h"
+#include "platform/vendor/ChannelPlan.h"
 
 #include <gtest/gtest.h>
 

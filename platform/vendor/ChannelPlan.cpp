@@ -1,4 +1,4 @@
-#include "platform/broadcast/ChannelPlan.h"
+#include "platform/vendor/ChannelPlan.h"
 
 namespace kivo {
 

@@ -4,8 +4,8 @@
 // constant rate, either a recording played in a loop or one the builder makes from a description
 // as the device's clock runs.
 
-#include "platform/broadcast/TransportPacket.h"
 #include "platform/kernel/Types.h"
+#include "platform/vendor/TransportPacket.h"
 
 #include <cstdint>
 #include <vector>
