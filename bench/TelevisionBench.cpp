@@ -124,7 +124,7 @@ DeviceFigures measure_device()
     install_stream_drivers(*device);
     install_media_classes(*device);
     install_vendor_filters(*device);
-    device->component<Radio>();
+    device->let_in<TunerAir, Radio>();
     register_telvix(*device);
     device->component<ProgramImages>().install();
     std::string error;
@@ -132,7 +132,7 @@ DeviceFigures measure_device()
         throw std::runtime_error(error);
     put_device_file(*device, u"\\NAND\\DVBTChannelList.lst", read_host_file(CHANNEL_LIST));
 
-    auto& radio = device->component<Radio>();
+    auto& radio = device->let_in<TunerAir, Radio>();
     auto& plane = device->component<VideoPlane>();
     auto& sound = device->component<SoundDevice>();
     DWORD code = 0;

@@ -32,14 +32,14 @@ void table(const uint8_t* data, size_t size)
     bool on = false;
     {
         kivo::Device device(kivo::Device::Options { root, {}, false });
-        auto& radio = device.component<kivo::Radio>();
+        auto& radio = device.let_in<kivo::TunerAir, kivo::Radio>();
         stations = radio.stations();
         on = radio.on();
         if (radio.set_on(on))
             std::abort();
     }
     kivo::Device device(kivo::Device::Options { root, {}, false });
-    auto& radio = device.component<kivo::Radio>();
+    auto& radio = device.let_in<kivo::TunerAir, kivo::Radio>();
     if (radio.stations() != stations || radio.on() != on)
         std::abort();
 }

@@ -69,7 +69,7 @@ int main(int argc, char** argv)
         kivo::Device device(options);
         kivo::install_media_classes(device);
         kivo::install_vendor_filters(device);
-        device.component<kivo::Radio>();
+        device.let_in<kivo::TunerAir, kivo::Radio>();
         // The tuner fitted and powered, as the television leaves it while it runs.
         auto& board = device.component<kivo::Board>();
         board.set_tuner_fitted(true);

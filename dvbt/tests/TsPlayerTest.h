@@ -85,7 +85,7 @@ protected:
     int live_filters() const;
 
     std::unique_ptr<kivo::Device> device = kivo::test::make_test_device();
-    kivo::Radio& radio = device->component<kivo::Radio>(); // a fresh root: the default multiplexes
+    kivo::Radio& radio = device->let_in<kivo::TunerAir, kivo::Radio>(); // a fresh root: the default multiplexes
     kivo::test::RadioTestKit kit { *device };
 };
 

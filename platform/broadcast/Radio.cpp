@@ -267,6 +267,14 @@ std::optional<std::filesystem::path> Radio::find_file(std::string_view file_name
     return std::nullopt;
 }
 
+std::optional<std::string> Radio::find_multiplex(std::string_view file_name) const
+{
+    auto path = find_file(file_name);
+    if (!path)
+        return std::nullopt;
+    return path->filename().string();
+}
+
 std::unique_ptr<MultiplexSource> Radio::open_multiplex(std::string_view file_name, std::string& error) const
 {
     auto path = find_file(file_name);

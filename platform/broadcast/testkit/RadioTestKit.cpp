@@ -29,12 +29,14 @@ RadioTestKit::RadioTestKit(Device& device)
         std::filesystem::create_directories(folder, error);
         check(write_file_in_one_step(folder / Radio::table_name, "{\"on\": true, \"stations\": []}\n"));
     }
+    // The broadcast is around the device from the start, as the simulator lets it in at boot.
+    radio();
     set_tuner(true, true);
 }
 
 Radio& RadioTestKit::radio() const
 {
-    return m_device.component<Radio>();
+    return m_device.let_in<TunerAir, Radio>();
 }
 
 uint32_t RadioTestKit::frequency_of(uint32_t channel)

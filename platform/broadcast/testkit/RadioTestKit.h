@@ -19,7 +19,8 @@ namespace kivo::test {
 // are withheld at a channel (a service's video or audio stopping).
 class RadioTestKit {
 public:
-    // Before the radio is first used on the device: its folder starts empty (no defaults).
+    // Before the radio is first used on the device: its folder starts empty (no defaults). Lets the
+    // radio in as the air the device's tuner hears.
     explicit RadioTestKit(Device&);
 
     Radio& radio() const;

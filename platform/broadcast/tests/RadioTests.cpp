@@ -50,7 +50,7 @@ TEST(RadioTests, TableOutlivesTheDevice)
         kit.set_radio_on(false);
     }
     Device device(Device::Options { root, {}, false });
-    auto& radio = device.component<Radio>();
+    auto& radio = device.let_in<TunerAir, Radio>();
     EXPECT_FALSE(radio.on());
     std::vector<RadioStation> expected { { 533'000, "a.ts", 55, 15 }, { 569'000, "", 10, 0 } };
     EXPECT_EQ(radio.stations(), expected);
@@ -92,7 +92,7 @@ TEST(RadioTests, UnreadableTableIsSetAsideAtTheNextWrite)
         const std::string table = std::string("{\"on\": true, \"stations\": [") + station + "]}";
         write(root / "radio" / "radio.json", table);
         Device device(Device::Options { root, {}, false });
-        auto& radio = device.component<Radio>();
+        auto& radio = device.let_in<TunerAir, Radio>();
         EXPECT_TRUE(radio.stations().empty());
         EXPECT_TRUE(has_line(device, "radio: radio.json cannot be read"));
         EXPECT_FALSE(radio.set_on(false));
@@ -199,7 +199,7 @@ TEST(RadioTests, DefaultMultiplexesAreCopiedIntoTheFolder)
 TEST(RadioTests, FreshRootGetsTheBuiltInDefaults)
 {
     auto device = make_test_device();
-    auto& radio = device->component<Radio>();
+    auto& radio = device->let_in<TunerAir, Radio>();
     EXPECT_TRUE(std::filesystem::exists(radio.folder() / Radio::table_name));
     // Each default either came or was named as missing.
     auto built_in = DefaultMultiplexFolders::built_in();

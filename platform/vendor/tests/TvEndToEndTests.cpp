@@ -298,7 +298,7 @@ protected:
     }
 
     std::unique_ptr<Device> device = make_test_device();
-    Radio& radio = device->component<Radio>(); // a fresh root: the default multiplexes
+    Radio& radio = device->let_in<TunerAir, Radio>(); // a fresh root: the default multiplexes
     RadioTestKit kit { *device };
     const MultiplexDescription description = default_description(test_channel);
 };
