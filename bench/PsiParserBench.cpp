@@ -14,9 +14,9 @@
 #include "bench/BenchDevice.h"
 #include "platform/vendor/PsiSections.h"
 #include "dvbt/TsPlayer.h"
-#include "platform/broadcast/DvbTextWriter.h"
-#include "platform/broadcast/MultiplexBuilder.h"
+#include "world/broadcast/DvbTextWriter.h"
 #include "dvbt/cInformation.h"
+#include "world/broadcast/MultiplexBuilder.h"
 
 #include <benchmark/benchmark.h>
 

@@ -24,9 +24,9 @@
 #include "dvbt/StreamwellInstall.h"
 #include "platform/vendor/VendorFilters.h"
 #include "platform/gdi/VideoPlane.h"
-#include "platform/broadcast/Radio.h"
 #include "platform/kernel/Process.h"
 #include "platform/include/platform.h"
+#include "world/broadcast/Radio.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,9 +2,9 @@
 // the recorded transport streams put on a channel. Any bytes must load without harm; a table that
 // loads writes out to one that loads back to the same air, and a recording plays in a loop.
 
-#include "platform/broadcast/Radio.h"
-#include "platform/broadcast/TsFileSource.h"
+#include "world/broadcast/Radio.h"
 #include "platform/kernel/Device.h"
+#include "world/broadcast/TsFileSource.h"
 
 #include <cstddef>
 #include <cstdint>

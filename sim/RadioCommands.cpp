@@ -3,7 +3,7 @@
 #include "sim/ScriptWords.h"
 #include "sim/Simulator.h"
 #include "platform/kernel/WideText.h"
-#include "platform/broadcast/Radio.h"
+#include "world/broadcast/Radio.h"
 
 #include <algorithm>
 #include <cctype>

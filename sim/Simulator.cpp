@@ -29,7 +29,7 @@
 #include "platform/vendor/VendorFilters.h"
 #include "platform/storage/Volumes.h"
 #include "platform/kernel/WideText.h"
-#include "platform/broadcast/Radio.h"
+#include "world/broadcast/Radio.h"
 
 #include <algorithm>
 #include <cerrno>

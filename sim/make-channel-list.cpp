@@ -12,9 +12,9 @@
 #include "platform/dshow/MediaClasses.h"
 #include "dvbt/TsPlayer.h"
 #include "platform/vendor/VendorFilters.h"
-#include "platform/broadcast/Radio.h"
 #include "dvbt/cInformation.h"
 #include "platform/kernel/Process.h"
+#include "world/broadcast/Radio.h"
 
 #include <unistd.h>
 

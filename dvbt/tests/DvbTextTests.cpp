@@ -5,9 +5,9 @@
 #include "dvbt/DvbText.h"
 
 #include "platform/storage/CodePages.h"
-#include "platform/broadcast/DvbTextWriter.h"
 #include "dvbt/tests/IconvText.h"
 #include "platform/kernel/tests/TestDevice.h"
+#include "world/broadcast/DvbTextWriter.h"
 
 #include <gtest/gtest.h>
 

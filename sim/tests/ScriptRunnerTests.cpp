@@ -12,8 +12,8 @@
 #include "platform/handset/SimulatedPhones.h"
 #include "sim/Simulator.h"
 #include "platform/gdi/VideoPlane.h"
-#include "platform/broadcast/Radio.h"
 #include "platform/include/platform.h"
+#include "world/broadcast/Radio.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -10,7 +10,7 @@
 #include "platform/drivers/StreamDrivers.h"
 #include "dvbt/StreamwellInstall.h"
 #include "platform/vendor/VendorFilters.h"
-#include "platform/broadcast/Radio.h"
+#include "world/broadcast/Radio.h"
 
 #include <cstdio>
 #include <filesystem>

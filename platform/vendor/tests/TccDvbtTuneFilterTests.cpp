@@ -8,11 +8,11 @@
 #include "platform/kernel/Errors.h"
 #include "platform/storage/FileSystem.h"
 #include "platform/kernel/KernelApi.h"
-#include "platform/broadcast/testkit/RadioTestKit.h"
 #include "platform/kernel/tests/TestDevice.h"
 #include "platform/vendor/VendorFilters.h"
 #include "platform/storage/Volumes.h"
 #include "platform/include/platform.h"
+#include "world/broadcast/testkit/RadioTestKit.h"
 
 #include <gtest/gtest.h>
 
