@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/dshow/tests/TestClips.h"
 #include "platform/gdi/tests/ScreenshotPixels.h"
 #include "platform/kernel/tests/TestDevice.h"
 #include "platform/mfc/tests/WindowObject.h"
 #include "platform/storage/tests/DeviceFileFixtures.h"
+#include "world/card/TestClips.h"
 
 #include "platform/drivers/BacklightDriver.h"
 #include "media/video/CFlickroApp.h"

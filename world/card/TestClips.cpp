@@ -1,4 +1,4 @@
-#include "platform/dshow/tests/TestClips.h"
+#include "world/card/TestClips.h"
 
 #include "platform/kernel/HostFiles.h"
 #include "platform/dshow/FfmpegPointers.h"
