@@ -14,10 +14,11 @@
 #include "bench/BenchDevice.h"
 #include "platform/vendor/PsiSections.h"
 #include "dvbt/TsPlayer.h"
-#include "platform/broadcast/DvbTextWriter.h"
+#include "world/broadcast/DvbTextWriter.h"
 #include "platform/kernel/Utf8.h"
-#include "platform/broadcast/MultiplexBuilder.h"
+#include "world/broadcast/MultiplexBuilder.h"
 #include "dvbt/cInformation.h"
+#include "world/broadcast/MultiplexBuilder.h"
 
 #include <benchmark/benchmark.h>
 

@@ -24,9 +24,9 @@
 #include "dvbt/StreamwellInstall.h"
 #include "platform/vendor/VendorFilters.h"
 #include "platform/gdi/VideoPlane.h"
-#include "platform/broadcast/Radio.h"
 #include "platform/kernel/Process.h"
 #include "platform/include/platform.h"
+#include "world/broadcast/Radio.h"
 
 #include <benchmark/benchmark.h>
 
@@ -124,7 +124,7 @@ DeviceFigures measure_device()
     install_stream_drivers(*device);
     install_media_classes(*device);
     install_vendor_filters(*device);
-    device->component<Radio>();
+    device->let_in<TunerAir, Radio>();
     register_telvix(*device);
     device->component<ProgramImages>().install();
     std::string error;
@@ -132,7 +132,7 @@ DeviceFigures measure_device()
         throw std::runtime_error(error);
     put_device_file(*device, u"\\NAND\\DVBTChannelList.lst", read_host_file(CHANNEL_LIST));
 
-    auto& radio = device->component<Radio>();
+    auto& radio = device->let_in<TunerAir, Radio>();
     auto& plane = device->component<VideoPlane>();
     auto& sound = device->component<SoundDevice>();
     DWORD code = 0;

@@ -3,8 +3,8 @@
 // is: a description, MPEG-2 video or MPEG audio. A description taken has texts its tables can
 // hold and services whose PIDs do not repeat; a stream taken is cut into units that lie inside it.
 
-#include "platform/broadcast/ElementaryStream.h"
-#include "platform/broadcast/MultiplexBuilder.h"
+#include "world/broadcast/ElementaryStream.h"
+#include "world/broadcast/MultiplexBuilder.h"
 
 #include <cstdlib>
 #include <set>

@@ -2,9 +2,9 @@
 // the recorded transport streams put on a channel. Any bytes must load without harm; a table that
 // loads writes out to one that loads back to the same air, and a recording plays in a loop.
 
-#include "platform/broadcast/Radio.h"
-#include "platform/broadcast/TsFileSource.h"
+#include "world/broadcast/Radio.h"
 #include "platform/kernel/Device.h"
+#include "world/broadcast/TsFileSource.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,14 +32,14 @@ void table(const uint8_t* data, size_t size)
     bool on = false;
     {
         kivo::Device device(kivo::Device::Options { root, {}, false });
-        auto& radio = device.component<kivo::Radio>();
+        auto& radio = device.let_in<kivo::TunerAir, kivo::Radio>();
         stations = radio.stations();
         on = radio.on();
         if (radio.set_on(on))
             std::abort();
     }
     kivo::Device device(kivo::Device::Options { root, {}, false });
-    auto& radio = device.component<kivo::Radio>();
+    auto& radio = device.let_in<kivo::TunerAir, kivo::Radio>();
     if (radio.stations() != stations || radio.on() != on)
         std::abort();
 }

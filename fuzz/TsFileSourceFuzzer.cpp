@@ -3,7 +3,7 @@
 // plays at a rate a receiver can keep up with, and its packets come out exactly as recorded, in a
 // loop, the restart reported where it happens.
 
-#include "platform/broadcast/TsFileSource.h"
+#include "world/broadcast/TsFileSource.h"
 
 #include <cstddef>
 #include <cstdint>

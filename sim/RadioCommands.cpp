@@ -3,7 +3,7 @@
 #include "sim/ScriptWords.h"
 #include "sim/Simulator.h"
 #include "platform/kernel/WideText.h"
-#include "platform/broadcast/Radio.h"
+#include "world/broadcast/Radio.h"
 
 #include <algorithm>
 #include <cctype>
@@ -82,7 +82,7 @@ std::optional<std::string> RadioCommands::run(const std::vector<std::string>& wo
 {
     if (auto error = m_simulator.device_for_commands())
         return error;
-    auto& radio = m_simulator.device().component<Radio>();
+    auto& radio = m_simulator.device().let_in<TunerAir, Radio>();
     std::string what = words.size() > 1 ? words[1] : std::string();
     if ((what == "on" || what == "off") && words.size() == 2)
         return power(what == "on");
@@ -129,7 +129,7 @@ std::optional<std::string> RadioCommands::run(const std::vector<std::string>& wo
 
 std::optional<std::string> RadioCommands::power(bool on)
 {
-    if (auto failure = m_simulator.device().component<Radio>().set_on(on))
+    if (auto failure = m_simulator.device().let_in<TunerAir, Radio>().set_on(on))
         return refuse({ "tv", on ? "on" : "off" }, *failure);
     say(on ? "on (antenna plugged in)" : "off (antenna unplugged)");
     return std::nullopt;
@@ -139,7 +139,7 @@ std::optional<std::string> RadioCommands::toggle_power()
 {
     if (auto error = m_simulator.device_for_commands())
         return error;
-    return power(!m_simulator.device().component<Radio>().on());
+    return power(!m_simulator.device().let_in<TunerAir, Radio>().on());
 }
 
 } // namespace kivo

@@ -29,7 +29,7 @@
 #include "platform/vendor/VendorFilters.h"
 #include "platform/storage/Volumes.h"
 #include "platform/kernel/WideText.h"
-#include "platform/broadcast/Radio.h"
+#include "world/broadcast/Radio.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -84,7 +84,7 @@ bool Simulator::prepare(std::string* error)
     install_vendor_filters(*m_device);
     // The broadcast around the device: a fresh root finds its default multiplexes in its radio
     // folder from the start, not only once something tunes.
-    m_device->component<Radio>();
+    m_device->let_in<TunerAir, Radio>();
     // The card holds its media whether it is in the slot or not, so they go on before the
     // hardware is applied.
     if (fresh && !put_card_media(*m_device, error))

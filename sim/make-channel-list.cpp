@@ -12,9 +12,9 @@
 #include "platform/dshow/MediaClasses.h"
 #include "dvbt/TsPlayer.h"
 #include "platform/vendor/VendorFilters.h"
-#include "platform/broadcast/Radio.h"
 #include "dvbt/cInformation.h"
 #include "platform/kernel/Process.h"
+#include "world/broadcast/Radio.h"
 
 #include <unistd.h>
 
@@ -69,7 +69,7 @@ int main(int argc, char** argv)
         kivo::Device device(options);
         kivo::install_media_classes(device);
         kivo::install_vendor_filters(device);
-        device.component<kivo::Radio>();
+        device.let_in<kivo::TunerAir, kivo::Radio>();
         // The tuner fitted and powered, as the television leaves it while it runs.
         auto& board = device.component<kivo::Board>();
         board.set_tuner_fitted(true);

@@ -5,8 +5,8 @@
 // times, its services that `keep` accepts offered to the available list, and the list sorted. The
 // graph must be connected for the scan and running, the callback set.
 
-#include "platform/broadcast/DefaultMultiplexes.h"
 #include "dvbt/cInformation.h"
+#include "world/broadcast/DefaultMultiplexes.h"
 
 #include <vector>
 

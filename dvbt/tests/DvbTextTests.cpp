@@ -5,7 +5,7 @@
 #include "dvbt/DvbText.h"
 
 #include "platform/storage/CodePages.h"
-#include "platform/broadcast/DvbTextWriter.h"
+#include "world/broadcast/DvbTextWriter.h"
 #include "platform/kernel/Utf8.h"
 #include "dvbt/tests/IconvText.h"
 #include "platform/kernel/tests/TestDevice.h"

@@ -7,9 +7,9 @@
 #include "platform/kernel/KernelApi.h"
 #include "platform/vendor/RaruTsDemuxer.h"
 #include "platform/vendor/TccDvbtTuneFilter.h"
-#include "platform/broadcast/DefaultMultiplexes.h"
 #include "dvbt/cInformation.h"
 #include "platform/vendor/PsiRecords.h"
+#include "world/broadcast/DefaultMultiplexes.h"
 
 #include <set>
 

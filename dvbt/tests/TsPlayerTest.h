@@ -4,8 +4,8 @@
 // test program whose window is the player's notify and preview window. Message boxes are answered
 // at once and read back.
 
-#include "platform/broadcast/testkit/RadioTestKit.h"
 #include "platform/kernel/tests/TestDevice.h"
+#include "world/broadcast/testkit/RadioTestKit.h"
 
 #include "dvbt/TsPlayer.h"
 #include "dvbt/cInformation.h"
@@ -17,7 +17,7 @@
 #include "platform/gwes/MessageBoxes.h"
 #include "platform/vendor/VendorFilters.h"
 #include "platform/kernel/WideText.h"
-#include "platform/broadcast/Radio.h"
+#include "world/broadcast/Radio.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +85,7 @@ protected:
     int live_filters() const;
 
     std::unique_ptr<kivo::Device> device = kivo::test::make_test_device();
-    kivo::Radio& radio = device->component<kivo::Radio>(); // a fresh root: the default multiplexes
+    kivo::Radio& radio = device->let_in<kivo::TunerAir, kivo::Radio>(); // a fresh root: the default multiplexes
     kivo::test::RadioTestKit kit { *device };
 };
 

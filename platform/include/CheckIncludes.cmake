@@ -3,8 +3,9 @@ cmake_minimum_required(VERSION 3.25)
 # The house's include rules, checked over the whole source tree (cmake -DTOP=<top folder> -P):
 # - every quoted include names its file by the path from the top folder;
 # - no two headers share a file name, so a name alone says which file is meant;
-# - nothing under platform/ includes the world around the device (world/): the world reaches the
-#   device only through the interfaces a real peer uses, and whoever runs the device wires them;
+# - nothing of the platform includes the world around the device (world/): the world reaches the
+#   device only through the interfaces a real peer uses, and whoever runs the device wires them
+#   (the simulator, a program's runner, a test that runs a device with its world around it);
 # - the system's code reaches the layer only through platform/include and the public headers of
 #   the outside libraries it links, never a stand-in's insides. What runs a device of its own (a
 #   program's runner, an installer, the phone skin's maker) and the tests drive the layer, and may.
@@ -49,7 +50,7 @@ foreach(source IN LISTS sources)
         string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" included "${line}")
         if(NOT EXISTS ${TOP}/${included})
             list(APPEND faults "${source}: \"${included}\" is not a path from the top folder")
-        elseif(top_folder STREQUAL "platform" AND included MATCHES "^world/")
+        elseif(top_folder STREQUAL "platform" AND NOT source MATCHES "/tests/" AND included MATCHES "^world/")
             list(APPEND faults "${source}: the platform includes the world's \"${included}\"")
         elseif(system_code AND included MATCHES "^platform/([^/]+)/")
             set(folder ${CMAKE_MATCH_1})

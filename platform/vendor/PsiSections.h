@@ -4,9 +4,9 @@
 // and the tables the television library reads decoded from them into the records of PsiRecords.h.
 // Nothing here needs a device; the filter runs it on its own thread.
 
+#include "platform/vendor/Crc32.h"
 #include "platform/vendor/PsiRecords.h"
-#include "platform/broadcast/Crc32.h"
-#include "platform/broadcast/TransportPacket.h"
+#include "platform/vendor/TransportPacket.h"
 
 #include <array>
 #include <cstddef>

@@ -7,7 +7,7 @@
 #include "platform/storage/FileObject.h"
 #include "platform/storage/FileSystem.h"
 #include "platform/kernel/WideText.h"
-#include "platform/broadcast/Radio.h"
+#include "platform/vendor/TunerAir.h"
 
 #include <algorithm>
 #include <mutex>
@@ -112,10 +112,10 @@ bool TccDvbtTuneFilter::packet_lost(uint64_t n, int quality)
 std::optional<TccDvbtTuneFilter::Signal> TccDvbtTuneFilter::reception(const Tuning& tuning) const
 {
     auto& board = device().component<Board>();
-    auto& radio = device().component<Radio>();
-    if (!board.tuner_fitted() || !board.tuner_powered() || !radio.on())
+    auto* air = device().peer<TunerAir>();
+    if (!air || !board.tuner_fitted() || !board.tuner_powered() || !air->on())
         return std::nullopt;
-    std::optional<RadioStation> station = tuning.frequency_khz ? radio.station(tuning.frequency_khz) : radio.station_carrying(tuning.multiplex);
+    std::optional<RadioStation> station = tuning.frequency_khz ? air->station(tuning.frequency_khz) : air->station_carrying(tuning.multiplex);
     Signal signal { 100, 100 };
     if (station) {
         if (tuning.frequency_khz && station->multiplex != tuning.multiplex)
@@ -136,9 +136,10 @@ HRESULT TccDvbtTuneFilter::tune(std::optional<uint32_t> frequency_khz, const std
     tuning.air_khz = air_khz;
     tuning.multiplex = multiplex;
     bool locks = !multiplex.empty() && reception(tuning).has_value();
-    if (locks) {
+    auto* air = device().peer<TunerAir>();
+    if (locks && air) {
         std::string error;
-        tuning.source = device().component<Radio>().open_multiplex(multiplex, error);
+        tuning.source = air->open_multiplex(multiplex, error);
         if (!tuning.source) {
             debug(device(), u"no lock on " + to_utf16(multiplex) + u": " + to_utf16(error));
             locks = false;
@@ -163,18 +164,17 @@ HRESULT TccDvbtTuneFilter::SelectChannelByName(const WCHAR* name)
     return m_control.call({ Operation::SelectChannelByName, 0, 0, name ? std::u16string(name) : std::u16string(), {} }, [&](Call&) -> HRESULT {
         if (!name)
             return E_POINTER;
-        std::string file = to_utf8(name);
-        auto& radio = device().component<Radio>();
-        auto found = radio.find_file(file);
+        auto* air = device().peer<TunerAir>();
+        auto found = air ? air->find_multiplex(to_utf8(name)) : std::nullopt;
         if (!found) {
             std::lock_guard guard(m_lock);
             m_tuning.reset();
             m_frequency_khz = 0;
             return E_FAIL;
         }
-        // The name as the folder spells it, so the station carrying it is found.
-        std::string spelled = found->filename().string();
-        auto station = radio.station_carrying(spelled);
+        // The name as the air spells it, so the station carrying it is found.
+        std::string spelled = *found;
+        auto station = air->station_carrying(spelled);
         if (station && station->multiplex != spelled)
             spelled = station->multiplex;
         HRESULT result = tune(std::nullopt, spelled, station ? station->frequency_khz : 0);
@@ -200,7 +200,8 @@ HRESULT TccDvbtTuneFilter::SetChannel(DWORD channel, DWORD flag)
             m_frequency_khz = 0;
             return E_FAIL;
         }
-        auto station = device().component<Radio>().station(*frequency);
+        auto* air = device().peer<TunerAir>();
+        auto station = air ? air->station(*frequency) : std::nullopt;
         return tune(*frequency, station ? station->multiplex : std::string(), *frequency);
     });
 }
@@ -434,7 +435,8 @@ void TccDvbtTuneFilter::stream()
             filetime_to_system_time(utc, utc_now);
             bool looped = source->read(count, utc_now, air);
             handed += count;
-            auto withheld = device().component<Radio>().withheld_pids(tuning.air_khz);
+            auto* peer = device().peer<TunerAir>();
+            auto withheld = peer ? peer->withheld_pids(tuning.air_khz) : std::set<uint16_t>();
             std::vector<uint8_t> passed;
             passed.reserve(air.size());
             for (size_t at = 0; at + ts_packet_size <= air.size(); at += ts_packet_size) {

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "platform/dshow/Filter.h"
+#include "platform/vendor/ChannelPlan.h"
 #include "platform/vendor/FilterControl.h"
 #include "platform/kernel/HostMutex.h"
 #include "platform/kernel/SimCondition.h"
 #include "platform/kernel/SimMutex.h"
-#include "platform/broadcast/ChannelPlan.h"
-#include "platform/broadcast/MultiplexSource.h"
+#include "platform/vendor/MultiplexSource.h"
 #include "platform/vendor/VendorTvApi.h"
 
 #include <memory>
@@ -23,18 +23,19 @@ class FileObject;
 // transport subtype).
 MediaType transport_stream_type();
 
-// The chip vendor's DVB-T tuner, "TCCDVBTTuneFilter" with its output "Out": it receives the
-// device's radio (Radio) on the board's tuner and hands on the tuned multiplex's packets at the
-// multiplex's rate on the device clock, from a thread of its own while the graph runs.
+// The chip vendor's DVB-T tuner, "TCCDVBTTuneFilter" with its output "Out": it receives the air
+// around the device (its TunerAir peer) on the board's tuner and hands on the tuned multiplex's
+// packets at the multiplex's rate on the device clock, from a thread of its own while the graph runs.
 //
 // - Tuning: SetChannel answers S_OK only when a multiplex locks on the channel of the country's
 //   plan (the tuner fitted and powered, a multiplex there that opens, strength and quality above
-//   0, the radio on), E_FAIL otherwise; SelectChannelByName tunes the radio folder's file of that
-//   name (with its station's signal, or a full one when no station carries it). The first packets
-//   after a retune, after a gap in reception and after the multiplex started again from its
-//   beginning come in a sample marked as a discontinuity.
-// - Reception: what the radio says at each delivery; the packets stop while the lock is lost
-//   (tuner out or unpowered, radio off, signal 0) and come back when it returns. Below quality 20
+//   0, the air on), E_FAIL otherwise, and always while nothing is let in as the air;
+//   SelectChannelByName tunes the air's multiplex file of that name (with its station's signal,
+//   or a full one when no station carries it). The first packets after a retune, after a gap in
+//   reception and after the multiplex started again from its beginning come in a sample marked
+//   as a discontinuity.
+// - Reception: what the air says at each delivery; the packets stop while the lock is lost
+//   (tuner out or unpowered, air off, signal 0) and come back when it returns. Below quality 20
 //   a deterministic share of the packets is lost, (20 − quality) in every 20.
 // - SetPidFilter: enable 1 passes the listed PIDs (none with count 0), enable 0 every packet.
 // - Record: the passing packets also go to a file on the device (created anew; a null path stops);
@@ -128,7 +129,7 @@ private:
         int strength = 0;
         int quality = 0;
     };
-    // What the radio gives the tuned multiplex now; none while the lock is lost.
+    // What the air gives the tuned multiplex now; none while the lock is lost.
     std::optional<Signal> reception(const Tuning&) const;
     HRESULT tune(std::optional<uint32_t> frequency_khz, const std::string& multiplex, uint32_t air_khz);
     HRESULT record(Call&, const WCHAR* path);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/dshow/MediaType.h"
-#include "platform/broadcast/TransportPacket.h"
+#include "platform/vendor/TransportPacket.h"
 
 #include <array>
 #include <cstdint>

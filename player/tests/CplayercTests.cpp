@@ -1,8 +1,8 @@
 // The playback class on the virtual clock: clips made by the tests play through the device's filter
 // graph in a program that owns one player and a window for its events.
 
-#include "platform/dshow/tests/TestClips.h"
 #include "platform/kernel/tests/TestDevice.h"
+#include "world/card/TestClips.h"
 
 #include "player/Cplayerc.h"
 

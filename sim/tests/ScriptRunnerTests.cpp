@@ -12,8 +12,8 @@
 #include "platform/handset/SimulatedPhones.h"
 #include "sim/Simulator.h"
 #include "platform/gdi/VideoPlane.h"
-#include "platform/broadcast/Radio.h"
 #include "platform/include/platform.h"
+#include "world/broadcast/Radio.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -872,7 +872,7 @@ TEST_F(ScriptFixture, TextCopiedFromAMemoryBitmapIsTextOnTheScreen)
 TEST_F(ScriptFixture, TvCommandsNameFrequenciesAndWithholdPids)
 {
     ASSERT_TRUE(run("boot\n"));
-    auto& radio = simulator.device().component<Radio>();
+    auto& radio = simulator.device().let_in<TunerAir, Radio>();
     EXPECT_TRUE(run("tv withhold 533000 0x101\n"
                     "tv withhold 533MHz 0x102\n"
                     "tv restore 533000kHz 0x102\n"

@@ -10,7 +10,7 @@
 #include "platform/drivers/StreamDrivers.h"
 #include "dvbt/StreamwellInstall.h"
 #include "platform/vendor/VendorFilters.h"
-#include "platform/broadcast/Radio.h"
+#include "world/broadcast/Radio.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -29,7 +29,7 @@ int main(int argc, char** argv)
     kivo::install_stream_drivers(device);
     kivo::install_media_classes(device);
     kivo::install_vendor_filters(device);
-    device.component<kivo::Radio>();
+    device.let_in<kivo::TunerAir, kivo::Radio>();
     register_telvix(device);
     device.component<kivo::ProgramImages>().install();
     std::string error;

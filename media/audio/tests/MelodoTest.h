@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/dshow/tests/TestClips.h"
 #include "platform/gdi/tests/ScreenshotPixels.h"
 #include "platform/kernel/tests/TestDevice.h"
 #include "platform/storage/tests/DeviceFileFixtures.h"
+#include "world/card/TestClips.h"
 
 #include "media/audio/AudioBookmark.h"
 #include "media/audio/CMelodoApp.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/dshow/tests/TestClips.h"
 #include "platform/kernel/tests/TestDevice.h"
 #include "platform/storage/tests/DeviceFileFixtures.h"
+#include "world/card/TestClips.h"
 
 #include "media/photo/CGlimmoApp.h"
 #include "media/photo/CGlimmoDlg.h"

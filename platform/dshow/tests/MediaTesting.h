@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/kernel/tests/TestDevice.h"
-#include "platform/dshow/tests/TestClips.h"
+#include "world/card/TestClips.h"
 
 #include "platform/dshow/FfmpegPointers.h"
 #include "platform/dshow/MediaFile.h"

@@ -3,8 +3,8 @@
 // blocks, the events and the graph's answers.
 
 #include "platform/kernel/tests/TestDevice.h"
-#include "platform/dshow/tests/TestClips.h"
 #include "platform/gdi/tests/ScreenshotPixels.h"
+#include "world/card/TestClips.h"
 
 #include "platform/dshow/AudioRenderer.h"
 #include "platform/com/ComClassTable.h"

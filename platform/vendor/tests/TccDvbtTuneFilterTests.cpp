@@ -4,14 +4,15 @@
 #include "platform/vendor/TccDvbtTuneFilter.h"
 
 #include "platform/com/ComClassTable.h"
+#include "platform/drivers/Board.h"
 #include "platform/kernel/Errors.h"
 #include "platform/storage/FileSystem.h"
 #include "platform/kernel/KernelApi.h"
-#include "platform/broadcast/testkit/RadioTestKit.h"
 #include "platform/kernel/tests/TestDevice.h"
 #include "platform/vendor/VendorFilters.h"
 #include "platform/storage/Volumes.h"
 #include "platform/include/platform.h"
+#include "world/broadcast/testkit/RadioTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -96,9 +97,8 @@ private:
     InputPin* m_in;
 };
 
-struct TunerTest : ::testing::Test {
+struct TunerHarness : ::testing::Test {
     std::unique_ptr<Device> device = make_test_device();
-    RadioTestKit kit { *device };
 
     using Body = std::function<void(TccDvbtTuneFilter&, TsSink&)>;
     // Runs the body in a program with the tuner (from the class table) feeding a sink, the two
@@ -131,6 +131,36 @@ struct TunerTest : ::testing::Test {
         tuner.Run(0);
     }
 };
+
+struct TunerTest : TunerHarness {
+    RadioTestKit kit { *device };
+};
+
+using TunerWithoutAirTest = TunerHarness;
+
+// A device that nobody lets the broadcast in to hears nothing, though its root holds multiplexes:
+// the tuner never makes the air itself.
+TEST_F(TunerWithoutAirTest, NothingLocksUntilTheAirIsLetIn)
+{
+    auto& board = device->component<Board>();
+    board.set_tuner_fitted(true);
+    board.set_gpio_bit(Board::gpio_port_f_data, 0, true);
+    board.set_gpio_bit(Board::gpio_port_f_data, 7, true);
+    run([&](TccDvbtTuneFilter& tuner, TsSink& sink) {
+        EXPECT_EQ(tuner.SetChannel(24, 1), E_FAIL);
+        EXPECT_EQ(tuner.SelectChannelByName(u"channel-24.json"), E_FAIL);
+        play(tuner, sink);
+        Sleep(10 * TccDvbtTuneFilter::delivery_period_ms);
+        EXPECT_EQ(sink.packets(), 0u);
+
+        // A fresh root's radio carries the default multiplexes, channel 24 among them.
+        device->let_in<TunerAir, Radio>();
+        EXPECT_EQ(tuner.SelectChannelByName(u"CHANNEL-24.json"), S_OK);
+        EXPECT_EQ(tuner.SetChannel(24, 1), S_OK);
+        Sleep(10 * TccDvbtTuneFilter::delivery_period_ms);
+        EXPECT_GT(sink.packets(), 0u);
+    });
+}
 
 TEST_F(TunerTest, LocksOnlyWithTunerRadioMultiplexAndSignal)
 {

@@ -1,5 +1,5 @@
+#include "platform/vendor/Crc32.h"
 #include "platform/vendor/TransportStreamDemux.h"
-#include "platform/broadcast/Crc32.h"
 #include "platform/vendor/tests/TsStreams.h"
 
 #include <gtest/gtest.h>

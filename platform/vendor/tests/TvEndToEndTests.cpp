@@ -3,9 +3,9 @@
 // the demultiplexer hands it to the real parser, decoders and renderers, and what comes out is
 // checked against the description itself.
 
-#include "platform/broadcast/testkit/RadioTestKit.h"
 #include "platform/gdi/tests/ScreenshotPixels.h"
 #include "platform/kernel/tests/TestDevice.h"
+#include "world/broadcast/testkit/RadioTestKit.h"
 
 #include "platform/kernel/Clock.h"
 #include "platform/com/ComClassTable.h"
@@ -16,9 +16,9 @@
 #include "platform/kernel/SimMutex.h"
 #include "platform/vendor/VendorFilters.h"
 #include "platform/kernel/WideText.h"
-#include "platform/broadcast/DefaultMultiplexes.h"
-#include "platform/broadcast/MultiplexBuilder.h"
+#include "world/broadcast/DefaultMultiplexes.h"
 #include "platform/include/platform.h"
+#include "world/broadcast/MultiplexBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -298,7 +298,7 @@ protected:
     }
 
     std::unique_ptr<Device> device = make_test_device();
-    Radio& radio = device->component<Radio>(); // a fresh root: the default multiplexes
+    Radio& radio = device->let_in<TunerAir, Radio>(); // a fresh root: the default multiplexes
     RadioTestKit kit { *device };
     const MultiplexDescription description = default_description(test_channel);
 };

@@ -6,9 +6,9 @@
 // declines) or run as built when the test asks for it, and the overlays are windows "dtv.sd" and
 // "dtv.tuner" logging their messages.
 
-#include "platform/broadcast/testkit/RadioTestKit.h"
 #include "platform/kernel/tests/TestDevice.h"
 #include "platform/kernel/tests/WindowProgram.h"
+#include "world/broadcast/testkit/RadioTestKit.h"
 
 #include "platform/drivers/BacklightDriver.h"
 #include "platform/drivers/Board.h"
@@ -31,11 +31,11 @@
 #include "tv/core/TelvixResources.h"
 #include "platform/vendor/VendorFilters.h"
 #include "platform/kernel/WideText.h"
-#include "platform/broadcast/DefaultMultiplexes.h"
-#include "platform/broadcast/Radio.h"
+#include "world/broadcast/DefaultMultiplexes.h"
 #include "platform/kernel/Process.h"
 #include "platform/include/platform.h"
 #include "platform/include/program_services.h"
+#include "world/broadcast/Radio.h"
 
 #include <gtest/gtest.h>
 
@@ -357,7 +357,7 @@ public:
     }
 
     std::unique_ptr<kivo::Device> device = kivo::test::make_test_device();
-    kivo::Radio& radio = device->component<kivo::Radio>(); // a fresh root: the default multiplexes
+    kivo::Radio& radio = device->let_in<kivo::TunerAir, kivo::Radio>(); // a fresh root: the default multiplexes
     kivo::test::RadioTestKit kit { *device };
 };
 
