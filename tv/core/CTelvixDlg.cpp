@@ -1,15 +1,15 @@
 #include "tv/core/CTelvixDlg.h"
 
+#include "platform/include/program_services.h"
+#include "shell/notify/KivoNotify.h"
+#include "support/DAPI.h"
 #include "tv/core/CDtvParmFile.h"
 #include "tv/core/CTelvixApp.h"
-#include "support/DAPI.h"
 #include "tv/core/DtvGlobals.h"
-#include "shell/notify/KivoNotify.h"
 #include "tv/core/TelvixMessages.h"
 #include "tv/core/TelvixResources.h"
 #include "tv/core/TvTables.h"
 #include "tv/core/WaitCursor.h"
-#include "platform/include/program_services.h"
 
 #include <vector>
 

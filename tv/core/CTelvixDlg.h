@@ -1,22 +1,22 @@
 #pragma once
 
+#include "dvbt/TsPlayer.h"
+#include "dvbt/cInformation.h"
+#include "platform/include/platform.h"
 #include "support/CBatteryIcon.h"
+#include "support/CSettingHolder.h"
 #include "tv/core/CBitmapLabel.h"
 #include "tv/core/CLevelBar.h"
 #include "tv/core/CModeLabel.h"
 #include "tv/core/COptionCell.h"
-#include "support/CSettingHolder.h"
+#include "tv/core/ChannelStepper.h"
 #include "tv/core/DtvParm.h"
 #include "tv/core/ScreenRunner.h"
-#include "tv/core/ChannelStepper.h"
 #include "tv/core/TelvixCommands.h"
 #include "tv/core/TelvixPlayback.h"
 #include "tv/core/TelvixPresentation.h"
 #include "tv/core/TelvixShutdown.h"
 #include "tv/core/TelvixSignal.h"
-#include "dvbt/TsPlayer.h"
-#include "dvbt/cInformation.h"
-#include "platform/include/platform.h"
 
 #include <array>
 #include <atomic>
@@ -32,7 +32,8 @@
 // its own that the dialog owns and its messages reach: playback start (m_Playback), the command
 // buttons (m_Commands), what shows (m_Presentation), the signal monitor (m_Signal), the end of a
 // run (m_Shutdown) and the channel change thread (m_Stepper).
-class CTelvixDlg : public CDialog, private CChannelStepper::Owner {
+class CTelvixDlg : public CDialog
+    , private CChannelStepper::Owner {
 public:
     static constexpr UINT IDD = 102;
 

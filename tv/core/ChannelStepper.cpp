@@ -1,7 +1,7 @@
 #include "tv/core/ChannelStepper.h"
 
-#include "tv/core/DtvGlobals.h"
 #include "platform/include/SectionLock.h"
+#include "tv/core/DtvGlobals.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include "support/CAppUtil.h"
 #include "tv/core/CTelvixDlg.h"
-#include "tv/screens/CSearchAreaDlg.h"
 #include "tv/core/DtvGlobals.h"
 #include "tv/core/TelvixMessages.h"
 #include "tv/core/TelvixResources.h"
+#include "tv/screens/CSearchAreaDlg.h"
 
 namespace {
 

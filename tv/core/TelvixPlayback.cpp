@@ -1,12 +1,12 @@
 #include "tv/core/TelvixPlayback.h"
 
-#include "tv/core/CTelvixDlg.h"
-#include "tv/screens/CSearchAreaDlg.h"
-#include "support/DAPI.h"
-#include "tv/core/DtvGlobals.h"
 #include "shell/notify/KivoNotify.h"
+#include "support/DAPI.h"
+#include "tv/core/CTelvixDlg.h"
+#include "tv/core/DtvGlobals.h"
 #include "tv/core/TelvixMessages.h"
 #include "tv/core/WaitCursor.h"
+#include "tv/screens/CSearchAreaDlg.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "tv/core/TelvixPresentation.h"
 
-#include "support/CAppUtil.h"
-#include "tv/core/CTelvixDlg.h"
-#include "support/DAPI.h"
-#include "tv/core/DtvGlobals.h"
 #include "shell/notify/KivoNotify.h"
+#include "support/CAppUtil.h"
+#include "support/DAPI.h"
+#include "tv/core/CTelvixDlg.h"
+#include "tv/core/DtvGlobals.h"
 #include "tv/core/TelvixResources.h"
 
 #include <algorithm>

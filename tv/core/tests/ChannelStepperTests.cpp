@@ -11,8 +11,8 @@
 #include "dvbt/cInformation.h"
 #include "dvbt/cService.h"
 #include "dvbt/cTransportStream.h"
-#include "platform/kernel/tests/TestDevice.h"
 #include "platform/include/platform.h"
+#include "platform/kernel/tests/TestDevice.h"
 
 #include <gtest/gtest.h>
 

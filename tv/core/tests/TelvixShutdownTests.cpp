@@ -4,8 +4,8 @@
 
 #include "tv/core/TelvixShutdown.h"
 
-#include "platform/kernel/tests/TestDevice.h"
 #include "platform/include/platform.h"
+#include "platform/kernel/tests/TestDevice.h"
 
 #include <gtest/gtest.h>
 
