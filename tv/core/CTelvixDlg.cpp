@@ -1,14 +1,17 @@
 #include "tv/core/CTelvixDlg.h"
 
-#include "tv/core/CTelvixApp.h"
-#include "support/DAPI.h"
-#include "tv/core/DtvGlobals.h"
+#include "platform/include/program_services.h"
 #include "shell/notify/KivoNotify.h"
+#include "support/DAPI.h"
+#include "tv/core/CDtvParmFile.h"
+#include "tv/core/CTelvixApp.h"
+#include "tv/core/DtvGlobals.h"
 #include "tv/core/TelvixMessages.h"
 #include "tv/core/TelvixResources.h"
 #include "tv/core/TvTables.h"
 #include "tv/core/WaitCursor.h"
-#include "platform/include/program_services.h"
+
+#include <vector>
 
 namespace {
 
@@ -45,7 +48,6 @@ constexpr const WCHAR* STARTING_UP[2] = { u"開啟中...", u"Starting Up..." };
 CTelvixDlg::CTelvixDlg(CWnd* pParent)
     : CDialog(IDD, pParent)
 {
-    InitializeCriticalSection(&m_StepCaptionLock);
     m_hIcon = LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(IDI_TELVIX));
     m_pBatteryIcon = std::make_unique<CBatteryIcon>(this, 1, IDB_BATTERY_EMPTY, IDB_BATTERY_LOW, IDB_BATTERY_HALF,
         IDB_BATTERY_FULL, IDB_BATTERY_MAINS, IDB_BATTERY_CROSSED, IDB_BATTERY_BACKGROUND, 420, 15, 420, 15);
@@ -68,10 +70,7 @@ CTelvixDlg::CTelvixDlg(CWnd* pParent)
         OutputDebugString(u"[DTV] no tuner warning overlay\r\n");
 }
 
-CTelvixDlg::~CTelvixDlg()
-{
-    DeleteCriticalSection(&m_StepCaptionLock);
-}
+CTelvixDlg::~CTelvixDlg() = default;
 
 void CTelvixDlg::DoDataExchange(CDataExchange* exchange)
 {
@@ -89,7 +88,6 @@ BOOL CTelvixDlg::OnInitDialog()
     WaitCursor wait;
     SetCapture();
 
-    m_nChannelThreadQuit = 0;
     SetWindowText(TELVIX_WINDOW_TITLE);
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
@@ -102,21 +100,20 @@ BOOL CTelvixDlg::OnInitDialog()
     if (m_DtvParm.mode == 0)
         m_DtvParm.mode = SERVICE_TV;
     m_Info.m_dwMode = static_cast<DWORD>(m_DtvParm.mode);
-    m_nStepMode = m_DtvParm.mode;
+    m_Stepper.SetMode(m_DtvParm.mode);
     m_Info.SetLocalTimeOffset(TimeZoneTable[static_cast<size_t>(m_DtvParm.timeZone)].offsetMinutes);
     m_ModeLabel.SetMode(m_DtvParm.mode);
     g_nDtvLanguage() = m_DtvParm.language;
 
     LayOutButtons();
     LayOutVolumeBar();
-    SetDShowPriorities(true);
-    SetTimer(INIT_TIMER_ID, 500);
-    m_dwStartTick = GetTickCount();
+    CTelvixShutdown::SetDShowPriorities(true);
+    m_Playback.Begin();
     SetWindowPos(&wndTopMost, 0, 0, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
 
     int level = DAPI_GetBatteryLevel();
     m_pBatteryIcon->SetState(level, 0);
-    SetBatteryPicture(level);
+    m_Presentation.SetBatteryPicture(level);
     m_ModeLabel.Invalidate();
 
     LayOutCaption();
@@ -130,12 +127,9 @@ BOOL CTelvixDlg::OnInitDialog()
         ::ShowWindow(taskBar, SW_HIDE);
 
     m_VolumeBar.SetPos(m_DtvParm.volume);
-    m_nDragMode = 0;
-    ShowControls(true);
+    m_Presentation.ShowControls(true);
 
-    m_nChannelThreadQuit = 0;
-    m_hChannelStepEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
-    m_hChannelStepThread = CreateThread(nullptr, 0, ChannelStepThread, this, 0, nullptr);
+    m_Stepper.Start(m_hWnd);
 
     ReleaseCapture();
     return TRUE;
@@ -183,34 +177,226 @@ BOOL CTelvixDlg::OnEraseBkgnd(CDC*)
     return FALSE;
 }
 
+void CTelvixDlg::OnPaint()
+{
+    m_Presentation.Paint();
+}
+
 BOOL CTelvixDlg::OnCommand(WPARAM wparam, LPARAM lparam)
 {
-    if (OnButtonCommand(LOWORD(wparam)))
+    switch (LOWORD(wparam)) {
+    case IDC_EXIT:
+        m_Commands.OnBtnExit();
         return TRUE;
-    return CDialog::OnCommand(wparam, lparam);
+    case IDC_MENU:
+        m_Commands.OnMenu();
+        return TRUE;
+    case IDC_CHANNEL_UP:
+        m_Commands.OnChannelStep(0);
+        return TRUE;
+    case IDC_CHANNEL_DOWN:
+        m_Commands.OnChannelStep(1);
+        return TRUE;
+    case IDC_VOLUME_DOWN:
+        m_Commands.OnVolumeDown();
+        return TRUE;
+    case IDC_VOLUME_UP:
+        m_Commands.OnVolumeUp();
+        return TRUE;
+    case IDC_MUTE:
+        m_Commands.OnMute();
+        return TRUE;
+    case IDC_RECALL:
+        m_Commands.OnBtnRecall();
+        return TRUE;
+    case IDC_HIDDEN_BUTTON:
+        return TRUE;
+    default:
+        return CDialog::OnCommand(wparam, lparam);
+    }
 }
 
 void CTelvixDlg::OnTimer(UINT_PTR id)
 {
     switch (id) {
     case INIT_TIMER_ID:
-        OnInitTimer();
+        m_Playback.OnInitTimer();
         break;
     case PRECHECK_TIMER_ID:
-        OnPrecheckTimer();
+        m_Playback.OnPrecheckTimer();
         break;
     case SIGNAL_TIMER_ID:
-        OnSignalTimer();
+        m_Signal.OnSignalTimer();
         break;
     case OSD_TIMER_ID:
         KillTimer(OSD_TIMER_ID);
         if (bDTVFilterInited)
-            ShowControls(false);
+            m_Presentation.ShowControls(false);
         break;
     default:
         break;
     }
     CDialog::OnTimer(id);
+}
+
+LRESULT CTelvixDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
+{
+    // Nothing is started before the first state is set: a close then takes the default way.
+    if (g_DtvState().Get() == 0)
+        return CDialog::WindowProc(message, wparam, lparam);
+
+    if (message >= MSG_EXIT - 3 && message <= MSG_EXIT + 3) {
+        if (wparam == DTV_REQUEST_WPARAM)
+            OnDtvRequest(message);
+    } else if (message == WM_CLOSE) {
+        m_Shutdown.CloseDtv();
+        EndDialog(static_cast<int>(wparam));
+    } else if (message == WM_KIVO_NOTIFY) {
+        // An open TV screen ends on the close codes and climbs back with MSG_EXIT, whose opener
+        // closes the program; the graph is not torn down under the screen.
+        bool closing = wparam == APP_USB_CONNECTED || wparam == APP_CLOSE;
+        if (closing && m_nOpenScreens > 0)
+            PassCloseToScreens(wparam, lparam);
+        else
+            OnKivoNotify(wparam, lparam);
+    } else if (message == WM_DSHOW_GRAPH_NOTIFY) {
+        m_Signal.OnGraphNotify();
+    } else if (message == CChannelStepper::WM_CHANNEL_STEPPED) {
+        if (g_DtvState().Get() == 2)
+            SetSignalTimer(true, 3000);
+    } else if (message == CChannelStepper::WM_CHANNEL_CAPTION) {
+        m_Stepper.TakeCaption(m_szCaption);
+        m_CaptionLabel.Invalidate(FALSE);
+    } else if (message == WM_DTV_TIME_RECEIVED) {
+        SYSTEMTIME broadcast {};
+        {
+            cInformation::Lock lock(m_Info);
+            broadcast = m_Info.m_stBroadcastTime;
+        }
+        SetSystemTime(&broadcast);
+    } else if (message == WM_DTV_SIGNAL_STATE) {
+        m_Signal.ShowWeakNotice(wparam == 0);
+    }
+    return CDialog::WindowProc(message, wparam, lparam);
+}
+
+void CTelvixDlg::OnDtvRequest(UINT message)
+{
+    if (message == MSG_EXIT) {
+        // An open TV screen answers the request itself.
+        if (GetActiveWindow() == m_hWnd)
+            PostMessage(WM_CLOSE, MSG_EXIT, 0);
+    } else if (message == MSG_PAUSE) {
+        m_Player.Pause();
+        g_DtvState().Set(1, 0, u"MSG_PAUSE");
+    } else if (message == MSG_RESUME) {
+        m_Player.Run();
+        g_DtvState().Set(4, 0, u"MSG_RESUME");
+    }
+}
+
+void CTelvixDlg::OnKivoNotify(WPARAM code, LPARAM argument)
+{
+    switch (code) {
+    case DRV_BATT_AC_CHANGE: {
+        bool mains = argument == 1;
+        m_Presentation.RefreshBattery(mains ? 7 : DAPI_GetBatteryLevel(), m_bOnBattery && mains);
+        break;
+    }
+    case DRV_BATT_LEVEL:
+        m_Presentation.RefreshBattery(DAPI_GetBatteryLevel(), !m_bOnBattery);
+        break;
+    case APP_MEDIA_RUN:
+        OutputDebugString(u"[DTV] APP_MEDIA_RUN\r\n");
+        break;
+    case APP_MEDIA_MUTE:
+        OutputDebugString(u"[DTV] APP_MEDIA_MUTE\r\n");
+        break;
+    case APP_SWITCH_TV:
+        SetWindowPos(&wndTopMost, 0, 0, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+        m_Presentation.SetPipMode(0, false);
+        break;
+    case APP_USB_CONNECTED:
+        m_Shutdown.CloseDtv();
+        EndDialog(MSG_EXIT);
+        break;
+    case APP_CLOSE:
+        m_Presentation.ShowControls(false);
+        m_Shutdown.CloseDtv();
+        EndDialog(static_cast<int>(APP_CLOSE));
+        break;
+    default:
+        break;
+    }
+}
+
+void CTelvixDlg::PassCloseToScreens(WPARAM code, LPARAM argument)
+{
+    // A broadcast reaches the screens by itself, but the home screen's close of this program alone
+    // comes to this window only and would leave them open, the program never ending. Each window
+    // owned by this one, directly or through its openers, gets the code as a broadcast gives it; a
+    // screen that has its own copy as well ends all the same.
+    std::vector<HWND> screens;
+    for (HWND window = ::GetWindow(m_hWnd, GW_HWNDFIRST); window; window = ::GetWindow(window, GW_HWNDNEXT)) {
+        for (HWND owner = ::GetWindow(window, GW_OWNER); owner; owner = ::GetWindow(owner, GW_OWNER)) {
+            if (owner == m_hWnd) {
+                screens.push_back(window);
+                break;
+            }
+        }
+    }
+    for (HWND screen : screens)
+        ::PostMessage(screen, WM_KIVO_NOTIFY, code, argument);
+}
+
+void CTelvixDlg::OnLButtonDown(UINT flags, CPoint point)
+{
+    m_Presentation.OnLButtonDown(point);
+    CDialog::OnLButtonDown(flags, point);
+}
+
+void CTelvixDlg::OnLButtonUp(UINT flags, CPoint point)
+{
+    m_Presentation.OnLButtonUp();
+    CDialog::OnLButtonUp(flags, point);
+}
+
+void CTelvixDlg::OnMouseMove(UINT flags, CPoint point)
+{
+    m_Presentation.OnMouseMove(point);
+    CDialog::OnMouseMove(flags, point);
+}
+
+void CTelvixDlg::OnActivate(UINT state, CWnd* other, BOOL minimised)
+{
+    m_Presentation.OnActivate(state, minimised);
+    CDialog::OnActivate(state, other, minimised);
+}
+
+void CTelvixDlg::OnDestroy()
+{
+    CDialog::OnDestroy();
+    WaitCursor wait;
+    m_Shutdown.FinishRun();
+    m_pBatteryIcon.reset();
+    for (auto& bitmap : m_BatteryBitmaps)
+        bitmap.DeleteObject();
+    for (auto& font : m_Fonts)
+        font.DeleteObject();
+    m_RadioBackground.DeleteObject();
+    m_PanelTitleBitmap.DeleteObject();
+    m_PanelBitmap.DeleteObject();
+    m_Stepper.CloseEvent();
+}
+
+void CTelvixDlg::LoadDtvParm()
+{
+    LoadDtvParmFile(m_DtvParm);
+}
+
+void CTelvixDlg::SaveDtvParm()
+{
+    SaveDtvParmFile(m_DtvParm);
 }
 
 INT_PTR CTelvixDlg::RunScreen(const ScreenRequest& request, int* selection)
@@ -223,6 +409,38 @@ INT_PTR CTelvixDlg::RunScreen(const ScreenRequest& request, int* selection)
     if (selection)
         *selection = answer.selection;
     return answer.result;
+}
+
+void CTelvixDlg::CountServices()
+{
+    int tv = 0;
+    int radio = 0;
+    {
+        cInformation::Lock lock(m_Info);
+        for (cService* service : m_Info.m_AvailableServices) {
+            if (service->m_byType == SERVICE_TV)
+                ++tv;
+            else if (service->m_byType == SERVICE_RADIO)
+                ++radio;
+        }
+    }
+    m_nTvCount = tv;
+    m_nRadioCount = radio;
+    m_bHasServices = tv > 0 || radio > 0 ? 1 : 0;
+}
+
+cService* CTelvixDlg::GetNthServiceOfType(int n, int type)
+{
+    cInformation::Lock lock(m_Info);
+    int count = 0;
+    for (cService* service : m_Info.m_AvailableServices) {
+        if (service->m_byType != type)
+            continue;
+        if (count == n)
+            return service;
+        ++count;
+    }
+    return nullptr;
 }
 
 void CTelvixDlg::ApplyVolume()
@@ -242,52 +460,6 @@ void CTelvixDlg::SetSignalTimer(bool on, UINT period)
         SetTimer(SIGNAL_TIMER_ID, period);
     else
         KillTimer(SIGNAL_TIMER_ID);
-}
-
-void CTelvixDlg::ShowControls(bool show, int redrawMode)
-{
-    if (m_nShowControlsDepth > 0)
-        return;
-    ++m_nShowControlsDepth;
-    int command = show ? SW_SHOWNORMAL : SW_HIDE;
-    for (auto& button : m_Buttons)
-        button.ShowWindow(command);
-    m_VolumeBar.ShowWindow(command);
-    m_CaptionLabel.ShowWindow(command);
-    if (show) {
-        int level = DAPI_GetBatteryLevel();
-        m_pBatteryIcon->SetState(level, 0);
-        SetBatteryPicture(level);
-        if (redrawMode == 0 || redrawMode == 1)
-            m_ModeLabel.Invalidate();
-    }
-    m_ModeLabel.ShowWindow(command);
-    m_bControlsShown = show ? 1 : 0;
-    if (show)
-        ResetOsdTimer();
-    --m_nShowControlsDepth;
-}
-
-void CTelvixDlg::ResetOsdTimer()
-{
-    SetTimer(OSD_TIMER_ID, 6000);
-}
-
-void CTelvixDlg::SetBatteryPicture(int level)
-{
-    UINT picture = IDB_BATTERY_CROSSED;
-    if (level >= 0 && level <= 2)
-        picture = IDB_BATTERY_EMPTY;
-    else if (level == 3)
-        picture = IDB_BATTERY_LOW;
-    else if (level == 4)
-        picture = IDB_BATTERY_HALF;
-    else if (level == 5)
-        picture = IDB_BATTERY_FULL;
-    else if (level == 7)
-        picture = IDB_BATTERY_MAINS;
-    m_ModeLabel.SetBitmap(picture);
-    m_bOnBattery = level != 7 ? 1 : 0;
 }
 
 bool CTelvixDlg::ComposeChannelCaption(cService* service, int mode, WCHAR* text, size_t capacity)
@@ -312,6 +484,14 @@ void CTelvixDlg::UpdateChannelCaption(cService* service, bool repaint)
         return;
     if (repaint)
         m_CaptionLabel.Invalidate(FALSE);
+}
+
+void CTelvixDlg::FormatServiceCaption(const cService& service, WCHAR* text, size_t capacity)
+{
+    DWORD channel = service.m_pTransportStream ? service.m_pTransportStream->m_dwChannel : 0;
+    _snwprintf(text, capacity - 1, u"%02d%02d %s", static_cast<int>(channel), static_cast<int>(service.m_wIndex),
+        service.m_szName);
+    text[capacity - 1] = 0;
 }
 
 int CTelvixDlg::SetRendererRect(DWORD mode, int x, int y, int width, int height)

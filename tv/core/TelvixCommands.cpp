@@ -1,14 +1,11 @@
-// The command buttons of the main dialog: exit, menu, channel up and down, volume, mute and the
-// hand-over to the navigation program. Until playback is set up a tap only keeps the controls up
-// (exit works always); the menu then carries out what was chosen on its screen.
-
-#include "tv/core/CTelvixDlg.h"
+#include "tv/core/TelvixCommands.h"
 
 #include "support/CAppUtil.h"
-#include "tv/screens/CSearchAreaDlg.h"
+#include "tv/core/CTelvixDlg.h"
 #include "tv/core/DtvGlobals.h"
 #include "tv/core/TelvixMessages.h"
 #include "tv/core/TelvixResources.h"
+#include "tv/screens/CSearchAreaDlg.h"
 
 namespace {
 
@@ -25,170 +22,135 @@ constexpr int MENU_SCAN = 11;
 
 } // namespace
 
-bool CTelvixDlg::OnButtonCommand(UINT id)
+void CTelvixCommands::OnChannelStep(int direction)
 {
-    switch (id) {
-    case IDC_EXIT:
-        OnBtnExit();
-        return true;
-    case IDC_MENU:
-        OnMenu();
-        return true;
-    case IDC_CHANNEL_UP:
-        OnChannelStep(0);
-        return true;
-    case IDC_CHANNEL_DOWN:
-        OnChannelStep(1);
-        return true;
-    case IDC_VOLUME_DOWN:
-        OnVolumeDown();
-        return true;
-    case IDC_VOLUME_UP:
-        OnVolumeUp();
-        return true;
-    case IDC_MUTE:
-        OnMute();
-        return true;
-    case IDC_RECALL:
-        OnBtnRecall();
-        return true;
-    case IDC_HIDDEN_BUTTON:
-        return true;
-    default:
-        return false;
-    }
-}
-
-void CTelvixDlg::OnChannelStep(int direction)
-{
-    if (bDTVFilterInited) {
-        m_Setting.Click();
+    if (m_Dlg.bDTVFilterInited) {
+        m_Dlg.m_Setting.Click();
         bool empty = false;
         {
-            cInformation::Lock lock(m_Info);
-            empty = m_Info.m_AvailableServices.empty();
+            cInformation::Lock lock(m_Dlg.m_Info);
+            empty = m_Dlg.m_Info.m_AvailableServices.empty();
         }
         if (empty)
             return;
-        m_nStepDirection = direction;
         // Pending until the graph's next event or the thread's end of the step.
         g_DtvState().Set(2, 0, direction == 0 ? u"ChannelUp" : u"ChannelDown");
-        SetSignalTimer(false);
-        SetEvent(m_hChannelStepEvent);
+        m_Dlg.SetSignalTimer(false);
+        m_Dlg.m_Stepper.Step(direction);
     }
-    ResetOsdTimer();
+    m_Dlg.m_Presentation.ResetOsdTimer();
 }
 
-void CTelvixDlg::ToggleMute()
+void CTelvixCommands::ToggleMute()
 {
-    CBitmapButton& button = m_Buttons[btn_mute];
-    if (m_DtvParm.mute) {
-        m_DtvParm.mute = 0;
+    CBitmapButton& button = m_Dlg.m_Buttons[CTelvixDlg::btn_mute];
+    if (m_Dlg.m_DtvParm.mute) {
+        m_Dlg.m_DtvParm.mute = 0;
         button.LoadBitmaps(IDB_UNMUTED, IDB_UNMUTED_PRESSED);
     } else {
-        m_DtvParm.mute = 1;
+        m_Dlg.m_DtvParm.mute = 1;
         button.LoadBitmaps(IDB_MUTED, IDB_MUTED_PRESSED);
     }
     button.Invalidate();
-    ApplyVolume();
-    ApplyMute(m_DtvParm.mute);
-    m_VolumeBar.SetMute(m_DtvParm.mute);
-    m_VolumeBar.Invalidate();
+    m_Dlg.ApplyVolume();
+    m_Dlg.ApplyMute(m_Dlg.m_DtvParm.mute);
+    m_Dlg.m_VolumeBar.SetMute(m_Dlg.m_DtvParm.mute);
+    m_Dlg.m_VolumeBar.Invalidate();
 }
 
-void CTelvixDlg::OnVolumeDown()
+void CTelvixCommands::OnVolumeDown()
 {
-    ResetOsdTimer();
-    if (!bDTVFilterInited)
+    m_Dlg.m_Presentation.ResetOsdTimer();
+    if (!m_Dlg.bDTVFilterInited)
         return;
-    m_Setting.Click();
-    m_DtvParm.volume = std::max(m_DtvParm.volume - 1, 0);
-    ApplyVolume();
-    m_VolumeBar.SetPos(m_DtvParm.volume);
-    m_VolumeBar.Invalidate();
+    m_Dlg.m_Setting.Click();
+    m_Dlg.m_DtvParm.volume = std::max(m_Dlg.m_DtvParm.volume - 1, 0);
+    m_Dlg.ApplyVolume();
+    m_Dlg.m_VolumeBar.SetPos(m_Dlg.m_DtvParm.volume);
+    m_Dlg.m_VolumeBar.Invalidate();
     // Reaching 0 mutes and stepping down from a muted state unmutes, within the same tap (one click).
-    bool silent = m_DtvParm.volume == 0;
-    if (silent != (m_DtvParm.mute != 0))
+    bool silent = m_Dlg.m_DtvParm.volume == 0;
+    if (silent != (m_Dlg.m_DtvParm.mute != 0))
         ToggleMute();
 }
 
-void CTelvixDlg::OnVolumeUp()
+void CTelvixCommands::OnVolumeUp()
 {
-    ResetOsdTimer();
-    if (!bDTVFilterInited)
+    m_Dlg.m_Presentation.ResetOsdTimer();
+    if (!m_Dlg.bDTVFilterInited)
         return;
-    m_Setting.Click();
-    m_DtvParm.volume = std::min(m_DtvParm.volume + 1, MAX_VOLUME);
-    ApplyVolume();
-    m_VolumeBar.SetPos(m_DtvParm.volume);
-    m_VolumeBar.Invalidate();
-    if (m_DtvParm.mute)
+    m_Dlg.m_Setting.Click();
+    m_Dlg.m_DtvParm.volume = std::min(m_Dlg.m_DtvParm.volume + 1, CTelvixDlg::MAX_VOLUME);
+    m_Dlg.ApplyVolume();
+    m_Dlg.m_VolumeBar.SetPos(m_Dlg.m_DtvParm.volume);
+    m_Dlg.m_VolumeBar.Invalidate();
+    if (m_Dlg.m_DtvParm.mute)
         ToggleMute();
 }
 
-void CTelvixDlg::OnMute()
+void CTelvixCommands::OnMute()
 {
-    if (!bDTVFilterInited) {
-        ResetOsdTimer();
+    if (!m_Dlg.bDTVFilterInited) {
+        m_Dlg.m_Presentation.ResetOsdTimer();
         return;
     }
-    m_Setting.Click();
+    m_Dlg.m_Setting.Click();
     ToggleMute();
 }
 
-void CTelvixDlg::OnBtnExit()
+void CTelvixCommands::OnBtnExit()
 {
-    m_Setting.Click();
-    m_bExitPromptOpen = 1;
-    INT_PTR result = RunScreen({ TvScreen::Exit });
+    m_Dlg.m_Setting.Click();
+    m_Dlg.m_bExitPromptOpen = 1;
+    INT_PTR result = m_Dlg.RunScreen({ TvScreen::Exit });
     if (result == IDOK) {
-        CloseDtv();
+        m_Dlg.m_Shutdown.CloseDtv();
     } else if (result == MSG_EXIT) {
-        CloseDtv();
-        EndDialog(MSG_EXIT);
+        m_Dlg.m_Shutdown.CloseDtv();
+        m_Dlg.EndDialog(MSG_EXIT);
     } else {
-        m_bExitPromptOpen = 0;
+        m_Dlg.m_bExitPromptOpen = 0;
     }
 }
 
-void CTelvixDlg::OnBtnRecall()
+void CTelvixCommands::OnBtnRecall()
 {
-    ResetOsdTimer();
-    if (!bDTVFilterInited)
+    m_Dlg.m_Presentation.ResetOsdTimer();
+    if (!m_Dlg.bDTVFilterInited)
         return;
-    m_Setting.Click();
+    m_Dlg.m_Setting.Click();
     if (CAppUtil().IsStoreReadOnly(CARD_STORE) == 0) {
         OutputDebugString(u"[DTV] OnBtnRecall --- show sd wp\n");
-        if (m_pCardWarnDlg)
-            m_pCardWarnDlg->PostMessage(WM_DTV_SHOW_CARD_WARNING, CARD_WARNING_REASON, CARD_WARNING_TEXT);
+        if (m_Dlg.m_pCardWarnDlg)
+            m_Dlg.m_pCardWarnDlg->PostMessage(WM_DTV_SHOW_CARD_WARNING, CARD_WARNING_REASON, CARD_WARNING_TEXT);
         return;
     }
     // Without a card (or without the navigation on it) there is nothing to hand over to.
-    if (GetFileAttributes(NAVIGATION_IMAGE) == INVALID_FILE_ATTRIBUTES)
+    if (GetFileAttributes(CTelvixDlg::NAVIGATION_IMAGE) == INVALID_FILE_ATTRIBUTES)
         return;
-    SetPipMode(1, true);
-    m_Info.Pause(1);
+    m_Dlg.m_Presentation.SetPipMode(1, true);
+    m_Dlg.m_Info.Pause(1);
 }
 
-void CTelvixDlg::OnBtnStop()
+void CTelvixCommands::OnBtnStop()
 {
-    m_Player.Stop();
+    m_Dlg.m_Player.Stop();
     g_DtvState().Set(1, 0, u"OnBtnStop");
 }
 
-void CTelvixDlg::OnMenu()
+void CTelvixCommands::OnMenu()
 {
-    if (!bDTVFilterInited || m_nMenuChoice == MENU_PREVIEW)
+    if (!m_Dlg.bDTVFilterInited || m_nMenuChoice == MENU_PREVIEW)
         return;
-    m_Setting.Click();
-    ResetOsdTimer();
+    m_Dlg.m_Setting.Click();
+    m_Dlg.m_Presentation.ResetOsdTimer();
     m_nMenuChoice = 0;
-    INT_PTR result = RunScreen({ TvScreen::Menu }, &m_nMenuChoice);
+    INT_PTR result = m_Dlg.RunScreen({ TvScreen::Menu }, &m_nMenuChoice);
     // The menu may have switched between TV and radio.
-    m_nStepMode = m_DtvParm.mode;
+    m_Dlg.m_Stepper.SetMode(m_Dlg.m_DtvParm.mode);
     if (result == MSG_EXIT) {
-        CloseDtv();
-        EndDialog(MSG_EXIT);
+        m_Dlg.m_Shutdown.CloseDtv();
+        m_Dlg.EndDialog(MSG_EXIT);
         return;
     }
     switch (m_nMenuChoice) {
@@ -202,122 +164,122 @@ void CTelvixDlg::OnMenu()
         RunMenuProgramList();
         break;
     default:
-        UpdateChannelCaption(CurrentServiceOfMode(), true);
+        m_Dlg.UpdateChannelCaption(CurrentServiceOfMode(), true);
         break;
     }
 }
 
-cService* CTelvixDlg::CurrentServiceOfMode()
+cService* CTelvixCommands::CurrentServiceOfMode()
 {
-    cInformation::Lock lock(m_Info);
-    cService* current = m_Info.m_pCurService;
-    return current && current->m_byType == m_DtvParm.mode ? current : nullptr;
+    cInformation::Lock lock(m_Dlg.m_Info);
+    cService* current = m_Dlg.m_Info.m_pCurService;
+    return current && current->m_byType == m_Dlg.m_DtvParm.mode ? current : nullptr;
 }
 
-cService* CTelvixDlg::CurrentService()
+cService* CTelvixCommands::CurrentService()
 {
-    cInformation::Lock lock(m_Info);
-    return m_Info.m_pCurService;
+    cInformation::Lock lock(m_Dlg.m_Info);
+    return m_Dlg.m_Info.m_pCurService;
 }
 
-void CTelvixDlg::RunMenuScan()
+void CTelvixCommands::RunMenuScan()
 {
-    SetRendererRect(0, 0, 0, 480, 272);
+    m_Dlg.SetRendererRect(0, 0, 0, 480, 272);
     OnBtnStop();
     g_DtvState().Set(1, 0, u"MenuScan");
-    m_Player.DisconnectFilterForPlay();
-    m_Info.Write();
-    INT_PTR area = RunScreen({ TvScreen::SearchArea });
+    m_Dlg.m_Player.DisconnectFilterForPlay();
+    m_Dlg.m_Info.Write();
+    INT_PTR area = m_Dlg.RunScreen({ TvScreen::SearchArea });
     if (area == MSG_EXIT) {
-        CloseDtv();
-        EndDialog(MSG_EXIT);
+        m_Dlg.m_Shutdown.CloseDtv();
+        m_Dlg.EndDialog(MSG_EXIT);
         return;
     }
     if (area != CSearchAreaDlg::SCAN_FULL && area != CSearchAreaDlg::SCAN_FAST) {
         // Closed without a choice: the graph, disconnected for the scan, plays again.
         cService* current = CurrentServiceOfMode();
-        StartChannel(current);
-        UpdateChannelCaption(current, true);
-        SetSignalTimer(true, 3000);
+        m_Dlg.m_Playback.StartChannel(current);
+        m_Dlg.UpdateChannelCaption(current, true);
+        m_Dlg.SetSignalTimer(true, 3000);
         return;
     }
-    INT_PTR scan = RunScreen({ TvScreen::Scan, m_DtvParm.area, static_cast<int>(area) });
+    INT_PTR scan = m_Dlg.RunScreen({ TvScreen::Scan, m_Dlg.m_DtvParm.area, static_cast<int>(area) });
     if (scan == MSG_EXIT) {
-        CloseDtv();
-        EndDialog(MSG_EXIT);
+        m_Dlg.m_Shutdown.CloseDtv();
+        m_Dlg.EndDialog(MSG_EXIT);
         return;
     }
     if (scan == IDOK) {
-        CountServices();
-        StartChannel(m_pPlayService);
+        m_Dlg.CountServices();
+        m_Dlg.m_Playback.StartChannel(m_Dlg.m_pPlayService);
         return;
     }
     // Stopped: what was found so far is the list.
-    SetSignalTimer(false);
-    CountServices();
-    if (!m_bHasServices) {
-        StartChannel(nullptr);
+    m_Dlg.SetSignalTimer(false);
+    m_Dlg.CountServices();
+    if (!m_Dlg.m_bHasServices) {
+        m_Dlg.m_Playback.StartChannel(nullptr);
         return;
     }
-    if (cService* first = GetNthServiceOfType(0, m_DtvParm.mode)) {
-        StartChannel(first);
+    if (cService* first = m_Dlg.GetNthServiceOfType(0, m_Dlg.m_DtvParm.mode)) {
+        m_Dlg.m_Playback.StartChannel(first);
         return;
     }
     {
-        cInformation::Lock lock(m_Info);
-        if (m_DtvParm.mode == SERVICE_TV)
-            m_Info.m_pRememberedTvService = nullptr;
+        cInformation::Lock lock(m_Dlg.m_Info);
+        if (m_Dlg.m_DtvParm.mode == CTelvixDlg::SERVICE_TV)
+            m_Dlg.m_Info.m_pRememberedTvService = nullptr;
         else
-            m_Info.m_pRememberedRadioService = nullptr;
+            m_Dlg.m_Info.m_pRememberedRadioService = nullptr;
     }
-    UpdateChannelCaption(nullptr, true);
+    m_Dlg.UpdateChannelCaption(nullptr, true);
     // In either mode the graph must be connected again, or nothing plays until the next start.
-    StartChannel(nullptr);
+    m_Dlg.m_Playback.StartChannel(nullptr);
 }
 
-void CTelvixDlg::RunMenuPreview()
+void CTelvixCommands::RunMenuPreview()
 {
-    SetSignalTimer(false);
-    m_Player.Stop();
-    m_Player.DisconnectFilterForPlay();
-    INT_PTR result = RunScreen({ TvScreen::Preview });
-    RedrawWindow(nullptr, nullptr, RDW_ERASE | RDW_ALLCHILDREN | RDW_ERASENOW);
+    m_Dlg.SetSignalTimer(false);
+    m_Dlg.m_Player.Stop();
+    m_Dlg.m_Player.DisconnectFilterForPlay();
+    INT_PTR result = m_Dlg.RunScreen({ TvScreen::Preview });
+    m_Dlg.RedrawWindow(nullptr, nullptr, RDW_ERASE | RDW_ALLCHILDREN | RDW_ERASENOW);
     if (result == MSG_EXIT) {
-        CloseDtv();
-        EndDialog(MSG_EXIT);
+        m_Dlg.m_Shutdown.CloseDtv();
+        m_Dlg.EndDialog(MSG_EXIT);
         return;
     }
-    if (m_pPlayService) {
-        StartChannel(m_pPlayService);
-        SetSignalTimer(true, 3000);
-        UpdateChannelCaption(CurrentService(), true);
+    if (m_Dlg.m_pPlayService) {
+        m_Dlg.m_Playback.StartChannel(m_Dlg.m_pPlayService);
+        m_Dlg.SetSignalTimer(true, 3000);
+        m_Dlg.UpdateChannelCaption(CurrentService(), true);
     } else {
-        StartChannel(nullptr);
-        SetSignalTimer(false);
-        UpdateChannelCaption(nullptr, true);
+        m_Dlg.m_Playback.StartChannel(nullptr);
+        m_Dlg.SetSignalTimer(false);
+        m_Dlg.UpdateChannelCaption(nullptr, true);
     }
     m_nMenuChoice = 0;
 }
 
-void CTelvixDlg::RunMenuProgramList()
+void CTelvixCommands::RunMenuProgramList()
 {
-    SetSignalTimer(false);
-    INT_PTR result = RunScreen({ TvScreen::ProgramList });
+    m_Dlg.SetSignalTimer(false);
+    INT_PTR result = m_Dlg.RunScreen({ TvScreen::ProgramList });
     if (result == PROGRAM_LIST_CLOSED) {
-        CloseDtv();
+        m_Dlg.m_Shutdown.CloseDtv();
         return;
     }
     if (result == MSG_EXIT) {
-        CloseDtv();
-        EndDialog(MSG_EXIT);
+        m_Dlg.m_Shutdown.CloseDtv();
+        m_Dlg.EndDialog(MSG_EXIT);
         return;
     }
-    SetRendererRect(1, 0, 0, 480, 272);
-    if (m_pPlayService) {
-        StartChannel(m_pPlayService);
-        SetSignalTimer(true, 7000);
-        UpdateChannelCaption(CurrentService(), true);
+    m_Dlg.SetRendererRect(1, 0, 0, 480, 272);
+    if (m_Dlg.m_pPlayService) {
+        m_Dlg.m_Playback.StartChannel(m_Dlg.m_pPlayService);
+        m_Dlg.SetSignalTimer(true, 7000);
+        m_Dlg.UpdateChannelCaption(CurrentService(), true);
     } else {
-        UpdateChannelCaption(nullptr, true);
+        m_Dlg.UpdateChannelCaption(nullptr, true);
     }
 }

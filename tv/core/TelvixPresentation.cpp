@@ -1,14 +1,10 @@
-// What the main dialog paints itself (the key colour the video shows through, the radio background
-// and the message panels), its background mode behind the navigation program, and the stylus:
-// double taps for the controls, the diagnostics gesture at the left edge and the drag of the
-// background pixel.
+#include "tv/core/TelvixPresentation.h"
 
-#include "tv/core/CTelvixDlg.h"
-
+#include "shell/notify/KivoNotify.h"
 #include "support/CAppUtil.h"
 #include "support/DAPI.h"
+#include "tv/core/CTelvixDlg.h"
 #include "tv/core/DtvGlobals.h"
-#include "shell/notify/KivoNotify.h"
 #include "tv/core/TelvixResources.h"
 
 #include <algorithm>
@@ -22,6 +18,7 @@ constexpr const WCHAR* PANEL_NO_PROGRAM[2] = { u"無頻道", u"No program!" };
 constexpr const WCHAR* WARNING_TITLE[2] = { u"警告", u"Warning" };
 
 constexpr RECT FULL_SCREEN = { 0, 0, 480, 272 };
+constexpr RECT BATTERY_BOX = { 420, 15, 458, 38 };
 // Background mode leaves the window one pixel at the top right corner, so it stays top-most and
 // keeps receiving the home screen's messages without covering the map.
 constexpr RECT BACKGROUND_PIXEL = { 479, 0, 480, 1 };
@@ -65,62 +62,54 @@ void DrawMessagePanel(CTelvixDlg& dialog, const CString& body)
 
 } // namespace
 
-void CTelvixDlg::FormatServiceCaption(const cService& service, WCHAR* text, size_t capacity)
+void CTelvixPresentation::Paint()
 {
-    DWORD channel = service.m_pTransportStream ? service.m_pTransportStream->m_dwChannel : 0;
-    _snwprintf(text, capacity - 1, u"%02d%02d %s", static_cast<int>(channel), static_cast<int>(service.m_wIndex),
-        service.m_szName);
-    text[capacity - 1] = 0;
-}
-
-void CTelvixDlg::OnPaint()
-{
-    CPaintDC dc(this);
+    CPaintDC dc(&m_Dlg);
     CAppUtil util;
     const int language = DtvLanguageIndex();
 
-    if (m_nBackgroundState == 2) {
+    if (m_Dlg.m_nBackgroundState == 2) {
         // Only the corner pixel is on screen; the texts are clipped to it and serve as the marks
         // the navigation program's side can read back.
         if (m_bFirstPaint) {
             m_bFirstPaint = 0;
             bool current = false;
-            if (m_Info.Read()) {
-                cInformation::Lock lock(m_Info);
-                current = m_Info.m_pCurService != nullptr;
+            if (m_Dlg.m_Info.Read()) {
+                cInformation::Lock lock(m_Dlg.m_Info);
+                current = m_Dlg.m_Info.m_pCurService != nullptr;
             }
             if (!current) {
-                util.DrawText(this, 0, 110, 130, 25, NO_CHANNEL_INFO[language], 0, TEXT_COLOUR, 0, 18);
-                util.DrawText(this, 0, 135, 113, 25, DOUBLE_CLICK_TO_SCAN[language], 0, TEXT_COLOUR, 0, 18);
+                util.DrawText(&m_Dlg, 0, 110, 130, 25, NO_CHANNEL_INFO[language], 0, CTelvixDlg::TEXT_COLOUR, 0, 18);
+                util.DrawText(&m_Dlg, 0, 135, 113, 25, DOUBLE_CLICK_TO_SCAN[language], 0, CTelvixDlg::TEXT_COLOUR, 0, 18);
             }
         }
         if (g_DtvState().Get() == 4) {
-            if (m_bWeakShown) {
-                util.DrawText(this, 0, 110, 130, 25, SIGNAL_WEAKNESS[language], 0, TEXT_COLOUR, 0, 18);
+            if (m_Dlg.m_bWeakShown) {
+                util.DrawText(&m_Dlg, 0, 110, 130, 25, SIGNAL_WEAKNESS[language], 0, CTelvixDlg::TEXT_COLOUR, 0, 18);
             } else {
-                util.DrawText(this, 0, 110, 130, 25, SIGNAL_WEAKNESS[language], 0, KEY_COLOUR, 0, 18);
+                util.DrawText(&m_Dlg, 0, 110, 130, 25, SIGNAL_WEAKNESS[language], 0, CTelvixDlg::KEY_COLOUR, 0, 18);
                 // The window's own pixel, which sits at the screen's (479, 0) until it is dragged.
-                dc.FillSolidRect(0, 0, 1, 1, KEY_COLOUR);
+                dc.FillSolidRect(0, 0, 1, 1, CTelvixDlg::KEY_COLOUR);
             }
         }
         return;
     }
 
     if (dc.m_ps.fErase)
-        dc.FillSolidRect(&dc.m_ps.rcPaint, KEY_COLOUR);
+        dc.FillSolidRect(&dc.m_ps.rcPaint, CTelvixDlg::KEY_COLOUR);
     else
-        dc.FillSolidRect(&FULL_SCREEN, KEY_COLOUR);
+        dc.FillSolidRect(&FULL_SCREEN, CTelvixDlg::KEY_COLOUR);
 
-    const bool radio = m_DtvParm.mode == SERVICE_RADIO;
-    if (m_bHasServices) {
+    const bool radio = m_Dlg.m_DtvParm.mode == CTelvixDlg::SERVICE_RADIO;
+    if (m_Dlg.m_bHasServices) {
         if (radio) {
             DrawRadioPanel();
-            if (m_bWeak)
+            if (m_Dlg.m_bWeak)
                 DrawWeakSignalPanel();
-        } else if (m_bWeak) {
+        } else if (m_Dlg.m_bWeak) {
             DrawWeakSignalPanel();
         } else {
-            dc.FillSolidRect(&FULL_SCREEN, KEY_COLOUR);
+            dc.FillSolidRect(&FULL_SCREEN, CTelvixDlg::KEY_COLOUR);
         }
     } else {
         if (radio)
@@ -130,133 +119,131 @@ void CTelvixDlg::OnPaint()
     m_bFirstPaint = 0;
 }
 
-void CTelvixDlg::DrawRadioPanel()
+void CTelvixPresentation::DrawRadioPanel()
 {
     CAppUtil util;
-    util.DrawBitmap(this, 0, 0, 0, 0, 0, 0, &m_RadioBackground);
+    util.DrawBitmap(&m_Dlg, 0, 0, 0, 0, 0, 0, &m_Dlg.m_RadioBackground);
 
-    CString text = RADIO_NO_PROGRAM[DtvLanguageIndex()];
-    if (m_nRadioCount > 0) {
+    CString text = CTelvixDlg::RADIO_NO_PROGRAM[DtvLanguageIndex()];
+    if (m_Dlg.m_nRadioCount > 0) {
         WCHAR caption[512] {};
         bool current = false;
         {
-            cInformation::Lock lock(m_Info);
-            if (m_Info.m_pCurService) {
-                FormatServiceCaption(*m_Info.m_pCurService, caption, std::size(caption));
+            cInformation::Lock lock(m_Dlg.m_Info);
+            if (m_Dlg.m_Info.m_pCurService) {
+                CTelvixDlg::FormatServiceCaption(*m_Dlg.m_Info.m_pCurService, caption, std::size(caption));
                 current = true;
             }
         }
         if (current) {
             text = caption;
-            util.EllipsizeText(this, 105, text);
+            util.EllipsizeText(&m_Dlg, 105, text);
         }
     }
-    util.DrawText(this, 205, 99, 130, 25, text, 0, TEXT_COLOUR, 0, 16);
+    util.DrawText(&m_Dlg, 205, 99, 130, 25, text, 0, CTelvixDlg::TEXT_COLOUR, 0, 16);
 }
 
-void CTelvixDlg::DrawWeakSignalPanel()
+void CTelvixPresentation::DrawWeakSignalPanel()
 {
-    DrawMessagePanel(*this, SIGNAL_WEAKNESS[DtvLanguageIndex()]);
+    DrawMessagePanel(m_Dlg, SIGNAL_WEAKNESS[DtvLanguageIndex()]);
 }
 
-void CTelvixDlg::DrawNoProgramPanel()
+void CTelvixPresentation::DrawNoProgramPanel()
 {
-    DrawMessagePanel(*this, PANEL_NO_PROGRAM[DtvLanguageIndex()]);
+    DrawMessagePanel(m_Dlg, PANEL_NO_PROGRAM[DtvLanguageIndex()]);
 }
 
-void CTelvixDlg::SetPipMode(int background, bool notify)
+void CTelvixPresentation::SetPipMode(int background, bool notify)
 {
     m_nDragMode = 1;
     RECT target = FULL_SCREEN;
     if (background == 1) {
         ResetOsdTimer();
-        if (GetFileAttributes(NAVIGATION_IMAGE) == INVALID_FILE_ATTRIBUTES)
+        if (GetFileAttributes(CTelvixDlg::NAVIGATION_IMAGE) == INVALID_FILE_ATTRIBUTES)
             return;
         m_nDragMode = 2;
-        m_nBackgroundState = 2;
+        m_Dlg.m_nBackgroundState = 2;
         ShowControls(false, 2);
-        m_Info.EnableVideo(0);
-        m_Info.Pause(1);
+        m_Dlg.m_Info.EnableVideo(0);
+        m_Dlg.m_Info.Pause(1);
         g_DtvState().Set(1, 0, u"SetPipMode");
         target = BACKGROUND_PIXEL;
     } else {
-        DAPI_SetBrightLevel(m_DtvParm.brightness);
-        m_nBackgroundState = 1;
-        ApplyMute(m_DtvParm.mute);
+        DAPI_SetBrightLevel(m_Dlg.m_DtvParm.brightness);
+        m_Dlg.m_nBackgroundState = 1;
+        m_Dlg.ApplyMute(m_Dlg.m_DtvParm.mute);
         // Only a service of the mode resumes: a radio service left current must not play on in
         // TV mode, nor the other way round.
         bool ofMode = false;
         {
-            cInformation::Lock lock(m_Info);
-            ofMode = m_Info.m_pCurService && m_Info.m_pCurService->m_byType == m_DtvParm.mode;
+            cInformation::Lock lock(m_Dlg.m_Info);
+            ofMode = m_Dlg.m_Info.m_pCurService && m_Dlg.m_Info.m_pCurService->m_byType == m_Dlg.m_DtvParm.mode;
         }
-        m_Info.Pause(ofMode ? 0 : 1);
+        m_Dlg.m_Info.Pause(ofMode ? 0 : 1);
         g_DtvState().Set(ofMode ? 4 : 1, 0, u"SetPipMode");
     }
 
     if (notify) {
         HWND home = FindWindow(nullptr, HOME_WINDOW_TITLE);
-        SetWindowPos(&wndTopMost, 0, 0, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+        m_Dlg.SetWindowPos(&CWnd::wndTopMost, 0, 0, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
         if (home) {
             ::SetWindowPos(home, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
             ::SendMessage(home, WM_KIVO_NOTIFY, APP_SHOW_NAVI, 0);
         }
     }
 
-    MoveWindow(&target, TRUE);
-    SetWindowPos(&wndTopMost, target.left, target.top, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+    m_Dlg.MoveWindow(&target, TRUE);
+    m_Dlg.SetWindowPos(&CWnd::wndTopMost, target.left, target.top, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
     ShowControls(false, 2);
     ShowControls(true, 0);
 }
 
-void CTelvixDlg::OnLButtonDown(UINT flags, CPoint point)
+void CTelvixPresentation::OnLButtonDown(CPoint point)
 {
-    if (bDTVFilterInited) {
+    if (m_Dlg.bDTVFilterInited) {
         DWORD now = GetTickCount();
         if (now - m_dwLastTapTick < DOUBLE_TAP_MS) {
-            ShowControls(!m_bControlsShown, m_bControlsShown ? 1 : 0);
+            ShowControls(!m_Dlg.m_bControlsShown, m_Dlg.m_bControlsShown ? 1 : 0);
             // A double tap uses up its second tap, so a third quick tap starts a new pair.
             now = 0;
         }
         m_dwLastTapTick = now;
         // The controls timer runs from the start (the controls show then), so shown controls only
         // need it restarted.
-        if (m_bControlsShown)
+        if (m_Dlg.m_bControlsShown)
             ResetOsdTimer();
         if (m_nDragMode == 2) {
             CPoint onScreen = point;
-            ClientToScreen(&onScreen);
+            m_Dlg.ClientToScreen(&onScreen);
             CRect window;
-            GetWindowRect(&window);
+            m_Dlg.GetWindowRect(&window);
             if (window.PtInRect(onScreen))
                 m_bDragging = 1;
         }
     }
-    CDialog::OnLButtonDown(flags, point);
 }
 
-void CTelvixDlg::OnLButtonUp(UINT flags, CPoint point)
+void CTelvixPresentation::OnLButtonUp()
 {
-    if (bDTVFilterInited) {
+    if (m_Dlg.bDTVFilterInited) {
         m_bDragging = 0;
-        if (m_bControlsShown)
+        if (m_Dlg.m_bControlsShown)
             ResetOsdTimer();
     }
-    CDialog::OnLButtonUp(flags, point);
 }
 
-void CTelvixDlg::OnMouseMove(UINT flags, CPoint point)
+void CTelvixPresentation::OnMouseMove(CPoint point)
 {
     // The diagnostics gesture: quick moves along the left edge; of each quick pair only the second
     // counts, so a slow drag along the edge never toggles the overlay.
     DWORD now = GetTickCount();
     if (now - m_dwLastEdgeMoveTick < EDGE_MOVE_MS) {
         if (point.x < 2 && ++m_nEdgeMoveCount > 3) {
-            m_bDiagnosticsShown = !m_bDiagnosticsShown;
+            m_Dlg.m_bDiagnosticsShown = !m_Dlg.m_bDiagnosticsShown;
             m_nEdgeMoveCount = 0;
-            if (!m_bDiagnosticsShown) {
-                CClientDC dc(this);
-                dc.FillSolidRect(&DIAGNOSTICS_BOX, KEY_COLOUR);
+            if (!m_Dlg.m_bDiagnosticsShown) {
+                CClientDC dc(&m_Dlg);
+                dc.FillSolidRect(&CTelvixDlg::DIAGNOSTICS_BOX, CTelvixDlg::KEY_COLOUR);
             }
         }
         m_dwLastEdgeMoveTick = 0;
@@ -266,26 +253,88 @@ void CTelvixDlg::OnMouseMove(UINT flags, CPoint point)
 
     if (m_nDragMode == 2 && m_bDragging) {
         CPoint onScreen = point;
-        ClientToScreen(&onScreen);
+        m_Dlg.ClientToScreen(&onScreen);
         CRect window;
-        GetWindowRect(&window);
+        m_Dlg.GetWindowRect(&window);
         const int width = window.Width();
         const int height = window.Height();
         // The pixel stays wholly on the screen wherever the stylus goes (a window wider than the
         // screen keeps its left edge at 0).
         int left = std::max(0, std::min(static_cast<int>(onScreen.x) - width / 2, static_cast<int>(FULL_SCREEN.right) - width));
         int top = std::max(0, std::min(static_cast<int>(onScreen.y) - height / 2, static_cast<int>(FULL_SCREEN.bottom) - height));
-        MoveWindow(left, top, width, height, TRUE);
-        SetRendererRect(1, left, top, width, height);
+        m_Dlg.MoveWindow(left, top, width, height, TRUE);
+        m_Dlg.SetRendererRect(1, left, top, width, height);
     }
-    CDialog::OnMouseMove(flags, point);
 }
 
-void CTelvixDlg::OnActivate(UINT state, CWnd* other, BOOL minimised)
+void CTelvixPresentation::OnActivate(UINT state, BOOL minimised)
 {
     if (minimised || state == WA_INACTIVE)
         ShowControls(false, 2);
     else if (state == WA_ACTIVE)
         ShowControls(true, 2);
-    CDialog::OnActivate(state, other, minimised);
+}
+
+void CTelvixPresentation::ShowControls(bool show, int redrawMode)
+{
+    if (m_nShowControlsDepth > 0)
+        return;
+    ++m_nShowControlsDepth;
+    int command = show ? SW_SHOWNORMAL : SW_HIDE;
+    for (auto& button : m_Dlg.m_Buttons)
+        button.ShowWindow(command);
+    m_Dlg.m_VolumeBar.ShowWindow(command);
+    m_Dlg.m_CaptionLabel.ShowWindow(command);
+    if (show) {
+        int level = DAPI_GetBatteryLevel();
+        m_Dlg.m_pBatteryIcon->SetState(level, 0);
+        SetBatteryPicture(level);
+        if (redrawMode == 0 || redrawMode == 1)
+            m_Dlg.m_ModeLabel.Invalidate();
+    }
+    m_Dlg.m_ModeLabel.ShowWindow(command);
+    m_Dlg.m_bControlsShown = show ? 1 : 0;
+    if (show)
+        ResetOsdTimer();
+    --m_nShowControlsDepth;
+}
+
+void CTelvixPresentation::ResetOsdTimer()
+{
+    m_Dlg.SetTimer(CTelvixDlg::OSD_TIMER_ID, 6000);
+}
+
+void CTelvixPresentation::SetBatteryPicture(int level)
+{
+    UINT picture = IDB_BATTERY_CROSSED;
+    if (level >= 0 && level <= 2)
+        picture = IDB_BATTERY_EMPTY;
+    else if (level == 3)
+        picture = IDB_BATTERY_LOW;
+    else if (level == 4)
+        picture = IDB_BATTERY_HALF;
+    else if (level == 5)
+        picture = IDB_BATTERY_FULL;
+    else if (level == 7)
+        picture = IDB_BATTERY_MAINS;
+    m_Dlg.m_ModeLabel.SetBitmap(picture);
+    m_Dlg.m_bOnBattery = level != 7 ? 1 : 0;
+}
+
+void CTelvixPresentation::RefreshBattery(int level, bool redrawControls)
+{
+    {
+        const bool radio = m_Dlg.m_DtvParm.mode == CTelvixDlg::SERVICE_RADIO;
+        CClientDC dc(&m_Dlg);
+        dc.FillSolidRect(&BATTERY_BOX, radio ? CModeLabel::radio_colour : CTelvixDlg::KEY_COLOUR);
+    }
+    m_Dlg.m_pBatteryIcon->SetState(level, 0);
+    SetBatteryPicture(level);
+    // The fill above covers the label's place; without a repaint the new level would not show
+    // until the controls next come back.
+    m_Dlg.m_ModeLabel.Invalidate();
+    if (redrawControls) {
+        ShowControls(false);
+        ShowControls(true);
+    }
 }

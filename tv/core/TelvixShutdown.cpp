@@ -1,11 +1,7 @@
-// The two ends of a run: the settings record, the DirectShow thread priorities the dialog sets while
-// television runs, the teardown through which the program's exits go and the dialog's destruction.
+#include "tv/core/TelvixShutdown.h"
 
 #include "tv/core/CTelvixDlg.h"
-
-#include "tv/core/CDtvParmFile.h"
 #include "tv/core/DtvGlobals.h"
-#include "tv/core/WaitCursor.h"
 
 namespace {
 
@@ -40,17 +36,7 @@ bool KeyIsEmpty(HKEY parent, const WCHAR* path)
 
 } // namespace
 
-void CTelvixDlg::LoadDtvParm()
-{
-    LoadDtvParmFile(m_DtvParm);
-}
-
-void CTelvixDlg::SaveDtvParm()
-{
-    SaveDtvParmFile(m_DtvParm);
-}
-
-void CTelvixDlg::SetDShowPriorities(bool on)
+void CTelvixShutdown::SetDShowPriorities(bool on)
 {
     if (!on) {
         // Only what this program wrote goes: the DirectShow key itself keeps any other setting.
@@ -70,77 +56,51 @@ void CTelvixDlg::SetDShowPriorities(bool on)
     RegCloseKey(key);
 }
 
-void CTelvixDlg::StopChannelThread()
-{
-    if (!m_hChannelStepThread)
-        return;
-    m_nChannelThreadQuit = 1;
-    do
-        SetEvent(m_hChannelStepEvent);
-    while (WaitForSingleObject(m_hChannelStepThread, 200) == WAIT_TIMEOUT);
-    CloseHandle(m_hChannelStepThread);
-    m_hChannelStepThread = nullptr;
-}
-
-void CTelvixDlg::CloseDtv()
+void CTelvixShutdown::CloseDtv()
 {
     if (m_bClosed)
         return;
     m_bClosed = true;
-    m_Setting.Click();
+    m_Dlg.m_Setting.Click();
     g_DtvState().Set(8, 0, u"CloseDtv");
-    SetSignalTimer(false);
-    StopChannelThread();
+    m_Dlg.SetSignalTimer(false);
+    m_Dlg.m_Stepper.Stop();
     // The renderer may not confirm the switch-off at once: three tries, then teardown goes on.
     for (int attempt = 1; attempt <= 3; ++attempt) {
-        if (SetRendererRect(0, 0, 0, 480, 272) != 0)
+        if (m_Dlg.SetRendererRect(0, 0, 0, 480, 272) != 0)
             break;
     }
-    m_Player.Stop();
-    m_Player.DisconnectFilterForPlay();
-    m_Player.RemoveFilter();
-    m_Player.DestroyFilter();
+    m_Dlg.m_Player.Stop();
+    m_Dlg.m_Player.DisconnectFilterForPlay();
+    m_Dlg.m_Player.RemoveFilter();
+    m_Dlg.m_Player.DestroyFilter();
     SetDShowPriorities(false);
-    EndDialog(IDOK);
+    m_Dlg.EndDialog(IDOK);
 }
 
-void CTelvixDlg::OnDestroy()
+void CTelvixShutdown::FinishRun()
 {
-    CDialog::OnDestroy();
-    WaitCursor wait;
     // A run that ended without CloseDtv (the default close before anything started) still ends its
     // channel thread and takes its priorities back.
     if (!m_bClosed) {
-        StopChannelThread();
+        m_Dlg.m_Stepper.Stop();
         SetDShowPriorities(false);
         m_bClosed = true;
     }
-    SetRendererRect(0, 0, 0, 480, 272);
-    if (m_DtvParm.mute == 1)
-        m_DtvParm.mute = 0;
-    SaveDtvParm();
+    m_Dlg.SetRendererRect(0, 0, 0, 480, 272);
+    if (m_Dlg.m_DtvParm.mute == 1)
+        m_Dlg.m_DtvParm.mute = 0;
+    m_Dlg.SaveDtvParm();
     {
-        cInformation::Lock lock(m_Info);
-        cService* current = m_Info.m_pCurService;
-        if (m_DtvParm.mode == SERVICE_TV)
-            m_Info.m_pRememberedTvService = current && current->m_byType == SERVICE_TV ? current : nullptr;
-        else if (m_DtvParm.mode == SERVICE_RADIO)
-            m_Info.m_pRememberedRadioService = current && current->m_byType == SERVICE_RADIO ? current : nullptr;
+        cInformation::Lock lock(m_Dlg.m_Info);
+        cService* current = m_Dlg.m_Info.m_pCurService;
+        if (m_Dlg.m_DtvParm.mode == CTelvixDlg::SERVICE_TV)
+            m_Dlg.m_Info.m_pRememberedTvService = current && current->m_byType == CTelvixDlg::SERVICE_TV ? current : nullptr;
+        else if (m_Dlg.m_DtvParm.mode == CTelvixDlg::SERVICE_RADIO)
+            m_Dlg.m_Info.m_pRememberedRadioService = current && current->m_byType == CTelvixDlg::SERVICE_RADIO ? current : nullptr;
     }
     // Before the graph came up the list was never read: writing it would replace the stored list
     // with an empty one.
-    if (g_bWriteChannelList() && bDTVFilterInited)
-        m_Info.Write();
-    m_pBatteryIcon.reset();
-    for (auto& bitmap : m_BatteryBitmaps)
-        bitmap.DeleteObject();
-    for (auto& font : m_Fonts)
-        font.DeleteObject();
-    m_RadioBackground.DeleteObject();
-    m_PanelTitleBitmap.DeleteObject();
-    m_PanelBitmap.DeleteObject();
-    if (m_hChannelStepEvent) {
-        CloseHandle(m_hChannelStepEvent);
-        m_hChannelStepEvent = nullptr;
-    }
+    if (g_bWriteChannelList() && m_Dlg.bDTVFilterInited)
+        m_Dlg.m_Info.Write();
 }

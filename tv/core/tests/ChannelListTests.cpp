@@ -141,7 +141,7 @@ std::atomic<int> g_time_callbacks { 0 };
 int counting_time_callback(DWORD code, void* parameter, void* context)
 {
     ++g_time_callbacks;
-    return CTelvixDlg::PlayerAppCallback(code, parameter, context);
+    return CTelvixPlayback::PlayerAppCallback(code, parameter, context);
 }
 
 uint64_t filetime_of(const SYSTEMTIME& time)

@@ -120,9 +120,8 @@ TEST_F(Commands, AStepsCaptionIsWrittenOnlyByTheInterfaceThread)
     std::u16string during_step;
     g_screens.answers[TvScreen::Exit] = { { IDCANCEL } };
     g_screens.during = [&](CTelvixDlg& dialog, const ScreenRequest&) {
-        dialog.m_nStepDirection = 0;
-        SetEvent(dialog.m_hChannelStepEvent);
-        for (int wait = 0; wait < 100 && WaitForSingleObject(dialog.m_hChannelStepEvent, 0) == WAIT_OBJECT_0; ++wait)
+        dialog.m_Stepper.Step(0);
+        for (int wait = 0; wait < 100 && dialog.m_Stepper.IsStepPending(); ++wait)
             Sleep(100);
         stepped = current() == second;
         during_step = dialog.m_szCaption;
@@ -357,7 +356,7 @@ TEST_F(Commands, TheMenusScanPreviewAndListEachEndWithPlayback)
     g_screens.answers[TvScreen::Menu] = { { IDOK, 2 } };
     press(CTelvixDlg::IDC_MENU);
     EXPECT_EQ(renderer_mode(), 1u);
-    EXPECT_EQ(main->m_nMenuChoice, 0) << "the menu answers again";
+    EXPECT_EQ(main->m_Commands.MenuChoice(), 0) << "the menu answers again";
     cService* first = main->GetNthServiceOfType(0, CTelvixDlg::SERVICE_TV);
     g_screens.answers[TvScreen::Menu] = { { IDOK, 2 } };
     g_screens.answers[TvScreen::Preview] = { { IDOK, 0, first } };

@@ -272,7 +272,7 @@ TEST_F(Presentation, BackgroundModeShrinksToTheCornerAndTellsTheHomeScreenAtOnce
 
     size_t told_before_return = 0;
     on_ui([&] {
-        main->SetPipMode(1, true);
+        main->m_Presentation.SetPipMode(1, true);
         told_before_return = home_messages(WM_KIVO_NOTIFY, APP_SHOW_NAVI).size();
     });
     EXPECT_EQ(told_before_return, 1u) << "the home screen is told synchronously";
@@ -314,7 +314,7 @@ TEST_F(Presentation, InBackgroundTheWeakNoticeIsWrittenOrErasedAndNothingElseIsP
     start_with_services();
     CTelvixDlg* main = dialog();
     ASSERT_NE(main, nullptr);
-    on_ui([&] { main->SetPipMode(1, true); });
+    on_ui([&] { main->m_Presentation.SetPipMode(1, true); });
     in_program([] { g_DtvState().Set(4, 0, u"test"); }); // a service plays on behind the map
     auto& log = device->component<kivo::Gdi>().draw_log();
     for (int shown : { 1, 0 }) {
@@ -390,7 +390,7 @@ TEST_F(Presentation, WithoutTheNavigationProgramBackgroundModeChangesNothing)
     ASSERT_NE(main, nullptr);
     int before = state();
     RECT place_before = place();
-    on_ui([&] { main->SetPipMode(1, true); });
+    on_ui([&] { main->m_Presentation.SetPipMode(1, true); });
     EXPECT_EQ(main->m_nBackgroundState, 0);
     EXPECT_EQ(state(), before);
     EXPECT_TRUE(home_messages(WM_KIVO_NOTIFY, APP_SHOW_NAVI).empty());

@@ -158,7 +158,7 @@ TEST(SignalCheck, TheSampleAgeIsMeasuredRightAcrossTheTickCountsWrap)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.now << " " << c.last);
-        EXPECT_EQ(CTelvixDlg::IsSampleLate(c.now, c.last), c.late);
+        EXPECT_EQ(CTelvixSignal::IsSampleLate(c.now, c.last), c.late);
     }
 }
 

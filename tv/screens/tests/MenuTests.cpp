@@ -536,7 +536,7 @@ TEST_F(Menu, SwitchingBackToTvPlaysTheTvServiceLeftAndRemembersTheRadioOne)
     EXPECT_EQ(main->m_bWeak, 1) << "the pictures are judged again at the normal period";
 
     tap(close_button);
-    EXPECT_EQ(main->m_nStepMode, CTelvixDlg::SERVICE_TV);
+    EXPECT_EQ(main->m_Stepper.Mode(), CTelvixDlg::SERVICE_TV);
     close();
 }
 
