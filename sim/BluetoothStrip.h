@@ -2,7 +2,7 @@
 
 #include "platform/gdi/FontEngine.h"
 #include "platform/handset/PhoneLink.h"
-#include "platform/handset/PhoneObserver.h"
+#include "platform/bluetooth/PhoneObserver.h"
 
 #include <cstdint>
 #include <optional>

@@ -4,7 +4,7 @@
 #include "platform/obex/ObexHeader.h"
 #include "platform/obex/ObexPacket.h"
 #include "platform/handset/ObexService.h"
-#include "platform/handset/PhoneData.h"
+#include "platform/bluetooth/PhoneData.h"
 
 #include <cstdint>
 #include <map>

@@ -1,6 +1,6 @@
 #include "platform/handset/PbapPhonebook.h"
 
-#include "platform/handset/SyncmlItems.h"
+#include "platform/bluetooth/SyncmlItems.h"
 
 #include <algorithm>
 #include <tuple>

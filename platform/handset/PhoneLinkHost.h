@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/handset/ObexServer.h"
-#include "platform/handset/PhoneData.h"
-#include "platform/handset/PhoneWorld.h"
+#include "platform/bluetooth/PhoneData.h"
+#include "platform/bluetooth/PhoneWorld.h"
 
 #include <optional>
 #include <string>

@@ -3,10 +3,10 @@
 #include "platform/kernel/DeviceComponent.h"
 #include "platform/kernel/HostMutex.h"
 #include "platform/handset/ObexServer.h"
-#include "platform/handset/PhoneData.h"
+#include "platform/bluetooth/PhoneData.h"
 #include "platform/handset/PhoneLink.h"
-#include "platform/handset/PhoneObserver.h"
-#include "platform/handset/PhoneWorld.h"
+#include "platform/bluetooth/PhoneObserver.h"
+#include "platform/bluetooth/PhoneWorld.h"
 #include "platform/handset/SyncmlStores.h"
 
 #include <filesystem>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/handset/SyncmlData.h"
+#include "platform/bluetooth/SyncmlData.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 #include "platform/handset/SyncmlSession.h"
 
-#include "platform/handset/SyncmlItems.h"
+#include "platform/bluetooth/SyncmlItems.h"
 #include "platform/handset/SyncmlWbxml.h"
 #include "platform/kernel/WideText.h"
 

@@ -1,6 +1,6 @@
 #include "platform/handset/SyncmlStores.h"
 
-#include "platform/handset/SyncmlItems.h"
+#include "platform/bluetooth/SyncmlItems.h"
 #include "platform/kernel/WideText.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "platform/zolmanager/HandsetLink.h"
 #include "platform/zolmanager/HandsetModule.h"
 #include "platform/zolmanager/HandsetSessions.h"
-#include "platform/handset/PhoneObserver.h"
+#include "platform/bluetooth/PhoneObserver.h"
 #include "platform/kernel/SimCondition.h"
 #include "platform/kernel/SimMutex.h"
 #include "platform/kernel/Types.h"

@@ -1,5 +1,5 @@
 #include "platform/handset/HandsetModels.h"
-#include "platform/handset/SyncmlItems.h"
+#include "platform/bluetooth/SyncmlItems.h"
 
 #include <gtest/gtest.h>
 

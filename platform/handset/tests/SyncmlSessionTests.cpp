@@ -1,5 +1,5 @@
 #include "platform/handset/HandsetModels.h"
-#include "platform/handset/SyncmlItems.h"
+#include "platform/bluetooth/SyncmlItems.h"
 #include "platform/handset/SyncmlSession.h"
 #include "platform/handset/SyncmlStores.h"
 #include "platform/handset/SyncmlWbxml.h"

@@ -1,4 +1,4 @@
-#include "platform/handset/PhoneData.h"
+#include "platform/bluetooth/PhoneData.h"
 
 #include "platform/gsm/SmsPdu.h"
 

@@ -1,4 +1,4 @@
-#include "platform/handset/SyncmlItems.h"
+#include "platform/bluetooth/SyncmlItems.h"
 
 #include "platform/kernel/WideText.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/handset/PhoneData.h"
-#include "platform/handset/PhoneObserver.h"
+#include "platform/bluetooth/PhoneData.h"
+#include "platform/bluetooth/PhoneObserver.h"
 
 #include <cstdint>
 #include <map>
