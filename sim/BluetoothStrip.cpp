@@ -193,7 +193,7 @@ BluetoothStripView bluetooth_strip_view(const SimulatedPhones& phones, std::u16s
 BluetoothStripView bluetooth_strip_view(Device& device)
 {
     auto session = device.component<HandsetSessions>().holder();
-    return bluetooth_strip_view(device.component<SimulatedPhones>(), session ? session->handset_module() : std::u16string());
+    return bluetooth_strip_view(device.let_in<BluetoothPeers, SimulatedPhones>(), session ? session->handset_module() : std::u16string());
 }
 
 BluetoothStrip::BluetoothStrip()

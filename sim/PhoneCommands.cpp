@@ -202,7 +202,7 @@ std::string describe_phone_call(const PhoneCall& call)
 
 SimulatedPhones& PhoneCommands::phones() const
 {
-    return m_simulator.device().component<SimulatedPhones>();
+    return m_simulator.device().let_in<BluetoothPeers, SimulatedPhones>();
 }
 
 void PhoneCommands::settle()

@@ -291,4 +291,9 @@ std::vector<uint8_t> phone_file_content(const PhoneFileItem& item)
     return bytes;
 }
 
+PhoneIdentity preset_paired_phone()
+{
+    return { u"Dana's Lumo", 0x001A2B3C4D5Eull, u"Lumo 6", u"Varda", u"356938035643809" };
+}
+
 } // namespace kivo

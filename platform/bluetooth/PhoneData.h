@@ -238,6 +238,10 @@ struct PhoneIdentity {
 
 inline constexpr std::u16string_view default_phone_pin = u"6158";
 
+// The phone a fresh device is set up as paired with: its installed settings, paired-device file
+// and the manager's default phone name it, and the world's first phone is that one.
+PhoneIdentity preset_paired_phone();
+
 // Feature ids of the manager's phone record: one byte each, 0 to 63.
 inline constexpr int phone_max_feature = 63;
 // The character sets of +CSCS a phone offers when its data names none.

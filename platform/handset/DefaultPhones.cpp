@@ -22,7 +22,7 @@ PhoneContact contact(int place, std::initializer_list<ContactField> fields)
 PhoneData default_phone()
 {
     PhoneData phone;
-    phone.identity = { u"Dana's Lumo", 0x001A2B3C4D5Eull, u"Lumo 6", u"Varda", u"356938035643809" };
+    phone.identity = preset_paired_phone();
     phone.paired = true;
     phone.contacts = {
         contact(1, { { phone_field_first_name, u"Ann" }, { phone_field_last_name, u"Lee" }, { mobile_number, u"13800138000" }, { home_number, u"0755-2683-1100" } }),

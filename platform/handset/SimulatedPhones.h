@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/bluetooth/BluetoothPeers.h"
 #include "platform/kernel/DeviceComponent.h"
 #include "platform/kernel/HostMutex.h"
 #include "platform/handset/ObexServer.h"
@@ -21,25 +22,6 @@ namespace kivo {
 
 class Device;
 
-// Why a request to the phones was refused.
-enum class PhoneError {
-    None,
-    RadioOff,     // the device's Bluetooth is off
-    UnknownPhone, // no phone with that address (or name)
-    PhoneExists,  // add: the address or name is taken
-    BadValue,     // a name, number, text or level out of bounds
-    OutOfRange,
-    NotPaired,
-    WrongPin,
-    NotConnected, // no phone connected to the device
-    Busy,         // the phone has a call already
-    NoCall,       // no call in the state the request needs
-    NotSupported, // the phone lacks the function
-    NoNumber,     // redial with nothing dialled yet
-    MemoryFull,   // a message finds no room in the phone's message memory
-};
-const char* to_string(PhoneError);
-
 // The simulated phones around the device: what the Bluetooth manager stand-in talks to, and what a
 // test or the simulator plays the phones' side of. Two kinds of requests:
 // - the phones' side, named after the simulator's `phone` commands (add_phone, remove_phone, pair,
@@ -50,7 +32,7 @@ const char* to_string(PhoneError);
 // phone; range, signal, battery and calls are the phones' world, which outlives the device
 // (world(), restore_world()). The link, the radio and the audio settings are the device's and
 // start afresh with it.
-class SimulatedPhones final : public DeviceComponent {
+class SimulatedPhones final : public DeviceComponent, public BluetoothPeers {
 public:
     static constexpr const char* folder_name = "phones";
     static constexpr const char* file_extension = ".phone";
@@ -62,18 +44,18 @@ public:
     ~SimulatedPhones() override;
 
     // Observers hear the connected phone (see PhoneObserver for the threads).
-    void subscribe(std::shared_ptr<PhoneObserver>);
-    void unsubscribe(const PhoneObserver*);
+    void subscribe(std::shared_ptr<PhoneObserver>) override;
+    void unsubscribe(const PhoneObserver*) override;
 
     // Every phone's data, in the order of their addresses.
     std::vector<PhoneData> phones() const;
-    std::optional<PhoneData> phone(PhoneAddress) const;
+    std::optional<PhoneData> phone(PhoneAddress) const override;
     // A phone by name, without regard to case.
     std::optional<PhoneAddress> find_by_name(std::u16string_view name) const;
     // The phone a command without a phone's name means: the connected one, else the first with a
     // call, else the first paired one.
     std::optional<PhoneAddress> current_phone() const;
-    std::optional<PhoneWorldState> world_of(PhoneAddress) const;
+    std::optional<PhoneWorldState> world_of(PhoneAddress) const override;
     PhonesWorld world() const;
     // Takes up the world kept from an earlier device: phones it does not know keep the default
     // world, and a phone still ringing rings on.
@@ -134,41 +116,41 @@ public:
         SyncmlStores::Outcome* outcome = nullptr);
 
     // The device's side.
-    void set_radio_power(bool on);
-    bool radio_power() const;
+    void set_radio_power(bool on) override;
+    bool radio_power() const override;
     // What a device search finds: the phones in range, with the radio on.
-    std::vector<PhoneIdentity> phones_in_range() const;
-    PhoneError pair_with_pin(PhoneAddress, std::u16string_view pin);
+    std::vector<PhoneIdentity> phones_in_range() const override;
+    PhoneError pair_with_pin(PhoneAddress, std::u16string_view pin) override;
     PhoneError unpair(PhoneAddress);
     // Links the device to a paired phone in range (dropping another link first).
-    PhoneError connect(PhoneAddress);
-    PhoneError disconnect();
-    std::optional<PhoneAddress> connected_phone() const;
-    PhoneError answer_on_device();
-    PhoneError hang_up_on_device();
-    PhoneError dial_on_device(std::u16string_view number);
-    PhoneError redial_on_device();
+    PhoneError connect(PhoneAddress) override;
+    PhoneError disconnect() override;
+    std::optional<PhoneAddress> connected_phone() const override;
+    PhoneError answer_on_device() override;
+    PhoneError hang_up_on_device() override;
+    PhoneError dial_on_device(std::u16string_view number) override;
+    PhoneError redial_on_device() override;
     // Tones sent during an active call: 0-9, *, #, A-D.
-    PhoneError send_dtmf(std::u16string_view digits);
+    PhoneError send_dtmf(std::u16string_view digits) override;
     // Moves the call's sound to the device (true) or to the handset.
-    PhoneError transfer_audio(bool to_device);
-    void set_microphone_on(bool);
+    PhoneError transfer_audio(bool to_device) override;
+    void set_microphone_on(bool) override;
     bool microphone_on() const;
-    void set_speaker_volume(int);
+    void set_speaker_volume(int) override;
     int speaker_volume() const;
     // Whether the device has set the speaker's volume since it started (else it is the default).
     bool speaker_volume_set() const;
-    PhoneError open_dial_up();
-    PhoneError close_dial_up();
+    PhoneError open_dial_up() override;
+    PhoneError close_dial_up() override;
     bool dial_up_open() const;
 
     // The serial link to the connected phone: bytes written to it, a break on it, what the phone
     // has sent by now and when more will have crossed; its mode. Each answers NotConnected (or
     // nothing) without a link. A link starts in AT mode when the phone connects and goes with it.
-    PhoneError link_write(std::span<const uint8_t>);
-    PhoneError link_break();
-    std::vector<uint8_t> link_read();
-    std::optional<uint64_t> link_next_output() const;
+    PhoneError link_write(std::span<const uint8_t>) override;
+    PhoneError link_break() override;
+    std::vector<uint8_t> link_read() override;
+    std::optional<uint64_t> link_next_output() const override;
     std::optional<LinkMode> link_mode() const;
     // Whether the connected phone echoes command lines, and whether an LG phone is in its
     // file-transfer mode; nothing without a link.

@@ -21,7 +21,7 @@ namespace kivo {
 class Device;
 class Process;
 class SimThread;
-class SimulatedPhones;
+class BluetoothPeers;
 class ZolRecord;
 
 // The manager's callbacks that a handset module of the process calls.
@@ -50,7 +50,7 @@ public:
     void stop();
 
     Device& device() const { return m_device; }
-    SimulatedPhones& phones() const;
+    BluetoothPeers& phones() const;
     ZolRecord& record() const;
     HMODULE module() const { return m_module; }
 

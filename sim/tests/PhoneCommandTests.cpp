@@ -31,7 +31,7 @@ constexpr PhoneAddress kestrel = 0x00224466880Aull;
 constexpr PhoneAddress pebble = 0x00247E112233ull;
 
 struct PhoneCommandTest : kivo::test::ScriptTest {
-    SimulatedPhones& phones() { return simulator.device().component<SimulatedPhones>(); }
+    SimulatedPhones& phones() { return simulator.device().let_in<BluetoothPeers, SimulatedPhones>(); }
     PhoneWorldState world(PhoneAddress phone) { return *phones().world_of(phone); }
 };
 

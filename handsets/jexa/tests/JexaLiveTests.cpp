@@ -70,7 +70,7 @@ protected:
         });
     }
 
-    PhoneData phone() const { return *device->component<SimulatedPhones>().phone(m_phone); }
+    PhoneData phone() const { return *device->let_in<BluetoothPeers, SimulatedPhones>().phone(m_phone); }
 
     int first_folder() const
     {

@@ -29,7 +29,7 @@ protected:
         ASSERT_EQ(exchange("ATE0\r"), "ATE0\r\r\nOK\r\n");
     }
 
-    SimulatedPhones& phones() { return device->component<SimulatedPhones>(); }
+    SimulatedPhones& phones() { return device->let_in<BluetoothPeers, SimulatedPhones>(); }
 
     // Writes the bytes as one frame and answers what the phone sent by the time it is quiet.
     std::string exchange(std::string_view sent)

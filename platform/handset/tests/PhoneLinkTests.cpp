@@ -37,7 +37,7 @@ protected:
         phones().subscribe(heard);
     }
 
-    SimulatedPhones& phones() { return device->component<SimulatedPhones>(); }
+    SimulatedPhones& phones() { return device->let_in<BluetoothPeers, SimulatedPhones>(); }
 
     // Writes the bytes and answers what the phone sent within the next two seconds.
     std::string exchange(std::string_view sent)

@@ -46,7 +46,7 @@ protected:
         ASSERT_EQ(phones().link_mode(), LinkMode::Obex);
     }
 
-    SimulatedPhones& phones() { return device->component<SimulatedPhones>(); }
+    SimulatedPhones& phones() { return device->let_in<BluetoothPeers, SimulatedPhones>(); }
 
     Bytes write(const Bytes& sent)
     {

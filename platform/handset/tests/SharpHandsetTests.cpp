@@ -82,7 +82,7 @@ protected:
         ASSERT_EQ(exchange("ATE0;+CCLK=\"26/12/13,10:00:00+32\"\r"), "ATE0;+CCLK=\"26/12/13,10:00:00+32\"\r\r\nOK\r\n");
     }
 
-    SimulatedPhones& phones() { return device->component<SimulatedPhones>(); }
+    SimulatedPhones& phones() { return device->let_in<BluetoothPeers, SimulatedPhones>(); }
     PhoneData phone() { return *phones().phone(handset); }
 
     std::string exchange(std::string_view sent)

@@ -59,7 +59,7 @@ protected:
         phones().subscribe(m_recorder);
     }
 
-    SimulatedPhones& phones() { return m_device->component<SimulatedPhones>(); }
+    SimulatedPhones& phones() { return m_device->let_in<BluetoothPeers, SimulatedPhones>(); }
 
     // The default phone linked to the device, with nothing heard yet.
     void connect_default()

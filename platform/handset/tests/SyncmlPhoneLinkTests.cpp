@@ -57,7 +57,7 @@ Bytes start_with_an_add()
 
 class SyncmlPhoneLinkTest : public ::testing::Test {
 protected:
-    SimulatedPhones& phones() { return device->component<SimulatedPhones>(); }
+    SimulatedPhones& phones() { return device->let_in<BluetoothPeers, SimulatedPhones>(); }
 
     Bytes write(const Bytes& sent)
     {

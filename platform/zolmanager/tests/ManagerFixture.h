@@ -98,10 +98,12 @@ protected:
     void SetUp() override
     {
         heard = {};
+        // The phones around the device, from the start as on a real one.
+        phones();
         device->component<ProgramImages>().install();
     }
 
-    SimulatedPhones& phones() { return device->component<SimulatedPhones>(); }
+    SimulatedPhones& phones() { return device->let_in<BluetoothPeers, SimulatedPhones>(); }
     ZolRecord& record() { return device->component<ZolRecord>(); }
 
     // Starts the body as a program, and leaves it running.

@@ -49,7 +49,7 @@ TEST_F(PhoneLinkEndToEnd, TheHomeScreenBringsThePhoneLinkUpHiddenAndFollowsItsCa
     HWND panel = FindWindow(nullptr, PHONELINK_WINDOW_TITLE);
     ASSERT_NE(panel, nullptr);
     EXPECT_FALSE(IsWindowVisible(panel));
-    auto& phones = device->component<SimulatedPhones>();
+    auto& phones = device->let_in<BluetoothPeers, SimulatedPhones>();
     ASSERT_TRUE(phones.connected_phone());
     // The idle state reached the subscribed page.
     EXPECT_TRUE(indicator_shows(IDB_LINK_SYMBOL));
