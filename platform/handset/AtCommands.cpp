@@ -5,7 +5,7 @@
 #include "platform/handset/AtPhonebook.h"
 #include "platform/handset/AtText.h"
 #include "platform/handset/SharpModel.h"
-#include "platform/handset/SimulatedPhones.h"
+#include "platform/bluetooth/BluetoothPeers.h"
 #include "platform/kernel/WideText.h"
 
 #include <algorithm>
