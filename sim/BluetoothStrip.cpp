@@ -5,7 +5,7 @@
 #include "platform/drivers/FrameBuffer.h"
 #include "platform/gdi/GdiApi.h"
 #include "platform/zolmanager/HandsetSessions.h"
-#include "platform/handset/SimulatedPhones.h"
+#include "world/phones/SimulatedPhones.h"
 #include "platform/gdi/VideoPlane.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/gdi/FontEngine.h"
-#include "platform/handset/PhoneLink.h"
+#include "world/phones/PhoneLink.h"
 #include "platform/bluetooth/PhoneObserver.h"
 
 #include <cstdint>

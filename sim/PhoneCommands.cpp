@@ -2,9 +2,9 @@
 
 #include "sim/HandsetClient.h"
 #include "platform/kernel/HostFiles.h"
-#include "platform/handset/PhoneTextForm.h"
+#include "world/phones/PhoneTextForm.h"
 #include "sim/ScriptWords.h"
-#include "platform/handset/SimulatedPhones.h"
+#include "world/phones/SimulatedPhones.h"
 #include "sim/Simulator.h"
 #include "platform/kernel/WideText.h"
 #include "platform/zolmanager/ZolManagerU.h"

@@ -23,7 +23,7 @@
 #include "platform/dshow/MediaClasses.h"
 #include "platform/nav/NavigationStandIn.h"
 #include "platform/storage/ProgramImages.h"
-#include "platform/handset/SimulatedPhones.h"
+#include "world/phones/SimulatedPhones.h"
 #include "platform/drivers/StreamDrivers.h"
 #include "dvbt/StreamwellInstall.h"
 #include "platform/vendor/VendorFilters.h"

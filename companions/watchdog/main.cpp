@@ -5,7 +5,7 @@
 #include "phone/app/CDialdeckApp.h"
 #include "companions/watchdog/CZolDogApp.h"
 #include "platform/kernel/Device.h"
-#include "platform/handset/SimulatedPhones.h"
+#include "world/phones/SimulatedPhones.h"
 #include "phone/app/DialdeckInstall.h"
 #include "platform/storage/ProgramImages.h"
 #include "platform/kernel/RunAlone.h"

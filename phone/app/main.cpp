@@ -4,7 +4,7 @@
 
 #include "phone/app/CDialdeckApp.h"
 #include "platform/kernel/Device.h"
-#include "platform/handset/SimulatedPhones.h"
+#include "world/phones/SimulatedPhones.h"
 #include "phone/app/DialdeckInstall.h"
 #include "platform/storage/ProgramImages.h"
 #include "platform/kernel/RunAlone.h"

@@ -5,10 +5,10 @@
 
 #include "sim/BluetoothStrip.h"
 #include "sim/PhoneCommands.h"
-#include "platform/handset/PhoneTextForm.h"
+#include "world/phones/PhoneTextForm.h"
 #include "platform/storage/ProgramImages.h"
 #include "sim/tests/ScriptTest.h"
-#include "platform/handset/SimulatedPhones.h"
+#include "world/phones/SimulatedPhones.h"
 #include "sim/Simulator.h"
 #include "platform/skinkit/Skinkit.h"
 #include "platform/kernel/WideText.h"

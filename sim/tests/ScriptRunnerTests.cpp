@@ -9,7 +9,7 @@
 #include "platform/nav/NavigationStandIn.h"
 #include "platform/storage/ProgramImages.h"
 #include "sim/tests/ScriptTest.h"
-#include "platform/handset/SimulatedPhones.h"
+#include "world/phones/SimulatedPhones.h"
 #include "sim/Simulator.h"
 #include "platform/gdi/VideoPlane.h"
 #include "platform/broadcast/Radio.h"

@@ -8,7 +8,7 @@
 #include "platform/zolmanager/HandsetSessions.h"
 #include "handsets/jexa/Jexa.h"
 #include "kitbase/Kitbase.h"
-#include "platform/handset/LgStore.h"
+#include "world/phones/data/LgStore.h"
 #include "handsets/interface/tests/PhonebookFieldText.h"
 
 #include <random>

@@ -21,7 +21,7 @@
 #include "phone/skin/PhoneSkinTree.h"
 #include "platform/kernel/Process.h"
 #include "platform/storage/ProgramImages.h"
-#include "platform/handset/SimulatedPhones.h"
+#include "world/phones/SimulatedPhones.h"
 #include "platform/drivers/StreamDrivers.h"
 #include "platform/gwes/TouchInput.h"
 #include "platform/kernel/WideText.h"

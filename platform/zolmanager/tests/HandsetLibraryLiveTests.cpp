@@ -10,7 +10,7 @@
 #include "platform/zolmanager/HandsetSessions.h"
 #include "platform/obex/ObexHeaderWalk.h"
 #include "platform/obex/ObexPacket.h"
-#include "platform/handset/ObexServer.h"
+#include "world/phones/obex/ObexServer.h"
 #include "handsets/interface/tests/PhonebookFieldText.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 
 #include "platform/zolmanager/ManagerCodes.h"
 #include "platform/storage/ProgramImages.h"
-#include "platform/handset/SimulatedPhones.h"
+#include "world/phones/SimulatedPhones.h"
 #include "platform/kernel/tests/TestDevice.h"
 #include "phone/core/ZolManagerAPI.h"
 #include "platform/zolmanager/ZolManagerU.h"

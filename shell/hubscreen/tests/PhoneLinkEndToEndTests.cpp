@@ -4,7 +4,7 @@
 #include "phone/app/DialdeckInstall.h"
 #include "platform/kernel/Process.h"
 #include "platform/storage/ProgramImages.h"
-#include "platform/handset/SimulatedPhones.h"
+#include "world/phones/SimulatedPhones.h"
 
 #include <algorithm>
 
