@@ -2,14 +2,10 @@
 // phonebook and call histories as vCards (read back with libvformat, not with our reader), the
 // window of a pull, and what the service refuses.
 
-#include "platform/kernel/tests/TestDevice.h"
-
 #include "platform/obex/ObexHeader.h"
 #include "platform/obex/ObexPacket.h"
 #include "world/phones/obex/PbapPhonebook.h"
-#include "world/phones/obex/ScriptedObexService.h"
-#include "world/phones/SimulatedPhones.h"
-#include "world/phones/tests/TestBytes.h"
+#include "world/phones/tests/ObexSessionFixture.h"
 
 #include <gtest/gtest.h>
 #include <vf_iface.h>
@@ -26,24 +22,16 @@ constexpr PhoneAddress pb_phone = 0x001A2B3C4D5Eull;
 using Bytes = std::vector<uint8_t>;
 using test::ascii;
 using test::bytes;
+using test::obex_connection;
+using test::obex_request;
 using test::operator+;
+using test::syncml_target;
 
-const Bytes pb_syncml_target = ascii("SYNCML-SYNC");
 const Bytes pb_service_target = bytes({ 0x79, 0x61, 0x35, 0xF0, 0xF0, 0xC5, 0x11, 0xD8, 0x09, 0x66, 0x08, 0x00, 0x20, 0x0C, 0x9A, 0x66 });
-
-Bytes pb_packet(uint8_t code, const Bytes& body)
-{
-    return ObexPacket::frame(code, body).value();
-}
-
-Bytes pb_connection(int id)
-{
-    return bytes({ 0xCB, 0, 0, 0, id });
-}
 
 Bytes pb_connect_to(const Bytes& target)
 {
-    return pb_packet(0x80, bytes({ 0x10, 0x00, 0x20, 0x00, 0x46, 0x00, static_cast<int>(target.size() + 3) }) + target);
+    return obex_request(0x80, bytes({ 0x10, 0x00, 0x20, 0x00, 0x46, 0x00, static_cast<int>(target.size() + 3) }) + target);
 }
 
 // A pull's Name (UTF-16, high byte first, with its zero) and Type headers.
@@ -93,7 +81,7 @@ bool pb_has(const std::vector<std::string>& properties, std::string_view wanted)
     return std::find(properties.begin(), properties.end(), wanted) != properties.end();
 }
 
-class PbapPhonebookTest : public ::testing::Test {
+class PbapPhonebookTest : public test::ObexSessionTest {
 protected:
     void SetUp() override
     {
@@ -104,27 +92,14 @@ protected:
             { CallList::Dialled, { 2026, 12, 8, 12, 30, 0 }, u"+34 91 555 0134", u"" },
         };
         ASSERT_EQ(phones().set_data(pb_phone, data), PhoneError::None);
-        phones().set_radio_power(true);
-        ASSERT_EQ(phones().connect(pb_phone), PhoneError::None);
-        ASSERT_EQ(phones().bind_obex_service(pb_phone, "SYNCML-SYNC", service), PhoneError::None);
-        write(ascii("AT+CPROT=0\r"));
-        ASSERT_EQ(phones().link_mode(), LinkMode::Obex);
-    }
-
-    SimulatedPhones& phones() { return device->let_in<BluetoothPeers, SimulatedPhones>(); }
-
-    Bytes write(const Bytes& sent)
-    {
-        EXPECT_EQ(phones().link_write(sent), PhoneError::None);
-        device->advance(2000);
-        return phones().link_read();
+        open_obex_link(pb_phone);
     }
 
     // A whole GET: the object's bytes, or the failing response's code.
     std::variant<std::string, int> pull(int session, std::u16string_view name, const Bytes& parameters = {})
     {
         std::string object;
-        Bytes answer = write(pb_packet(0x83, pb_connection(session) + pb_pull_headers(name) + parameters));
+        Bytes answer = write(obex_request(0x83, obex_connection(session) + pb_pull_headers(name) + parameters));
         for (;;) {
             auto parsed = ObexPacket::parse(answer, false);
             if (!parsed || (answer[0] != 0x90 && answer[0] != 0xA0))
@@ -135,23 +110,20 @@ protected:
             }
             if (answer[0] == 0xA0)
                 return object;
-            answer = write(pb_packet(0x83, pb_connection(session)));
+            answer = write(obex_request(0x83, obex_connection(session)));
         }
     }
-
-    std::unique_ptr<Device> device = test::make_test_device();
-    std::shared_ptr<ScriptedObexService> service = std::make_shared<ScriptedObexService>(400);
 };
 
 } // namespace
 
 TEST_F(PbapPhonebookTest, ASessionBesideTheSyncmlOneServesThePhonebookAndLeavesTheOtherOpen)
 {
-    EXPECT_EQ(write(pb_connect_to(pb_syncml_target))[0], 0xA0);
+    EXPECT_EQ(write(pb_connect_to(syncml_target))[0], 0xA0);
     Bytes opened = write(pb_connect_to(pb_service_target));
     ASSERT_EQ(opened[0], 0xA0);
     EXPECT_NE(std::search(opened.begin(), opened.end(), pb_service_target.begin(), pb_service_target.end()), opened.end()) << "Who names the service";
-    const Bytes second = pb_connection(2);
+    const Bytes second = obex_connection(2);
     EXPECT_NE(std::search(opened.begin(), opened.end(), second.begin(), second.end()), opened.end());
 
     auto contacts = pull(2, u"telecom/pb.vcf");
@@ -185,20 +157,20 @@ TEST_F(PbapPhonebookTest, ASessionBesideTheSyncmlOneServesThePhonebookAndLeavesT
     EXPECT_TRUE(pb_has(cards[0], "FN:Bao Chen"));
 
     // A pull of none answers the number of cards, without a body.
-    Bytes size = write(pb_packet(0x83, pb_connection(2) + pb_pull_headers(u"telecom/och.vcf") + bytes({ 0x4C, 0x00, 0x07, 0x04, 0x02, 0x00, 0x00 })));
+    Bytes size = write(obex_request(0x83, obex_connection(2) + pb_pull_headers(u"telecom/och.vcf") + bytes({ 0x4C, 0x00, 0x07, 0x04, 0x02, 0x00, 0x00 })));
     EXPECT_EQ(size, bytes({ 0xA0, 0x00, 0x0A, 0x4C, 0x00, 0x07, 0x08, 0x02, 0x00, 0x02 }));
 
     // What the service does not have or take.
     EXPECT_EQ(std::get<int>(pull(2, u"telecom/spd.vcf")), 0xC4);
-    EXPECT_EQ(write(pb_packet(0x82, pb_connection(2) + bytes({ 0x01, 0x00, 0x05, 0x00, 0x61 }) + bytes({ 0x49, 0x00, 0x04, 'x' })))[0], 0xC3);
-    EXPECT_EQ(write(pb_packet(0x85, bytes({ 0x02, 0x00 }) + pb_connection(2)))[0], 0xC3);
+    EXPECT_EQ(write(obex_request(0x82, obex_connection(2) + bytes({ 0x01, 0x00, 0x05, 0x00, 0x61 }) + bytes({ 0x49, 0x00, 0x04, 'x' })))[0], 0xC3);
+    EXPECT_EQ(write(obex_request(0x85, bytes({ 0x02, 0x00 }) + obex_connection(2)))[0], 0xC3);
     // An id no session has reaches nothing.
-    EXPECT_EQ(write(pb_packet(0x83, pb_connection(9)))[0], 0xD3);
+    EXPECT_EQ(write(obex_request(0x83, obex_connection(9)))[0], 0xD3);
 
     // Ending our session goes back to the SyncML one, which a packet without an id reaches.
-    EXPECT_EQ(write(pb_packet(0x81, pb_connection(2))), bytes({ 0xA0, 0x00, 0x03 }));
+    EXPECT_EQ(write(obex_request(0x81, obex_connection(2))), bytes({ 0xA0, 0x00, 0x03 }));
     size_t before = service->requests().size();
-    EXPECT_EQ(write(pb_packet(0x82, bytes({ 0x49, 0x00, 0x03 })))[0], 0xA0);
+    EXPECT_EQ(write(obex_request(0x82, bytes({ 0x49, 0x00, 0x03 })))[0], 0xA0);
     EXPECT_EQ(service->requests().size(), before + 1);
 }
 

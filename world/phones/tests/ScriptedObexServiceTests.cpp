@@ -1,10 +1,6 @@
-#include "platform/kernel/tests/TestDevice.h"
-
 #include "platform/obex/ObexFrame.h"
 #include "platform/obex/ObexPacket.h"
-#include "world/phones/obex/ScriptedObexService.h"
-#include "world/phones/SimulatedPhones.h"
-#include "world/phones/tests/TestBytes.h"
+#include "world/phones/tests/ObexSessionFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,49 +13,23 @@ constexpr PhoneAddress phone = 0x0017E3000001ull;
 using Bytes = std::vector<uint8_t>;
 using test::ascii;
 using test::bytes;
+using test::obex_connection;
+using test::obex_request;
 using test::operator+;
+using test::syncml_target;
 
-const Bytes syncml_target = ascii("SYNCML-SYNC");
-
-// The packet of a request: its code, its length, then the bytes given.
-Bytes packet(uint8_t code, const Bytes& body)
-{
-    return ObexPacket::frame(code, body).value();
-}
-
-Bytes connection(int id)
-{
-    return bytes({ 0xCB, 0, 0, 0, id });
-}
-
-class ScriptedObexServiceTest : public ::testing::Test {
+class ScriptedObexServiceTest : public test::ObexSessionTest {
 protected:
     void SetUp() override
     {
         // A handset that offers no SyncML of its own: the binding offers it.
         ASSERT_EQ(phones().add_phone({ u"Sync test", phone, u"GXT300", {}, u"353000000000001" }), PhoneError::None);
         phones().pair(phone);
-        phones().set_radio_power(true);
-        ASSERT_EQ(phones().connect(phone), PhoneError::None);
-        ASSERT_EQ(phones().bind_obex_service(phone, "SYNCML-SYNC", service), PhoneError::None);
-        write(ascii("AT+CPROT=0\r"));
-        ASSERT_EQ(phones().link_mode(), LinkMode::Obex);
-    }
-
-    SimulatedPhones& phones() { return device->let_in<BluetoothPeers, SimulatedPhones>(); }
-
-    Bytes write(const Bytes& sent)
-    {
-        EXPECT_EQ(phones().link_write(sent), PhoneError::None);
-        device->advance(2000);
-        return phones().link_read();
+        open_obex_link(phone);
     }
 
     // CONNECT to SyncML's Target, taking packets of 0x2000 bytes; answers the phone's response.
-    Bytes connect() { return write(packet(0x80, bytes({ 0x10, 0x00, 0x20, 0x00, 0x46, 0x00, 0x0E }) + syncml_target)); }
-
-    std::unique_ptr<Device> device = test::make_test_device();
-    std::shared_ptr<ScriptedObexService> service = std::make_shared<ScriptedObexService>(400);
+    Bytes connect() { return write(obex_request(0x80, bytes({ 0x10, 0x00, 0x20, 0x00, 0x46, 0x00, 0x0E }) + syncml_target)); }
 };
 
 } // namespace
@@ -67,11 +37,11 @@ protected:
 TEST_F(ScriptedObexServiceTest, EachConnectOpensASessionWithTheServicesPacketSizeAndAFreshId)
 {
     for (int id = 1; id <= 2; ++id) {
-        EXPECT_EQ(connect(), bytes({ 0xA0, 0x00, 0x1A, 0x10, 0x00, 0x01, 0x90, 0x4A, 0x00, 0x0E }) + syncml_target + connection(id)) << id;
+        EXPECT_EQ(connect(), bytes({ 0xA0, 0x00, 0x1A, 0x10, 0x00, 0x01, 0x90, 0x4A, 0x00, 0x0E }) + syncml_target + obex_connection(id)) << id;
         EXPECT_EQ(service->connects(), static_cast<size_t>(id));
     }
     // A request of a connection never opened reaches neither the service nor the phone's store.
-    EXPECT_EQ(write(packet(0x83, connection(3))), bytes({ 0xD3, 0x00, 0x03 }));
+    EXPECT_EQ(write(obex_request(0x83, obex_connection(3))), bytes({ 0xD3, 0x00, 0x03 }));
     EXPECT_TRUE(service->requests().empty());
     // Unbound, the Target is no longer offered.
     ASSERT_EQ(phones().bind_obex_service(phone, "SYNCML-SYNC", nullptr), PhoneError::None);
@@ -82,8 +52,8 @@ TEST_F(ScriptedObexServiceTest, EachConnectOpensASessionWithTheServicesPacketSiz
 TEST_F(ScriptedObexServiceTest, PutsAreKeptWholeAlsoAClosingPartWithoutConnectionId)
 {
     connect();
-    const Bytes first = packet(0x02, connection(1) + bytes({ 0x48, 0x00, 0x06 }) + ascii("abc"));
-    const Bytes closing = packet(0x82, bytes({ 0x49, 0x00, 0x03 }));
+    const Bytes first = obex_request(0x02, obex_connection(1) + bytes({ 0x48, 0x00, 0x06 }) + ascii("abc"));
+    const Bytes closing = obex_request(0x82, bytes({ 0x49, 0x00, 0x03 }));
     EXPECT_EQ(write(first), bytes({ 0x90, 0x00, 0x03 }));
     EXPECT_EQ(write(closing), bytes({ 0xA0, 0x00, 0x03 }));
     EXPECT_EQ(service->requests(), (std::vector<Bytes> { first, closing }));
@@ -103,8 +73,8 @@ TEST_F(ScriptedObexServiceTest, GetsServeTheObjectInPartsOfTheSetPacketAlsoToANo
     for (size_t i = 0; i < object.size(); ++i)
         object[i] = static_cast<uint8_t>(i * 7);
     service->serve(object);
-    const Bytes first = packet(0x03, connection(1) + bytes({ 0x42, 0x00, 0x0E }) + ascii("text/plain") + bytes({ 0 }));
-    const Bytes next = packet(0x83, connection(1));
+    const Bytes first = obex_request(0x03, obex_connection(1) + bytes({ 0x42, 0x00, 0x0E }) + ascii("text/plain") + bytes({ 0 }));
+    const Bytes next = obex_request(0x83, obex_connection(1));
     Bytes got;
     std::vector<Bytes> answers { write(first) };
     while (answers.back()[0] == 0x90)
@@ -132,15 +102,15 @@ TEST_F(ScriptedObexServiceTest, AnAbortWithTwoConnectionIdsDropsTheObjectUnderWa
     connect();
     service->serve(Bytes(1000, 'x'));
     service->serve(ascii("second"));
-    const Bytes first = packet(0x03, connection(1) + bytes({ 0x42, 0x00, 0x04, 0 }));
+    const Bytes first = obex_request(0x03, obex_connection(1) + bytes({ 0x42, 0x00, 0x04, 0 }));
     EXPECT_EQ(write(first)[0], 0x90);
-    const Bytes abort = packet(0xFF, connection(1) + bytes({ 0x42, 0x00, 0x04, 0 }) + connection(1));
+    const Bytes abort = obex_request(0xFF, obex_connection(1) + bytes({ 0x42, 0x00, 0x04, 0 }) + obex_connection(1));
     EXPECT_EQ(write(abort), bytes({ 0xA0, 0x00, 0x03 }));
     EXPECT_EQ(service->requests().back(), abort);
     EXPECT_EQ(write(first), bytes({ 0xA0, 0x00, 0x0C, 0x49, 0x00, 0x09 }) + ascii("second"));
     // A DISCONNECT ends the session: its id reaches the service no more.
-    EXPECT_EQ(write(packet(0x81, connection(1))), bytes({ 0xA0, 0x00, 0x03 }));
+    EXPECT_EQ(write(obex_request(0x81, obex_connection(1))), bytes({ 0xA0, 0x00, 0x03 }));
     size_t kept = service->requests().size();
-    write(packet(0x83, connection(1)));
+    write(obex_request(0x83, obex_connection(1)));
     EXPECT_EQ(service->requests().size(), kept);
 }
