@@ -462,36 +462,49 @@ PhoneError SimulatedPhones::remove_phone(PhoneAddress address)
     return PhoneError::None;
 }
 
-PhoneError SimulatedPhones::pair(PhoneAddress address)
+// With the lock held, the phone of that address changed; UnknownPhone when there is none.
+template<typename Change>
+PhoneError SimulatedPhones::change_phone(PhoneAddress address, Change&& change)
+{
+    std::lock_guard guard(m_lock);
+    auto* phone = find(address);
+    if (!phone)
+        return PhoneError::UnknownPhone;
+    return change(*phone);
+}
+
+// A change of the phone's data: once done, the phone is stored, and what that reports is
+// delivered after the lock is released.
+template<typename Change>
+PhoneError SimulatedPhones::change_stored_phone(PhoneAddress address, Change&& change)
 {
     Outbox outbox;
-    {
-        std::lock_guard guard(m_lock);
-        auto* phone = find(address);
-        if (!phone)
-            return PhoneError::UnknownPhone;
-        phone->data.paired = true;
-        store(*phone, outbox);
-    }
+    PhoneError result = change_phone(address, [&](Phone& phone) {
+        PhoneError done = change(phone);
+        if (done == PhoneError::None)
+            store(phone, outbox);
+        return done;
+    });
     deliver(outbox);
-    return PhoneError::None;
+    return result;
+}
+
+PhoneError SimulatedPhones::pair(PhoneAddress address)
+{
+    return change_stored_phone(address, [&](Phone& phone) {
+        phone.data.paired = true;
+        return PhoneError::None;
+    });
 }
 
 PhoneError SimulatedPhones::set_pin(PhoneAddress address, std::u16string_view pin)
 {
     if (pin.empty() || pin.size() > 16)
         return PhoneError::BadValue;
-    Outbox outbox;
-    {
-        std::lock_guard guard(m_lock);
-        auto* phone = find(address);
-        if (!phone)
-            return PhoneError::UnknownPhone;
-        phone->data.pin = pin;
-        store(*phone, outbox);
-    }
-    deliver(outbox);
-    return PhoneError::None;
+    return change_stored_phone(address, [&](Phone& phone) {
+        phone.data.pin = pin;
+        return PhoneError::None;
+    });
 }
 
 PhoneError SimulatedPhones::ring(PhoneAddress address, std::u16string_view number, std::u16string_view name)
@@ -639,76 +652,51 @@ PhoneError SimulatedPhones::set_signal(PhoneAddress address, int bars)
 {
     if (bars < 0 || bars > phone_max_bars)
         return PhoneError::BadValue;
-    std::lock_guard guard(m_lock);
-    auto* phone = find(address);
-    if (!phone)
-        return PhoneError::UnknownPhone;
-    phone->world.signal = bars;
-    return PhoneError::None;
+    return change_phone(address, [&](Phone& phone) {
+        phone.world.signal = bars;
+        return PhoneError::None;
+    });
 }
 
 PhoneError SimulatedPhones::set_battery(PhoneAddress address, int bars)
 {
     if (bars < 0 || bars > phone_max_bars)
         return PhoneError::BadValue;
-    std::lock_guard guard(m_lock);
-    auto* phone = find(address);
-    if (!phone)
-        return PhoneError::UnknownPhone;
-    phone->world.battery = bars;
-    return PhoneError::None;
+    return change_phone(address, [&](Phone& phone) {
+        phone.world.battery = bars;
+        return PhoneError::None;
+    });
 }
 
 PhoneError SimulatedPhones::set_lacks(PhoneAddress address, PhoneFunction function, bool lacks)
 {
-    Outbox outbox;
-    {
-        std::lock_guard guard(m_lock);
-        auto* phone = find(address);
-        if (!phone)
-            return PhoneError::UnknownPhone;
-        phone->data.functions[static_cast<size_t>(function)] = lacks ? 0 : 1;
+    return change_stored_phone(address, [&](Phone& phone) {
+        phone.data.functions[static_cast<size_t>(function)] = lacks ? 0 : 1;
         if (lacks && function == PhoneFunction::DialUp && m_connected == address)
             m_dial_up_open = false;
-        store(*phone, outbox);
-    }
-    deliver(outbox);
-    return PhoneError::None;
+        return PhoneError::None;
+    });
 }
 
 PhoneError SimulatedPhones::set_obex_targets(PhoneAddress address, std::vector<std::string> targets)
 {
     if (std::any_of(targets.begin(), targets.end(), [](const std::string& name) { return !ObexServer::target_bytes(name); }))
         return PhoneError::BadValue;
-    Outbox outbox;
-    {
-        std::lock_guard guard(m_lock);
-        auto* phone = find(address);
-        if (!phone)
-            return PhoneError::UnknownPhone;
-        phone->data.obex_targets = std::move(targets);
-        store(*phone, outbox);
-    }
-    deliver(outbox);
-    return PhoneError::None;
+    return change_stored_phone(address, [&](Phone& phone) {
+        phone.data.obex_targets = std::move(targets);
+        return PhoneError::None;
+    });
 }
 
 PhoneError SimulatedPhones::set_data(PhoneAddress address, const PhoneData& data)
 {
-    Outbox outbox;
-    {
-        std::lock_guard guard(m_lock);
-        auto* phone = find(address);
-        if (!phone)
-            return PhoneError::UnknownPhone;
-        phone->data.contacts = data.contacts;
-        phone->data.calls = data.calls;
-        phone->data.messages = data.messages;
-        phone->data.files = data.files;
-        store(*phone, outbox);
-    }
-    deliver(outbox);
-    return PhoneError::None;
+    return change_stored_phone(address, [&](Phone& phone) {
+        phone.data.contacts = data.contacts;
+        phone.data.calls = data.calls;
+        phone.data.messages = data.messages;
+        phone.data.files = data.files;
+        return PhoneError::None;
+    });
 }
 
 void SimulatedPhones::set_radio_power(bool on)
@@ -1074,71 +1062,59 @@ bool SimulatedPhones::link_log() const
 
 PhoneError SimulatedPhones::set_scripted_reply(PhoneAddress address, std::u16string text)
 {
-    std::lock_guard guard(m_lock);
-    auto* phone = find(address);
-    if (!phone)
-        return PhoneError::UnknownPhone;
-    phone->scripted_reply = std::move(text);
-    return PhoneError::None;
+    return change_phone(address, [&](Phone& phone) {
+        phone.scripted_reply = std::move(text);
+        return PhoneError::None;
+    });
 }
 
 PhoneError SimulatedPhones::set_scripted_obex_reply(PhoneAddress address, ObexReplyOverride reply)
 {
-    std::lock_guard guard(m_lock);
-    auto* phone = find(address);
-    if (!phone)
-        return PhoneError::UnknownPhone;
-    phone->scripted_obex_reply = std::move(reply);
-    return PhoneError::None;
+    return change_phone(address, [&](Phone& phone) {
+        phone.scripted_obex_reply = std::move(reply);
+        return PhoneError::None;
+    });
 }
 
 PhoneError SimulatedPhones::set_silent(PhoneAddress address, std::optional<int> requests)
 {
     if (requests && *requests < 1)
         return PhoneError::BadValue;
-    std::lock_guard guard(m_lock);
-    auto* phone = find(address);
-    if (!phone)
-        return PhoneError::UnknownPhone;
-    phone->silent_requests = requests.value_or(-1);
-    return PhoneError::None;
+    return change_phone(address, [&](Phone& phone) {
+        phone.silent_requests = requests.value_or(-1);
+        return PhoneError::None;
+    });
 }
 
 PhoneError SimulatedPhones::set_download_shortfall(PhoneAddress address, size_t bytes)
 {
-    std::lock_guard guard(m_lock);
-    auto* phone = find(address);
-    if (!phone)
-        return PhoneError::UnknownPhone;
-    phone->download_shortfall = bytes;
-    return PhoneError::None;
+    return change_phone(address, [&](Phone& phone) {
+        phone.download_shortfall = bytes;
+        return PhoneError::None;
+    });
 }
 
 PhoneError SimulatedPhones::set_stalled_gets(PhoneAddress address, int gets)
 {
     if (gets < 0)
         return PhoneError::BadValue;
-    std::lock_guard guard(m_lock);
-    auto* phone = find(address);
-    if (!phone)
-        return PhoneError::UnknownPhone;
-    phone->stalled_gets = gets;
-    return PhoneError::None;
+    return change_phone(address, [&](Phone& phone) {
+        phone.stalled_gets = gets;
+        return PhoneError::None;
+    });
 }
 
 PhoneError SimulatedPhones::bind_obex_service(PhoneAddress address, std::string target, std::shared_ptr<ObexService> service)
 {
     if (!ObexServer::target_bytes(target))
         return PhoneError::BadValue;
-    std::lock_guard guard(m_lock);
-    auto* phone = find(address);
-    if (!phone)
-        return PhoneError::UnknownPhone;
-    if (service)
-        phone->obex_services[std::move(target)] = std::move(service);
-    else
-        phone->obex_services.erase(target);
-    return PhoneError::None;
+    return change_phone(address, [&](Phone& phone) {
+        if (service)
+            phone.obex_services[std::move(target)] = std::move(service);
+        else
+            phone.obex_services.erase(target);
+        return PhoneError::None;
+    });
 }
 
 PhoneError SimulatedPhones::set_module(PhoneAddress address, std::u16string_view module, bool orbsync_z)
@@ -1146,42 +1122,28 @@ PhoneError SimulatedPhones::set_module(PhoneAddress address, std::u16string_view
     auto stores = HandsetModels::syncml_stores(module);
     if (stores == SyncmlStoreNames {} || module.size() > phone_max_module_chars)
         return PhoneError::BadValue;
-    Outbox outbox;
-    {
-        std::lock_guard guard(m_lock);
-        auto* phone = find(address);
-        if (!phone)
-            return PhoneError::UnknownPhone;
-        phone->data.module = module;
-        phone->data.syncml.stores = stores;
-        phone->data.syncml.settings.orbsync_z = orbsync_z;
-        auto& targets = phone->data.obex_targets;
+    return change_stored_phone(address, [&](Phone& phone) {
+        phone.data.module = module;
+        phone.data.syncml.stores = stores;
+        phone.data.syncml.settings.orbsync_z = orbsync_z;
+        auto& targets = phone.data.obex_targets;
         if (std::find(targets.begin(), targets.end(), syncml_target) == targets.end())
             targets.emplace_back(syncml_target);
-        store(*phone, outbox);
-    }
-    deliver(outbox);
-    return PhoneError::None;
+        return PhoneError::None;
+    });
 }
 
 PhoneError SimulatedPhones::set_syncml(PhoneAddress address, std::string_view setting, std::string_view value)
 {
-    Outbox outbox;
-    {
-        std::lock_guard guard(m_lock);
-        auto* phone = find(address);
-        if (!phone)
-            return PhoneError::UnknownPhone;
-        if (!SyncmlDataText::set(phone->data.syncml.settings, setting, value))
+    return change_stored_phone(address, [&](Phone& phone) {
+        if (!SyncmlDataText::set(phone.data.syncml.settings, setting, value))
             return PhoneError::BadValue;
         // The phone's own service offers its new packet size from the next CONNECT on.
-        auto bound = phone->obex_services.find(syncml_target);
-        if (setting == "max-packet" && bound != phone->obex_services.end() && std::dynamic_pointer_cast<SyncmlService>(bound->second))
-            phone->obex_services.erase(bound);
-        store(*phone, outbox);
-    }
-    deliver(outbox);
-    return PhoneError::None;
+        auto bound = phone.obex_services.find(syncml_target);
+        if (setting == "max-packet" && bound != phone.obex_services.end() && std::dynamic_pointer_cast<SyncmlService>(bound->second))
+            phone.obex_services.erase(bound);
+        return PhoneError::None;
+    });
 }
 
 PhoneError SimulatedPhones::edit_item(PhoneAddress address, SyncmlKind kind, SyncmlStores::Operation operation, std::u16string_view name,
@@ -1208,12 +1170,10 @@ PhoneError SimulatedPhones::edit_item(PhoneAddress address, SyncmlKind kind, Syn
 
 PhoneError SimulatedPhones::speak(PhoneAddress address)
 {
-    std::lock_guard guard(m_lock);
-    auto* phone = find(address);
-    if (!phone)
-        return PhoneError::UnknownPhone;
-    phone->silent_requests = 0;
-    return PhoneError::None;
+    return change_phone(address, [&](Phone& phone) {
+        phone.silent_requests = 0;
+        return PhoneError::None;
+    });
 }
 
 } // namespace kivo

@@ -211,6 +211,12 @@ private:
     // Runs a request on the connected phone's link with its host.
     template<typename Action>
     PhoneError on_link(Action&&);
+    // Runs a change on the phone of that address, with the lock held; the second stores the phone
+    // once the change is done (see the definitions).
+    template<typename Change>
+    PhoneError change_phone(PhoneAddress, Change&&);
+    template<typename Change>
+    PhoneError change_stored_phone(PhoneAddress, Change&&);
     // Unsolicited output of the link: the observers hear when it has crossed.
     void note_link_output(Outbox&);
     PhoneTime now() const;
