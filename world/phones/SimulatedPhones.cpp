@@ -473,20 +473,27 @@ PhoneError SimulatedPhones::change_phone(PhoneAddress address, Change&& change)
     return change(*phone);
 }
 
-// A change of the phone's data: once done, the phone is stored, and what that reports is
+// A change that reports to the observers (or stores the phone) as it goes: what it gathers is
 // delivered after the lock is released.
+template<typename Change>
+PhoneError SimulatedPhones::change_phone_and_report(PhoneAddress address, Change&& change)
+{
+    Outbox outbox;
+    PhoneError result = change_phone(address, [&](Phone& phone) { return change(phone, outbox); });
+    deliver(outbox);
+    return result;
+}
+
+// A change of the phone's data: once done, the phone is stored.
 template<typename Change>
 PhoneError SimulatedPhones::change_stored_phone(PhoneAddress address, Change&& change)
 {
-    Outbox outbox;
-    PhoneError result = change_phone(address, [&](Phone& phone) {
+    return change_phone_and_report(address, [&](Phone& phone, Outbox& outbox) {
         PhoneError done = change(phone);
         if (done == PhoneError::None)
             store(phone, outbox);
         return done;
     });
-    deliver(outbox);
-    return result;
 }
 
 PhoneError SimulatedPhones::pair(PhoneAddress address)
@@ -511,141 +518,105 @@ PhoneError SimulatedPhones::ring(PhoneAddress address, std::u16string_view numbe
 {
     if (number.empty() || number.size() > phone_max_number_chars || name.size() > phone_max_field_chars)
         return PhoneError::BadValue;
-    Outbox outbox;
-    {
-        std::lock_guard guard(m_lock);
-        auto* phone = find(address);
-        if (!phone)
-            return PhoneError::UnknownPhone;
-        auto& call = phone->world.call;
+    return change_phone_and_report(address, [&](Phone& phone, Outbox& outbox) {
+        auto& call = phone.world.call;
         if (call.state != CallState::Idle)
             return PhoneError::Busy;
         call.number = number;
         call.name = name;
         if (name.empty()) {
-            if (auto* contact = phone->data.find_contact_by_number(number))
+            if (auto* contact = phone.data.find_contact_by_number(number))
                 call.name = contact->display_name().substr(0, phone_max_field_chars);
         }
-        set_call(*phone, CallState::Incoming, outbox);
-    }
-    deliver(outbox);
-    return PhoneError::None;
+        set_call(phone, CallState::Incoming, outbox);
+        return PhoneError::None;
+    });
 }
 
 PhoneError SimulatedPhones::answer(PhoneAddress address)
 {
-    Outbox outbox;
-    {
-        std::lock_guard guard(m_lock);
-        auto* phone = find(address);
-        if (!phone)
-            return PhoneError::UnknownPhone;
-        auto& call = phone->world.call;
+    return change_phone_and_report(address, [&](Phone& phone, Outbox& outbox) {
+        auto& call = phone.world.call;
         if (call.state == CallState::Incoming) {
             // Taken on the handset: its sound stays there.
             call.audio_on_device = false;
-            log_call(*phone, CallList::Received, call);
-            store(*phone, outbox);
+            log_call(phone, CallList::Received, call);
+            store(phone, outbox);
         } else if (call.state != CallState::Outgoing) {
             return PhoneError::NoCall;
         }
-        set_call(*phone, CallState::Active, outbox);
-    }
-    deliver(outbox);
-    return PhoneError::None;
+        set_call(phone, CallState::Active, outbox);
+        return PhoneError::None;
+    });
 }
 
 PhoneError SimulatedPhones::hang_up(PhoneAddress address)
 {
-    Outbox outbox;
-    {
-        std::lock_guard guard(m_lock);
-        auto* phone = find(address);
-        if (!phone)
-            return PhoneError::UnknownPhone;
-        auto& call = phone->world.call;
+    return change_phone_and_report(address, [&](Phone& phone, Outbox& outbox) {
+        auto& call = phone.world.call;
         if (call.state == CallState::Idle)
             return PhoneError::NoCall;
         if (call.state == CallState::Incoming) {
-            log_call(*phone, CallList::Missed, call);
-            store(*phone, outbox);
+            log_call(phone, CallList::Missed, call);
+            store(phone, outbox);
         }
-        set_call(*phone, CallState::Idle, outbox);
-    }
-    deliver(outbox);
-    return PhoneError::None;
+        set_call(phone, CallState::Idle, outbox);
+        return PhoneError::None;
+    });
 }
 
 PhoneError SimulatedPhones::dial(PhoneAddress address, std::u16string_view number)
 {
     if (number.empty() || number.size() > phone_max_number_chars)
         return PhoneError::BadValue;
-    Outbox outbox;
-    {
-        std::lock_guard guard(m_lock);
-        auto* phone = find(address);
-        if (!phone)
-            return PhoneError::UnknownPhone;
-        auto& call = phone->world.call;
+    return change_phone_and_report(address, [&](Phone& phone, Outbox& outbox) {
+        auto& call = phone.world.call;
         if (call.state != CallState::Idle)
             return PhoneError::Busy;
         call.number = number;
         call.name.clear();
-        if (auto* contact = phone->data.find_contact_by_number(number))
+        if (auto* contact = phone.data.find_contact_by_number(number))
             call.name = contact->display_name().substr(0, phone_max_field_chars);
         call.audio_on_device = false;
-        log_call(*phone, CallList::Dialled, call);
-        store(*phone, outbox);
-        set_call(*phone, CallState::Outgoing, outbox);
-    }
-    deliver(outbox);
-    return PhoneError::None;
+        log_call(phone, CallList::Dialled, call);
+        store(phone, outbox);
+        set_call(phone, CallState::Outgoing, outbox);
+        return PhoneError::None;
+    });
 }
 
 PhoneError SimulatedPhones::receive_sms(PhoneAddress address, std::u16string_view number, std::u16string_view text)
 {
     if (number.empty() || number.size() > phone_max_number_chars || text.size() > phone_max_sms_chars)
         return PhoneError::BadValue;
-    Outbox outbox;
-    {
-        std::lock_guard guard(m_lock);
-        auto* phone = find(address);
-        if (!phone)
-            return PhoneError::UnknownPhone;
-        int location = phone->data.next_sms_location(sms_parts(text));
+    return change_phone_and_report(address, [&](Phone& phone, Outbox& outbox) {
+        int location = phone.data.next_sms_location(sms_parts(text));
         if (!location)
             return PhoneError::MemoryFull;
         PhoneSms message { true, location, now(), std::u16string(number), std::u16string(text) };
         message.unread = true;
-        phone->data.messages.push_back(message);
-        store(*phone, outbox);
+        phone.data.messages.push_back(message);
+        store(phone, outbox);
         if (m_connected == address) {
             if (m_link) {
-                LinkHost host(*this, *phone, outbox);
+                LinkHost host(*this, phone, outbox);
                 m_link->new_message(AtMessages::message_index(message), host, m_device.clock().now_ms());
                 note_link_output(outbox);
             }
             outbox.messages.push_back({ address, std::move(message) });
         }
-    }
-    deliver(outbox);
-    return PhoneError::None;
+        return PhoneError::None;
+    });
 }
 
 PhoneError SimulatedPhones::set_in_range(PhoneAddress address, bool in_range)
 {
-    Outbox outbox;
-    {
-        std::lock_guard guard(m_lock);
-        auto* phone = find(address);
-        if (!phone)
-            return PhoneError::UnknownPhone;
-        phone->world.in_range = in_range;
+    return change_phone_and_report(address, [&](Phone& phone, Outbox& outbox) {
+        phone.world.in_range = in_range;
         if (!in_range && m_connected == address)
             drop_link(ConnectionStatus::OutOfRange, outbox);
-    }
-    deliver(outbox);
-    return PhoneError::None;
+        return PhoneError::None;
+    });
 }
 
 PhoneError SimulatedPhones::set_signal(PhoneAddress address, int bars)
@@ -1149,19 +1120,16 @@ PhoneError SimulatedPhones::set_syncml(PhoneAddress address, std::string_view se
 PhoneError SimulatedPhones::edit_item(PhoneAddress address, SyncmlKind kind, SyncmlStores::Operation operation, std::u16string_view name,
     std::u16string_view value, SyncmlStores::Outcome* outcome)
 {
-    Outbox outbox;
     SyncmlStores::Outcome done = SyncmlStores::Outcome::NotFound;
-    {
-        std::lock_guard guard(m_lock);
-        auto* phone = find(address);
-        if (!phone)
-            return PhoneError::UnknownPhone;
-        SyncmlStores stores(phone->data, phone_now(*phone));
+    PhoneError found = change_phone_and_report(address, [&](Phone& phone, Outbox& outbox) {
+        SyncmlStores stores(phone.data, phone_now(phone));
         done = stores.edit(kind, operation, name, value);
         if (stores.changed())
-            store(*phone, outbox);
-    }
-    deliver(outbox);
+            store(phone, outbox);
+        return PhoneError::None;
+    });
+    if (found != PhoneError::None)
+        return found;
     if (outcome)
         *outcome = done;
     bool edited = done == SyncmlStores::Outcome::Added || done == SyncmlStores::Outcome::Replaced || done == SyncmlStores::Outcome::Deleted;

@@ -211,10 +211,12 @@ private:
     // Runs a request on the connected phone's link with its host.
     template<typename Action>
     PhoneError on_link(Action&&);
-    // Runs a change on the phone of that address, with the lock held; the second stores the phone
-    // once the change is done (see the definitions).
+    // Runs a change on the phone of that address, with the lock held; the others deliver what it
+    // reports after, and store the phone once the change is done (see the definitions).
     template<typename Change>
     PhoneError change_phone(PhoneAddress, Change&&);
+    template<typename Change>
+    PhoneError change_phone_and_report(PhoneAddress, Change&&);
     template<typename Change>
     PhoneError change_stored_phone(PhoneAddress, Change&&);
     // Unsolicited output of the link: the observers hear when it has crossed.
