@@ -19,6 +19,8 @@ class PhoneLinkEndToEnd : public HubscreenTest {
 protected:
     PhoneLinkEndToEnd()
     {
+        // The phones around the device, from the start as on a real one.
+        device->let_in<BluetoothPeers, SimulatedPhones>();
         register_dialdeck(*device);
         device->component<ProgramImages>().install();
         std::string error;
