@@ -724,19 +724,13 @@ PhoneError SimulatedPhones::pair_with_pin(PhoneAddress address, std::u16string_v
 
 PhoneError SimulatedPhones::unpair(PhoneAddress address)
 {
-    Outbox outbox;
-    {
-        std::lock_guard guard(m_lock);
-        auto* phone = find(address);
-        if (!phone)
-            return PhoneError::UnknownPhone;
+    return change_phone_and_report(address, [&](Phone& phone, Outbox& outbox) {
         if (m_connected == address)
             drop_link(ConnectionStatus::Disconnected, outbox);
-        phone->data.paired = false;
-        store(*phone, outbox);
-    }
-    deliver(outbox);
-    return PhoneError::None;
+        phone.data.paired = false;
+        store(phone, outbox);
+        return PhoneError::None;
+    });
 }
 
 PhoneError SimulatedPhones::connect(PhoneAddress address)
