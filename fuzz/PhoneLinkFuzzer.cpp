@@ -3,10 +3,10 @@
 // input's first byte chooses whether the link starts in OBEX mode, so the packet parser is fuzzed
 // from the first byte on as well.
 
-#include "platform/handset/HandsetModels.h"
+#include "world/phones/data/HandsetModels.h"
 #include "platform/obex/ObexPacket.h"
-#include "platform/handset/PhoneLink.h"
-#include "platform/handset/SimulatedPhones.h"
+#include "world/phones/PhoneLink.h"
+#include "world/phones/SimulatedPhones.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // A simulated phone's file is edited by people and read at every start: any text must load
 // without harm, and what was loaded must write out to a text that loads back whole to the same.
 
-#include "platform/handset/PhoneTextForm.h"
+#include "world/phones/PhoneTextForm.h"
 #include "platform/kernel/WideText.h"
 
 #include <cstddef>

@@ -2,7 +2,7 @@
 // must stay within the text, keep the phone's bounds, give only valid times, and what they read
 // must write again as an object that reads back to the same.
 
-#include "platform/handset/SharpVObjects.h"
+#include "world/phones/vobject/SharpVObjects.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,7 +5,7 @@
 // its item number and its store follows its box; the UTF-16 form of an item gives what its 8-bit
 // form gives.
 #include "platform/zolmanager/SyncItemRecords.h"
-#include "platform/handset/SyncmlItems.h"
+#include "platform/bluetooth/SyncmlItems.h"
 #include "platform/kernel/WideText.h"
 
 #include <algorithm>

@@ -9,7 +9,7 @@
 #include "fuzz/FuzzDevice.h"
 #include "syncml/SyncResponseBuilder.h"
 #include "syncml/SyncmlEncoder.h"
-#include "platform/handset/SyncmlWbxml.h"
+#include "world/phones/syncml/SyncmlWbxml.h"
 
 #include <cstdlib>
 #include <string_view>

@@ -4,13 +4,13 @@
 // The first byte picks the model, the phone's message size, its capacity and the form of its
 // messages; "\n#PUT#\n" separates the bodies.
 
-#include "platform/handset/HandsetModels.h"
+#include "world/phones/data/HandsetModels.h"
 #include "platform/obex/ObexFrame.h"
 #include "platform/obex/ObexHeaderWalk.h"
-#include "platform/handset/ObexServer.h"
-#include "platform/handset/PhoneTextForm.h"
-#include "platform/handset/SyncmlService.h"
-#include "platform/handset/SyncmlWbxml.h"
+#include "world/phones/obex/ObexServer.h"
+#include "world/phones/PhoneTextForm.h"
+#include "world/phones/syncml/SyncmlService.h"
+#include "world/phones/syncml/SyncmlWbxml.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // be refused with a reason, and what decodes must give its XML, encode, and decode again to the
 // same document.
 
-#include "platform/handset/SyncmlWbxml.h"
+#include "world/phones/syncml/SyncmlWbxml.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "platform/drivers/FrameBuffer.h"
 #include "platform/gdi/GdiApi.h"
 #include "platform/zolmanager/HandsetSessions.h"
-#include "platform/handset/SimulatedPhones.h"
+#include "world/phones/SimulatedPhones.h"
 #include "platform/gdi/VideoPlane.h"
 
 #include <algorithm>
@@ -193,7 +193,7 @@ BluetoothStripView bluetooth_strip_view(const SimulatedPhones& phones, std::u16s
 BluetoothStripView bluetooth_strip_view(Device& device)
 {
     auto session = device.component<HandsetSessions>().holder();
-    return bluetooth_strip_view(device.component<SimulatedPhones>(), session ? session->handset_module() : std::u16string());
+    return bluetooth_strip_view(device.let_in<BluetoothPeers, SimulatedPhones>(), session ? session->handset_module() : std::u16string());
 }
 
 BluetoothStrip::BluetoothStrip()

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/gdi/FontEngine.h"
-#include "platform/handset/PhoneLink.h"
-#include "platform/handset/PhoneObserver.h"
+#include "world/phones/PhoneLink.h"
+#include "platform/bluetooth/PhoneObserver.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/kernel/DeviceComponent.h"
-#include "platform/handset/PhoneData.h"
+#include "platform/bluetooth/PhoneData.h"
 #include "platform/kernel/Types.h"
 
 #include <optional>

@@ -3,7 +3,7 @@
 #include "platform/kernel/Device.h"
 #include "sim/HandsetClient.h"
 #include "platform/zolmanager/HandsetSessions.h"
-#include "platform/handset/SimulatedPhones.h"
+#include "world/phones/SimulatedPhones.h"
 #include "sim/Simulator.h"
 #include "platform/zolmanager/ZolManagerU.h"
 

@@ -2,9 +2,9 @@
 
 #include "sim/HandsetClient.h"
 #include "platform/kernel/HostFiles.h"
-#include "platform/handset/PhoneTextForm.h"
+#include "world/phones/PhoneTextForm.h"
 #include "sim/ScriptWords.h"
-#include "platform/handset/SimulatedPhones.h"
+#include "world/phones/SimulatedPhones.h"
 #include "sim/Simulator.h"
 #include "platform/kernel/WideText.h"
 #include "platform/zolmanager/ZolManagerU.h"
@@ -202,7 +202,7 @@ std::string describe_phone_call(const PhoneCall& call)
 
 SimulatedPhones& PhoneCommands::phones() const
 {
-    return m_simulator.device().component<SimulatedPhones>();
+    return m_simulator.device().let_in<BluetoothPeers, SimulatedPhones>();
 }
 
 void PhoneCommands::settle()

@@ -23,7 +23,7 @@
 #include "platform/dshow/MediaClasses.h"
 #include "platform/nav/NavigationStandIn.h"
 #include "platform/storage/ProgramImages.h"
-#include "platform/handset/SimulatedPhones.h"
+#include "world/phones/SimulatedPhones.h"
 #include "platform/drivers/StreamDrivers.h"
 #include "dvbt/StreamwellInstall.h"
 #include "platform/vendor/VendorFilters.h"
@@ -67,7 +67,7 @@ bool Simulator::prepare(std::string* error)
     options.echo_debug_output = m_options.echo_debug_output;
     if (m_device) {
         options.clock.system_time_start = m_device->clock().system_time();
-        m_phones_world = m_device->component<SimulatedPhones>().world();
+        m_phones_world = m_device->let_in<BluetoothPeers, SimulatedPhones>().world();
         m_manager_knobs = m_device->component<ZolRecord>().knobs();
     }
     // The old device goes first: it keeps what an orderly stop keeps, and its threads are gone
@@ -90,7 +90,7 @@ bool Simulator::prepare(std::string* error)
     if (fresh && !put_card_media(*m_device, error))
         return false;
     apply_hardware();
-    m_device->component<SimulatedPhones>().restore_world(m_phones_world);
+    m_device->let_in<BluetoothPeers, SimulatedPhones>().restore_world(m_phones_world);
     m_device->component<ZolRecord>().restore_knobs(m_manager_knobs);
     install_programs(*m_device);
     m_device->component<ProgramImages>().install();

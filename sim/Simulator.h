@@ -2,7 +2,7 @@
 
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Device.h"
-#include "platform/handset/PhoneWorld.h"
+#include "platform/bluetooth/PhoneWorld.h"
 #include "platform/kernel/Types.h"
 #include "platform/zolmanager/ZolRecord.h"
 

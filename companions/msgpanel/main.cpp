@@ -6,6 +6,7 @@
 #include "phone/app/CDialdeckApp.h"
 #include "companions/msgpanel/CVoxlaneMsgApp.h"
 #include "platform/kernel/Device.h"
+#include "world/phones/SimulatedPhones.h"
 #include "phone/app/DialdeckInstall.h"
 #include "platform/storage/ProgramImages.h"
 #include "platform/kernel/RunAlone.h"
@@ -24,6 +25,8 @@ int main(int argc, char** argv)
     }
     auto device_alone = kivo::make_device_alone(argv[1]);
     kivo::Device& device = *device_alone;
+    // The phones around the device, as the simulator lets them in.
+    device.let_in<kivo::BluetoothPeers, kivo::SimulatedPhones>();
     register_voxlanemsg(device);
     register_dialdeck(device);
     device.component<kivo::ProgramImages>().install();

@@ -3,7 +3,7 @@
 #include "platform/storage/CodePages.h"
 #include "platform/kernel/Device.h"
 #include "phone/skin/PhoneSkinTree.h"
-#include "platform/handset/SimulatedPhones.h"
+#include "platform/bluetooth/PhoneData.h"
 #include "phone/core/StoredFiles.h"
 #include "platform/kernel/WideText.h"
 #include "platform/include/platform.h"
@@ -82,9 +82,9 @@ bool install_dialdeck(kivo::Device& device, std::string* error)
 {
     if (!kivo::install_phone_skin(device, error))
         return false;
-    const kivo::PhoneData phone = kivo::SimulatedPhones::default_phones().front();
+    const kivo::PhoneIdentity phone = kivo::preset_paired_phone();
     std::u16string folder = kivo::phone_link_folder;
-    auto narrow = device.component<kivo::CodePages>().to_narrow(950, settings_text(phone.identity));
+    auto narrow = device.component<kivo::CodePages>().to_narrow(950, settings_text(phone));
     if (!narrow || narrow->replaced)
         return fail(error, "cannot write mobile_setting.ini in code page 950");
     if (!kivo::put_phone_file(device, folder + u"mobile_setting.ini", narrow->text, error))
@@ -98,9 +98,9 @@ bool install_dialdeck(kivo::Device& device, std::string* error)
         CreateDirectory(u"\\NAND\\My Documents", nullptr);
         DeviceList devices;
         auto record = std::make_unique<DeviceRecord>();
-        record->addressLow = static_cast<uint32_t>(phone.identity.address & 0xFFFFFFFF);
-        record->addressHigh = static_cast<uint32_t>(phone.identity.address >> 32);
-        phone.identity.name.copy(record->name, std::size(record->name) - 1);
+        record->addressLow = static_cast<uint32_t>(phone.address & 0xFFFFFFFF);
+        record->addressHigh = static_cast<uint32_t>(phone.address >> 32);
+        phone.name.copy(record->name, std::size(record->name) - 1);
         devices.push_back(std::move(record));
         if (!SaveDeviceFile(DEVICE_FILE_PATH, devices))
             return fail(error, "cannot write the paired-device file");
@@ -108,7 +108,7 @@ bool install_dialdeck(kivo::Device& device, std::string* error)
 
     // Chinese as the system's language, and the paired phone as the manager's default one.
     DWORD lcid = 0x0404;
-    std::u16string address = kivo::to_utf16(kivo::address_text(phone.identity.address));
+    std::u16string address = kivo::to_utf16(kivo::address_text(phone.address));
     if (!set_missing_value(u"nls", u"DefaultLCID", REG_DWORD, &lcid, sizeof(lcid))
         || !set_missing_value(u"Software\\ZOLSOFT\\ZolManager", u"DefaultPhone", REG_SZ, address.c_str(),
             static_cast<DWORD>((address.size() + 1) * sizeof(WCHAR))))

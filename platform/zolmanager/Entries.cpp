@@ -19,7 +19,7 @@
 #include "platform/zolmanager/PhonebookCards.h"
 #include "platform/zolmanager/PhonebookLink.h"
 #include "platform/kernel/Process.h"
-#include "platform/handset/SimulatedPhones.h"
+#include "platform/bluetooth/BluetoothPeers.h"
 #include "platform/zolmanager/SyncItemRecords.h"
 #include "platform/kernel/WideText.h"
 #include "platform/zolmanager/ZolRecord.h"

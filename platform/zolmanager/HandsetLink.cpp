@@ -3,7 +3,7 @@
 #include "platform/kernel/Device.h"
 #include "platform/obex/ObexPacket.h"
 #include "platform/zolmanager/ReplyCollector.h"
-#include "platform/handset/SimulatedPhones.h"
+#include "platform/bluetooth/BluetoothPeers.h"
 #include "platform/kernel/WideText.h"
 #include "platform/zolmanager/ZolRecord.h"
 
@@ -26,9 +26,8 @@ std::string word_of(const ReplyTableEntry& entry, bool obex)
 
 } // namespace
 
-HandsetLink::HandsetLink(Device& device, SimulatedPhones& phones, ZolRecord& record)
+HandsetLink::HandsetLink(Device& device, ZolRecord& record)
     : m_device(device)
-    , m_phones(phones)
     , m_record(record)
 {
 }
@@ -56,6 +55,11 @@ void HandsetLink::wake()
     m_changed.notify_all();
 }
 
+BluetoothPeers& HandsetLink::phones() const
+{
+    return bluetooth_peers(m_device);
+}
+
 bool HandsetLink::linked() const
 {
     std::optional<PhoneAddress> phone;
@@ -63,7 +67,7 @@ bool HandsetLink::linked() const
         std::lock_guard guard(m_mutex);
         phone = m_phone;
     }
-    return phone && m_phones.connected_phone() == phone;
+    return phone && phones().connected_phone() == phone;
 }
 
 int HandsetLink::send(const BYTE* data, int length, int type, int timeout, int flag, const ReplyTable* table, ReplyHandlerFn handler)
@@ -112,7 +116,7 @@ int HandsetLink::send(const BYTE* data, int length, int type, int timeout, int f
     }
     // What came before the request is no part of its reply: indications go to their handlers, the
     // rest (a late answer to an earlier request) is dropped.
-    auto early = m_phones.link_read();
+    auto early = phones().link_read();
     std::string before;
     {
         std::lock_guard guard(m_mutex);
@@ -124,9 +128,9 @@ int HandsetLink::send(const BYTE* data, int length, int type, int timeout, int f
         dispatch_unsolicited(std::move(before));
     // Only an AT frame without bytes is the empty frame; with flag 1 it is a break.
     if (!bytes.empty())
-        m_phones.link_write(bytes);
+        phones().link_write(bytes);
     else if (!obex && flag == 1)
-        m_phones.link_break();
+        phones().link_break();
     // Written, and no reply wanted.
     if (timeout <= 0 && !table) {
         done_sending();
@@ -136,7 +140,7 @@ int HandsetLink::send(const BYTE* data, int length, int type, int timeout, int f
     uint64_t deadline = m_device.clock().now_ms() + static_cast<uint64_t>(std::max(timeout, 0)) * 1000;
     std::optional<std::vector<uint8_t>> reply;
     for (;;) {
-        auto output = m_phones.link_read();
+        auto output = phones().link_read();
         uint64_t seen;
         {
             std::lock_guard guard(m_mutex);
@@ -153,7 +157,7 @@ int HandsetLink::send(const BYTE* data, int length, int type, int timeout, int f
         uint64_t now = m_device.clock().now_ms();
         if (!linked() || now >= deadline)
             break;
-        uint64_t wake_at = std::min(deadline, m_phones.link_next_output().value_or(deadline));
+        uint64_t wake_at = std::min(deadline, phones().link_next_output().value_or(deadline));
         std::unique_lock guard(m_mutex);
         if (m_changes == seen && wake_at > now)
             m_changed.wait(guard, wake_at);
@@ -201,7 +205,7 @@ void HandsetLink::drain_unsolicited()
         std::lock_guard guard(m_mutex);
         if (m_sending)
             return;
-        auto output = m_phones.link_read();
+        auto output = phones().link_read();
         m_pending.insert(m_pending.end(), output.begin(), output.end());
         // Whole lines only; a part of one waits for the rest.
         auto end = std::find_if(m_pending.rbegin(), m_pending.rend(), [](uint8_t byte) { return byte == '\r' || byte == '\n'; });

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/handset/PhoneData.h"
+#include "platform/bluetooth/PhoneData.h"
 #include "handsets/interface/PhoneDriver.h"
 #include "platform/kernel/SimCondition.h"
 #include "platform/kernel/SimMutex.h"
@@ -13,7 +13,7 @@
 namespace kivo {
 
 class Device;
-class SimulatedPhones;
+class BluetoothPeers;
 class ZolRecord;
 
 // One process's side of the link to the phone it connected: what the manager's send callback
@@ -24,7 +24,7 @@ class ZolRecord;
 // handlers the module registered for incoming calls and messages.
 class HandsetLink {
 public:
-    HandsetLink(Device&, SimulatedPhones&, ZolRecord&);
+    HandsetLink(Device&, ZolRecord&);
 
     // The phone this process is linked to; none when the link went or another process took it.
     void attach(std::optional<PhoneAddress>);
@@ -37,11 +37,12 @@ public:
 
 private:
     bool linked() const;
+    // The phones in range, looked up on each use: the world may be let in after the manager starts.
+    BluetoothPeers& phones() const;
     int hand_over(std::vector<uint8_t> reply, int type, uint8_t code, uint64_t sequence, ReplyHandlerFn);
     void dispatch_unsolicited(std::string text);
 
     Device& m_device;
-    SimulatedPhones& m_phones;
     ZolRecord& m_record;
 
     mutable SimMutex m_mutex;

@@ -1,7 +1,7 @@
 #include "platform/zolmanager/LinkMessages.h"
 
 #include "platform/atgen/ATgen.h"
-#include "platform/handset/PhoneData.h"
+#include "platform/bluetooth/PhoneData.h"
 #include "platform/atgen/ReplyText.h"
 #include "platform/zolmanager/SyncItemRecords.h"
 #include "platform/kernel/WideText.h"

@@ -7,7 +7,7 @@
 #include "platform/zolmanager/ManagerCodes.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/SimThread.h"
-#include "platform/handset/SimulatedPhones.h"
+#include "platform/bluetooth/BluetoothPeers.h"
 #include "platform/zolmanager/SyncItemRecords.h"
 #include "platform/kernel/WideText.h"
 #include "platform/zolmanager/ZolRecord.h"
@@ -87,15 +87,15 @@ ManagerState::ManagerState(Device& device, Process& process, HMODULE module, Han
     , m_process_id(process.id())
     , m_module(module)
     , m_callbacks(callbacks)
-    , m_link(device, device.component<SimulatedPhones>(), device.component<ZolRecord>())
+    , m_link(device, device.component<ZolRecord>())
 {
 }
 
 ManagerState::~ManagerState() = default;
 
-SimulatedPhones& ManagerState::phones() const
+BluetoothPeers& ManagerState::phones() const
 {
-    return m_device.component<SimulatedPhones>();
+    return bluetooth_peers(m_device);
 }
 
 ZolRecord& ManagerState::record() const

@@ -3,7 +3,7 @@
 #include "platform/zolmanager/HandsetLink.h"
 #include "platform/zolmanager/HandsetModule.h"
 #include "platform/zolmanager/HandsetSessions.h"
-#include "platform/handset/PhoneObserver.h"
+#include "platform/bluetooth/PhoneObserver.h"
 #include "platform/kernel/SimCondition.h"
 #include "platform/kernel/SimMutex.h"
 #include "platform/kernel/Types.h"
@@ -21,7 +21,7 @@ namespace kivo {
 class Device;
 class Process;
 class SimThread;
-class SimulatedPhones;
+class BluetoothPeers;
 class ZolRecord;
 
 // The manager's callbacks that a handset module of the process calls.
@@ -50,7 +50,7 @@ public:
     void stop();
 
     Device& device() const { return m_device; }
-    SimulatedPhones& phones() const;
+    BluetoothPeers& phones() const;
     ZolRecord& record() const;
     HMODULE module() const { return m_module; }
 

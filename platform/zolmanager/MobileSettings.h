@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/handset/PhoneData.h"
+#include "platform/bluetooth/PhoneData.h"
 
 #include <string>
 

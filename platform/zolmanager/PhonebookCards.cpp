@@ -1,9 +1,9 @@
 #include "platform/zolmanager/PhonebookCards.h"
 
-#include "platform/handset/PhoneData.h"
+#include "platform/bluetooth/PhoneData.h"
 #include "phone/core/PhoneRecords.h"
 #include "platform/zolmanager/SyncItemRecords.h"
-#include "platform/handset/SyncmlItems.h"
+#include "platform/bluetooth/SyncmlItems.h"
 #include "platform/zolcommon/VObjectText.h"
 #include "platform/kernel/WideText.h"
 #include "platform/zolcommon/ZolCommon.h"

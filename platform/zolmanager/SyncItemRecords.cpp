@@ -1,6 +1,6 @@
 #include "platform/zolmanager/SyncItemRecords.h"
 
-#include "platform/handset/SyncmlItems.h"
+#include "platform/bluetooth/SyncmlItems.h"
 #include "platform/kernel/WideText.h"
 
 #include <algorithm>

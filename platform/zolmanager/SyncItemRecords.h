@@ -8,7 +8,7 @@
 // reader (libvformat); an item that is not one of its kind, or is damaged, gives a failure that
 // says why and no record.
 
-#include "platform/handset/PhoneData.h"
+#include "platform/bluetooth/PhoneData.h"
 #include "phone/core/PhoneRecords.h"
 
 #include <optional>

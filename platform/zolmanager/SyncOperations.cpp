@@ -4,7 +4,7 @@
 #include "platform/zolmanager/DeviceFiles.h"
 #include "platform/zolmanager/HandsetModule.h"
 #include "platform/zolmanager/SyncAnchors.h"
-#include "platform/handset/SyncmlItems.h"
+#include "platform/bluetooth/SyncmlItems.h"
 #include "platform/kernel/WideText.h"
 
 #include <algorithm>

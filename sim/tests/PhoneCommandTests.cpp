@@ -5,10 +5,10 @@
 
 #include "sim/BluetoothStrip.h"
 #include "sim/PhoneCommands.h"
-#include "platform/handset/PhoneTextForm.h"
+#include "world/phones/PhoneTextForm.h"
 #include "platform/storage/ProgramImages.h"
 #include "sim/tests/ScriptTest.h"
-#include "platform/handset/SimulatedPhones.h"
+#include "world/phones/SimulatedPhones.h"
 #include "sim/Simulator.h"
 #include "platform/skinkit/Skinkit.h"
 #include "platform/kernel/WideText.h"
@@ -31,7 +31,7 @@ constexpr PhoneAddress kestrel = 0x00224466880Aull;
 constexpr PhoneAddress pebble = 0x00247E112233ull;
 
 struct PhoneCommandTest : kivo::test::ScriptTest {
-    SimulatedPhones& phones() { return simulator.device().component<SimulatedPhones>(); }
+    SimulatedPhones& phones() { return simulator.device().let_in<BluetoothPeers, SimulatedPhones>(); }
     PhoneWorldState world(PhoneAddress phone) { return *phones().world_of(phone); }
 };
 

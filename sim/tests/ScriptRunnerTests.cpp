@@ -9,7 +9,7 @@
 #include "platform/nav/NavigationStandIn.h"
 #include "platform/storage/ProgramImages.h"
 #include "sim/tests/ScriptTest.h"
-#include "platform/handset/SimulatedPhones.h"
+#include "world/phones/SimulatedPhones.h"
 #include "sim/Simulator.h"
 #include "platform/gdi/VideoPlane.h"
 #include "platform/include/platform.h"
@@ -253,14 +253,14 @@ TEST_F(ScriptFixture, TheCardFollowsTheHardwareAcrossBoots)
 TEST_F(ScriptFixture, ThePhonesKeepTheirWorldAcrossBoots)
 {
     ASSERT_TRUE(run("boot\n")) << errors.str();
-    auto& phones = simulator.device().component<SimulatedPhones>();
+    auto& phones = simulator.device().let_in<BluetoothPeers, SimulatedPhones>();
     auto dana = *phones.find_by_name(u"Dana's Lumo");
     ASSERT_EQ(phones.set_battery(dana, 1), PhoneError::None);
     ASSERT_EQ(phones.ring(dana, u"10086"), PhoneError::None);
     phones.set_radio_power(true);
     ASSERT_EQ(phones.connect(dana), PhoneError::None);
     ASSERT_TRUE(run("boot\n")) << errors.str();
-    auto& again = simulator.device().component<SimulatedPhones>();
+    auto& again = simulator.device().let_in<BluetoothPeers, SimulatedPhones>();
     EXPECT_EQ(again.world_of(dana)->battery, 1);
     EXPECT_EQ(again.world_of(dana)->call.state, CallState::Incoming);
     // The link and the radio are the device's, and start afresh.

@@ -10,7 +10,7 @@
 #include "platform/zolmanager/HandsetSessions.h"
 #include "syncml/ObexTransport.h"
 #include "platform/storage/ProgramImages.h"
-#include "platform/handset/ScriptedObexService.h"
+#include "world/phones/obex/ScriptedObexService.h"
 #include "syncml/SyncReplyHandlers.h"
 
 #include <cstdio>

@@ -14,7 +14,7 @@
 #include "platform/zolmanager/SyncAnchors.h"
 #include "syncml/SyncReplyHandlers.h"
 #include "syncml/SyncSession.h"
-#include "platform/handset/SyncmlWbxml.h"
+#include "world/phones/syncml/SyncmlWbxml.h"
 #include "platform/storage/Volumes.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 #include "syncml/pluvo/CPluvoApp.h"
 #include "syncml/SyncmlEncoder.h"
 #include "syncml/SyncmlExportedEncoders.h"
-#include "platform/handset/SyncmlWbxml.h"
+#include "world/phones/syncml/SyncmlWbxml.h"
 #include "platform/kernel/tests/TestDevice.h"
 
 #include "platform/kernel/Device.h"

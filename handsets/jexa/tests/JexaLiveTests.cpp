@@ -8,7 +8,7 @@
 #include "platform/zolmanager/HandsetSessions.h"
 #include "handsets/jexa/Jexa.h"
 #include "kitbase/Kitbase.h"
-#include "platform/handset/LgStore.h"
+#include "world/phones/data/LgStore.h"
 #include "handsets/interface/tests/PhonebookFieldText.h"
 
 #include <random>
@@ -70,7 +70,7 @@ protected:
         });
     }
 
-    PhoneData phone() const { return *device->component<SimulatedPhones>().phone(m_phone); }
+    PhoneData phone() const { return *device->let_in<BluetoothPeers, SimulatedPhones>().phone(m_phone); }
 
     int first_folder() const
     {

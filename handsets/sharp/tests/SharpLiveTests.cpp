@@ -185,7 +185,8 @@ int on_file_progress(int kind, int done, int total, int, int final)
     g_file_progress.push_back({ done, total, final });
     // The phone goes out of range in the middle of the download.
     if (g_lose_range_of && !final && g_file_progress.size() == 2) {
-        EXPECT_EQ(Device::current().component<SimulatedPhones>().set_in_range(g_lose_range_of, false), PhoneError::None);
+        auto& phones = Device::current().let_in<BluetoothPeers, SimulatedPhones>();
+        EXPECT_EQ(phones.set_in_range(g_lose_range_of, false), PhoneError::None);
     }
     return 1;
 }

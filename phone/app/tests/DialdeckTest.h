@@ -21,7 +21,7 @@
 #include "phone/skin/PhoneSkinTree.h"
 #include "platform/kernel/Process.h"
 #include "platform/storage/ProgramImages.h"
-#include "platform/handset/SimulatedPhones.h"
+#include "world/phones/SimulatedPhones.h"
 #include "platform/drivers/StreamDrivers.h"
 #include "platform/gwes/TouchInput.h"
 #include "platform/kernel/WideText.h"
@@ -96,6 +96,8 @@ public:
         g_heard = {};
         device.reset();
         device = kivo::test::make_test_device();
+        // The phones around the device, from the start as on a real one.
+        device->let_in<kivo::BluetoothPeers, kivo::SimulatedPhones>();
         if (with_drivers)
             kivo::install_stream_drivers(*device);
         register_dialdeck(*device);
@@ -277,7 +279,7 @@ public:
         return calls;
     }
 
-    kivo::SimulatedPhones& phones() { return device->component<kivo::SimulatedPhones>(); }
+    kivo::SimulatedPhones& phones() { return device->let_in<kivo::BluetoothPeers, kivo::SimulatedPhones>(); }
     kivo::DrawLog& draw_log() { return device->component<kivo::Gdi>().draw_log(); }
     kivo::test::DecodedPng shot(const std::string& name) { return kivo::test::review_screenshot(*device, name); }
 

@@ -10,7 +10,7 @@
 #include "platform/zolmanager/HandsetSessions.h"
 #include "platform/obex/ObexHeaderWalk.h"
 #include "platform/obex/ObexPacket.h"
-#include "platform/handset/ObexServer.h"
+#include "world/phones/obex/ObexServer.h"
 #include "handsets/interface/tests/PhonebookFieldText.h"
 
 #include <algorithm>
@@ -109,7 +109,7 @@ protected:
         });
     }
 
-    PhoneData phone() const { return *device->component<SimulatedPhones>().phone(m_phone); }
+    PhoneData phone() const { return *device->let_in<BluetoothPeers, SimulatedPhones>().phone(m_phone); }
 
     PhoneAddress m_phone = dana;
 };

@@ -4,7 +4,7 @@
 
 #include "platform/zolmanager/ManagerCodes.h"
 #include "platform/storage/ProgramImages.h"
-#include "platform/handset/SimulatedPhones.h"
+#include "world/phones/SimulatedPhones.h"
 #include "platform/kernel/tests/TestDevice.h"
 #include "phone/core/ZolManagerAPI.h"
 #include "platform/zolmanager/ZolManagerU.h"
@@ -98,10 +98,12 @@ protected:
     void SetUp() override
     {
         heard = {};
+        // The phones around the device, from the start as on a real one.
+        phones();
         device->component<ProgramImages>().install();
     }
 
-    SimulatedPhones& phones() { return device->component<SimulatedPhones>(); }
+    SimulatedPhones& phones() { return device->let_in<BluetoothPeers, SimulatedPhones>(); }
     ZolRecord& record() { return device->component<ZolRecord>(); }
 
     // Starts the body as a program, and leaves it running.

@@ -8,7 +8,7 @@
 #include "phone/core/Contacts.h"
 #include "platform/obex/ObexHeader.h"
 #include "handsets/interface/PhoneDriver.h"
-#include "platform/handset/ScriptedObexService.h"
+#include "world/phones/obex/ScriptedObexService.h"
 #include "platform/zolmanager/SyncItemRecords.h"
 #include "platform/kernel/tests/TestDevice.h"
 #include "platform/kernel/WideText.h"

@@ -8,7 +8,7 @@
 #include "phone/core/Contacts.h"
 #include "handsets/interface/PhoneDriver.h"
 #include "platform/zolmanager/SyncItemRecords.h"
-#include "platform/handset/SyncmlItems.h"
+#include "platform/bluetooth/SyncmlItems.h"
 #include "platform/kernel/WideText.h"
 
 #include <algorithm>

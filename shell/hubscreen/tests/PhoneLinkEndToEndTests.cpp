@@ -4,7 +4,7 @@
 #include "phone/app/DialdeckInstall.h"
 #include "platform/kernel/Process.h"
 #include "platform/storage/ProgramImages.h"
-#include "platform/handset/SimulatedPhones.h"
+#include "world/phones/SimulatedPhones.h"
 
 #include <algorithm>
 
@@ -19,6 +19,8 @@ class PhoneLinkEndToEnd : public HubscreenTest {
 protected:
     PhoneLinkEndToEnd()
     {
+        // The phones around the device, from the start as on a real one.
+        device->let_in<BluetoothPeers, SimulatedPhones>();
         register_dialdeck(*device);
         device->component<ProgramImages>().install();
         std::string error;
@@ -49,7 +51,7 @@ TEST_F(PhoneLinkEndToEnd, TheHomeScreenBringsThePhoneLinkUpHiddenAndFollowsItsCa
     HWND panel = FindWindow(nullptr, PHONELINK_WINDOW_TITLE);
     ASSERT_NE(panel, nullptr);
     EXPECT_FALSE(IsWindowVisible(panel));
-    auto& phones = device->component<SimulatedPhones>();
+    auto& phones = device->let_in<BluetoothPeers, SimulatedPhones>();
     ASSERT_TRUE(phones.connected_phone());
     // The idle state reached the subscribed page.
     EXPECT_TRUE(indicator_shows(IDB_LINK_SYMBOL));
