@@ -1,6 +1,7 @@
 #include "platform/gwes/ButtonControl.h"
 
 #include "platform/gwes/ControlPainter.h"
+#include "platform/gwes/ControlState.h"
 #include "platform/gwes/Controls.h"
 
 #include <string>
@@ -175,12 +176,8 @@ LRESULT ButtonControl::proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
         InvalidateRect(hwnd, nullptr, TRUE);
         return result;
     }
-    case WM_PAINT:
-        paint(hwnd, *state);
-        ValidateRect(hwnd, nullptr);
-        return 0;
     default:
-        return DefWindowProc(hwnd, message, wparam, lparam);
+        return finish_control_message(hwnd, message, wparam, lparam, paint, *state);
     }
 }
 

@@ -16,4 +16,17 @@ std::shared_ptr<T> control_state(HWND hwnd)
     return state;
 }
 
+// How every standard control ends its window procedure: a paint draws the control whole and
+// validates it, and what the control does not handle itself goes to the default window procedure.
+template<typename State, typename Paint>
+LRESULT finish_control_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, Paint paint, State& state)
+{
+    if (message == WM_PAINT) {
+        paint(hwnd, state);
+        ValidateRect(hwnd, nullptr);
+        return 0;
+    }
+    return DefWindowProc(hwnd, message, wparam, lparam);
+}
+
 } // namespace kivo

@@ -1,6 +1,7 @@
 #include "platform/gwes/EditControl.h"
 
 #include "platform/gwes/ControlPainter.h"
+#include "platform/gwes/ControlState.h"
 #include "platform/gwes/Controls.h"
 #include "platform/gwes/TextMeasure.h"
 
@@ -360,12 +361,8 @@ LRESULT EditControl::proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
         if (GetCapture() == hwnd)
             ReleaseCapture();
         return 0;
-    case WM_PAINT:
-        paint(hwnd, *state);
-        ValidateRect(hwnd, nullptr);
-        return 0;
     default:
-        return DefWindowProc(hwnd, message, wparam, lparam);
+        return finish_control_message(hwnd, message, wparam, lparam, paint, *state);
     }
 }
 

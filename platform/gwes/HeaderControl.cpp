@@ -1,6 +1,7 @@
 #include "platform/gwes/HeaderControl.h"
 
 #include "platform/gwes/ControlPainter.h"
+#include "platform/gwes/ControlState.h"
 #include "platform/gwes/Controls.h"
 
 #include <algorithm>
@@ -142,12 +143,8 @@ LRESULT HeaderControl::proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
             SendMessage(parent, WM_NOTIFY, notice.hdr.idFrom, reinterpret_cast<LPARAM>(&notice));
         return 0;
     }
-    case WM_PAINT:
-        paint(hwnd, *state);
-        ValidateRect(hwnd, nullptr);
-        return 0;
     default:
-        return DefWindowProc(hwnd, message, wparam, lparam);
+        return finish_control_message(hwnd, message, wparam, lparam, paint, *state);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/gwes/ListBoxControl.h"
 
 #include "platform/gwes/ControlPainter.h"
+#include "platform/gwes/ControlState.h"
 #include "platform/gwes/Controls.h"
 #include "platform/kernel/WideText.h"
 
@@ -167,12 +168,8 @@ LRESULT ListBoxControl::proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
         }
         return 0;
     }
-    case WM_PAINT:
-        paint(hwnd, *state);
-        ValidateRect(hwnd, nullptr);
-        return 0;
     default:
-        return DefWindowProc(hwnd, message, wparam, lparam);
+        return finish_control_message(hwnd, message, wparam, lparam, paint, *state);
     }
 }
 

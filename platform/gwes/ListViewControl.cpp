@@ -1,6 +1,7 @@
 #include "platform/gwes/ListViewControl.h"
 
 #include "platform/gwes/ControlPainter.h"
+#include "platform/gwes/ControlState.h"
 #include "platform/gwes/Controls.h"
 #include "platform/gwes/HeaderControl.h"
 
@@ -557,12 +558,8 @@ LRESULT ListViewControl::proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
         notify_tap(hwnd, *state, message == WM_LBUTTONDBLCLK ? NM_DBLCLK : NM_CLICK, index, column, point);
         return 0;
     }
-    case WM_PAINT:
-        paint(hwnd, *state);
-        ValidateRect(hwnd, nullptr);
-        return 0;
     default:
-        return DefWindowProc(hwnd, message, wparam, lparam);
+        return finish_control_message(hwnd, message, wparam, lparam, paint, *state);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/gwes/ProgressControl.h"
 
 #include "platform/gwes/ControlPainter.h"
+#include "platform/gwes/ControlState.h"
 #include "platform/gwes/Controls.h"
 
 #include <algorithm>
@@ -81,12 +82,8 @@ LRESULT ProgressControl::proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
             next = state->low + (next - state->high);
         return set_position(next);
     }
-    case WM_PAINT:
-        paint(hwnd, *state);
-        ValidateRect(hwnd, nullptr);
-        return 0;
     default:
-        return DefWindowProc(hwnd, message, wparam, lparam);
+        return finish_control_message(hwnd, message, wparam, lparam, paint, *state);
     }
 }
 
