@@ -11,9 +11,9 @@
 #include <cstring>
 #include <vector>
 
+using kivo::ts_packet_size;
 using kivo::TsFileSource;
 using kivo::TsRecording;
-using kivo::ts_packet_size;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

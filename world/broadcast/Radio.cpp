@@ -1,12 +1,12 @@
 #include "world/broadcast/Radio.h"
 
-#include "world/broadcast/DefaultMultiplexes.h"
-#include "world/broadcast/JsonNumber.h"
-#include "world/broadcast/RadioFiles.h"
-#include "world/broadcast/TsFileSource.h"
-#include "world/broadcast/MultiplexDescription.h"
 #include "platform/kernel/Device.h"
 #include "platform/kernel/WideText.h"
+#include "world/broadcast/DefaultMultiplexes.h"
+#include "world/broadcast/JsonNumber.h"
+#include "world/broadcast/MultiplexDescription.h"
+#include "world/broadcast/RadioFiles.h"
+#include "world/broadcast/TsFileSource.h"
 
 #include <nlohmann/json.hpp>
 
