@@ -71,6 +71,24 @@ private:
     std::shared_ptr<std::atomic<uint64_t>> m_air_ns;
 };
 
+// What tells a file changed: its size and the time it was written.
+struct FileStamp {
+    uintmax_t size;
+    std::filesystem::file_time_type written;
+};
+
+std::optional<FileStamp> stamp_of(const std::filesystem::path& path)
+{
+    std::error_code failure;
+    const auto size = std::filesystem::file_size(path, failure);
+    if (failure)
+        return std::nullopt;
+    const auto written = std::filesystem::last_write_time(path, failure);
+    if (failure)
+        return std::nullopt;
+    return FileStamp { size, written };
+}
+
 // A whole number of the table within [low, high]. A fraction, or a number beyond the range (which
 // a plain conversion would wrap or, from a floating value, leave undefined), makes the table damaged.
 int64_t whole_number(const nlohmann::json& value, int64_t low, int64_t high)
@@ -307,20 +325,18 @@ std::unique_ptr<MultiplexSource> Radio::open_multiplex(std::string_view file_nam
 
 std::shared_ptr<const TsRecording> Radio::recording(const std::filesystem::path& path, std::string& error) const
 {
-    std::error_code failure;
-    const auto size = std::filesystem::file_size(path, failure);
-    const auto written = failure ? std::filesystem::file_time_type() : std::filesystem::last_write_time(path, failure);
-    if (!failure) {
+    const auto stamp = stamp_of(path);
+    if (stamp) {
         std::lock_guard guard(m_lock);
         auto found = m_recordings.find(path.filename().string());
-        if (found != m_recordings.end() && found->second.size == size && found->second.written == written)
+        if (found != m_recordings.end() && found->second.size == stamp->size && found->second.written == stamp->written)
             return found->second.recording;
     }
     // Read without the lock: the tuner asks for its station at every delivery meanwhile.
     auto read = TsRecording::read(path, error);
-    if (read && !failure) {
+    if (read && stamp) {
         std::lock_guard guard(m_lock);
-        m_recordings[path.filename().string()] = { size, written, read };
+        m_recordings[path.filename().string()] = { stamp->size, stamp->written, read };
         forget_recordings_off_air_locked();
     }
     return read;
@@ -328,13 +344,11 @@ std::shared_ptr<const TsRecording> Radio::recording(const std::filesystem::path&
 
 void Radio::keep_recording(const std::filesystem::path& path, std::shared_ptr<const TsRecording> recording) const
 {
-    std::error_code failure;
-    const auto size = std::filesystem::file_size(path, failure);
-    const auto written = failure ? std::filesystem::file_time_type() : std::filesystem::last_write_time(path, failure);
-    if (failure)
+    const auto stamp = stamp_of(path);
+    if (!stamp)
         return;
     std::lock_guard guard(m_lock);
-    m_recordings[path.filename().string()] = { size, written, std::move(recording) };
+    m_recordings[path.filename().string()] = { stamp->size, stamp->written, std::move(recording) };
 }
 
 void Radio::forget_recordings_off_air_locked() const
