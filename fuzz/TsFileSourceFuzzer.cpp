@@ -11,8 +11,9 @@
 #include <cstring>
 #include <vector>
 
-using kivo::TsFileSource;
 using kivo::ts_packet_size;
+using kivo::TsFileSource;
+using kivo::TsRecording;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!transport_stream || source->packet_count() != bytes.size() / ts_packet_size)
         std::abort();
     const uint64_t rate = source->bits_per_second();
-    if (rate < TsFileSource::lowest_bits_per_second || rate > TsFileSource::highest_bits_per_second)
+    if (rate < TsRecording::lowest_bits_per_second || rate > TsRecording::highest_bits_per_second)
         std::abort();
 
     // Twice round the loop and a little more, in reads of `per_read` packets.

@@ -2,6 +2,7 @@
 #include "platform/drivers/BatteryDriver.h"
 #include "platform/drivers/Board.h"
 #include "platform/kernel/DebugLog.h"
+#include "platform/kernel/HostFiles.h"
 #include "platform/drivers/FrameBuffer.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/kernel/KernelApi.h"
@@ -912,4 +913,18 @@ TEST_F(ScriptFixture, TvCommandsNameFrequenciesAndWithholdPids)
     auto multiplex = radio.open_multiplex(radio.station(586000)->multiplex, error);
     ASSERT_TRUE(multiplex) << error;
     EXPECT_NEAR(static_cast<double>(multiplex->bits_per_second()), 2'000'000, 100'000);
+
+    // What no receiver could lock on is refused at the line, with the reason, and the air keeps
+    // what it carried.
+    auto bytes = read_host_file(recording);
+    ASSERT_TRUE(bytes);
+    std::ofstream(root / "cut.ts", std::ios::binary) << bytes->substr(0, bytes->size() - 100);
+    std::ofstream(root / "broken.json", std::ios::binary) << "{\"bits_per_second\": ";
+    const std::string cut = "tv mux 586000 " + (root / "cut.ts").string();
+    const std::string broken = "tv mux 586000 " + (root / "broken.json").string();
+    expect_errors({
+        { cut.c_str(), "cut.ts: not a transport stream (not whole 188-byte packets" },
+        { broken.c_str(), "broken.json: not JSON" },
+    });
+    EXPECT_EQ(radio.station(586000)->multiplex, "recording.ts");
 }

@@ -302,6 +302,11 @@ std::optional<MultiplexDescription> parse_multiplex_description(const std::strin
 
 std::unique_ptr<MultiplexSource> open_multiplex_description(const std::string& path, std::string& error)
 {
+    return open_multiplex_description(path, {}, error);
+}
+
+std::unique_ptr<MultiplexSource> open_multiplex_description(const std::string& path, const std::filesystem::path& also_in, std::string& error)
+{
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         error = "cannot read " + path;
@@ -315,7 +320,18 @@ std::unique_ptr<MultiplexSource> open_multiplex_description(const std::string& p
         error = path + ": " + reason;
         return nullptr;
     }
-    auto builder = MultiplexBuilder::open(std::move(*description), std::filesystem::path(path).parent_path().string(), reason);
+    const auto folder = std::filesystem::path(path).parent_path();
+    if (!also_in.empty()) {
+        for (ServiceDescription& service : description->services) {
+            for (StreamDescription& stream : service.streams) {
+                std::error_code failure;
+                if (!stream.file.empty() && !std::filesystem::exists(folder / stream.file, failure)
+                    && std::filesystem::is_regular_file(also_in / stream.file, failure))
+                    stream.file = (also_in / stream.file).string();
+            }
+        }
+    }
+    auto builder = MultiplexBuilder::open(std::move(*description), folder.string(), reason);
     if (!builder) {
         error = path + ": " + reason;
         return nullptr;

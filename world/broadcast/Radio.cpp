@@ -1,12 +1,11 @@
 #include "world/broadcast/Radio.h"
 
-#include "world/broadcast/DefaultMultiplexes.h"
-#include "world/broadcast/JsonNumber.h"
-#include "world/broadcast/RadioFiles.h"
-#include "world/broadcast/TsFileSource.h"
-#include "world/broadcast/MultiplexDescription.h"
 #include "platform/kernel/Device.h"
 #include "platform/kernel/WideText.h"
+#include "world/broadcast/DefaultMultiplexes.h"
+#include "world/broadcast/JsonNumber.h"
+#include "world/broadcast/MultiplexDescription.h"
+#include "world/broadcast/RadioFiles.h"
 #include "world/broadcast/TsFileSource.h"
 
 #include <nlohmann/json.hpp>
@@ -71,6 +70,24 @@ private:
     std::unique_ptr<MultiplexSource> m_source;
     std::shared_ptr<std::atomic<uint64_t>> m_air_ns;
 };
+
+// What tells a file changed: its size and the time it was written.
+struct FileStamp {
+    uintmax_t size;
+    std::filesystem::file_time_type written;
+};
+
+std::optional<FileStamp> stamp_of(const std::filesystem::path& path)
+{
+    std::error_code failure;
+    const auto size = std::filesystem::file_size(path, failure);
+    if (failure)
+        return std::nullopt;
+    const auto written = std::filesystem::last_write_time(path, failure);
+    if (failure)
+        return std::nullopt;
+    return FileStamp { size, written };
+}
 
 // A whole number of the table within [low, high]. A fraction, or a number beyond the range (which
 // a plain conversion would wrap or, from a floating value, leave undefined), makes the table damaged.
@@ -208,10 +225,18 @@ std::optional<std::string> Radio::put_multiplex(uint32_t frequency_khz, const st
     std::string name = host_file.filename().string();
     if (!is_plain_file_name(name))
         return "cannot take a file named " + name;
+    // What no receiver could lock on is refused here, with its reason, rather than found wanting
+    // at a tune long after.
+    std::string refusal;
+    std::shared_ptr<const TsRecording> recording;
     std::vector<std::filesystem::path> files { host_file };
     if (is_description(name)) {
+        if (!open_multiplex_description(host_file.string(), m_folder, refusal))
+            return refusal;
         auto named = files_named_by_description(host_file);
         files.insert(files.end(), named.begin(), named.end());
+    } else if (!(recording = TsRecording::read(host_file, refusal))) {
+        return refusal;
     }
     for (auto& file : files) {
         if (std::filesystem::equivalent(file, m_folder / file.filename(), error))
@@ -219,6 +244,9 @@ std::optional<std::string> Radio::put_multiplex(uint32_t frequency_khz, const st
         if (auto failure = copy_file_in_one_step(file, m_folder / file.filename()))
             return failure;
     }
+    // The bytes just checked are the file's: the first tune need not read it again.
+    if (recording)
+        keep_recording(m_folder / name, std::move(recording));
     return set_multiplex(frequency_khz, name);
 }
 
@@ -231,6 +259,7 @@ std::optional<std::string> Radio::set_multiplex(uint32_t frequency_khz, const st
     if (added)
         entry->second = { frequency_khz, {}, default_strength, default_quality };
     entry->second.multiplex = file_name;
+    forget_recordings_off_air_locked();
     return store_locked();
 }
 
@@ -283,11 +312,52 @@ std::unique_ptr<MultiplexSource> Radio::open_multiplex(std::string_view file_nam
         error = "no multiplex " + std::string(file_name) + " in the radio folder";
         return nullptr;
     }
-    std::unique_ptr<MultiplexSource> source
-        = is_description(file_name) ? open_multiplex_description(path->string(), error) : TsFileSource::open(*path, error);
+    std::unique_ptr<MultiplexSource> source;
+    if (is_description(file_name)) {
+        source = open_multiplex_description(path->string(), error);
+    } else if (auto kept = recording(*path, error)) {
+        source = std::make_unique<TsFileSource>(std::move(kept));
+    }
     if (!source)
         return nullptr;
     return std::make_unique<CountedSource>(std::move(source), m_air_ns);
+}
+
+std::shared_ptr<const TsRecording> Radio::recording(const std::filesystem::path& path, std::string& error) const
+{
+    const auto stamp = stamp_of(path);
+    if (stamp) {
+        std::lock_guard guard(m_lock);
+        auto found = m_recordings.find(path.filename().string());
+        if (found != m_recordings.end() && found->second.size == stamp->size && found->second.written == stamp->written)
+            return found->second.recording;
+    }
+    // Read without the lock: the tuner asks for its station at every delivery meanwhile.
+    auto read = TsRecording::read(path, error);
+    if (read && stamp) {
+        std::lock_guard guard(m_lock);
+        m_recordings[path.filename().string()] = { stamp->size, stamp->written, read };
+        forget_recordings_off_air_locked();
+    }
+    return read;
+}
+
+void Radio::keep_recording(const std::filesystem::path& path, std::shared_ptr<const TsRecording> recording) const
+{
+    const auto stamp = stamp_of(path);
+    if (!stamp)
+        return;
+    std::lock_guard guard(m_lock);
+    m_recordings[path.filename().string()] = { stamp->size, stamp->written, std::move(recording) };
+}
+
+void Radio::forget_recordings_off_air_locked() const
+{
+    // Only what a station carries stays in memory; a tune still playing another keeps its own share.
+    for (auto it = m_recordings.begin(); it != m_recordings.end();) {
+        bool on_air = std::any_of(m_stations.begin(), m_stations.end(), [&](auto& entry) { return same_name(entry.second.multiplex, it->first); });
+        it = on_air ? std::next(it) : m_recordings.erase(it);
+    }
 }
 
 void Radio::withhold(uint32_t frequency_khz, uint16_t pid, bool withheld)

@@ -3,6 +3,7 @@
 #include "platform/kernel/DeviceComponent.h"
 #include "platform/kernel/HostMutex.h"
 #include "platform/vendor/TunerAir.h"
+#include "world/broadcast/TsRecording.h"
 
 #include <atomic>
 #include <cstdint>
@@ -50,7 +51,10 @@ public:
     // Changes, each stored at once; the reason when refused or when the table could not be
     // stored (the change then holds until the device goes, and the stored table is the old one).
     // A multiplex copied from a file of this machine into the folder (a description with the
-    // files it names beside it); a new station starts with the default signal.
+    // files it names beside it); a new station starts with the default signal. What no receiver
+    // could play is refused with the reason and nothing is copied: a recording that is not whole
+    // transport packets, a description that cannot be read or names streams that are not there
+    // (beside it or in the folder already) or cannot be read.
     std::optional<std::string> put_multiplex(uint32_t frequency_khz, const std::filesystem::path& host_file);
     // A file already in the folder; empty takes the multiplex away.
     std::optional<std::string> set_multiplex(uint32_t frequency_khz, const std::string& file_name);
@@ -77,6 +81,10 @@ private:
     void load();
     // Writes the table with the lock held; the reason when it failed.
     std::optional<std::string> store_locked();
+    // The recording in that file of the folder, read once while the file stays as it was.
+    std::shared_ptr<const TsRecording> recording(const std::filesystem::path&, std::string& error) const;
+    void keep_recording(const std::filesystem::path&, std::shared_ptr<const TsRecording>) const;
+    void forget_recordings_off_air_locked() const;
 
     Device& m_device;
     std::filesystem::path m_folder;
@@ -88,6 +96,14 @@ private:
     std::shared_ptr<std::atomic<uint64_t>> m_air_ns = std::make_shared<std::atomic<uint64_t>>(0);
     // A table that could not be read is set aside before the first write.
     bool m_set_table_aside = false;
+    // The recordings on the air, by file name, each with the size and time of the file it was read
+    // from: every tune shares one copy rather than reading the file again.
+    struct KeptRecording {
+        uintmax_t size = 0;
+        std::filesystem::file_time_type written;
+        std::shared_ptr<const TsRecording> recording;
+    };
+    mutable std::map<std::string, KeptRecording> m_recordings;
 };
 
 } // namespace kivo

@@ -1,6 +1,5 @@
 #include "world/broadcast/RadioFiles.h"
 
-#include "platform/kernel/HostFiles.h"
 #include "world/broadcast/Radio.h"
 
 #include <nlohmann/json.hpp>
@@ -34,10 +33,21 @@ std::optional<std::string> write_file_in_one_step(const std::filesystem::path& p
 
 std::optional<std::string> copy_file_in_one_step(const std::filesystem::path& from, const std::filesystem::path& to)
 {
-    auto bytes = read_host_file(from);
-    if (!bytes)
+    // Copied file to file, not through memory: a recording may be hundreds of megabytes.
+    auto temporary = to;
+    temporary += ".new";
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(from, error))
         return "cannot read " + from.string();
-    return write_file_in_one_step(to, *bytes);
+    std::filesystem::copy_file(from, temporary, std::filesystem::copy_options::overwrite_existing, error);
+    if (!error)
+        std::filesystem::rename(temporary, to, error);
+    if (error) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        return "cannot write " + to.filename().string() + " (" + error.message() + ")";
+    }
+    return std::nullopt;
 }
 
 std::vector<std::filesystem::path> files_named_by_description(const std::filesystem::path& description)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/vendor/MultiplexSource.h"
+#include "world/broadcast/TsRecording.h"
 
 #include <filesystem>
 #include <memory>
@@ -9,36 +10,24 @@
 
 namespace kivo {
 
-// A recorded transport stream played in a loop as recorded: its rate is the one its PCRs say
-// (the first and the last PCR of one PID), or `default_bits_per_second` when it carries none or
-// when its PCRs say a rate no broadcast has (beyond `lowest_bits_per_second` to
-// `highest_bits_per_second`): such PCRs are damaged, and played at their word a recording would
-// flood the receiver or hardly move.
-// Only a file of whole 188-byte packets, each starting with the sync byte, is taken: anything else
-// is no multiplex a receiver could lock on.
+// A recording played in a loop as recorded, at its rate (TsRecording), the loop reported where it
+// restarts. Each tune plays from the start of the recording, which the tunes share.
 class TsFileSource final : public MultiplexSource {
 public:
-    static constexpr uint64_t default_bits_per_second = 2'000'000;
-    static constexpr uint64_t lowest_bits_per_second = 10'000;
-    static constexpr uint64_t highest_bits_per_second = 100'000'000;
-    static constexpr uint64_t largest_file = 512ull << 20;
+    explicit TsFileSource(std::shared_ptr<const TsRecording>);
 
     // Null with the reason when the file cannot be read or is no transport stream.
     static std::unique_ptr<TsFileSource> open(const std::filesystem::path&, std::string& error);
     // The same from bytes in memory.
     static std::unique_ptr<TsFileSource> from_bytes(std::vector<uint8_t>, std::string& error);
 
-    uint64_t bits_per_second() const override { return m_bits_per_second; }
+    uint64_t bits_per_second() const override { return m_recording->bits_per_second(); }
     bool read(size_t count, const SYSTEMTIME& utc_now, std::vector<uint8_t>& out) override;
 
-    size_t packet_count() const { return m_bytes.size() / ts_packet_size; }
+    size_t packet_count() const { return m_recording->packet_count(); }
 
 private:
-    explicit TsFileSource(std::vector<uint8_t> bytes);
-    uint64_t rate_from_pcrs() const;
-
-    std::vector<uint8_t> m_bytes;
-    uint64_t m_bits_per_second = default_bits_per_second;
+    std::shared_ptr<const TsRecording> m_recording;
     size_t m_next = 0; // the next packet
 };
 

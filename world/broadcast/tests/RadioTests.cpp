@@ -6,8 +6,10 @@
 #include "world/broadcast/DefaultMultiplexes.h"
 #include "world/broadcast/Radio.h"
 #include "world/broadcast/testkit/RadioTestKit.h"
+#include "world/broadcast/tests/AllocatedBytes.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <ctime>
 #include <fstream>
@@ -101,22 +103,149 @@ TEST(RadioTests, UnreadableTableIsSetAsideAtTheNextWrite)
     }
 }
 
+// A default description with the stream files it names beside it in `host`, as a person brings
+// one; answers its JSON.
+nlohmann::json put_default_description(const std::filesystem::path& host, uint32_t channel)
+{
+    auto built_in = DefaultMultiplexFolders::built_in();
+    auto description = nlohmann::json::parse(read(built_in.descriptions / ("channel-" + std::to_string(channel) + ".json")));
+    for (auto& service : description.at("services")) {
+        for (auto& stream : service.at("streams")) {
+            if (stream.contains("file"))
+                write(host / stream.at("file").get<std::string>(), read(built_in.streams / stream.at("file").get<std::string>()));
+        }
+    }
+    return description;
+}
+
 TEST(RadioTests, DescriptionComesWithTheFilesItNames)
 {
     auto device = make_test_device();
     RadioTestKit kit(*device);
     auto host = test_root() / "host";
-    write(host / "mux.json", R"({"services": [{"video": "news.m2v", "audio": "news.mp2", "name": "README"}]})");
-    write(host / "news.m2v", "video");
-    write(host / "news.mp2", "audio");
+    auto description = put_default_description(host, 30);
+    // Any string value naming a file beside it goes with it, a stream file or not.
+    description["services"][0]["provider"] = "README";
+    write(host / "mux.json", description.dump());
     write(host / "README", "not named as a file by a value? it is: copied too");
     write(host / "other.m2v", "not named");
     kit.put_file(26, host / "mux.json");
     auto folder = kit.radio().folder();
-    EXPECT_EQ(read(folder / "news.m2v"), "video");
-    EXPECT_EQ(read(folder / "news.mp2"), "audio");
+    for (auto& service : description.at("services")) {
+        for (auto& stream : service.at("streams")) {
+            if (stream.contains("file")) {
+                EXPECT_EQ(read(folder / stream.at("file").get<std::string>()), read(host / stream.at("file").get<std::string>()));
+            }
+        }
+    }
+    EXPECT_EQ(read(folder / "README"), read(host / "README"));
     EXPECT_FALSE(std::filesystem::exists(folder / "other.m2v"));
     EXPECT_EQ(kit.radio().station(545'000)->multiplex, "mux.json");
+    std::string error;
+    EXPECT_TRUE(kit.radio().open_multiplex("mux.json", error)) << error;
+}
+
+// What no receiver could play is refused as it is put on the air, with the reason, and nothing of
+// it is copied: not found wanting at a tune long after, with only a debug line to say why.
+TEST(RadioTests, PutRefusesWhatNoReceiverCouldPlay)
+{
+    auto device = make_test_device();
+    RadioTestKit kit(*device);
+    auto& radio = kit.radio();
+    auto host = test_root() / "host";
+    const auto description = put_default_description(host, 30);
+    const auto good = make_test_stream({ 0x100 }, 40, 1'000'000);
+    std::string noise(good.size(), '\0');
+    uint32_t state = 12345;
+    for (char& byte : noise) {
+        state = state * 1103515245 + 12345;
+        byte = static_cast<char>(state >> 24);
+    }
+    noise[0] = 0x47;
+    auto with = [&](auto change) {
+        auto changed = description;
+        change(changed);
+        return changed.dump();
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        { "empty.ts", "", "not a transport stream (the file is empty)" },
+        { "noise.ts", noise, "not a transport stream (no sync byte in packet 1)" },
+        { "cut.ts", std::string(good.begin(), good.end() - 100), "not a transport stream (not whole 188-byte packets: 88 bytes left over)" },
+        { "cut.json", description.dump().substr(0, 200), "not JSON" },
+        { "no-video.json", with([](auto& d) { d["services"][0]["streams"][0]["file"] = "absent.m2v"; }), "cannot read " },
+        { "bad-pid.json", with([](auto& d) { d["services"][0]["streams"][0]["pid"] = 0x1FFF; }), "\"services[0].streams[0].pid\" is not a whole number" },
+    };
+    const auto table = read(radio.folder() / Radio::table_name);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(host / c.name, c.bytes);
+        auto refused = radio.put_multiplex(533'000, host / c.name);
+        ASSERT_TRUE(refused);
+        EXPECT_NE(refused->find(c.reason), std::string::npos) << *refused;
+        EXPECT_FALSE(std::filesystem::exists(radio.folder() / c.name));
+        EXPECT_EQ(read(radio.folder() / Radio::table_name), table);
+    }
+    EXPECT_FALSE(radio.station(533'000));
+}
+
+// A description's stream files may already be in the radio's folder, as the defaults' are: one
+// naming them is taken without them beside it.
+TEST(RadioTests, DescriptionMayNameStreamsAlreadyOnTheAir)
+{
+    auto device = make_test_device();
+    RadioTestKit kit(*device);
+    auto host = test_root() / "host";
+    auto description = put_default_description(host, 30);
+    write(host / "first.json", description.dump());
+    kit.put_file(24, host / "first.json");
+    auto alone = test_root() / "alone";
+    write(alone / "second.json", description.dump());
+    EXPECT_FALSE(kit.radio().put_multiplex(545'000, alone / "second.json"));
+    std::string error;
+    EXPECT_TRUE(kit.radio().open_multiplex("second.json", error)) << error;
+}
+
+// A recording of some hundred megabytes takes seconds to read and check and as much memory again
+// for each copy: it is read once, into one buffer, and every tune plays that; a file changed is
+// read again.
+TEST(RadioTests, ARecordingIsReadOnceForEveryTune)
+{
+    auto device = make_test_device();
+    RadioTestKit kit(*device);
+    auto& radio = kit.radio();
+    const auto stream = make_test_stream({ 0x100, 0x101 }, 20'000, 4'000'000);
+    auto host = test_root() / "host" / "rec.ts";
+    write(host, std::string(stream.begin(), stream.end()));
+
+    const uint64_t before = allocated_bytes();
+    ASSERT_FALSE(radio.put_multiplex(533'000, host));
+    std::vector<std::unique_ptr<MultiplexSource>> tunes;
+    std::string error;
+    for (int tune = 0; tune < 3; ++tune) {
+        tunes.push_back(radio.open_multiplex("rec.ts", error));
+        ASSERT_TRUE(tunes.back()) << error;
+    }
+    const uint64_t taken = allocated_bytes() - before;
+    EXPECT_GE(taken, stream.size());
+    EXPECT_LT(taken, stream.size() + stream.size() / 4);
+    // Each tune plays the recording from its start.
+    for (auto& tune : tunes) {
+        std::vector<uint8_t> packets;
+        tune->read(20'000, SYSTEMTIME {}, packets);
+        EXPECT_EQ(packets, stream);
+    }
+
+    const auto other = make_test_stream({ 0x200 }, 30, 4'000'000);
+    kit.put(24, "rec.ts", other);
+    auto changed = radio.open_multiplex("rec.ts", error);
+    ASSERT_TRUE(changed) << error;
+    std::vector<uint8_t> packets;
+    changed->read(30, SYSTEMTIME {}, packets);
+    EXPECT_EQ(packets, other);
 }
 
 TEST(RadioTests, OpensRecordingsAndRefusesWhatDoesNotOpen)

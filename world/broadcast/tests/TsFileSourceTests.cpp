@@ -30,7 +30,7 @@ TEST(TsFileSourceTests, WithoutPcrTheDefaultRate)
     std::string error;
     auto source = TsFileSource::from_bytes(bytes, error);
     ASSERT_TRUE(source) << error;
-    EXPECT_EQ(source->bits_per_second(), TsFileSource::default_bits_per_second);
+    EXPECT_EQ(source->bits_per_second(), TsRecording::default_bits_per_second);
 }
 
 // Damaged PCRs that say a rate no broadcast has would flood the tuner with packets, or starve it:
@@ -41,8 +41,8 @@ TEST(TsFileSourceTests, PcrsOfARateNoBroadcastHasGiveTheDefaultRate)
         uint64_t pcr_rate;
         uint64_t played;
     } cases[] = {
-        { 1'000'000'000, TsFileSource::default_bits_per_second },
-        { 2'000, TsFileSource::default_bits_per_second },
+        { 1'000'000'000, TsRecording::default_bits_per_second },
+        { 2'000, TsRecording::default_bits_per_second },
         { 24'000, 24'000 },
         { 31'668'449, 31'668'449 }, // DVB-T's fastest mode, 8 MHz
     };
