@@ -355,7 +355,7 @@ void SyncmlSession::prepare_changes(const PhoneData& phone, const SyncmlStores& 
             for (auto& item : stores.items(store.own))
                 changes.push_back({ SyncmlStores::Operation::Add, item.kind, item.luid, std::move(item.text) });
         } else {
-            changes = stores.changes_since(store.own, anchor->mark);
+            changes = stores.changes_since(store.own, anchor->mark, m_server);
         }
         for (auto& change : changes)
             m_pending.push_back({ store.own, std::move(change) });
@@ -461,6 +461,7 @@ std::optional<SyncmlSession::Answer> SyncmlSession::answer(std::span<const uint8
     if (auto size = unsigned_or_zero(header->text_at("Meta/MaxMsgSize")))
         m_server_max_msg_size = size;
     SyncmlStores stores(phone, now);
+    stores.set_server(m_server);
 
     Reply reply;
     reply.document.dtd = WbxmlDtd::SyncML11;
