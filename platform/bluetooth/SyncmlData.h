@@ -79,7 +79,7 @@ struct SyncmlItemStamp {
     uint32_t changed = 0;
     // The server whose session made the last change; empty when the handset made it. A server
     // hears only of the phone's own changes, never of its own again.
-    std::string by;
+    std::string by {};
     bool operator==(const SyncmlItemStamp&) const = default;
 };
 
@@ -87,7 +87,7 @@ struct SyncmlDeletion {
     SyncmlKind kind = SyncmlKind::Contact;
     std::string luid;
     uint32_t stamp = 0;
-    std::string by; // as a stamp's
+    std::string by {}; // as a stamp's
     bool operator==(const SyncmlDeletion&) const = default;
 };
 

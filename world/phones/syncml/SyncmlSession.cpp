@@ -428,11 +428,16 @@ void SyncmlSession::add_changes(Reply& reply, const PhoneData& phone)
     }
 }
 
+bool SyncmlSession::server_named() const
+{
+    return !m_server.empty() && is_utf8(m_server) && m_server.find('\0') == std::string::npos;
+}
+
 void SyncmlSession::commit(PhoneData& phone)
 {
     m_committed = true;
     // A server that gives no usable name of itself gets no anchors: its every sync is slow.
-    if (m_server.empty() || !is_utf8(m_server) || m_server.find('\0') != std::string::npos)
+    if (!server_named())
         return;
     for (auto& store : m_stores) {
         auto& anchors = phone.syncml.anchors;
@@ -461,7 +466,9 @@ std::optional<SyncmlSession::Answer> SyncmlSession::answer(std::span<const uint8
     if (auto size = unsigned_or_zero(header->text_at("Meta/MaxMsgSize")))
         m_server_max_msg_size = size;
     SyncmlStores stores(phone, now);
-    stores.set_server(m_server);
+    // Its every sync is slow without a usable name, so its changes need no mark of their own.
+    if (server_named())
+        stores.set_server(m_server);
 
     Reply reply;
     reply.document.dtd = WbxmlDtd::SyncML11;

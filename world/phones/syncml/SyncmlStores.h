@@ -33,7 +33,7 @@ public:
         std::string text;
         uint32_t created = 0;
         uint32_t changed = 0;
-        std::string by; // the server that made its last change, empty for the handset
+        std::string by {}; // the server that made its last change, empty for the handset
     };
     enum class Operation {
         Add,
