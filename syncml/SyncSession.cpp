@@ -661,6 +661,10 @@ DriverResult SendGetDataReply(CSyncEngineApp& app, const MessageRecord& phoneXml
         }
     } else if (IsG608(app)) {
         DevInfAlertAndGet(encoder, cmdId, package, kSlowSyncAlert);
+        // The phone answers this slow sync with its whole phonebook, whatever its anchors said:
+        // the flag tells the caller so, lest the whole store pass for the phone's changes.
+        if (anchors.contactsFlag)
+            *anchors.contactsFlag = 1;
     }
     encoder.Tail(true);
     return PutMemoryAndFetch(app, encoder, answer, kMemoryLastPartTimeout);

@@ -12,6 +12,7 @@
 #include "phone/core/PhoneMessages.h"
 #include "phone/core/SkinControls.h"
 #include "phone/core/StoredFiles.h"
+#include "phone/core/ZolManagerAPI.h"
 
 #include <memory>
 
@@ -37,6 +38,42 @@ void NameAndNumberOf(const std::u16string& number, std::u16string* name, std::u1
     *shownNumber = number;
     if (!FindNameByNumber(number, name))
         *name = LanguageText(TEXT_UNKNOWN_NAME);
+}
+
+// What the user is told of a message the card did not take, by the error that refused it.
+int NotStoredResult(DWORD refused)
+{
+    std::u16string folder;
+    if (!GetStorageCardFolder(&folder))
+        return MANAGER_NO_CARD;
+    // A locked card or a failed write is no full card: the user would free room for nothing.
+    return refused == ERROR_DISK_FULL || refused == ERROR_HANDLE_DISK_FULL ? MANAGER_CARD_FULL : MANAGER_COPY_FAILED;
+}
+
+// Puts an arrived message at the head of the card's SMS file; the user hears when it is not stored.
+void StoreIncomingSms(const SmsRecord& message)
+{
+    std::u16string folder;
+    if (!GetStorageCardFolder(&folder)) {
+        CZolManagerAPI::ShowError(MANAGER_NO_CARD);
+        return;
+    }
+    if (GetFreeDiskSpace(folder) <= SMS_SPACE_RESERVE) {
+        CZolManagerAPI::ShowError(MANAGER_CARD_FULL);
+        return;
+    }
+    switch (AddSmsToFile(folder + u"SMS", message)) {
+    case SmsStoreResult::Stored:
+        break;
+    case SmsStoreResult::Unreadable:
+        // The stored messages are kept rather than replaced by this one.
+        OutputDebugString(u"phone link: the stored SMS file cannot be read; the new message is not stored\r\n");
+        CZolManagerAPI::ShowError(MANAGER_COPY_FAILED);
+        break;
+    case SmsStoreResult::NotWritten:
+        CZolManagerAPI::ShowError(NotStoredResult(GetLastError()));
+        break;
+    }
 }
 
 } // namespace
@@ -154,6 +191,12 @@ void CDialdeckDlg::OnIncomingSMS(SmsRecord* received)
     PlaySound(app.m_notifyFile.c_str(), nullptr, SND_ASYNC | SND_FILENAME);
     if (!message)
         return;
+    // The message is kept before anything waits for the user: a popup left open must not hold it
+    // in memory alone, and the messages arriving under an open popup keep their order.
+    if (m_smsScreen && ::IsWindow(m_smsScreen->m_hWnd))
+        ::SendMessage(m_smsScreen->m_hWnd, WM_PHONE_NEWSMS, 0, reinterpret_cast<LPARAM>(message.get()));
+    else
+        StoreIncomingSms(*message);
     if (!m_smsPopup) {
         CIncomingSMS popup(nullptr);
         m_smsPopup = &popup;
@@ -163,33 +206,6 @@ void CDialdeckDlg::OnIncomingSMS(SmsRecord* received)
         SmsPopupEnded(&popup);
     } else {
         static_cast<CIncomingSMS*>(m_smsPopup)->UpdateMessage(ReadRecordText(message->number), ReadRecordText(message->date), ReadRecordText(message->text));
-    }
-    if (m_smsScreen && ::IsWindow(m_smsScreen->m_hWnd)) {
-        ::SendMessage(m_smsScreen->m_hWnd, WM_PHONE_NEWSMS, 0, reinterpret_cast<LPARAM>(message.get()));
-        return;
-    }
-    // Without a card there is nowhere to store it: that is no full card.
-    std::u16string folder;
-    if (!GetStorageCardFolder(&folder)) {
-        CZolManagerAPI::ShowError(MANAGER_NO_CARD);
-        return;
-    }
-    if (GetFreeDiskSpace(folder) <= SMS_SPACE_RESERVE) {
-        CZolManagerAPI::ShowError(MANAGER_CARD_FULL);
-        return;
-    }
-    switch (AddSmsToFile(folder + u"SMS", *message)) {
-    case SmsStoreResult::Stored:
-        break;
-    case SmsStoreResult::Unreadable:
-        // The stored messages are kept rather than replaced by this one; the popup showed it.
-        OutputDebugString(u"phone link: the stored SMS file cannot be read; the new message is not stored\r\n");
-        break;
-    case SmsStoreResult::NotWritten:
-        // The saver measures the whole file against the card: a refusal is a full card (or one
-        // taken out meanwhile), never a stored message.
-        CZolManagerAPI::ShowError(GetStorageCardFolder(&folder) ? MANAGER_CARD_FULL : MANAGER_NO_CARD);
-        break;
     }
 }
 

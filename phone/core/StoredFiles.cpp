@@ -88,23 +88,32 @@ uint64_t owned_header_bytes(std::u16string_view magic, const std::u16string& ime
 
 // Writes the bytes to "<path>.tmp" in pieces, each write and the close checked, and puts the file
 // in place only when it is whole: a card pulled or full on the way keeps the old file.
+// False leaves the platform's last error at what refused the first failing step.
 bool write_stored_file(const std::u16string& path, const BYTE* bytes, size_t length)
 {
     std::u16string temporary = path + u".tmp";
     HANDLE file = CreateFile(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
-    bool whole = true;
-    for (size_t done = 0; whole && done < length;) {
+    DWORD refused = ERROR_SUCCESS;
+    for (size_t done = 0; refused == ERROR_SUCCESS && done < length;) {
         auto piece = static_cast<DWORD>(std::min<size_t>(length - done, STORED_FILE_PIECE));
         DWORD written = 0;
-        whole = WriteFile(file, bytes + done, piece, &written, nullptr) && written == piece;
+        if (!WriteFile(file, bytes + done, piece, &written, nullptr))
+            refused = GetLastError();
+        else if (written != piece)
+            refused = ERROR_DISK_FULL; // the volume took no more
         done += piece;
     }
-    bool closed = CloseHandle(file);
-    if (whole && closed && PutFileInPlace(path, temporary))
-        return true;
+    if (!CloseHandle(file) && refused == ERROR_SUCCESS)
+        refused = GetLastError();
+    if (refused == ERROR_SUCCESS) {
+        if (PutFileInPlace(path, temporary))
+            return true;
+        refused = GetLastError();
+    }
     DeleteFile(temporary.c_str());
+    SetLastError(refused);
     return false;
 }
 
@@ -224,23 +233,27 @@ bool read_records(StoredFileReader& file, std::list<std::unique_ptr<Record>>& re
     return true;
 }
 
+// Answers ERROR_SUCCESS, or the error that refused the save (ERROR_DISK_FULL when the whole file
+// does not fit on the volume).
 template<typename Record>
-bool save_records(const std::u16string& path, std::u16string_view magic, const std::list<std::unique_ptr<Record>>& records)
+DWORD save_records(const std::u16string& path, std::u16string_view magic, const std::list<std::unique_ptr<Record>>& records)
 {
     WaitCursor wait;
     std::u16string imei = GetCurrentIMEI();
     uint64_t length = owned_header_bytes(magic, imei) + records.size() * sizeof(Record);
-    if (imei.size() >= MAX_PATH || records.size() > INT32_MAX || !HasDiskSpace(path, static_cast<DWORD>(std::min<uint64_t>(length, largest_dword))))
-        return false;
+    if (imei.size() >= MAX_PATH || records.size() > INT32_MAX)
+        return ERROR_INVALID_PARAMETER;
+    if (!HasDiskSpace(path, static_cast<DWORD>(std::min<uint64_t>(length, largest_dword))))
+        return ERROR_DISK_FULL;
     SharedBuffer image;
     if (!allocate_image(image, length))
-        return false;
+        return ERROR_NOT_ENOUGH_MEMORY;
     ByteWriter out(image.data);
     put_owned_header(out, magic, imei);
     out.put_int(static_cast<int32_t>(records.size()));
     for (auto& record : records)
         out.put(record.get(), sizeof(Record));
-    return write_stored_file(path, image.data, length);
+    return write_stored_file(path, image.data, length) ? ERROR_SUCCESS : GetLastError();
 }
 
 // Reads a list file into `records`. A file that was read but is not ours to load leaves what was
@@ -307,7 +320,10 @@ bool SaveContactsFile(const std::u16string& path, const ContactList& contacts)
 
 bool SaveSMSFile(const std::u16string& path, const SmsList& messages)
 {
-    return !path.empty() && save_records(path, sms_magic, messages);
+    DWORD refused = path.empty() ? ERROR_INVALID_PARAMETER : save_records(path, sms_magic, messages);
+    // Set after the saver's buffer and cursor are gone, so that the caller reads this one.
+    SetLastError(refused);
+    return refused == ERROR_SUCCESS;
 }
 
 bool SaveDeviceFile(const std::u16string& path, const DeviceList& devices)

@@ -49,6 +49,8 @@ std::u16string GetCurrentIMEI();
 // place only when it is whole; on any failure the old file stays and the answer is false. The
 // contacts and SMS savers show the wait cursor meanwhile and the arrow again on every way out.
 bool SaveContactsFile(const std::u16string& path, const ContactList& contacts);
+// False leaves the platform's last error at what refused the save: ERROR_DISK_FULL when the whole
+// file does not fit, the card's own refusal otherwise (ERROR_WRITE_PROTECT for a locked card).
 bool SaveSMSFile(const std::u16string& path, const SmsList& messages);
 bool SaveDeviceFile(const std::u16string& path, const DeviceList& devices);
 
@@ -72,7 +74,7 @@ bool AddDeviceToFile(const std::u16string& path, const DeviceRecord* device);
 enum class SmsStoreResult {
     Stored,
     Unreadable, // the stored file is there but could not be read; it is left as it is
-    NotWritten, // the save was refused (too little room for the whole file) or failed
+    NotWritten, // the save was refused or failed; the platform's last error says why (SaveSMSFile)
 };
 // Puts an arrived message at the head of the stored SMS file. A file of another phone, or a damaged
 // or older one, is replaced by a list of the message alone; one that cannot be read is not touched.

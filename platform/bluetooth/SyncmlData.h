@@ -77,6 +77,9 @@ struct SyncmlItemStamp {
     // The phone's change counter when the item came, and when it last changed.
     uint32_t created = 0;
     uint32_t changed = 0;
+    // The server whose session made the last change; empty when the handset made it. A server
+    // hears only of the phone's own changes, never of its own again.
+    std::string by {};
     bool operator==(const SyncmlItemStamp&) const = default;
 };
 
@@ -84,6 +87,7 @@ struct SyncmlDeletion {
     SyncmlKind kind = SyncmlKind::Contact;
     std::string luid;
     uint32_t stamp = 0;
+    std::string by {}; // as a stamp's
     bool operator==(const SyncmlDeletion&) const = default;
 };
 

@@ -191,12 +191,25 @@ struct VfProperty {
     std::vector<std::string> values;
     VF_OBJECT_T* object = nullptr;
 
-    bool has(std::string_view qualifier) const
+    // Whether a type is among the property's: vCard 2.1 names it bare ("TEL;WORK;VOICE"), 3.0 in
+    // TYPE parameters, each a comma list, repeated and in any case ("TEL;type=work,voice;TYPE=pref").
+    bool has(std::string_view type) const
     {
-        return std::any_of(qualifiers.begin(), qualifiers.end(), [&](const std::string& q) {
+        return std::any_of(qualifiers.begin(), qualifiers.end(), [&](std::string_view q) {
             auto equals = q.find('=');
-            // "TYPE=CELL" says what "CELL" says.
-            return same_word(q, qualifier) || (equals != std::string::npos && same_word(q.substr(equals + 1), qualifier));
+            if (equals == std::string_view::npos)
+                return same_word(q, type);
+            if (!same_word(q.substr(0, equals), "TYPE"))
+                return false;
+            std::string_view list = q.substr(equals + 1);
+            while (true) {
+                auto comma = list.find(',');
+                if (same_word(list.substr(0, comma), type))
+                    return true;
+                if (comma == std::string_view::npos)
+                    return false;
+                list.remove_prefix(comma + 1);
+            }
         });
     }
     std::string value(size_t index = 0) const { return index < values.size() ? values[index] : std::string {}; }

@@ -410,8 +410,9 @@ TEST_F(ItemOperationTest, ItemsWrittenOutsideAChangeReadLeaveThePhonesAnchorsSoT
         // The phone sent nothing of its own in them, so it moved its anchor on for none.
         EXPECT_EQ(committed_contacts_anchor(), anchor);
 
-        // The next change read agrees on the anchor and brings the three changes alone, the
-        // user's edit among them.
+        // The next change read agrees on the anchor and brings the user's edit alone: the add and
+        // the delete from here are the manager's own, which the phone mapped and confirmed, and
+        // which would come back as a contact stored twice and a deletion sent again.
         StoreInfoRecord next {};
         std::strcpy(next.anchorOut, anchor.c_str());
         ASSERT_EQ(start_sync(app, pluvo, &next), DRV_OK);
@@ -431,12 +432,13 @@ TEST_F(ItemOperationTest, ItemsWrittenOutsideAChangeReadLeaveThePhonesAnchorsSoT
                 edit_seen = edit_seen || (text && text->find("+4955544433") != std::string::npos);
             }
         }
-        EXPECT_EQ(changes, (std::multiset<int> { UPDATE_NEW, UPDATE_DELETED, UPDATE_REPLACED }));
+        EXPECT_EQ(changes, (std::multiset<int> { UPDATE_REPLACED }));
         EXPECT_TRUE(edit_seen);
         ASSERT_EQ(TerminateSession(app), DRV_OK);
         ASSERT_EQ(committed_contacts_anchor(), next.anchorOut);
 
-        // An add whose session the next start finishes leaves them too.
+        // An add whose session the next start finishes leaves them too, and is no change of the
+        // phone's either.
         int later = 0;
         ASSERT_EQ(AddItem(app, SYNC_KIND_CONTACTS, write_temp(u"given.vcf", contact_text("Later Here", "+4970001")).c_str(), &later, BATCH_FIRST),
             DRV_OK);
@@ -445,7 +447,7 @@ TEST_F(ItemOperationTest, ItemsWrittenOutsideAChangeReadLeaveThePhonesAnchorsSoT
         ASSERT_EQ(start_sync(app, pluvo, &after), DRV_OK);
         ASSERT_EQ(ReadSyncChanges(app, &after, nullptr, nullptr, nullptr), DRV_OK);
         EXPECT_EQ(after.flag, 0);
-        EXPECT_EQ(after.count, 1);
+        EXPECT_EQ(after.count, 0);
         ASSERT_EQ(TerminateSession(app), DRV_OK);
     });
 }
@@ -576,7 +578,7 @@ TEST_F(ItemOperationTest, ASessionPluvosS40EndFinishedLeavesTheNextChangeReadAgr
         ASSERT_EQ(committed_contacts_anchor(), before);
         StoreInfoRecord after = change_read();
         EXPECT_EQ(after.flag, 0);
-        EXPECT_EQ(after.count, 1);
+        EXPECT_EQ(after.count, 0);
     });
 }
 
@@ -685,6 +687,31 @@ TEST_F(ItemOperationTest, TheG608sSeveralItemsToOneAddAreAllKept)
         ASSERT_EQ(ReadSyncChanges(app, &contacts, nullptr, nullptr, nullptr), DRV_OK);
         EXPECT_EQ(contacts.count, static_cast<int>(held));
         EXPECT_EQ(app.m_contactMap.size(), held);
+        EXPECT_EQ(TerminateSession(app), DRV_OK);
+    });
+}
+
+// The plug-in asks the "SGH-G608" for a slow sync in every change read, so the phone sends its
+// whole phonebook even where the anchors agree: the flag must say so, or the manager would take
+// the whole phonebook for the phone's changes.
+TEST_F(ItemOperationTest, TheG608sChangeReadIsSlowEveryTimeAndItsFlagSaysSo)
+{
+    on_phone(u"SGH-G608", false, [&](CSyncEngineApp& app) {
+        int held = static_cast<int>(phone_data().contacts.size());
+        StoreInfoRecord first {};
+        ASSERT_EQ(InitSyncPIM(app, &first, nullptr, nullptr, nullptr, nullptr), DRV_OK);
+        ASSERT_EQ(ReadSyncChanges(app, &first, nullptr, nullptr, nullptr), DRV_OK);
+        ASSERT_EQ(TerminateSession(app), DRV_OK);
+        std::string anchor = committed_contacts_anchor();
+        ASSERT_FALSE(anchor.empty());
+        ASSERT_EQ(anchor, first.anchorOut);
+
+        StoreInfoRecord next {};
+        std::strcpy(next.anchorOut, anchor.c_str());
+        ASSERT_EQ(InitSyncPIM(app, &next, nullptr, nullptr, nullptr, nullptr), DRV_OK);
+        ASSERT_EQ(ReadSyncChanges(app, &next, nullptr, nullptr, nullptr), DRV_OK);
+        EXPECT_EQ(next.count, held);
+        EXPECT_EQ(next.flag, 1);
         EXPECT_EQ(TerminateSession(app), DRV_OK);
     });
 }

@@ -135,23 +135,27 @@ bool SyncmlDataText::read(const std::vector<std::string_view>& fields, PhoneSync
             data.clock = *clock;
         return clock.has_value();
     }
-    if (record == item_record && fields.size() == 5) {
+    // A change a server's session made names that server last; the handset's own names none.
+    auto by = [&](size_t at) -> std::optional<std::string> { return fields.size() > at ? read_name(fields[at]) : std::string {}; };
+    if (record == item_record && (fields.size() == 5 || fields.size() == 6)) {
         auto kind = read_kind(fields[1]);
         auto luid = read_name(fields[2]);
         auto created = read_number(fields[3]);
         auto changed = read_number(fields[4]);
-        if (!kind || !luid || !created || !changed)
+        auto server = by(5);
+        if (!kind || !luid || !created || !changed || !server)
             return false;
-        data.stamps.push_back({ *kind, std::move(*luid), *created, *changed });
+        data.stamps.push_back({ *kind, std::move(*luid), *created, *changed, std::move(*server) });
         return true;
     }
-    if (record == deleted_record && fields.size() == 4) {
+    if (record == deleted_record && (fields.size() == 4 || fields.size() == 5)) {
         auto kind = read_kind(fields[1]);
         auto luid = read_name(fields[2]);
         auto stamp = read_number(fields[3]);
-        if (!kind || !luid || !stamp)
+        auto server = by(4);
+        if (!kind || !luid || !stamp || !server)
             return false;
-        data.deletions.push_back({ *kind, std::move(*luid), *stamp });
+        data.deletions.push_back({ *kind, std::move(*luid), *stamp, std::move(*server) });
         return true;
     }
     if (record == anchor_record && fields.size() == 5) {
@@ -199,10 +203,11 @@ std::string SyncmlDataText::write(const PhoneSyncml& data)
         setting("sms-utf16", yes_no(true));
     if (data.clock)
         text += std::string(clock_record) + '\t' + std::to_string(data.clock) + '\n';
+    auto by = [](const std::string& server) { return server.empty() ? std::string {} : '\t' + PhoneTextForm::escape(server); };
     for (auto& stamp : data.stamps)
-        text += std::string(item_record) + '\t' + kind_word(stamp.kind) + '\t' + PhoneTextForm::escape(stamp.luid) + '\t' + std::to_string(stamp.created) + '\t' + std::to_string(stamp.changed) + '\n';
+        text += std::string(item_record) + '\t' + kind_word(stamp.kind) + '\t' + PhoneTextForm::escape(stamp.luid) + '\t' + std::to_string(stamp.created) + '\t' + std::to_string(stamp.changed) + by(stamp.by) + '\n';
     for (auto& deletion : data.deletions)
-        text += std::string(deleted_record) + '\t' + kind_word(deletion.kind) + '\t' + PhoneTextForm::escape(deletion.luid) + '\t' + std::to_string(deletion.stamp) + '\n';
+        text += std::string(deleted_record) + '\t' + kind_word(deletion.kind) + '\t' + PhoneTextForm::escape(deletion.luid) + '\t' + std::to_string(deletion.stamp) + by(deletion.by) + '\n';
     for (auto& anchor : data.anchors)
         text += std::string(anchor_record) + '\t' + PhoneTextForm::escape(anchor.server) + '\t' + PhoneTextForm::escape(anchor.store) + '\t' + PhoneTextForm::escape(anchor.last) + '\t' + std::to_string(anchor.mark) + '\n';
     return text;

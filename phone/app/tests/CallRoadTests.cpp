@@ -54,6 +54,13 @@ public:
             : nullptr;
     }
 
+    // Puts the front window (a popup, a message dialog) away.
+    void close_front()
+    {
+        PostMessage(GetForegroundWindow(), WM_COMMAND, IDOK, 0);
+        device->run_until_idle();
+    }
+
     void tap(POINT at)
     {
         device->component<kivo::TouchInput>().tap(at.x, at.y);
@@ -364,18 +371,14 @@ TEST_F(CallRoadTest, AnIncomingMessageIsStoredOnlyWithACardAndRoomOnIt)
         if (!chimes.empty()) {
             EXPECT_FALSE(chimes[0].looping);
         }
-        if (c.notified) {
-            // The popup comes first; the message is stored once it is put away.
-            HWND popup = GetForegroundWindow();
-            ASSERT_NE(popup, panel_window());
-            PostMessage(popup, WM_COMMAND, IDOK, 0);
-            device->run_until_idle();
-        }
+        // The message is stored (or refused) as it arrives; its popup follows.
         EXPECT_EQ(draw_log().find_shown_text(u"記憶卡已滿", 0).has_value(), c.shown && std::u16string(c.shown) == u"記憶卡已滿");
         EXPECT_EQ(draw_log().find_shown_text(u"沒有記憶卡", 0).has_value(), c.shown && std::u16string(c.shown) == u"沒有記憶卡");
-        if (c.shown) {
-            PostMessage(GetForegroundWindow(), WM_COMMAND, IDOK, 0);
-            device->run_until_idle();
+        if (c.shown)
+            close_front();
+        if (c.notified) {
+            ASSERT_NE(GetForegroundWindow(), panel_window());
+            close_front();
         }
         SetCurrentIMEI(app(*process).m_imei);
         SmsList stored;
@@ -388,24 +391,61 @@ TEST_F(CallRoadTest, AnIncomingMessageIsStoredOnlyWithACardAndRoomOnIt)
     }
 }
 
+TEST_F(CallRoadTest, MessagesAreStoredAsTheyArriveWhileTheFirstPopupStaysOpen)
+{
+    start_connected();
+    const std::u16string numbers[] = { u"0955000001", u"0955000002", u"0955000003", u"0955000004" };
+    for (const auto& number : numbers) {
+        phones().receive_sms(dana, number, u"One a minute");
+        device->advance(60000);
+    }
+    HWND popup = GetForegroundWindow();
+    ASSERT_NE(popup, panel_window());
+    // What the card holds now is what a power cut leaves: every message, the newest first.
+    auto stored_numbers = [&] {
+        SetCurrentIMEI(app(*process).m_imei);
+        SmsList stored;
+        LoadSMSFile(u"\\SDMMC\\My Documents\\SMS", stored);
+        std::vector<std::u16string> found;
+        for (const auto& message : stored)
+            found.emplace_back(message->number);
+        return found;
+    };
+    const std::vector<std::u16string> newest_first { numbers[3], numbers[2], numbers[1], numbers[0] };
+    EXPECT_EQ(stored_numbers(), newest_first);
+    close_front();
+    EXPECT_EQ(GetForegroundWindow(), panel_window()) << "one popup shows them all";
+    EXPECT_EQ(stored_numbers(), newest_first);
+}
+
 TEST_F(CallRoadTest, AnIncomingMessageThatCannotBeStoredKeepsTheStoredOnes)
 {
     const std::u16string path = u"\\SDMMC\\My Documents\\SMS";
+    const std::u16string card_full = u"記憶卡已滿";
+    const std::u16string not_written = u"檔案複製失敗";
     struct Case {
         const char* what;
         size_t kept; // messages in the stored file beforehand
         std::function<void(CallRoadTest&)> set_up;
-        bool card_full; // whether the message for a full card is shown
+        std::u16string shown; // what the user is told
     };
     const Case cases[] = {
         // The file and the new message need more than the 1 MB free that the rule lets through.
         { "the whole file too large for the card", 480,
-            [](CallRoadTest& t) { t.device->component<kivo::Volumes>().set_free_bytes(kivo::VolumeId::Card, 0x100000); }, true },
+            [](CallRoadTest& t) { t.device->component<kivo::Volumes>().set_free_bytes(kivo::VolumeId::Card, 0x100000); },
+            card_full },
         { "the stored file cannot be read", 2,
             [path](CallRoadTest& t) {
                 t.device->component<kivo::FileSystem>().file_faults().fail_read(path, 1, ERROR_GEN_FAILURE);
             },
-            false },
+            not_written },
+        { "a write-protected card", 2,
+            [](CallRoadTest& t) { t.device->component<kivo::Volumes>().set_card_write_protected(true); }, not_written },
+        { "the card fails the write", 2,
+            [path](CallRoadTest& t) {
+                t.device->component<kivo::FileSystem>().file_faults().fail_write(path + u".tmp", 1, ERROR_GEN_FAILURE);
+            },
+            not_written },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -425,16 +465,13 @@ TEST_F(CallRoadTest, AnIncomingMessageThatCannotBeStoredKeepsTheStoredOnes)
         c.set_up(*this);
         phones().receive_sms(dana, u"0955123456", u"See you at eight");
         device->advance(500);
-        HWND popup = GetForegroundWindow();
-        ASSERT_NE(popup, panel_window());
-        PostMessage(popup, WM_COMMAND, IDOK, 0);
-        device->run_until_idle();
-        EXPECT_EQ(draw_log().find_shown_text(u"記憶卡已滿", 0).has_value(), c.card_full);
-        if (c.card_full) {
-            PostMessage(GetForegroundWindow(), WM_COMMAND, IDOK, 0);
-            device->run_until_idle();
-        }
+        for (const std::u16string& text : { card_full, not_written })
+            EXPECT_EQ(draw_log().find_shown_text(text, 0).has_value(), text == c.shown) << kivo::to_utf8(text);
+        close_front();
+        ASSERT_NE(GetForegroundWindow(), panel_window()) << "the message's popup follows";
+        close_front();
         device->component<kivo::FileSystem>().file_faults().clear();
+        device->component<kivo::Volumes>().set_card_write_protected(false);
         SmsList stored;
         ASSERT_TRUE(LoadSMSFile(path, stored));
         ASSERT_EQ(stored.size(), c.kept);

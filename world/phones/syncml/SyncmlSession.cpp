@@ -355,7 +355,7 @@ void SyncmlSession::prepare_changes(const PhoneData& phone, const SyncmlStores& 
             for (auto& item : stores.items(store.own))
                 changes.push_back({ SyncmlStores::Operation::Add, item.kind, item.luid, std::move(item.text) });
         } else {
-            changes = stores.changes_since(store.own, anchor->mark);
+            changes = stores.changes_since(store.own, anchor->mark, m_server);
         }
         for (auto& change : changes)
             m_pending.push_back({ store.own, std::move(change) });
@@ -428,11 +428,16 @@ void SyncmlSession::add_changes(Reply& reply, const PhoneData& phone)
     }
 }
 
+bool SyncmlSession::server_named() const
+{
+    return !m_server.empty() && is_utf8(m_server) && m_server.find('\0') == std::string::npos;
+}
+
 void SyncmlSession::commit(PhoneData& phone)
 {
     m_committed = true;
     // A server that gives no usable name of itself gets no anchors: its every sync is slow.
-    if (m_server.empty() || !is_utf8(m_server) || m_server.find('\0') != std::string::npos)
+    if (!server_named())
         return;
     for (auto& store : m_stores) {
         auto& anchors = phone.syncml.anchors;
@@ -461,6 +466,9 @@ std::optional<SyncmlSession::Answer> SyncmlSession::answer(std::span<const uint8
     if (auto size = unsigned_or_zero(header->text_at("Meta/MaxMsgSize")))
         m_server_max_msg_size = size;
     SyncmlStores stores(phone, now);
+    // Its every sync is slow without a usable name, so its changes need no mark of their own.
+    if (server_named())
+        stores.set_server(m_server);
 
     Reply reply;
     reply.document.dtd = WbxmlDtd::SyncML11;

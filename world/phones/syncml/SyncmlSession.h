@@ -65,6 +65,8 @@ private:
     void prepare_changes(const PhoneData&, const SyncmlStores&);
     void add_changes(Reply&, const PhoneData&);
     void commit(PhoneData&);
+    // Whether the server gave a name of itself that the phone can keep (anchors, change stamps).
+    bool server_named() const;
     WbxmlElement device_information(const PhoneData&, const SyncmlStores&) const;
     std::string phone_uri(const PhoneData&) const;
 

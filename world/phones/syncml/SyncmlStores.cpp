@@ -96,12 +96,21 @@ void SyncmlStores::note_added(SyncmlKind kind, std::string_view luid)
     auto& kept = stamp_of(kind, luid);
     kept.created = stamp;
     kept.changed = stamp;
+    kept.by = m_server;
+}
+
+void SyncmlStores::note_changed(SyncmlKind kind, std::string_view luid)
+{
+    auto stamp = tick();
+    auto& kept = stamp_of(kind, luid);
+    kept.changed = stamp;
+    kept.by = m_server;
 }
 
 void SyncmlStores::note_removed(SyncmlKind kind, std::string_view luid)
 {
     std::erase_if(m_phone.syncml.stamps, [&](const SyncmlItemStamp& s) { return s.kind == kind && s.luid == luid; });
-    m_phone.syncml.deletions.push_back({ kind, std::string(luid), tick() });
+    m_phone.syncml.deletions.push_back({ kind, std::string(luid), tick(), m_server });
 }
 
 std::string SyncmlStores::next_luid(SyncmlKind kind) const
@@ -154,6 +163,7 @@ std::vector<SyncmlStores::Item> SyncmlStores::items(std::string_view store) cons
         if (found != stamps.end()) {
             item.created = found->created;
             item.changed = found->changed;
+            item.by = found->by;
         }
         items.push_back(std::move(item));
     };
@@ -204,16 +214,17 @@ size_t SyncmlStores::count(std::string_view store) const
     return count;
 }
 
-std::vector<SyncmlStores::Change> SyncmlStores::changes_since(std::string_view store, uint32_t mark) const
+std::vector<SyncmlStores::Change> SyncmlStores::changes_since(std::string_view store, uint32_t mark, std::string_view server) const
 {
+    auto its_own = [&](const std::string& by) { return !by.empty() && by == server; };
     std::vector<Change> changes;
     for (auto& item : items(store)) {
-        if (item.changed > mark)
+        if (item.changed > mark && !its_own(item.by))
             changes.push_back({ item.created > mark ? Operation::Add : Operation::Replace, item.kind, item.luid, std::move(item.text) });
     }
     auto kinds = kinds_of(store);
     for (auto& deletion : m_phone.syncml.deletions) {
-        if (deletion.stamp > mark && std::find(kinds.begin(), kinds.end(), deletion.kind) != kinds.end())
+        if (deletion.stamp > mark && !its_own(deletion.by) && std::find(kinds.begin(), kinds.end(), deletion.kind) != kinds.end())
             changes.push_back({ Operation::Delete, deletion.kind, deletion.luid, {} });
     }
     return changes;
@@ -310,7 +321,7 @@ SyncmlStores::Outcome SyncmlStores::replace(std::string_view store, std::string_
         return add(store, text, new_luid);
     if (!put(*kind, luid, text))
         return Outcome::Unsupported;
-    stamp_of(*kind, luid).changed = tick();
+    note_changed(*kind, luid);
     if (new_luid)
         *new_luid = luid;
     return Outcome::Replaced;
@@ -368,7 +379,7 @@ SyncmlStores::Outcome SyncmlStores::edit(SyncmlKind kind, Operation operation, s
         }
         if (luid.empty())
             luid = next_luid(kind);
-        stamp_of(kind, luid).changed = tick();
+        note_changed(kind, luid);
         return Outcome::Replaced;
     };
     switch (kind) {

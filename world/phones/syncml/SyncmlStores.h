@@ -33,6 +33,7 @@ public:
         std::string text;
         uint32_t created = 0;
         uint32_t changed = 0;
+        std::string by {}; // the server that made its last change, empty for the handset
     };
     enum class Operation {
         Add,
@@ -66,8 +67,11 @@ public:
     // Gives every item without a LUID one.
     void assign_luids();
     std::vector<Item> items(std::string_view store) const;
-    // The store's items changed since the counter mark, and its items deleted since.
-    std::vector<Change> changes_since(std::string_view store, uint32_t mark) const;
+    // The store's items changed since the counter mark, and its items deleted since, but for the
+    // changes the server itself made: what it sent is mapped or confirmed, not changed by the phone.
+    std::vector<Change> changes_since(std::string_view store, uint32_t mark, std::string_view server) const;
+    // The server whose session makes the changes from now on; none (the handset) at first.
+    void set_server(std::string server) { m_server = std::move(server); }
     size_t count(std::string_view store) const;
 
     // The LUID is the new item's (Added) or the replaced one's. A message may come as UTF-16LE.
@@ -94,6 +98,7 @@ private:
     SyncmlItemStamp& stamp_of(SyncmlKind, std::string_view luid);
     void note_added(SyncmlKind, std::string_view luid);
     void note_removed(SyncmlKind, std::string_view luid);
+    void note_changed(SyncmlKind, std::string_view luid);
     std::string next_luid(SyncmlKind) const;
     // Puts the item into the data under the LUID, replacing one of that LUID; false when the text
     // is not an item of that kind.
@@ -101,6 +106,7 @@ private:
 
     PhoneData& m_phone;
     PhoneTime m_now;
+    std::string m_server;
     bool m_changed = false;
 };
 

@@ -11,8 +11,9 @@ TEST(SyncmlDataText, TheSyncmlRecordsReadBackAndAPhoneWithoutThemKeepsItsDefault
     auto& syncml = phone.syncml;
     syncml.settings = { 1500, 512, "0001", 40, true, true, "a2l2bzpzeW5j", true, true };
     syncml.clock = 17;
-    syncml.stamps = { { SyncmlKind::Contact, "1", 3, 9 }, { SyncmlKind::Todo, "tab\there", 0, 17 } };
-    syncml.deletions = { { SyncmlKind::Sms, "4", 12 } };
+    // A change a server made names it; the handset's own names none.
+    syncml.stamps = { { SyncmlKind::Contact, "1", 3, 9, "PC Suite" }, { SyncmlKind::Todo, "tab\there", 0, 17 } };
+    syncml.deletions = { { SyncmlKind::Sms, "4", 12 }, { SyncmlKind::Contact, "2", 13, "PC\tSuite" } };
     syncml.anchors = { { "PC Suite", "Contacts", "20261213T100000Z", 11 }, { "Teleca Desktop Synchronisation Server", "Agenda", "", 2 } };
     PhoneData read;
     EXPECT_EQ(PhoneTextForm::read(PhoneTextForm::write(phone), read), 0u);
@@ -34,6 +35,8 @@ TEST(SyncmlDataText, LinesOutOfRangeAreSkippedAndChangeNothing)
         "syncml-item\tnote\t1\t0\t0",
         "syncml-item\tcontact\t\t0\t0",
         "syncml-deleted\tcontact\t1\t-2",
+        "syncml-item\tcontact\t1\t1\t1\t",
+        "syncml-deleted\tcontact\t1\t2\tPC Suite\tmore",
         "syncml-anchor\t\tContacts\tx\t1",
         "syncml-stores\tContacts\tAgenda",
         "syncml-clock\tsoon",

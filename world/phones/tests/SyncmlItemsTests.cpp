@@ -2,6 +2,7 @@
 #include "platform/bluetooth/SyncmlItems.h"
 
 #include <gtest/gtest.h>
+#include <vf_iface.h>
 
 #include <algorithm>
 #include <tuple>
@@ -100,6 +101,76 @@ TEST(SyncmlItems, ReadsItemsWrittenElsewhere)
     ASSERT_TRUE(event);
     EXPECT_EQ(event->description, u"Dentist");
     EXPECT_EQ(event->end, (PhoneTime { 2027, 1, 5, 8, 30, 0 }));
+}
+
+// The kind of the first field a one-property card gives, -1 for none.
+int first_field_type(const std::string& property)
+{
+    auto contact = SyncmlItems::read_contact("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;Jane\r\n" + property + "\r\nEND:VCARD\r\n");
+    if (!contact)
+        return -1;
+    for (auto& field : contact->fields)
+        if (field.type != phone_field_last_name && field.type != phone_field_first_name)
+            return field.type;
+    return -1;
+}
+
+TEST(SyncmlItems, TypeListsOfEitherVCardVersionChooseTheFieldsKind)
+{
+    struct Case {
+        const char* property;
+        int type;
+    };
+    const Case cases[] = {
+        // vCard 3.0: a comma list, repeated TYPE parameters, any case.
+        { "TEL;TYPE=WORK,VOICE:+1 555 0101", phone_field_work },
+        { "TEL;TYPE=CELL,VOICE:+1 555 0102", phone_field_mobile },
+        { "TEL;type=voice;TYPE=home:+1 555 0103", phone_field_home },
+        { "TEL;TYPE=pref,Cell:+1 555 0104", phone_field_mobile },
+        { "TEL;TYPE=work,fax:+1 555 0105", phone_field_fax },
+        { "TEL;TYPE=VOICE:+1 555 0106", phone_field_voice },
+        { "EMAIL;TYPE=INTERNET,WORK:jane@example.com", phone_field_work_email },
+        { "EMAIL;TYPE=internet;TYPE=home:jane@example.org", phone_field_home_email },
+        { "ADR;TYPE=POSTAL,WORK:;;1 Main St;Springfield;;12345;", phone_field_work_street },
+        // vCard 2.1: bare types.
+        { "TEL;WORK;VOICE:+1 555 0107", phone_field_work },
+        { "TEL;CELL:+1 555 0108", phone_field_mobile },
+        // A type must be a whole list entry of a TYPE parameter.
+        { "TEL;TYPE=X-WORKPLACE:+1 555 0109", phone_field_other },
+        { "TEL;X-LABEL=WORK:+1 555 0110", phone_field_other },
+        { "TEL:+1 555 0111", phone_field_other },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.property);
+        EXPECT_EQ(first_field_type(c.property), c.type);
+    }
+}
+
+TEST(SyncmlItems, BareTypesAreReadAsLibvformatFindsThem)
+{
+    // libvformat knows vCard 2.1's bare types only; on those its own search is the reference.
+    const std::pair<const char*, int> types[] = { { "CELL", phone_field_mobile }, { "FAX", phone_field_fax }, { "WORK", phone_field_work }, { "HOME", phone_field_home },
+        { "VOICE", phone_field_voice } };
+    for (std::string property : { "TEL;WORK;VOICE:1", "TEL;Cell:2", "TEL;FAX;HOME:3", "TEL;VOICE;home:4", "TEL:5" }) {
+        SCOPED_TRACE(property);
+        std::string card = "BEGIN:VCARD\r\nVERSION:2.1\r\n" + property + "\r\nEND:VCARD\r\n";
+        VF_PARSER_T* parser = nullptr;
+        VF_OBJECT_T* object = nullptr;
+        ASSERT_TRUE(vf_parse_init(&parser, &object));
+        ASSERT_TRUE(vf_parse_text(parser, card.data(), static_cast<int>(card.size())));
+        ASSERT_TRUE(vf_parse_end(parser));
+        // The first type of the reader's order that libvformat finds on the number.
+        int expected = phone_field_other;
+        for (auto [name, type] : types) {
+            VF_PROP_T* found = nullptr;
+            if (vf_get_property(&found, object, VFGP_FIND, nullptr, "TEL", name, nullptr)) {
+                expected = type;
+                break;
+            }
+        }
+        vf_delete_object(object, TRUE);
+        EXPECT_EQ(first_field_type(property), expected);
+    }
 }
 
 TEST(SyncmlItems, AValueIsReadInItsDeclaredCharacterSet)
