@@ -28,7 +28,9 @@ void CFlickroDlg::SaveBookmark()
     VideoBookmark bookmark;
     {
         SectionLock lock(m_lock);
-        bookmark.seek_pos = real_position();
+        // The bar, which every seek sets to where the film really stands: the player itself may
+        // hold the information screen's preview by now.
+        bookmark.seek_pos = m_Slider.GetPos();
         bookmark.play_mode = m_nPlayMode;
         bookmark.volume = m_nVolume;
         if (list_empty()) {
