@@ -39,6 +39,16 @@ std::string file_bytes()
     return read_device_file(bookmark_path).value_or("(missing)");
 }
 
+// The record the player wrote, after the file's header.
+VideoBookmark saved_bookmark()
+{
+    auto bytes = file_bytes();
+    EXPECT_EQ(bytes.size(), 16u + video_bookmark_bytes);
+    bytes.resize(16 + video_bookmark_bytes);
+    return decode_video_bookmark(std::span<const uint8_t, video_bookmark_bytes>(
+        reinterpret_cast<const uint8_t*>(bytes.data() + 16), video_bookmark_bytes));
+}
+
 TEST_F(FlickroBookmark, ExitWritesTheRecordAsTheFileLaysItOut)
 {
     write_films(three_films());
@@ -145,11 +155,7 @@ TEST_F(FlickroBookmark, TheBookmarkKeepsWhereTheFilmIsAfterASeekThatLandedBack)
     tap(51 + 378 / 2, 25);
     pass(1000);
     close_by(APP_CLOSE);
-    auto bytes = file_bytes();
-    ASSERT_EQ(bytes.size(), 16u + video_bookmark_bytes);
-    auto saved = decode_video_bookmark(std::span<const uint8_t, video_bookmark_bytes>(
-        reinterpret_cast<const uint8_t*>(bytes.data() + 16), video_bookmark_bytes));
-    EXPECT_EQ(saved.seek_pos, 1000 / 14) << "1 s of 14";
+    EXPECT_EQ(saved_bookmark().seek_pos, 1000 / 14) << "1 s of 14";
 
     for (int saved_state : { State_Paused, State_Running }) {
         SCOPED_TRACE(saved_state);
@@ -220,11 +226,7 @@ TEST_F(FlickroBookmark, WithoutAFilmToResumeTheTransportWaitsForAFolder)
         EXPECT_EQ(state(*dialog), State_Stopped);
         close_by(APP_CLOSE);
         // What the next start finds: nothing to resume either, and the settings kept.
-        auto bytes = read_device_file(bookmark_path).value_or("");
-        ASSERT_EQ(bytes.size(), 16u + video_bookmark_bytes);
-        auto saved = decode_video_bookmark(std::span<const uint8_t, video_bookmark_bytes>(
-            reinterpret_cast<const uint8_t*>(bytes.data() + 16), video_bookmark_bytes));
-        EXPECT_EQ(saved.state, bookmark_state_empty);
+        EXPECT_EQ(saved_bookmark().state, bookmark_state_empty);
     }
 }
 
@@ -306,10 +308,7 @@ TEST_F(FlickroBookmark, ACloseThatReachesTheFullScreenTooSavesOnceWhatWasPlaying
     PostMessage(HWND_BROADCAST, WM_KIVO_NOTIFY, APP_CLOSE, 0);
     device->run_until([&] { return !running(); }, 5000);
     ASSERT_FALSE(running());
-    auto bytes = file_bytes();
-    ASSERT_EQ(bytes.size(), 16u + video_bookmark_bytes);
-    auto saved = decode_video_bookmark(std::span<const uint8_t, video_bookmark_bytes>(
-        reinterpret_cast<const uint8_t*>(bytes.data() + 16), video_bookmark_bytes));
+    VideoBookmark saved = saved_bookmark();
     EXPECT_EQ(saved.state, State_Running) << "written before the player stopped, and not again after";
     EXPECT_EQ(saved.file_name, u"a.mp4");
 }
