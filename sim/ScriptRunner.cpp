@@ -407,6 +407,15 @@ void ScriptRunner::add_commands()
         std::error_code failure;
         // A relative host path is looked for in the current folder, then beside the script.
         std::filesystem::path given = words.size() == 3 ? script_host_file(words[2], m_script_folder) : std::filesystem::path();
+        if (words.size() == 3 && !std::filesystem::exists(given, failure)) {
+            std::string missing = "no host file or folder " + words[2];
+            if (given.is_relative()) {
+                missing += " in " + std::filesystem::current_path(failure).string();
+                if (!m_script_folder.empty())
+                    missing += " or beside the script in " + m_script_folder.string();
+            }
+            return missing;
+        }
         if (words.size() == 3 && std::filesystem::is_directory(given, failure)) {
             std::vector<std::filesystem::path> found;
             for (auto it = std::filesystem::recursive_directory_iterator(given, failure);

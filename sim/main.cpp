@@ -26,7 +26,8 @@ Boots a simulated kivo device from a device root folder and runs it.
                  folder card/ beside kivo-sim holds (the songs in \Music and the audio player's
                  play list of them, the films in \Video and the video player's bookmark of them,
                  made by the build)
-  --headless     no window; runs on the virtual clock, driven by a script
+  --headless     no window; runs on the virtual clock, driven by a script (without --script:
+                 read from standard input)
   --real-time    run a script on the real clock instead of the virtual one; an 'expect' that
                  does not hold yet is read again for up to 5 s before it fails (or for its
                  own bound, 'within MS')
@@ -448,8 +449,12 @@ int main(int argc, char** argv)
 
     if (headless) {
         kivo::ScriptRunner runner(simulator, std::cerr);
-        if (script_path.empty() || script_path == "-")
+        if (script_path.empty() || script_path == "-") {
+            // Without --script a headless run would otherwise wait on the terminal in silence.
+            if (script_path.empty())
+                std::fprintf(stderr, "kivo-sim: reading the script from standard input (--script FILE reads a file)\n");
             return runner.run(std::cin, "stdin") ? 0 : 1;
+        }
         std::error_code failure;
         if (std::filesystem::is_directory(script_path, failure)) {
             std::fprintf(stderr, "kivo-sim: the script %s is a folder, not a file\n", script_path.c_str());

@@ -321,14 +321,7 @@ void CViewDlg::OnPaint()
         return;
     }
     if (m_nPicState != pic_shown) {
-        clear_picture_area();
-        CBitmap message;
-        message.LoadBitmap(m_nPicState == pic_cannot_open ? IDB_VIEW_CANNOT_OPEN : IDB_VIEW_TOO_LARGE);
-        CDC* dc = m_Picture.GetDC();
-        support_painting::BitmapSource source(dc, &message);
-        SIZE size = support_painting::size_of(message);
-        dc->BitBlt(message_place.x, message_place.y, size.cx, size.cy, source.get(), 0, 0, SRCCOPY);
-        m_Picture.ReleaseDC(dc);
+        draw_message();
         return;
     }
     if (m_bFullScreen)
@@ -337,17 +330,35 @@ void CViewDlg::OnPaint()
         SetTimer(draw_timer, 1);
 }
 
+void CViewDlg::draw_message()
+{
+    clear_picture_area();
+    CBitmap message;
+    message.LoadBitmap(m_nPicState == pic_cannot_open ? IDB_VIEW_CANNOT_OPEN : IDB_VIEW_TOO_LARGE);
+    CDC* dc = m_Picture.GetDC();
+    support_painting::BitmapSource source(dc, &message);
+    SIZE size = support_painting::size_of(message);
+    dc->BitBlt(message_place.x, message_place.y, size.cx, size.cy, source.get(), 0, 0, SRCCOPY);
+    m_Picture.ReleaseDC(dc);
+}
+
 void CViewDlg::OnTimer(UINT_PTR id)
 {
     if (id == draw_timer) {
         SectionLock lock(m_csView);
-        CRect rect = rendRect();
-        CDC* dc = m_Picture.GetDC();
-        if (zoom_percent() <= 100)
-            clear_picture_area();
-        m_pImage->Draw(dc->GetSafeHdc(), rect, zoom_percent());
-        m_Picture.ReleaseDC(dc);
         KillTimer(draw_timer);
+        // The paint that armed the timer may have come while a picture was still opening: when
+        // it failed since, its message is what stays, not a cleared area.
+        if (m_nPicState != pic_shown) {
+            draw_message();
+        } else {
+            CRect rect = rendRect();
+            CDC* dc = m_Picture.GetDC();
+            if (zoom_percent() <= 100)
+                clear_picture_area();
+            m_pImage->Draw(dc->GetSafeHdc(), rect, zoom_percent());
+            m_Picture.ReleaseDC(dc);
+        }
     }
     m_bReady = TRUE;
 }

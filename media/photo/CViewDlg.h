@@ -127,6 +127,8 @@ private:
     void show_buttons(int command);
     // Writes black into the frame buffer where the picture goes.
     void clear_picture_area();
+    // The cannot-open or too-large bitmap in the middle of a cleared picture area.
+    void draw_message();
 
     Cplayerc* m_pPlayer;
     CThumbList* m_pList;

@@ -8,6 +8,7 @@
 #include "platform/include/SectionLock.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -172,13 +173,33 @@ void CFlickroDlg::DrawTime()
         DT_LEFT | DT_TOP, flickro_text_colour, panel_colour, 12);
 }
 
-void CFlickroDlg::show_real_position()
+int CFlickroDlg::film_position()
 {
     int position = 0;
     int duration = 0;
-    m_Player.GetCurTime(&position);
+    if (m_Player.GetTolTime(&duration) != 0 || duration <= 0 || m_Player.GetCurTime(&position) != 0)
+        return -1;
+    return std::clamp(position * 1000 / duration, 0, 1000);
+}
+
+int CFlickroDlg::real_position()
+{
+    int bar = m_Slider.GetPos();
+    int film = film_position();
+    int duration = 0;
     m_Player.GetTolTime(&duration);
-    m_Slider.SetPos(duration != 0 ? position * 1000 / duration : 0);
+    // Per mille apart times the length in seconds: a thousand is a second.
+    if (film < 0 || std::abs(bar - film) * duration <= 1000)
+        return bar;
+    return film;
+}
+
+void CFlickroDlg::follow_seek(int result)
+{
+    if (result != 0)
+        m_Slider.SetPos(std::max(film_position(), 0));
+    else
+        m_Slider.SetPos(real_position());
 }
 
 void CFlickroDlg::ShowFileName()
@@ -252,10 +273,11 @@ void CFlickroDlg::on_seek(UINT code, int position)
         time_text(duration * per_mille / 1000, duration), DT_LEFT | DT_TOP, flickro_text_colour, panel_colour, 12);
     if (code != CSkinSlider::code_release)
         return;
-    if (m_Player.SetPos(per_mille) != 0) {
+    int result = m_Player.SetPos(per_mille);
+    if (result != 0)
         m_bSeekFailed = 1;
-        show_real_position();
-    }
+    follow_seek(result);
+    DrawTime();
     if (state != State_Running)
         return;
     if (per_mille == 1000) {

@@ -108,8 +108,16 @@ private:
     void on_seek_bar_request(WPARAM request, int position) override;
     void on_seek(UINT code, int position) override;
     void on_player_notify() override;
-    // After a seek that failed: the bar shows where the film really stands, not where it was asked to go.
-    void show_real_position();
+    // Where the film stands, per mille of its length as the time shows them (whole seconds); -1
+    // without a film.
+    int film_position();
+    // The bar's place, or the film's when the film stands more than a second away from it (the
+    // player's own tolerance for where a seek lands).
+    int real_position();
+    // After a seek: the bar shows where the film really stands, not where it was asked to go. A
+    // failed seek leaves the film where it landed; a seek that succeeded may still have landed on
+    // a key frame far before the place.
+    void follow_seek(int result);
     void on_kivo_notify(WPARAM code, LPARAM value) override;
     // The stop button's work, also at the end of a film in mode 1.
     void request_stop();

@@ -28,6 +28,8 @@ void CFlickroDlg::SaveBookmark()
     VideoBookmark bookmark;
     {
         SectionLock lock(m_lock);
+        // The bar, which every seek sets to where the film really stands: the player itself may
+        // hold the information screen's preview by now.
         bookmark.seek_pos = m_Slider.GetPos();
         bookmark.play_mode = m_nPlayMode;
         bookmark.volume = m_nVolume;
@@ -102,8 +104,7 @@ void CFlickroDlg::apply_bookmark(const VideoBookmark& bookmark)
     m_strCurPath = m_PlayList[found];
     m_Slider.SetPos(bookmark.seek_pos);
     // A film whose key frames lie far apart may not reach the saved place.
-    if (m_Player.SetPos(bookmark.seek_pos) != 0)
-        show_real_position();
+    follow_seek(m_Player.SetPos(bookmark.seek_pos));
     switch (bookmark.state) {
     case State_Running:
         if (m_Player.Play() == -1)

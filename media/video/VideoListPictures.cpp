@@ -136,7 +136,7 @@ void add_video_list_resources(HINSTANCE module)
             c.fill(list_face);
             c.fill_round_rect(c.bounds(), 9, pressed ? Palette::highlight : Palette::frame);
             c.fill_round_rect({ 2, 2, c.width() - 2, c.height() - 2 }, 8, pressed ? RGB(120, 80, 16) : Palette::panel_light);
-            c.label(c.bounds(), u"Exit", Palette::white, 22, true);
+            c.label(c.bounds(), u"離開", Palette::white, 22, true);
         });
     }
     add_video_list_templates(module);

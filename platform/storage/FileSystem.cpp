@@ -55,6 +55,10 @@ DWORD error_of(int code)
     case EMFILE:
     case ENFILE:
         return ERROR_TOO_MANY_OPEN_FILES;
+    // The host keeps a name to 255 bytes: about 85 Chinese characters in UTF-8, well within the
+    // device's 260 characters for a whole path.
+    case ENAMETOOLONG:
+        return ERROR_FILENAME_EXCED_RANGE;
     default:
         return ERROR_GEN_FAILURE;
     }

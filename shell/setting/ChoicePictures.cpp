@@ -43,9 +43,9 @@ void add_choice_pictures(kivo::ResourceTable& resources)
         bool chosen;
         bool pressed;
     };
-    for (Answer answer : { Answer { IDB_YES_NOT_CHOSEN, u"YES", false, false }, Answer { IDB_YES_CHOSEN, u"YES", true, false },
-             Answer { IDB_YES_DOWN, u"YES", false, true }, Answer { IDB_NO_NOT_CHOSEN, u"NO", false, false },
-             Answer { IDB_NO_CHOSEN, u"NO", true, false }, Answer { IDB_NO_DOWN, u"NO", false, true } }) {
+    for (Answer answer : { Answer { IDB_YES_NOT_CHOSEN, u"是", false, false }, Answer { IDB_YES_CHOSEN, u"是", true, false },
+             Answer { IDB_YES_DOWN, u"是", false, true }, Answer { IDB_NO_NOT_CHOSEN, u"否", false, false },
+             Answer { IDB_NO_CHOSEN, u"否", true, false }, Answer { IDB_NO_DOWN, u"否", false, true } }) {
         resources.add_bitmap(answer.picture, answer_button_width, answer_button_height,
             [answer](BitmapCanvas& canvas) { draw_answer(canvas, answer.word, answer.chosen, answer.pressed); });
     }

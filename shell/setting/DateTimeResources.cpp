@@ -17,15 +17,15 @@ constexpr int frame_thickness = 2;
 // separators between the fields: "/" between the parts of the date, ":" between those of the time.
 void draw_background(BitmapCanvas& canvas)
 {
-    draw_page_background(canvas, u"Date and Time");
-    const char16_t* names[date_field_count] = { u"Year", u"Month", u"Day", u"Hour", u"Minute", u"Second" };
+    draw_page_background(canvas, u"日期與時間");
+    const char16_t* names[date_field_count] = { u"年", u"月", u"日", u"時", u"分", u"秒" };
     for (int field = 0; field < date_field_count; ++field) {
         const RECT& box = date_field_rects[field];
         canvas.label({ box.left - 8, box.top - 22, box.right + 12, box.top - 3 }, names[field], Palette::frame, 15);
     }
     for (int row = 0; row < 2; ++row) {
         const RECT& first = date_field_rects[row * 3];
-        canvas.label({ 4, first.top, first.left - 6, first.top + date_field_picture_height }, row == 0 ? u"Date" : u"Time", Palette::white, 17, true);
+        canvas.label({ 4, first.top, first.left - 6, first.top + date_field_picture_height }, row == 0 ? u"日期" : u"時間", Palette::white, 17, true);
         for (int gap = 0; gap < 2; ++gap) {
             const RECT& left = date_field_rects[row * 3 + gap];
             const RECT& right = date_field_rects[row * 3 + gap + 1];

@@ -103,21 +103,21 @@ void draw_hourglass(BitmapCanvas& canvas, const RECT& box)
 // The format question: everything on the card will be deleted.
 void draw_question(BitmapCanvas& canvas)
 {
-    draw_page_background(canvas, u"Format the memory card");
+    draw_page_background(canvas, u"格式化記憶卡");
     draw_card_in_box(canvas, { 24, 72, 72, 136 }, setting_background);
     text_lines(canvas, { 84, 62, 396, 176 },
-        { u"Format the memory card?", u"Everything on it will be deleted:", u"navigation maps and software,", u"music, videos and photos." }, 16, 20);
-    canvas.label({ 0, 240, 400, 266 }, u"Choose YES, then OK", Palette::frame, 15);
+        { u"要格式化記憶卡嗎?", u"卡上的資料將全部刪除:", u"導航圖資與軟體、", u"音樂、影片與相片。" }, 16, 20);
+    canvas.label({ 0, 240, 400, 266 }, u"請選擇「是」,再按「確定」", Palette::frame, 15);
 }
 
 // The second question: is the user sure.
 void draw_sure(BitmapCanvas& canvas)
 {
-    draw_page_background(canvas, u"Format the memory card");
+    draw_page_background(canvas, u"格式化記憶卡");
     draw_card_in_box(canvas, { 24, 72, 72, 136 }, setting_background);
     canvas.label({ 24, 96, 72, 132 }, u"?", Palette::warning, 30, true);
-    text_lines(canvas, { 84, 66, 396, 176 }, { u"Are you sure?", u"All the files on the card", u"will be lost for good." }, 17, 24);
-    canvas.label({ 0, 240, 400, 266 }, u"Choose YES, then OK to start", Palette::frame, 15);
+    text_lines(canvas, { 84, 66, 396, 176 }, { u"您確定嗎?", u"卡上的所有檔案", u"都將永久遺失。" }, 17, 24);
+    canvas.label({ 0, 240, 400, 266 }, u"請選擇「是」,再按「確定」開始", Palette::frame, 15);
 }
 
 // The format under way. Its top-left part is the plain side band: drawn over the hourglass
@@ -127,29 +127,29 @@ void draw_busy(BitmapCanvas& canvas)
     canvas.fill(setting_background);
     canvas.fill_rect({ 0, 0, busy_blank_width, page_height }, title_band_colour);
     draw_gear(canvas, { 45, 206, 105, 266 }, setting_background, title_band_colour);
-    canvas.label({ 160, 8, 470, 44 }, u"Formatting the card", Palette::white, 22, true);
+    canvas.label({ 160, 8, 470, 44 }, u"正在格式化記憶卡", Palette::white, 22, true);
     canvas.fill_rect({ busy_blink_x, busy_blink_y, busy_blink_x + busy_blank_width, busy_blink_y + busy_blank_height }, title_band_colour);
     draw_hourglass(canvas, { busy_blink_x + 35, busy_blink_y + 30, busy_blink_x + busy_blank_width - 35, busy_blink_y + busy_blank_height - 30 });
-    text_lines(canvas, { 326, 80, 478, 250 }, { u"Please wait.", u"Do not take", u"the card out", u"or switch the", u"device off." }, 16, 18);
+    text_lines(canvas, { 326, 80, 478, 250 }, { u"請稍候。", u"請勿取出", u"記憶卡,", u"也請勿", u"關閉電源。" }, 16, 18);
 }
 
 // The end of a format: done, or failed.
 void draw_result(BitmapCanvas& canvas, bool done)
 {
-    draw_page_background(canvas, u"Format the memory card");
+    draw_page_background(canvas, u"格式化記憶卡");
     draw_card_in_box(canvas, { 40, 80, 104, 164 }, setting_background);
     draw_mark(canvas, 100, 160, done);
     if (done) {
-        text_lines(canvas, { 120, 80, 470, 220 }, { u"Format complete", u"The memory card is empty", u"and ready to use." }, 17, 24);
+        text_lines(canvas, { 120, 80, 470, 220 }, { u"格式化完成", u"記憶卡已清空,", u"可以開始使用。" }, 17, 24);
     } else {
-        text_lines(canvas, { 120, 80, 470, 220 }, { u"Format failed", u"The memory card could not", u"be formatted. Check the card", u"and try again." }, 17, 24);
+        text_lines(canvas, { 120, 80, 470, 220 }, { u"格式化失敗", u"無法格式化記憶卡。", u"請檢查記憶卡", u"後再試一次。" }, 17, 24);
     }
 }
 
 // The warning frame the low-battery message and the notices are drawn into.
 void draw_warning(BitmapCanvas& canvas)
 {
-    draw_page_background(canvas, u"Memory card");
+    draw_page_background(canvas, u"記憶卡");
     canvas.fill_round_rect({ 70, 52, 390, 198 }, 10, Palette::highlight);
     canvas.fill_round_rect({ 74, 56, 386, 194 }, 8, warning_inside);
 }
@@ -158,7 +158,7 @@ void draw_low_battery_message(BitmapCanvas& canvas)
 {
     canvas.fill(warning_inside);
     draw_low_battery(canvas, 8, 14);
-    text_lines(canvas, { 76, 6, 280, 128 }, { u"The battery is low", u"Connect the mains", u"adapter and charge", u"it before a format." }, 16, 18);
+    text_lines(canvas, { 76, 6, 280, 128 }, { u"電池電量不足", u"請接上電源變壓器,", u"充電後再進行", u"格式化。" }, 16, 18);
 }
 
 void draw_notice(BitmapCanvas& canvas, bool no_card)
@@ -168,11 +168,11 @@ void draw_notice(BitmapCanvas& canvas, bool no_card)
         // The slot empty, the card to go in.
         canvas.frame_rect({ 10, 14, 50, 66 }, Palette::frame, 2);
         canvas.arrow({ 16, 74, 44, 100 }, Direction::Up, Palette::highlight);
-        text_lines(canvas, { 60, 10, 300, 128 }, { u"No memory card", u"Insert the card and", u"run the program again." }, 16, 19);
+        text_lines(canvas, { 60, 10, 300, 128 }, { u"沒有記憶卡", u"請插入記憶卡後", u"再執行本程式。" }, 16, 19);
     } else {
         draw_card_in_box(canvas, { 10, 14, 50, 66 }, warning_inside);
         draw_lock(canvas, 18, 76);
-        text_lines(canvas, { 60, 10, 300, 128 }, { u"Write-protected", u"The card is locked and", u"cannot be formatted." }, 16, 19);
+        text_lines(canvas, { 60, 10, 300, 128 }, { u"防寫保護", u"記憶卡已鎖定,", u"無法格式化。" }, 16, 19);
     }
 }
 

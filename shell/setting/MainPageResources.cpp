@@ -74,23 +74,23 @@ void draw_button(BitmapCanvas& canvas, UINT control, bool pressed)
     switch (control) {
     case IDC_TIME:
         draw_clock(canvas, face);
-        name = u"Date/Time";
+        name = u"日期/時間";
         break;
     case IDC_SCREEN:
         draw_sun(canvas);
-        name = u"Screen";
+        name = u"螢幕";
         break;
     case IDC_FORMAT:
         draw_card_symbol(canvas, face);
-        name = u"Format";
+        name = u"格式化";
         break;
     case IDC_SYSTEM:
         draw_gear(canvas, button_symbol_box, Palette::white, face);
-        name = u"System";
+        name = u"系統";
         break;
     default:
         draw_exit(canvas);
-        name = u"Exit";
+        name = u"離開";
         break;
     }
     canvas.label(name_box, name, Palette::white, 17, true);
@@ -102,8 +102,8 @@ void add_main_page_resources(HINSTANCE module)
 {
     auto& resources = kivo::module_resources(module);
     resources.add_bitmap(IDB_MAIN_BACKGROUND, 480, 272, [](BitmapCanvas& canvas) {
-        draw_page_background(canvas, u"Settings");
-        canvas.label({ 0, 58, 480, 84 }, u"Choose what to set", Palette::frame, 17);
+        draw_page_background(canvas, u"設定");
+        canvas.label({ 0, 58, 480, 84 }, u"請選擇要設定的項目", Palette::frame, 17);
     });
     for (const MainButton& button : main_buttons) {
         for (bool pressed : { false, true }) {

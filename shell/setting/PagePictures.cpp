@@ -25,16 +25,16 @@ void draw_confirm(BitmapCanvas& canvas, bool pressed)
             canvas.line(17 + dx, 27 + dy, 30 + dx, 12 + dy, tick_green);
         }
     }
-    canvas.label({ 30, 0, page_button_width - 2, page_button_height }, u"OK", Palette::white, 17, true);
+    canvas.label({ 30, 0, page_button_width - 2, page_button_height }, u"確定", Palette::white, 17, true);
 }
 
-// The back button: an arrow pointing left and "Back".
+// The back button: an arrow pointing left and "返回".
 void draw_back(BitmapCanvas& canvas, bool pressed)
 {
     draw_button_face(canvas, pressed);
     canvas.arrow({ 7, 11, 19, 29 }, BitmapCanvas::Direction::Left, Palette::white);
     canvas.fill_rect({ 18, 17, 26, 23 }, Palette::white);
-    canvas.label({ 26, 0, page_button_width - 2, page_button_height }, u"Back", Palette::white, 15, true);
+    canvas.label({ 26, 0, page_button_width - 2, page_button_height }, u"返回", Palette::white, 15, true);
 }
 
 } // namespace

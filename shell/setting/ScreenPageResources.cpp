@@ -52,7 +52,7 @@ void draw_picker_page_background(BitmapCanvas& canvas, std::u16string_view title
         canvas.label({ picker_name_left, top - picker_name_height - 4, picker_name_right, top - 4 }, names[picker],
             Palette::white, 17, true);
     }
-    canvas.label({ 0, 250, 400, 270 }, u"Tap a value to choose it, the arrows to change it", Palette::frame, 13);
+    canvas.label({ 0, 250, 400, 270 }, u"點選數值即可選取,以箭頭變更", Palette::frame, 13);
 }
 
 kivo::DialogControl picker_page_button(UINT id, const char16_t* text, int x, int y, int width, int height)
@@ -81,10 +81,10 @@ void add_screen_resources(HINSTANCE module)
 {
     auto& resources = kivo::module_resources(module);
     resources.add_bitmap(IDB_PICKER_BACKGROUND, 480, 272, [](BitmapCanvas& canvas) {
-        draw_picker_page_background(canvas, u"Screen", { u"Brightness", u"Backlight off after" });
+        draw_picker_page_background(canvas, u"螢幕", { u"亮度", u"背光自動關閉" });
     });
     resources.add_bitmap(IDB_DISPLAY_MODE_BACKGROUND, 480, 272, [](BitmapCanvas& canvas) {
-        draw_picker_page_background(canvas, u"Display mode", { u"Navigation and TV on the screen", u"Navigation and TV together" });
+        draw_picker_page_background(canvas, u"顯示模式", { u"導航與電視的畫面配置", u"導航與電視同時執行時" });
     });
     for (bool focused : { true, false }) {
         resources.add_bitmap(focused ? IDB_PICKER_FOCUSED : IDB_PICKER_OTHER, picker_width, picker_height,

@@ -94,23 +94,23 @@ void draw_row_icon(BitmapCanvas& canvas, int row, bool alternate)
     switch (row) {
     case 0:
         draw_check_box(canvas, !alternate);
-        words = u"GPS always on";
+        words = u"GPS 常開";
         break;
     case option_key_click:
         draw_speaker(canvas);
-        words = u"Key click";
+        words = u"按鍵音";
         break;
     case option_power_off:
         draw_power(canvas, face);
-        words = u"Auto power-off";
+        words = u"自動關機";
         break;
     case option_calibration:
         draw_target(canvas, face);
-        words = u"Calibrate screen";
+        words = u"螢幕校正";
         break;
     default:
         draw_restore(canvas, face);
-        words = u"Factory settings";
+        words = u"原廠設定";
         break;
     }
     canvas.label(words_box, words, Palette::white, 15, true);
@@ -125,23 +125,23 @@ void draw_row_frame(BitmapCanvas& canvas, COLORREF colour)
 // The system page: its title, and the names of the six texts the page writes beside them.
 void draw_system_background(BitmapCanvas& canvas)
 {
-    draw_page_background(canvas, u"System");
+    draw_page_background(canvas, u"系統");
     struct Name {
         RECT box;
         const char16_t* text;
     };
     const Name names[] = {
-        { { 212, 56, 278, 74 }, u"Product ID" },
-        { { 212, 83, 308, 101 }, u"Application" },
-        { { 212, 105, 308, 123 }, u"System" },
-        { { 212, 130, 348, 148 }, u"Boot loader" },
-        { { 212, 191, 281, 209 }, u"Card size" },
-        { { 212, 214, 281, 232 }, u"Free" },
+        { { 212, 56, 278, 74 }, u"產品編號" },
+        { { 212, 83, 308, 101 }, u"應用程式" },
+        { { 212, 105, 308, 123 }, u"系統" },
+        { { 212, 130, 348, 148 }, u"開機程式" },
+        { { 212, 191, 281, 209 }, u"容量" },
+        { { 212, 214, 281, 232 }, u"可用" },
     };
     for (auto& name : names)
         canvas.label(name.box, name.text, Palette::frame, 13);
     canvas.fill_rect({ 216, 163, 398, 164 }, row_edge_colour);
-    canvas.label({ 212, 166, 400, 186 }, u"Memory card", Palette::frame, 13, true);
+    canvas.label({ 212, 166, 400, 186 }, u"記憶卡", Palette::frame, 13, true);
 }
 
 // An option's background: its title, the question and a line saying what the answer does.
@@ -183,20 +183,19 @@ void add_system_page_resources(HINSTANCE module)
         [](BitmapCanvas& canvas) { draw_row_frame(canvas, row_edge_colour); });
 
     resources.add_bitmap(IDB_OPTION_KEY_CLICK, 480, 272, [](BitmapCanvas& canvas) {
-        draw_option_background(canvas, u"Key click", u"Click at every tap?", u"ON plays a click, OFF keeps the taps silent");
+        draw_option_background(canvas, u"按鍵音", u"點選時要發出按鍵音嗎?", u"「開」發出按鍵音,「關」則不發出");
     });
     resources.add_bitmap(IDB_OPTION_POWER_OFF, 480, 272, [](BitmapCanvas& canvas) {
-        draw_option_background(canvas, u"Auto power-off", u"Switch off when unused for", u"The arrows choose the time");
+        draw_option_background(canvas, u"自動關機", u"閒置多久後關機", u"以箭頭選擇時間");
         canvas.fill_round_rect(option_power_off_label, 6, Palette::frame);
         RECT inner = option_power_off_label;
         canvas.fill_round_rect({ inner.left + 2, inner.top + 2, inner.right - 2, inner.bottom - 2 }, 5, label_box_colour);
     });
     resources.add_bitmap(IDB_OPTION_CALIBRATION, 480, 272, [](BitmapCanvas& canvas) {
-        draw_option_background(canvas, u"Calibrate", u"Calibrate the touch screen?", u"YES shows the targets to tap");
+        draw_option_background(canvas, u"螢幕校正", u"要校正觸控螢幕嗎?", u"選「是」開始校正");
     });
     resources.add_bitmap(IDB_OPTION_FACTORY_SETTINGS, 480, 272, [](BitmapCanvas& canvas) {
-        draw_option_background(canvas, u"Factory settings", u"Restore the factory settings?",
-            u"Deletes the bookmarks, TV channels and settings");
+        draw_option_background(canvas, u"原廠設定", u"要恢復原廠設定嗎?", u"書籤、電視頻道與設定將被刪除");
     });
     struct Answer {
         UINT picture;
@@ -204,9 +203,9 @@ void add_system_page_resources(HINSTANCE module)
         bool chosen;
         bool pressed;
     };
-    for (Answer answer : { Answer { IDB_CLICK_ON_CHOSEN, u"ON", true, false }, Answer { IDB_CLICK_ON_NOT_CHOSEN, u"ON", false, false },
-             Answer { IDB_CLICK_ON_DOWN, u"ON", false, true }, Answer { IDB_CLICK_OFF_CHOSEN, u"OFF", true, false },
-             Answer { IDB_CLICK_OFF_NOT_CHOSEN, u"OFF", false, false }, Answer { IDB_CLICK_OFF_DOWN, u"OFF", false, true } }) {
+    for (Answer answer : { Answer { IDB_CLICK_ON_CHOSEN, u"開", true, false }, Answer { IDB_CLICK_ON_NOT_CHOSEN, u"開", false, false },
+             Answer { IDB_CLICK_ON_DOWN, u"開", false, true }, Answer { IDB_CLICK_OFF_CHOSEN, u"關", true, false },
+             Answer { IDB_CLICK_OFF_NOT_CHOSEN, u"關", false, false }, Answer { IDB_CLICK_OFF_DOWN, u"關", false, true } }) {
         resources.add_bitmap(answer.picture, 86, 56,
             [answer](BitmapCanvas& canvas) { draw_click_answer(canvas, answer.word, answer.chosen, answer.pressed); });
     }

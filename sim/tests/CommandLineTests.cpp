@@ -30,6 +30,7 @@ struct CommandLine : ::testing::Test {
         std::ofstream(folder / "ok.sim") << "boot\nexpect power on\n";
         std::ofstream(folder / "shot-in-file.sim") << "boot\nshot taken/home.png\n";
         std::ofstream(folder / "binary.sim", std::ios::binary) << std::string("\x7f" "ELF\x02\x01\x01\0\0\xff\n", 11);
+        std::ofstream(folder / "missing-put.sim") << "put \\SDMMC\\APP app-update/APP\n";
         std::filesystem::create_directories(folder / "a-folder.sim");
     }
     ~CommandLine() override { std::filesystem::remove_all(folder); }
@@ -67,6 +68,10 @@ TEST_F(CommandLine, BadArgumentsAndScriptsEndWithAClearMessage)
         { "--root root --battery 99999999999999999999 --script ok.sim", 2, "kivo-sim: --battery takes a state from 0 to 7" },
         { "--root root --shots shots --script shot-in-file.sim", 1, "shot-in-file.sim:2: shot taken/home.png\n  cannot make the folder" },
         { "--root root --script binary.sim", 1, "binary.sim:1: not a line of text (is the script a binary file?)\n" },
+        // A host folder the build makes for the scripts is named where it was looked for.
+        { "--root root --script missing-put.sim", 1, "no host file or folder app-update/APP in " + folder.string() },
+        // Without a script file the headless mode reads standard input, and says so.
+        { "--root root --headless", 0, "kivo-sim: reading the script from standard input" },
         // The window mode on a machine without a display points to the headless mode.
         { "--root root", 1, "--headless" },
         { "--root root --script ok.sim --no-card --no-tuner --battery 2 --usb --mains", 0, "" },

@@ -364,6 +364,31 @@ TEST_F(ViewTest, ATopDownBitmapShowsRightSideUpAndADamagedPictureShowsCannotOpen
     EXPECT_EQ(view.m_nPicState, CViewDlg::pic_shown);
 }
 
+TEST_F(ViewTest, APaintWhileAPictureOpensLeavesItsCannotOpenMessageInPlace)
+{
+    // d.jpg becomes a progressive picture cut short inside its scans: it opens, and fails only
+    // once it is decoded, 50 ms into the open.
+    ASSERT_EQ(write_device_file(u"\\SDMMC\\Pics\\d.jpg", view_picture("cut-progressive.jpg")), 0u);
+    CViewDlg& view = open_view(top_down);
+    pass(300);
+    auto& touch = device->component<TouchInput>();
+    touch.tap(button_point(CViewDlg::btn_next).x, button_point(CViewDlg::btn_next).y);
+    device->run_until_idle();
+    ASSERT_TRUE(view.m_bBusy);
+    // The view is painted every millisecond while the picture opens: the last paint comes while
+    // the picture still counts as shown and arms the draw timer, which fires after the open has
+    // ended and its message has been painted.
+    for (int ms = 0; view.m_bBusy && ms < 1000; ++ms) {
+        ::InvalidateRect(view.m_hWnd, nullptr, FALSE);
+        device->run_until_idle();
+        device->advance(1);
+    }
+    pass(100);
+    ASSERT_EQ(view.m_nCurIndex, damaged);
+    ASSERT_EQ(view.m_nPicState, CViewDlg::pic_cannot_open);
+    EXPECT_EQ(screen_pixel(*device, 190, 53), rgb565_of(0xA0, 0xB8, 0xD0)) << "the message, not a cleared area";
+}
+
 TEST_F(ViewTest, TheCardGoneUsbOrACloseEndTheViewWith34)
 {
     for (WPARAM code : { APP_SD_NONE, DRV_SD_RMV2, APP_USB_CONNECTED, APP_CLOSE }) {

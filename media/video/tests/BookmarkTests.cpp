@@ -39,6 +39,16 @@ std::string file_bytes()
     return read_device_file(bookmark_path).value_or("(missing)");
 }
 
+// The record the player wrote, after the file's header.
+VideoBookmark saved_bookmark()
+{
+    auto bytes = file_bytes();
+    EXPECT_EQ(bytes.size(), 16u + video_bookmark_bytes);
+    bytes.resize(16 + video_bookmark_bytes);
+    return decode_video_bookmark(std::span<const uint8_t, video_bookmark_bytes>(
+        reinterpret_cast<const uint8_t*>(bytes.data() + 16), video_bookmark_bytes));
+}
+
 TEST_F(FlickroBookmark, ExitWritesTheRecordAsTheFileLaysItOut)
 {
     write_films(three_films());
@@ -132,6 +142,37 @@ TEST_F(FlickroBookmark, APlaceTheFilmCannotReachLeavesTheBarWhereTheFilmIs)
     }
 }
 
+// A film whose only key frame is its start: a seek to its middle plays it on from 0, and the
+// bookmark keeps where the film is, not where the bar was put; a bookmark that names its middle
+// resumes it from its start with the bar there.
+TEST_F(FlickroBookmark, TheBookmarkKeepsWhereTheFilmIsAfterASeekThatLandedBack)
+{
+    write_films({ { "single.mp4", u"a.mp4" } });
+    CFlickroDlg* dialog = start();
+    ASSERT_NE(dialog, nullptr);
+    tap(*dialog, CFlickroDlg::btn_play);
+    pass(2000);
+    tap(51 + 378 / 2, 25);
+    pass(1000);
+    close_by(APP_CLOSE);
+    EXPECT_EQ(saved_bookmark().seek_pos, 1000 / 14) << "1 s of 14";
+
+    for (int saved_state : { State_Paused, State_Running }) {
+        SCOPED_TRACE(saved_state);
+        start_over();
+        VideoBookmark bookmark;
+        bookmark.state = saved_state;
+        bookmark.seek_pos = 500;
+        write_films({ { "single.mp4", u"a.mp4" } }, 0, bookmark);
+        dialog = start();
+        ASSERT_NE(dialog, nullptr);
+        int seconds = -1;
+        dialog->m_Player.GetCurTime(&seconds);
+        EXPECT_EQ(seconds, 0);
+        EXPECT_EQ(dialog->m_Slider.GetPos(), 0);
+    }
+}
+
 TEST_F(FlickroBookmark, WithoutAFilmToResumeTheTransportWaitsForAFolder)
 {
     struct Case {
@@ -185,11 +226,7 @@ TEST_F(FlickroBookmark, WithoutAFilmToResumeTheTransportWaitsForAFolder)
         EXPECT_EQ(state(*dialog), State_Stopped);
         close_by(APP_CLOSE);
         // What the next start finds: nothing to resume either, and the settings kept.
-        auto bytes = read_device_file(bookmark_path).value_or("");
-        ASSERT_EQ(bytes.size(), 16u + video_bookmark_bytes);
-        auto saved = decode_video_bookmark(std::span<const uint8_t, video_bookmark_bytes>(
-            reinterpret_cast<const uint8_t*>(bytes.data() + 16), video_bookmark_bytes));
-        EXPECT_EQ(saved.state, bookmark_state_empty);
+        EXPECT_EQ(saved_bookmark().state, bookmark_state_empty);
     }
 }
 
@@ -271,10 +308,7 @@ TEST_F(FlickroBookmark, ACloseThatReachesTheFullScreenTooSavesOnceWhatWasPlaying
     PostMessage(HWND_BROADCAST, WM_KIVO_NOTIFY, APP_CLOSE, 0);
     device->run_until([&] { return !running(); }, 5000);
     ASSERT_FALSE(running());
-    auto bytes = file_bytes();
-    ASSERT_EQ(bytes.size(), 16u + video_bookmark_bytes);
-    auto saved = decode_video_bookmark(std::span<const uint8_t, video_bookmark_bytes>(
-        reinterpret_cast<const uint8_t*>(bytes.data() + 16), video_bookmark_bytes));
+    VideoBookmark saved = saved_bookmark();
     EXPECT_EQ(saved.state, State_Running) << "written before the player stopped, and not again after";
     EXPECT_EQ(saved.file_name, u"a.mp4");
 }

@@ -34,8 +34,8 @@ inline constexpr const char16_t* bookmark_path = u"\\SDMMC\\bmkVid.rom";
 inline constexpr const char16_t* video_folder = u"\\SDMMC\\Video\\";
 
 // A film the fixture script made: one (3.5 s), two (4.5 s), three (5.5 s, WMV), damaged (an MP4
-// cut in half), sparse (10.5 s, key frames 4 s apart), wide (30.5 s, 640 by 360, 25 pictures a
-// second) and standard (3.5 s, 320 by 240).
+// cut in half), sparse (10.5 s, key frames 4 s apart), single (14.5 s, its only key frame at
+// the start), wide (30.5 s, 640 by 360, 25 pictures a second) and standard (3.5 s, 320 by 240).
 struct Film {
     std::string source;  // the fixture's file
     std::u16string name; // the name on the card

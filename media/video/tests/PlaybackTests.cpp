@@ -128,6 +128,25 @@ TEST_F(FlickroPlayback, TheTimeShowsPositionAndLengthAndTheBarFollowsTheFilm)
     EXPECT_EQ(dialog->m_Slider.GetPos(), 900);
 }
 
+// A seek whose second try lands back on the film's only key frame counts as done: the film plays
+// on from its start, and the bar and the time show that at once instead of where the bar was put.
+TEST_F(FlickroPlayback, ASeekThatLandsBackOnTheOnlyKeyFrameShowsTheFilmAtItsStart)
+{
+    write_films({ { "single.mp4", u"a.mp4" } });
+    CFlickroDlg* dialog = start();
+    ASSERT_NE(dialog, nullptr);
+    tap(*dialog, CFlickroDlg::btn_play);
+    pass(2000);
+    tap(bar_x(500), 25);
+    EXPECT_EQ(state(*dialog), State_Running);
+    EXPECT_FALSE(dialog->m_bSeekFailed);
+    EXPECT_EQ(dialog->m_Slider.GetPos(), 0);
+    EXPECT_EQ(time_shown(), u"00:00:00/00:00:14");
+    pass(1000);
+    EXPECT_EQ(time_shown(), u"00:00:01/00:00:14");
+    EXPECT_EQ(dialog->m_Slider.GetPos(), 1000 / 14);
+}
+
 TEST_F(FlickroPlayback, AFilmThatDoesNotLoadShowsTheMessageAndTheListStays)
 {
     write_films({ { "one.mp4", u"a.mp4" }, { "damaged.mp4", u"b.mp4" }, { "two.mp4", u"c.mp4" } });

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the video player's test films in the folder given (Debian's ffmpeg): films of test
 # pictures with a tone, as MP4 (H.264 with AAC) and WMV (Windows Media Video 8 with Windows Media
-# Audio 2), a damaged copy, and a film whose key frames lie 4 s apart. Lengths lie halfway between
+# Audio 2), a damaged copy, a film whose key frames lie 4 s apart and one with a key frame only at
+# its start. Lengths lie halfway between
 # whole seconds, so the encoders' padding never moves the whole seconds.
 set -euo pipefail
 out=${1:?usage: make-flickro-clips.sh FOLDER}
@@ -26,3 +27,6 @@ head -c $((size / 2)) two.mp4 >damaged.mp4
 # passes the end.
 ffmpeg_quiet -f lavfi -i "testsrc=d=10.5:s=160x90:r=25" -c:v libx264 -preset ultrafast -pix_fmt yuv420p \
     -x264-params keyint=100:min-keyint=100:scenecut=0 -an sparse.mp4
+# Pictures alone, 14.5 s, a key frame only at the start: every seek lands back at 0.
+ffmpeg_quiet -f lavfi -i "testsrc=d=14.5:s=160x90:r=25" -c:v libx264 -preset ultrafast -pix_fmt yuv420p \
+    -x264-params keyint=1000:min-keyint=1000:scenecut=0 -an single.mp4

@@ -67,6 +67,25 @@ TEST_F(FileTest, MalformedPathsAreRefusedWithThePlatformsErrors)
     EXPECT_EQ(write_file(longest, "ok"), 0u);
 }
 
+// A Chinese character takes three bytes on the host, whose names end at 255 bytes: 85 of them make
+// a name, 86 do not, though the path is far from the device's 260 characters.
+TEST_F(FileTest, ANameLongerThanTheHostAllowsIsRefusedAsTooLong)
+{
+    const std::u16string fits = u"\\NAND\\" + std::u16string(85, u'歌');
+    const std::u16string too_long = u"\\NAND\\" + std::u16string(86, u'歌');
+    EXPECT_EQ(write_file(fits, "ok"), 0u);
+    ASSERT_EQ(write_file(u"\\NAND\\short.txt", "s"), 0u);
+
+    HANDLE file = CreateFile(too_long.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    EXPECT_EQ(file, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILENAME_EXCED_RANGE));
+    EXPECT_FALSE(CreateDirectory(too_long.c_str(), nullptr));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILENAME_EXCED_RANGE));
+    EXPECT_FALSE(MoveFile(u"\\NAND\\short.txt", too_long.c_str()));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILENAME_EXCED_RANGE));
+    EXPECT_NE(attributes(u"\\NAND\\short.txt"), INVALID_FILE_ATTRIBUTES) << "the file stays where it was";
+}
+
 TEST_F(FileTest, AttributesSurviveANewDeviceOnTheSameRoot)
 {
     ASSERT_EQ(write_file(u"\\NAND\\SETTING.PAR", "p"), 0u);
