@@ -528,6 +528,10 @@ void CDialdeckDlg::ApplyCallBusy(bool busy, const PhoneSupportFun& support)
 void CDialdeckDlg::OnCallActive(WPARAM state)
 {
     CDialdeckApp& app = App();
+    // A notice that a call is up may come after the call ended (the answer and the end reported
+    // at once, or a screen's own notice behind the manager's): the call as it now stands decides.
+    if (state != 0 && app.GetCallState() == 0)
+        state = 0;
     bool busy = state != 0;
     if (app.IsCallBusy() != busy) {
         PhoneSupportFun support {};
@@ -670,11 +674,11 @@ int OnCallStatusCallback(PhonebookEntry party, int state)
     CDialdeckApp& app = CDialdeckApp::Get();
     std::u16string number;
     GetFirstNumber(&party, &number);
-    bool wasBusy = false;
-    if (!app.TakeCallReport(state, number, &wasBusy))
+    bool announce = false;
+    if (!app.TakeCallReport(state, number, &announce))
         return 1;
     HWND panel = app.WindowOf(WindowRef::Panel);
-    if ((wasBusy && state == 0) || (!wasBusy && (state == 2 || state == 3)))
+    if (announce)
         PostIfWindow(panel, WM_PHONE_CALLACTIVE, state, 0);
     app.m_callReports.Post(panel, WM_PHONE_CALLSTATUS, state, party);
     for (WindowRef window : { WindowRef::DialPad, WindowRef::CallScreen, WindowRef::MiniCallWindow })

@@ -70,10 +70,15 @@ void CDialdeckDlg::OnCallStatus(WPARAM state, PhonebookEntry* report)
             ::SendMessage(screen, WM_PHONE_CALLERINFO, 0, reinterpret_cast<LPARAM>(party.get()));
         return;
     }
-    if (state == 1)
+    if (state == 1) {
         RunIncomingCall(party.get());
-    else if (state == 3)
+    } else if (state == 3) {
         OpenOutgoingCallScreen();
+    } else if (HWND callScreen = app.WindowOf(WindowRef::CallScreen); state == 0 && callScreen) {
+        // A call's screen may have opened after the manager's notice of the end was sent to no
+        // window; this report comes after it on the panel's queue.
+        ::SendMessage(callScreen, WM_PHONE_CALLUPDATE, 0, 0);
+    }
 }
 
 void CDialdeckDlg::RunIncomingCall(const PhonebookEntry* party)
@@ -104,10 +109,13 @@ void CDialdeckDlg::RunAnsweredCall(const CString& shownName)
     // The name the ring showed (the phone's own, or the stored contact's) stays with the call.
     if (!app.m_callerNumber.empty() && !shownName.IsEmpty())
         name = static_cast<LPCWSTR>(shownName);
+    // The call may have ended while its ring screen closed.
+    if (!app.TakeCallForScreen(2))
+        return;
     auto screen = std::make_unique<CCallOutDlg>(this);
     screen->SetNameNumber(name, number);
+    screen->SetCallUnderWay(2);
     app.SetWindowRef(WindowRef::CallScreen, screen.get());
-    app.SetCallState(2);
     screen->DoModal();
     app.SetWindowRef(WindowRef::CallScreen, nullptr);
 }
@@ -120,11 +128,14 @@ void CDialdeckDlg::OpenOutgoingCallScreen()
     std::u16string name;
     std::u16string number;
     NameAndNumberOf(app.GetLastDialled(), &name, &number);
+    // The call may have ended before its report was handled.
+    if (!app.TakeCallForScreen(3))
+        return;
     // The screen frees itself when the call ends or the panel goes.
     auto* screen = new CCallOutDlg(this);
     screen->SetNameNumber(name, number);
+    screen->SetCallUnderWay(3);
     app.SetWindowRef(WindowRef::CallScreen, screen);
-    app.SetCallState(3);
     if (!screen->CreateModeless()) {
         app.SetWindowRef(WindowRef::CallScreen, nullptr);
         delete screen;
