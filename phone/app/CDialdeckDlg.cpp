@@ -266,8 +266,6 @@ LRESULT CDialdeckDlg::OnButtonClick(const CLayoutBtn& button)
         OpenPairList();
     else if (_wcsicmp(name, u"Setting") == 0)
         OpenSetting();
-    else if (_wcsicmp(name, u"Connect") == 0)
-        OnConnectButton();
     else if (_wcsicmp(name, u"exit") == 0)
         ::PostMessage(m_hWnd, WM_COMMAND, IDOK, 0);
     return 1;
@@ -433,16 +431,6 @@ void CDialdeckDlg::OnConnectPhone(WPARAM fromStartUp, LPARAM noKnownPhone)
     // After the start-up connection of a known phone the wait cursor stays until its state arrives.
     if (noKnownPhone != 0 || fromStartUp != 1)
         SetCursor(LoadCursor(nullptr, IDC_ARROW));
-}
-
-void CDialdeckDlg::OnConnectButton()
-{
-    // Connected already, the toggle has nothing to do. Otherwise the known phone is connected the
-    // ordinary way, also after its link was lost out of range: nothing else brings it back.
-    if (m_connected || !KnowsPhone())
-        return;
-    al_SetRegSettingInt(u"Phone", u"bConnect", 1);
-    ::PostMessage(m_hWnd, WM_PHONE_CONNECT, 0, 0);
 }
 
 void CDialdeckDlg::OnConnectStatus(WPARAM connected)

@@ -73,7 +73,11 @@ void CDialdeckDlg::OnCallStatus(WPARAM state, PhonebookEntry* report)
     if (state == 1) {
         RunIncomingCall(party.get());
     } else if (state == 3) {
-        OpenOutgoingCallScreen();
+        OpenCallScreen(3, app.GetLastDialled());
+    } else if (state == 2 && app.GetCallNumber().empty()) {
+        // An active call this panel never showed (the program started again during a call): its
+        // screen lets the user end it here.
+        OpenCallScreen(2, number);
     } else if (HWND callScreen = app.WindowOf(WindowRef::CallScreen); state == 0 && callScreen) {
         // A call's screen may have opened after the manager's notice of the end was sent to no
         // window; this report comes after it on the panel's queue.
@@ -120,21 +124,21 @@ void CDialdeckDlg::RunAnsweredCall(const CString& shownName)
     app.SetWindowRef(WindowRef::CallScreen, nullptr);
 }
 
-void CDialdeckDlg::OpenOutgoingCallScreen()
+void CDialdeckDlg::OpenCallScreen(int state, const std::u16string& partyNumber)
 {
     CDialdeckApp& app = CDialdeckApp::Get();
     if (app.WindowOf(WindowRef::CallScreen))
         return;
     std::u16string name;
     std::u16string number;
-    NameAndNumberOf(app.GetLastDialled(), &name, &number);
+    NameAndNumberOf(partyNumber, &name, &number);
     // The call may have ended before its report was handled.
-    if (!app.TakeCallForScreen(3))
+    if (!app.TakeCallForScreen(state))
         return;
     // The screen frees itself when the call ends or the panel goes.
     auto* screen = new CCallOutDlg(this);
     screen->SetNameNumber(name, number);
-    screen->SetCallUnderWay(3);
+    screen->SetCallUnderWay(state);
     app.SetWindowRef(WindowRef::CallScreen, screen);
     if (!screen->CreateModeless()) {
         app.SetWindowRef(WindowRef::CallScreen, nullptr);
