@@ -313,8 +313,8 @@ runs, F1 and F2 post its voice code 13 with 0 and 1, F3 its dial code 17 and F4 
 on the cross at the right end of its title band closes it. The Bluetooth strip under the screen
 shows the radio, the phones around the device (the current one framed) and their calls. On the
 current phone F6 rings from its first contact's number, F7 answers, F8 hangs up, F9 sends a
-message from that number and F10 takes it out of range or back (back in range it stays
-disconnected until the phone link's pair list or its Connect toggle connects it). F11 unplugs the
+message from that number and F10 takes it out of range or back (back in range the manager links
+it again). F11 unplugs the
 TV antenna, or plugs it in again (tv off, tv on). F12 starts VoxlaneMsg, the phone link's message
 test panel (\NAND\App\BT\VoxlaneMsg.exe; a script starts it with 'start'), and the cross at the
 right end of its title band closes it.

@@ -54,7 +54,7 @@ BOOL CCallOutDlg::OnInitDialog()
     m_statusLayout.InitLayout(file.c_str(), u"Status_layout", m_hWnd);
     m_nameInfo.text = m_name.c_str();
     m_numberInfo.text = m_number.c_str();
-    int state = app.GetCallState();
+    int state = m_underWay ? m_underWay : app.GetCallState();
     if (state == 2) {
         m_title.text = LanguageText(TEXT_CALL_ANSWERED).c_str();
         m_calling.text = LanguageText(TEXT_CALL_ACTIVE).c_str();

@@ -19,6 +19,9 @@ public:
     // Makes the modeless window, owned by the owner given at construction; the screen then frees
     // itself when the call ends or its window goes.
     BOOL CreateModeless();
+    // The screen of a call already under way (2 answered, 3 outgoing): it opens showing that
+    // state and never dials, whatever the manager reports meanwhile.
+    void SetCallUnderWay(int state) { m_underWay = state; }
 
     BOOL OnInitDialog() override;
     LRESULT WindowProc(UINT message, WPARAM, LPARAM) override;
@@ -52,4 +55,5 @@ private:
     CLayout m_infoLayout;
     CLayout m_statusLayout; // fed the mouse, never painted: its buttons are in the skin's pictures
     bool m_modeless = false;
+    int m_underWay = 0;
 };

@@ -208,12 +208,20 @@ void CDialdeckApp::SetLastDialled(std::u16string number)
     m_lastDialled = std::move(number);
 }
 
-bool CDialdeckApp::TakeCallReport(int state, const std::u16string& partyNumber, bool* wasBusy)
+bool CDialdeckApp::TakeCallReport(int state, const std::u16string& partyNumber, bool* announce)
 {
     SectionLock lock(m_callLock);
     if (m_callState == 2 && state == 1)
         return false;
-    *wasBusy = m_callBusy;
+    *announce = false;
+    if (state == 0) {
+        // The panel may also have marked itself busy on its own (a dial of a subscriber).
+        *announce = m_callAnnounced || m_callBusy;
+        m_callAnnounced = false;
+    } else if (state == 2 || state == 3) {
+        *announce = !m_callAnnounced;
+        m_callAnnounced = true;
+    }
     m_callState = state;
     if (state == 3) {
         // A call placed on the phone carries its own number; the one last dialled here is only
@@ -222,6 +230,16 @@ bool CDialdeckApp::TakeCallReport(int state, const std::u16string& partyNumber, 
             m_lastDialled = partyNumber;
         m_callNumber = m_lastDialled;
     }
+    return true;
+}
+
+bool CDialdeckApp::TakeCallForScreen(int state)
+{
+    SectionLock lock(m_callLock);
+    if (m_callState == 0)
+        return false;
+    if (m_callState != 2)
+        m_callState = state;
     return true;
 }
 

@@ -82,8 +82,15 @@ public:
     // The call-status callback's report of a new state, taken in one step under the call lock: a
     // ring while a call is active is ignored (false); otherwise callState becomes the state, and
     // an outgoing call's number (the reported party's first number, else the one last dialled)
-    // becomes callNumber and lastDialled. wasBusy tells callBusy as it stood.
-    bool TakeCallReport(int state, const std::u16string& partyNumber, bool* wasBusy);
+    // becomes callNumber and lastDialled. announce tells whether the panel must hear that a call
+    // started or ended: judged by what the callbacks told it before, not by callBusy, which the
+    // panel sets only once it has handled that notice, so a call ended right after it started
+    // still reaches the panel as ended.
+    bool TakeCallReport(int state, const std::u16string& partyNumber, bool* announce);
+    // A screen of the call under way is about to open for state (2 answered, 3 outgoing): false,
+    // and nothing changes, when the manager reported the call's end meanwhile; otherwise callState
+    // becomes state, except that an outgoing screen leaves an answered call active.
+    bool TakeCallForScreen(int state);
 
     // Whether the call's audio is on the device: only the manager's clear "off" puts it on the
     // phone, so a manager that cannot tell leaves it here.
@@ -116,6 +123,7 @@ private:
 
     int m_callState = 0;
     bool m_callBusy = false;
+    bool m_callAnnounced = false; // the callbacks' last notice to the panel said a call is up
     std::u16string m_callNumber;
     std::u16string m_lastDialled;
     CWnd* m_windows[5] = {};

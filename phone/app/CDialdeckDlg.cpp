@@ -266,8 +266,6 @@ LRESULT CDialdeckDlg::OnButtonClick(const CLayoutBtn& button)
         OpenPairList();
     else if (_wcsicmp(name, u"Setting") == 0)
         OpenSetting();
-    else if (_wcsicmp(name, u"Connect") == 0)
-        OnConnectButton();
     else if (_wcsicmp(name, u"exit") == 0)
         ::PostMessage(m_hWnd, WM_COMMAND, IDOK, 0);
     return 1;
@@ -435,16 +433,6 @@ void CDialdeckDlg::OnConnectPhone(WPARAM fromStartUp, LPARAM noKnownPhone)
         SetCursor(LoadCursor(nullptr, IDC_ARROW));
 }
 
-void CDialdeckDlg::OnConnectButton()
-{
-    // Connected already, the toggle has nothing to do. Otherwise the known phone is connected the
-    // ordinary way, also after its link was lost out of range: nothing else brings it back.
-    if (m_connected || !KnowsPhone())
-        return;
-    al_SetRegSettingInt(u"Phone", u"bConnect", 1);
-    ::PostMessage(m_hWnd, WM_PHONE_CONNECT, 0, 0);
-}
-
 void CDialdeckDlg::OnConnectStatus(WPARAM connected)
 {
     CDialdeckApp& app = App();
@@ -528,6 +516,10 @@ void CDialdeckDlg::ApplyCallBusy(bool busy, const PhoneSupportFun& support)
 void CDialdeckDlg::OnCallActive(WPARAM state)
 {
     CDialdeckApp& app = App();
+    // A notice that a call is up may come after the call ended (the answer and the end reported
+    // at once, or a screen's own notice behind the manager's): the call as it now stands decides.
+    if (state != 0 && app.GetCallState() == 0)
+        state = 0;
     bool busy = state != 0;
     if (app.IsCallBusy() != busy) {
         PhoneSupportFun support {};
@@ -670,11 +662,11 @@ int OnCallStatusCallback(PhonebookEntry party, int state)
     CDialdeckApp& app = CDialdeckApp::Get();
     std::u16string number;
     GetFirstNumber(&party, &number);
-    bool wasBusy = false;
-    if (!app.TakeCallReport(state, number, &wasBusy))
+    bool announce = false;
+    if (!app.TakeCallReport(state, number, &announce))
         return 1;
     HWND panel = app.WindowOf(WindowRef::Panel);
-    if ((wasBusy && state == 0) || (!wasBusy && (state == 2 || state == 3)))
+    if (announce)
         PostIfWindow(panel, WM_PHONE_CALLACTIVE, state, 0);
     app.m_callReports.Post(panel, WM_PHONE_CALLSTATUS, state, party);
     for (WindowRef window : { WindowRef::DialPad, WindowRef::CallScreen, WindowRef::MiniCallWindow })

@@ -75,15 +75,14 @@ private:
     LRESULT OnButtonClick(const CLayoutBtn& button);
     void OnConnectPhone(WPARAM fromStartUp, LPARAM noKnownPhone);
     void OnConnectStatus(WPARAM connected);
-    // The "Connect" toggle: connects the known phone when none is connected.
-    void OnConnectButton();
     void OnCallActive(WPARAM state);
     // The call road (PhoneEvents.cpp): the ring and its screen, the call-out screens, the
     // subscribers' call status and an incoming message.
     void OnCallStatus(WPARAM state, PhonebookEntry* party);
     void RunIncomingCall(const PhonebookEntry* party);
     void RunAnsweredCall(const CString& shownName);
-    void OpenOutgoingCallScreen();
+    // The modeless call-out screen of a call under way (3 outgoing, 2 active), unless one is open.
+    void OpenCallScreen(int state, const std::u16string& number);
     void OnCallState(WPARAM state);
     void ReportCallStatus(int status);
     void OnIncomingSMS(SmsRecord* message);

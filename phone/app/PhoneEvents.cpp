@@ -107,10 +107,19 @@ void CDialdeckDlg::OnCallStatus(WPARAM state, PhonebookEntry* report)
             ::SendMessage(screen, WM_PHONE_CALLERINFO, 0, reinterpret_cast<LPARAM>(party.get()));
         return;
     }
-    if (state == 1)
+    if (state == 1) {
         RunIncomingCall(party.get());
-    else if (state == 3)
-        OpenOutgoingCallScreen();
+    } else if (state == 3) {
+        OpenCallScreen(3, app.GetLastDialled());
+    } else if (state == 2 && app.GetCallNumber().empty()) {
+        // An active call this panel never showed (the program started again during a call): its
+        // screen lets the user end it here.
+        OpenCallScreen(2, number);
+    } else if (HWND callScreen = app.WindowOf(WindowRef::CallScreen); state == 0 && callScreen) {
+        // A call's screen may have opened after the manager's notice of the end was sent to no
+        // window; this report comes after it on the panel's queue.
+        ::SendMessage(callScreen, WM_PHONE_CALLUPDATE, 0, 0);
+    }
 }
 
 void CDialdeckDlg::RunIncomingCall(const PhonebookEntry* party)
@@ -141,27 +150,33 @@ void CDialdeckDlg::RunAnsweredCall(const CString& shownName)
     // The name the ring showed (the phone's own, or the stored contact's) stays with the call.
     if (!app.m_callerNumber.empty() && !shownName.IsEmpty())
         name = static_cast<LPCWSTR>(shownName);
+    // The call may have ended while its ring screen closed.
+    if (!app.TakeCallForScreen(2))
+        return;
     auto screen = std::make_unique<CCallOutDlg>(this);
     screen->SetNameNumber(name, number);
+    screen->SetCallUnderWay(2);
     app.SetWindowRef(WindowRef::CallScreen, screen.get());
-    app.SetCallState(2);
     screen->DoModal();
     app.SetWindowRef(WindowRef::CallScreen, nullptr);
 }
 
-void CDialdeckDlg::OpenOutgoingCallScreen()
+void CDialdeckDlg::OpenCallScreen(int state, const std::u16string& partyNumber)
 {
     CDialdeckApp& app = CDialdeckApp::Get();
     if (app.WindowOf(WindowRef::CallScreen))
         return;
     std::u16string name;
     std::u16string number;
-    NameAndNumberOf(app.GetLastDialled(), &name, &number);
+    NameAndNumberOf(partyNumber, &name, &number);
+    // The call may have ended before its report was handled.
+    if (!app.TakeCallForScreen(state))
+        return;
     // The screen frees itself when the call ends or the panel goes.
     auto* screen = new CCallOutDlg(this);
     screen->SetNameNumber(name, number);
+    screen->SetCallUnderWay(state);
     app.SetWindowRef(WindowRef::CallScreen, screen);
-    app.SetCallState(3);
     if (!screen->CreateModeless()) {
         app.SetWindowRef(WindowRef::CallScreen, nullptr);
         delete screen;

@@ -18,6 +18,17 @@ void SetValueIfChanged(CLayoutBtn& button, int value)
         button.SetValue(value);
 }
 
+// The address the settings keep for the phone the panel connects, NO_STORED_ADDRESS when none was
+// paired here.
+constexpr const WCHAR* NO_STORED_ADDRESS = u"0xffffff";
+
+std::u16string StoredPhoneAddress()
+{
+    WCHAR stored[64] = {};
+    al_GetRegSettingString(u"mobile", u"Address", NO_STORED_ADDRESS, stored, static_cast<int>(std::size(stored)));
+    return stored;
+}
+
 } // namespace
 
 CPairListDlg::CPairListDlg(CWnd* parent)
@@ -71,9 +82,11 @@ void CPairListDlg::Load()
 
 bool CPairListDlg::ConnectAllowed()
 {
-    // Also the phone whose link was lost out of range: connecting it here is how the user gets it
-    // back once it is near again.
-    return m_pSelected && !m_bCallBusy;
+    if (!m_pSelected || m_bCallBusy)
+        return false;
+    // The phone whose link was lost cannot be chosen again here: the manager links it again
+    // itself when it comes back.
+    return !CDialdeckApp::Get().m_linkLost || !IsStoredAddress(*m_pSelected, StoredPhoneAddress());
 }
 
 void CPairListDlg::ShowSelection()
@@ -99,12 +112,15 @@ void CPairListDlg::DeleteSelected()
     auto found = std::find_if(m_devices.begin(), m_devices.end(), [&](const auto& device) { return device.get() == m_pSelected; });
     bool deleted = found != m_devices.end();
     if (deleted) {
+        // When it is the phone the panel connects (or may be: none was paired here), the panel's
+        // next connection finds none; forgetting another device leaves that phone to connect.
+        std::u16string stored = StoredPhoneAddress();
+        if (stored == NO_STORED_ADDRESS || IsStoredAddress(*m_pSelected, stored))
+            CDialdeckApp::Get().m_phoneForgotten = true;
         CDialdeckApp::Get().m_manager.DeleteDefaultPhone(static_cast<int>(m_pSelected->addressLow),
             static_cast<int>(m_pSelected->addressHigh));
         m_devices.erase(found);
         m_bDeleted = true;
-        // When it was the phone the panel connects, the panel's next connection finds none.
-        CDialdeckApp::Get().m_phoneForgotten = true;
     }
     m_pSelected = nullptr;
     for (CLayoutBtn* button : m_list.Buttons())

@@ -32,7 +32,8 @@ private:
     // Answers 0 when the connection ended the screen.
     LRESULT ConnectSelected();
     void OnCallActive(bool busy);
-    // "connect" may be used: a device is selected and no call is up.
+    // "connect" may be used: a device is selected, no call is up, and it is not the phone whose
+    // link was lost.
     bool ConnectAllowed();
     void ShowSelection();
 

@@ -55,6 +55,8 @@ public:
     // The connected phone sent something unasked over the link (a ring, a new message's place);
     // it has crossed the link at that device time.
     virtual void link_output(PhoneAddress, uint64_t /* due_ms */) { }
+    // A phone out of range came back into it: the device's radio can reach it again.
+    virtual void phone_in_range(PhoneAddress) { }
 };
 
 } // namespace kivo

@@ -1040,6 +1040,8 @@ int ZOL_DeleteDefaultPhone(int address_low, int address_high)
         if (state.phones().connected_phone() == address) {
             state.disconnected();
             state.phones().disconnect();
+        } else {
+            state.forget_lost_phone(address);
         }
         return MANAGER_OK;
     });
@@ -1244,13 +1246,17 @@ int ZOL_ConnectMobile()
         auto address = default_phone();
         if (!address)
             return ZOL_NO_DEFAULT_PHONE;
-        if (state.phones().connected_phone() != address) {
+        if (state.phones().connected_phone() == address) {
+            state.linked_already(*address);
+            return MANAGER_OK;
+        }
+        return state.while_connecting([&] {
             Sleep(ZOL_CONNECT_MS);
             if (int result = code_of(state.phones().connect(*address)); result != MANAGER_OK)
                 return result;
-        }
-        state.connected(*address);
-        return MANAGER_OK;
+            state.connected(*address);
+            return MANAGER_OK;
+        });
     });
 }
 

@@ -13,6 +13,7 @@
 #include "platform/zolmanager/ZolRecord.h"
 
 #include <cstring>
+#include <utility>
 
 namespace kivo {
 
@@ -44,6 +45,11 @@ public:
     {
         if (auto state = m_state.lock())
             state->heard_link_output(due_ms);
+    }
+    void phone_in_range(PhoneAddress address) override
+    {
+        if (auto state = m_state.lock())
+            state->heard_in_range(address);
     }
 
 private:
@@ -209,9 +215,32 @@ void ManagerState::set_connect_callback(ConnectStatusFn callback)
 
 void ManagerState::set_frame_callbacks(CallStatusFn call, IncomingSmsFn sms)
 {
+    std::optional<PhoneAddress> owed;
+    {
+        std::lock_guard guard(m_mutex);
+        m_call = call;
+        m_sms = sms;
+        if (call)
+            owed = std::exchange(m_call_owed, std::nullopt);
+    }
+    if (owed)
+        report_call_as_it_stands(*owed);
+}
+
+void ManagerState::linked_already(PhoneAddress address)
+{
+    connected(address);
+    report_connect_status(MANAGER_OK);
     std::lock_guard guard(m_mutex);
-    m_call = call;
-    m_sms = sms;
+    m_call_owed = address;
+}
+
+void ManagerState::report_call_as_it_stands(PhoneAddress address)
+{
+    auto world = phones().world_of(address);
+    if (!world || world->call.state == CallState::Idle || phones().connected_phone() != address)
+        return;
+    heard(CallReport { address, world->call.state, world->call.number, world->call.name });
 }
 
 void ManagerState::set_hands_free(bool on)
@@ -270,11 +299,53 @@ void ManagerState::heard(const ConnectionChange& change)
     m_link.wake();
     // The link went: the handset module goes with it.
     if (change.status != ConnectionStatus::Connected)
-        post("HandsetLink", [this, address = change.address] {
-            if (m_bound == address && phones().connected_phone() != address)
+        post("HandsetLink", [this, address = change.address, status = change.status] {
+            if (m_bound == address && phones().connected_phone() != address) {
+                if (status == ConnectionStatus::OutOfRange)
+                    m_lost_phone = address;
                 unbind();
+            }
         });
     report_connect_status(connection_status(change.status));
+}
+
+void ManagerState::heard_in_range(PhoneAddress address)
+{
+    post(
+        "HandsetLink", [this, address] {
+            {
+                std::lock_guard guard(m_mutex);
+                if (m_connecting)
+                    return;
+            }
+            if (m_lost_phone != address || phones().connected_phone())
+                return;
+            if (phones().connect(address) != PhoneError::None)
+                return;
+            // The phones report the new link to every process; this one holds it again.
+            connected(address);
+        },
+        ZOL_CONNECT_MS);
+}
+
+int ManagerState::while_connecting(const std::function<int()>& connect)
+{
+    {
+        std::lock_guard guard(m_mutex);
+        ++m_connecting;
+    }
+    int result = connect();
+    std::lock_guard guard(m_mutex);
+    --m_connecting;
+    return result;
+}
+
+void ManagerState::forget_lost_phone(PhoneAddress address)
+{
+    call_on_thread([this, address] {
+        if (m_lost_phone == address)
+            m_lost_phone.reset();
+    });
 }
 
 void ManagerState::report_connect_status(int status)
@@ -365,11 +436,17 @@ void ManagerState::connected(PhoneAddress address)
 
 void ManagerState::disconnected()
 {
-    call_on_thread([this] { unbind(); });
+    call_on_thread([this] {
+        // The user's disconnection: the phone is not linked again when it comes back.
+        m_lost_phone.reset();
+        unbind();
+    });
 }
 
 void ManagerState::bind(PhoneAddress address)
 {
+    // Linked again, whoever asked: nothing is left to link when it comes back.
+    m_lost_phone.reset();
     if (m_bound == address)
         return;
     unbind();

@@ -70,10 +70,23 @@ public:
     void heard(const CallReport&);
     void heard(const SmsReport&);
     void heard_link_output(uint64_t due_ms);
+    // The phone whose link this process held and lost out of range came back: it is linked again
+    // (after the link's set-up time) and reported connected, as a hands-free unit does, unless the
+    // user has since disconnected or forgotten it.
+    void heard_in_range(PhoneAddress);
+    // Runs a program's own connection; the phone is not linked again by itself meanwhile, so that
+    // the program hears the link after its call returns, as from any connection it makes.
+    int while_connecting(const std::function<int()>& connect);
+    // The phone is no longer to be linked again when it comes back (forgotten as the default).
+    void forget_lost_phone(PhoneAddress);
 
     // This process connected the phone: it holds the connection. The phone record is filled and
     // the handset module loaded and bound on the manager's thread while the caller waits.
     void connected(PhoneAddress);
+    // This process asked to connect the phone that is linked already (a program started again
+    // while the phone stayed linked): it hears what a new link tells, the connection's report and,
+    // once it registers its call callback, the call as it stands.
+    void linked_already(PhoneAddress);
     // The module goes, on the manager's thread, while the caller waits.
     void disconnected();
     HandsetLink& link() { return m_link; }
@@ -118,6 +131,8 @@ private:
     void schedule_check(uint64_t generation, uint64_t due_ms);
     void check_connection(uint64_t generation);
     void report_connect_status(int status);
+    // The call of the linked phone, when one is under way, reported as the phone would report it.
+    void report_call_as_it_stands(PhoneAddress);
     DWORD run_thread();
 
     Device& m_device;
@@ -135,6 +150,11 @@ private:
     ConnectStatusFn m_connect = nullptr;
     CallStatusFn m_call = nullptr;
     IncomingSmsFn m_sms = nullptr;
+    // The phone this process held and lost out of range; used on the manager's thread only.
+    std::optional<PhoneAddress> m_lost_phone;
+    int m_connecting = 0; // programs' connections under way; guarded by m_mutex
+    // The phone whose call this process is owed at its next call callback's registration.
+    std::optional<PhoneAddress> m_call_owed;
     bool m_hands_free = true;
     uint64_t m_inquiry = 0; // the search under way; a stop moves it on
     std::u16string m_module_name;

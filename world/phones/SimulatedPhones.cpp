@@ -268,6 +268,8 @@ void SimulatedPhones::deliver(Outbox& outbox)
             observer->sms_received(report);
         for (auto& [address, due] : outbox.link_outputs)
             observer->link_output(address, due);
+        for (PhoneAddress address : outbox.back_in_range)
+            observer->phone_in_range(address);
     }
 }
 
@@ -612,6 +614,8 @@ PhoneError SimulatedPhones::receive_sms(PhoneAddress address, std::u16string_vie
 PhoneError SimulatedPhones::set_in_range(PhoneAddress address, bool in_range)
 {
     return change_phone_and_report(address, [&](Phone& phone, Outbox& outbox) {
+        if (in_range && !phone.world.in_range)
+            outbox.back_in_range.push_back(address);
         phone.world.in_range = in_range;
         if (!in_range && m_connected == address)
             drop_link(ConnectionStatus::OutOfRange, outbox);

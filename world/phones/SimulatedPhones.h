@@ -193,6 +193,7 @@ private:
         std::vector<std::u16string> debug_lines;
         // Unsolicited output on the link, by the time it has crossed.
         std::vector<std::pair<PhoneAddress, uint64_t>> link_outputs;
+        std::vector<PhoneAddress> back_in_range;
     };
 
     Phone* find(PhoneAddress);

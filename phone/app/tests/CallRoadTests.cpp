@@ -327,6 +327,71 @@ TEST_F(CallRoadTest, ACallPlacedOnThePhoneOpensAScreenThatGoesWithTheCall)
     EXPECT_FALSE(app(*process).IsCallBusy());
 }
 
+TEST_F(CallRoadTest, ACallEndedAsSoonAsItStartsLeavesThePanelIdle)
+{
+    // The manager's thread reports the start and the end of a call; the gap decides whether the
+    // panel handles the first report before the second comes (0: both are queued before it runs).
+    struct Start {
+        const char* what;
+        std::function<void(CallRoadTest&)> start;
+    };
+    const Start starts[] = {
+        { "answered on the phone",
+            [](CallRoadTest& t) {
+                t.phones().ring(dana, u"0955123456", u"Mum");
+                t.device->advance(500);
+                ASSERT_NE(t.incoming(), nullptr);
+                t.phones().answer(dana);
+            } },
+        { "answered here",
+            [](CallRoadTest& t) {
+                t.phones().ring(dana, u"0955123456", u"Mum");
+                t.device->advance(500);
+                ASSERT_NE(t.incoming(), nullptr);
+                t.device->component<kivo::TouchInput>().tap(answer_button.x, answer_button.y);
+            } },
+        { "placed on the phone", [](CallRoadTest& t) { t.phones().dial(dana, u"10086"); } },
+        { "placed on the phone and answered",
+            [](CallRoadTest& t) {
+                t.phones().dial(dana, u"10086");
+                t.device->advance(500);
+                t.phones().answer(dana);
+            } },
+    };
+    for (const auto& s : starts) {
+        for (uint64_t gap : { 0, 10, 100 }) {
+            SCOPED_TRACE(std::string(s.what) + ", ended " + std::to_string(gap) + " ms later");
+            start_over();
+            start_connected();
+            s.start(*this);
+            if (gap)
+                device->advance(gap);
+            phones().hang_up(dana);
+            device->advance(1000);
+            EXPECT_EQ(incoming(), nullptr);
+            EXPECT_EQ(call_screen(), nullptr);
+            EXPECT_EQ(app(*process).GetCallState(), 0);
+            EXPECT_FALSE(app(*process).IsCallBusy());
+            for (auto button : { u"File", u"Pairlist", u"Setting" })
+                EXPECT_TRUE(enabled(*process, button)) << kivo::to_utf8(button);
+            EXPECT_EQ(notices("WM_ZOLBT_OUTMSG_CALLSTATUS").back(), 1u);
+            // The answered call's screen never dials the caller back.
+            EXPECT_TRUE(device->component<kivo::ZolRecord>().calls_of("ZOL_Dial").empty());
+        }
+    }
+    // The other way round: a call ended and the next one placed at once is up.
+    start_over();
+    start_connected();
+    phones().dial(dana, u"10086");
+    device->advance(500);
+    phones().hang_up(dana);
+    phones().dial(dana, u"10010");
+    device->advance(500);
+    EXPECT_NE(call_screen(), nullptr);
+    EXPECT_TRUE(app(*process).IsCallBusy());
+    EXPECT_FALSE(enabled(*process, u"File"));
+}
+
 TEST_F(CallRoadTest, ARingDuringAnActiveCallIsLeftAlone)
 {
     start_connected();
@@ -485,6 +550,7 @@ TEST_F(CallRoadTest, AReportThePanelsFullQueueRefusesIsFreedAndTheNextOneArrives
     // The panel's thread waits in a manager call while its queue fills up.
     auto& record = device->component<kivo::ZolRecord>();
     record.hang("ZOL_GetPhoneSupportFun");
+    app(*process).SetCallState(3);
     PostMessage(panel_window(), WM_PHONE_CALLACTIVE, 3, 0);
     device->advance(100);
     int posted = 0;

@@ -149,7 +149,11 @@ public:
             auto hf = text.find("Button7=btn_HF");
             ASSERT_NE(hf, std::string::npos);
             text.insert(hf, "Button8=btn_callLog\nButton9=btn_dialpad\nButton10=btn_gprs\nButton11=btn_PhoneManager\nButton12=btn_BT\n");
-            auto hidden = text.find("rect=0,0,0,0");
+            // The "Connect" toggle where the pair list's row ends, "HF" in the bottom row.
+            auto connect = text.find("rect=0,0,0,0", text.find("name=Connect"));
+            ASSERT_NE(connect, std::string::npos);
+            text.replace(connect, 12, "rect=332,166,437,228\nPic=Mainskin\\toggle.bmp\nFontSize=16");
+            auto hidden = text.find("rect=0,0,0,0", text.find("name=HF"));
             ASSERT_NE(hidden, std::string::npos);
             text.replace(hidden, 12, "rect=397,240,473,270");
             const char* const extra[][3] = { { "callLog", "2", "30503" }, { "dialpad", "81", "30505" },

@@ -367,9 +367,10 @@ TEST_F(DialdeckTest, ScreenshotsOfThePanelConnectedAndDisconnected)
     // The battery driver's answer 2 is the strip's first frame, one red bar, though the panel was
     // painted before it asked.
     EXPECT_EQ(connected.pixel_565(404, 20), kivo::rgb565_of_colorref(kivo::BitmapCanvas::Palette::warning));
-    // The "Phonebook" button in its normal (blue) frame, "Connect" on (green).
+    // The "Phonebook" button in its normal (blue) frame; no "Connect" toggle, which a tap would
+    // not act on, where it stood (green when on).
     EXPECT_EQ(connected.pixel_565(60, 90), kivo::rgb565_of_colorref(kivo::BitmapCanvas::Palette::panel_light));
-    EXPECT_EQ(connected.pixel_565(371, 208), kivo::rgb565_of_colorref(kivo::BitmapCanvas::Palette::ok));
+    EXPECT_NE(connected.pixel_565(371, 208), kivo::rgb565_of_colorref(kivo::BitmapCanvas::Palette::ok));
     phones().set_in_range(dana, false);
     settle();
     auto disconnected = shot("dialdeck-panel-disconnected");

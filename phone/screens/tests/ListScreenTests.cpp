@@ -308,9 +308,7 @@ TEST_F(ListTest, TheDeviceFileIsWrittenOnlyAfterADeletionFromAFileThatWasRead)
     }
 }
 
-// Nothing reconnects a phone that comes back in range: this list is where the user connects it
-// again, so its own phone is offered like any other.
-TEST_F(ListTest, ThePhoneWhoseLinkWasLostCanBeConnectedAgainHere)
+TEST_F(ListTest, ThePhoneWhoseLinkWasLostCannotBeConnectedAgainHereUntilTheManagerLinksIt)
 {
     struct Case {
         const char* what;
@@ -330,10 +328,46 @@ TEST_F(ListTest, ThePhoneWhoseLinkWasLostCanBeConnectedAgainHere)
         ASSERT_NE(list, nullptr);
         tap_button(u"data", 1);
         EXPECT_TRUE(usable(*list, u"delete"));
-        EXPECT_TRUE(usable(*list, u"connect"));
+        EXPECT_EQ(usable(*list, u"connect"), !c.lost);
         tap_button(u"data", 2);
         EXPECT_TRUE(usable(*list, u"connect"));
         tap_button(u"exit");
+        settle();
+        if (c.lost) {
+            // Back in range, the manager links it again by itself and the panel hears it.
+            phones().set_in_range(dana, true);
+            settle();
+            EXPECT_EQ(phones().connected_phone(), dana);
+            EXPECT_FALSE(app(*process).m_linkLost);
+            EXPECT_TRUE(panel(*process).IsConnected());
+            EXPECT_FALSE(panel(*process).FindButton(u"Phonebook")->m_bDisabled);
+        }
+    }
+}
+
+TEST_F(ListTest, OnlyForgettingThePanelsOwnPhoneSilencesNoPhoneChosen)
+{
+    struct Case {
+        const char* what;
+        int deleted_row; // 1 the panel's own phone, 2 another device
+        bool silenced;
+    };
+    for (auto c : { Case { "the panel's phone", 1, true }, Case { "another device", 2, false } }) {
+        SCOPED_TRACE(c.what);
+        start_over([] { keep_device_file({ seven_paired[0], seven_paired[1] }); });
+        set_stored_address(dana);
+        auto process = start_shown();
+        open_pair_list(*process);
+        tap_button(u"data", c.deleted_row);
+        tap_button(u"delete");
+        // The manager is left without a phone to connect (for another device: forgotten elsewhere).
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Software\\ZOLSOFT\\ZolManager", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+        RegDeleteValue(key, u"DefaultPhone");
+        RegCloseKey(key);
+        tap_button(u"exit");
+        settle();
+        EXPECT_EQ(draw_log().find_shown_text(u"尚未選擇手機", 0).has_value(), !c.silenced);
     }
 }
 

@@ -114,6 +114,71 @@ TEST_F(ManagerTest, ConnectionsAndALinkLostOutOfRangeReachTheProgramOnTheManager
     }
 }
 
+TEST_F(ManagerTest, APhoneLostOutOfRangeIsLinkedAgainWhenItComesBackUnlessTheUserLetItGo)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Manager&)> meanwhile; // while the phone is away
+        bool linked_again;
+    };
+    const Case cases[] = {
+        { "lost and back", [](Manager&) {}, true },
+        { "disconnected by the user", [](Manager& manager) { manager.DisconnectMobile(); }, false },
+        { "forgotten as the default", [](Manager& manager) { manager.DeleteDefaultPhone(dana_low, dana_high); }, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        heard = {};
+        run([&](Manager& manager) {
+            manager.SetConnectStatusCallBack(on_status);
+            manager.SetBTPower(1);
+            ASSERT_EQ(manager.ActivateMobile(dana_low, dana_high), MANAGER_OK);
+            ASSERT_EQ(manager.ConnectMobile(), MANAGER_OK);
+            Sleep(10);
+            phones().set_in_range(dana, false);
+            Sleep(10);
+            c.meanwhile(manager);
+            phones().set_in_range(dana, true);
+            Sleep(ZOL_CONNECT_MS + 100);
+            EXPECT_EQ(phones().connected_phone() == dana, c.linked_again);
+            PhoneSupportFun support {};
+            EXPECT_EQ(manager.GetPhoneSupportFun(&support), c.linked_again ? MANAGER_OK : MANAGER_NOT_CONNECTED);
+            manager.SetBTPower(0);
+            Sleep(10);
+        });
+        std::vector<int> statuses;
+        for (auto& [status, thread] : heard.statuses)
+            statuses.push_back(status);
+        std::vector<int> expected { MANAGER_OK, MANAGER_NOT_CONNECTED };
+        if (c.linked_again)
+            expected.insert(expected.end(), { MANAGER_OK, ZOL_RADIO_OFF });
+        EXPECT_EQ(statuses, expected);
+    }
+}
+
+TEST_F(ManagerTest, AProgramConnectingThePhoneLinkedAlreadyHearsTheLinkAndTheCallUnderWay)
+{
+    run([&](Manager& manager) {
+        manager.SetBTPower(1);
+        ASSERT_EQ(manager.ActivateMobile(dana_low, dana_high), MANAGER_OK);
+        ASSERT_EQ(manager.ConnectMobile(), MANAGER_OK);
+        ASSERT_EQ(phones().dial(dana, u"10086"), PhoneError::None);
+        ASSERT_EQ(phones().answer(dana), PhoneError::None);
+        Sleep(10);
+        // As a program started again finds it: its callbacks new, the phone still linked.
+        manager.SetConnectStatusCallBack(on_status);
+        heard = {};
+        EXPECT_EQ(manager.ConnectMobile(), MANAGER_OK);
+        manager.SetIncomingframeCallBack(on_call, nullptr);
+        Sleep(10);
+    });
+    ASSERT_EQ(heard.statuses.size(), 1u);
+    EXPECT_EQ(heard.statuses[0].first, MANAGER_OK);
+    ASSERT_EQ(heard.calls.size(), 1u);
+    EXPECT_EQ(heard.calls[0].state, 2);
+    EXPECT_EQ(heard.calls[0].number, u"10086");
+}
+
 TEST_F(ManagerTest, CallsInAndOutReachTheProgramWithTheirParty)
 {
     std::u16string tones;
