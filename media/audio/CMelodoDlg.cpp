@@ -76,6 +76,8 @@ BOOL CMelodoDlg::OnInitDialog()
     for (int mode = 0; mode < play_mode_count; ++mode)
         m_ModeLabels[mode].LoadBitmap(IDB_MODE_LABEL_FIRST + static_cast<UINT>(mode));
     m_Colon.LoadBitmap(IDB_COLON);
+    for (int digit = 0; digit < 10; ++digit)
+        m_Digits[digit].LoadBitmap(IDB_DIGIT_FIRST + static_cast<UINT>(digit));
     create_battery(battery_timer, IDB_BATTERY_FIRST, navigation_mode() ? IDB_BACKGROUND_NAVI : IDB_BACKGROUND, 420, 15);
     set_up_seek_bar({ IDC_SEEK_BAR, IDB_SEEK_TRACK, IDB_SEEK_FILLED, IDB_SEEK_THUMB, IDB_SEEK_THUMB_PRESSED, 20, 15,
         seek_bar_width, seek_bar_height });
@@ -202,8 +204,8 @@ void CMelodoDlg::draw_digit(int place, int digit)
     m_nDigits[place] = digit;
     if (digit < 0 || digit > 9)
         return;
-    CAppUtil().DrawBitmapOverBackground(this, digit_x[place], time_y, &m_Background,
-        IDB_DIGIT_FIRST + static_cast<UINT>(digit), CAppUtil::transparent_key);
+    restore_background(digit_x[place], time_y, digit_width, digit_height);
+    CAppUtil().DrawBitmapTransparent(this, digit_x[place], time_y, &m_Digits[digit], CAppUtil::transparent_key);
 }
 
 void CMelodoDlg::DrawTime(int seconds)
@@ -750,4 +752,6 @@ void CMelodoDlg::OnDestroy()
     for (auto& label : m_ModeLabels)
         label.DeleteObject();
     m_Colon.DeleteObject();
+    for (auto& digit : m_Digits)
+        digit.DeleteObject();
 }

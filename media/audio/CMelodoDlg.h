@@ -102,6 +102,8 @@ public:
     HANDLE m_hEvNext = nullptr;
     CBitmap m_ModeLabels[play_mode_count];
     CBitmap m_Colon;
+    // The time's digits, loaded once: the clock redraws one of them every second of a song.
+    CBitmap m_Digits[10];
 
 private:
     static DWORD WINAPI PlayerThreadProc(LPVOID dialog);

@@ -16,6 +16,7 @@
 #include <deque>
 #include <fstream>
 #include <iterator>
+#include <span>
 
 namespace kivo {
 
@@ -50,23 +51,20 @@ double gain_of(DWORD volume)
     return SoundDevice::level(volume) / 65535.0;
 }
 
-// The loudest sample of a played buffer, 0 to 32768; 8-bit samples (unsigned, 128 the middle)
-// count as 16-bit ones.
-uint32_t loudest_sample(const WAVEHDR& header, const PcmFormat& format)
+// The loudest sample of played bytes, 0 to 32768; 8-bit samples (unsigned, 128 the middle) count
+// as 16-bit ones.
+uint32_t loudest_sample(std::span<const uint8_t> bytes, const PcmFormat& format)
 {
     uint32_t loudest = 0;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(header.lpData);
-    if (!bytes)
-        return 0;
     if (format.bits == 8) {
-        for (DWORD i = 0; i < header.dwBufferLength; ++i)
-            loudest = std::max<uint32_t>(loudest, static_cast<uint32_t>(std::abs((int(bytes[i]) - 128) * 256)));
+        for (uint8_t byte : bytes)
+            loudest = std::max<uint32_t>(loudest, static_cast<uint32_t>(std::abs((int(byte) - 128) * 256)));
     } else if (format.bits == 16) {
         // Read as the little-endian host's own samples, a loop the compiler runs many at a time.
         int32_t largest = 0;
-        for (DWORD i = 0; i + 1 < header.dwBufferLength; i += 2) {
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
             int16_t sample = 0;
-            std::memcpy(&sample, bytes + i, sizeof sample);
+            std::memcpy(&sample, bytes.data() + i, sizeof sample);
             largest = std::max(largest, std::abs(int32_t(sample)));
         }
         loudest = static_cast<uint32_t>(largest);
@@ -92,6 +90,13 @@ struct SoundDevice::OpenStream {
     std::optional<Scheduler::TimerId> timer;
     std::optional<uint64_t> play; // the sequence of the run being recorded
     uint64_t play_start_position = 0;
+    // The copies of the buffers written since the open or the last reset that may still lie
+    // within the level's window, each with the position of its first byte.
+    struct Written {
+        SoundMixer::Bytes bytes;
+        uint64_t start;
+    };
+    std::deque<Written> recent;
 };
 
 struct SoundDevice::CallbackQueue {
@@ -217,8 +222,10 @@ std::vector<SoundDevice::StreamPlay> SoundDevice::stream_plays() const
     uint64_t first = m_stream_plays.first_sequence();
     uint64_t now = m_device.clock().now_ms();
     for (auto& [value, open] : m_streams) {
-        if (open->play && *open->play >= first)
+        if (open->play && *open->play >= first) {
             plays[*open->play - first].bytes = open->stream.position(now) - open->play_start_position;
+            plays[*open->play - first].level = heard_level_locked(*open, now);
+        }
     }
     return plays;
 }
@@ -483,7 +490,7 @@ MMRESULT SoundDevice::open_stream(HWAVEOUT* handle, PcmFormat format, Notify not
         m_next_stream += 4;
         auto* stream = reinterpret_cast<HWAVEOUT>(value);
         auto shared_notify = std::make_shared<const Notify>(std::move(notify));
-        auto open = std::make_unique<OpenStream>(OpenStream { stream, process.id(), shared_notify, WaveStream(format), m_mixer.add(format, false), 0xFFFFFFFF, std::nullopt, std::nullopt, 0 });
+        auto open = std::make_unique<OpenStream>(OpenStream { stream, process.id(), shared_notify, WaveStream(format), m_mixer.add(format, false), 0xFFFFFFFF, std::nullopt, std::nullopt, 0, {} });
         m_streams.emplace(value, std::move(open));
         update_gains_locked();
         deliveries.push_back({ shared_notify, process.id(), stream, WOM_OPEN, 0 });
@@ -555,6 +562,7 @@ MMRESULT SoundDevice::write(HWAVEOUT handle, WAVEHDR* header)
         auto data = reinterpret_cast<const uint8_t*>(header->lpData);
         auto copy = std::make_shared<const std::vector<uint8_t>>(data, data + header->dwBufferLength);
         m_mixer.append(open->source, copy, 0, copy->size());
+        open->recent.push_back({ copy, open->stream.written() });
         header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
         if (open->stream.write(header, m_device.clock().now_ms()))
             start_play_locked(*open);
@@ -579,6 +587,7 @@ MMRESULT SoundDevice::reset(HWAVEOUT handle)
             m_device.scheduler().cancel(*open->timer);
         open->timer.reset();
         m_mixer.clear(open->source);
+        open->recent.clear();
         for (auto* header : open->stream.reset()) {
             header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
             deliveries.push_back({ open->notify, open->process, handle, WOM_DONE, reinterpret_cast<DWORD_PTR>(header) });
@@ -664,6 +673,7 @@ void SoundDevice::stop_play_locked(OpenStream& open)
         auto& play = m_stream_plays.at(*open.play);
         play.stop_ms = now;
         play.bytes = open.stream.position(now) - open.play_start_position;
+        play.level = heard_level_locked(open, now);
     }
     open.play.reset();
     m_mixer.set_playing(open.source, false);
@@ -677,6 +687,33 @@ void SoundDevice::schedule_locked(OpenStream& open)
     open.timer = m_device.scheduler().schedule_at(open.stream.head_done_ms(), guarded([this, handle] { stream_due(handle); }));
 }
 
+uint64_t SoundDevice::level_window_start(const OpenStream& open, uint64_t now) const
+{
+    uint64_t played = open.stream.position(now);
+    uint64_t window = level_window_ms * open.stream.format().bytes_per_second() / 1000;
+    return played > window ? played - window : 0;
+}
+
+uint32_t SoundDevice::heard_level_locked(const OpenStream& open, uint64_t now) const
+{
+    const PcmFormat& format = open.stream.format();
+    const uint64_t to = open.stream.position(now);
+    // Only this run's own bytes: what played before a pause or a reset is not heard now.
+    const uint64_t from = std::max(level_window_start(open, now), open.play_start_position);
+    const uint64_t sample_size = format.bits / 8;
+    uint32_t loudest = 0;
+    for (const auto& written : open.recent) {
+        const uint64_t end = written.start + written.bytes->size();
+        if (end <= from || written.start >= to)
+            continue;
+        uint64_t first = std::max(from, written.start) - written.start;
+        first -= first % sample_size;
+        const uint64_t last = std::min(to, end) - written.start;
+        loudest = std::max(loudest, loudest_sample(std::span(*written.bytes).subspan(size_t(first), size_t(last - first)), format));
+    }
+    return static_cast<uint32_t>(loudest * gain_of(m_volume) * gain_of(open.volume) + 0.5);
+}
+
 void SoundDevice::stream_due(HWAVEOUT handle)
 {
     Deliveries deliveries;
@@ -688,20 +725,18 @@ void SoundDevice::stream_due(HWAVEOUT handle)
         auto& open = *it->second;
         open.timer.reset();
         render_locked();
-        auto done = open.stream.take_done(m_device.clock().now_ms());
-        if (!done.empty() && open.play && *open.play >= m_stream_plays.first_sequence()) {
-            uint32_t loudest = 0;
-            for (auto* header : done)
-                loudest = std::max(loudest, loudest_sample(*header, open.stream.format()));
-            double gain = gain_of(m_volume) * gain_of(open.volume);
-            m_stream_plays.at(*open.play).level = static_cast<uint32_t>(loudest * gain + 0.5);
-        }
+        uint64_t now = m_device.clock().now_ms();
+        auto done = open.stream.take_done(now);
         for (auto* header : done) {
             header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
             deliveries.push_back({ open.notify, open.process, handle, WOM_DONE, reinterpret_cast<DWORD_PTR>(header) });
         }
         if (!open.stream.running() && open.play)
             stop_play_locked(open);
+        // What has left the level's window is no longer needed for it.
+        uint64_t window_start = level_window_start(open, now);
+        while (!open.recent.empty() && open.recent.front().start + open.recent.front().bytes->size() <= window_start)
+            open.recent.pop_front();
         schedule_locked(open);
     }
     deliver_output();

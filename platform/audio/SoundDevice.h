@@ -64,11 +64,15 @@ public:
         uint64_t bytes = 0;              // played in this run (so far, while it plays)
         DWORD volume = 0;                // the stream's own, at the start
         DWORD device_volume = 0;         // the output's, at the start
-        // How loud the run's latest played buffer was as heard: its loudest sample (8-bit samples
-        // taken as 16-bit) scaled by the stream's and the output's volume when it finished,
-        // 0 to 32768; 0 until a buffer of the run has played.
+        // How loud the run is heard: the loudest sample (8-bit samples taken as 16-bit) of what
+        // it played in the last `level_window_ms` (before now while it plays, before its stop
+        // once it stopped), scaled by the stream's and the output's volumes; 0 to 32768, 0 before
+        // it played anything.
         uint32_t level = 0;
     };
+    // How far back a run's level looks: sound that starts or stops shows in it this soon, and
+    // a window this long still holds a few periods of the lowest tones.
+    static constexpr uint64_t level_window_ms = 50;
     // The loudest level below which a stream counts as silent (about -60 dB of full scale):
     // dither and a decoder's rounding stay under it, any sound a person hears is above it.
     static constexpr uint32_t silence_level = 33;
@@ -167,6 +171,9 @@ private:
     void deliver(Deliveries&);
     void update_gains_locked();
     void schedule_locked(OpenStream&);
+    // The stream position where a run's level window starts, and the level heard in it.
+    uint64_t level_window_start(const OpenStream&, uint64_t now) const;
+    uint32_t heard_level_locked(const OpenStream&, uint64_t now) const;
     void stream_due(HWAVEOUT);
     void start_play_locked(OpenStream&);
     void stop_play_locked(OpenStream&);

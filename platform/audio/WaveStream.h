@@ -26,6 +26,8 @@ public:
     bool running() const { return m_running; }
     bool has_queued() const { return !m_queue.empty(); }
     bool is_queued(const WAVEHDR*) const;
+    // Bytes written since the stream was opened or last reset: the position after the last.
+    uint64_t written() const { return m_written; }
 
     // Bytes played since the stream was opened or last reset, at a device time.
     uint64_t position(uint64_t now_ms) const;

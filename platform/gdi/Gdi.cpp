@@ -108,6 +108,15 @@ ResourceTable& Gdi::resources(HMODULE module)
     return *table;
 }
 
+uint64_t Gdi::resource_loads() const
+{
+    std::lock_guard guard(m_resources_lock);
+    uint64_t loads = 0;
+    for (auto& [module, table] : m_resources)
+        loads += table->loads();
+    return loads;
+}
+
 HGDIOBJ Gdi::stock_handle(int index) const
 {
     return reinterpret_cast<HGDIOBJ>(stock_handle_base + uintptr_t(index) * 4);

@@ -40,6 +40,8 @@ public:
     FontEngine& fonts();
     // The resources of a module, made empty on first use.
     ResourceTable& resources(HMODULE);
+    // The pictures loaded from every module's resources so far.
+    uint64_t resource_loads() const;
 
     // Every drawing call holds this, so that threads running in parallel (on the real clock)
     // never mix their pixels or their objects' states. It is the frame buffer's drawing lock,
@@ -76,7 +78,7 @@ private:
     HostMutex& m_lock;
     HostMutex m_fonts_lock { LockRank::GdiFonts };
     std::unique_ptr<FontEngine> m_fonts;
-    HostMutex m_resources_lock { LockRank::GdiResources };
+    mutable HostMutex m_resources_lock { LockRank::GdiResources };
     std::map<HMODULE, std::unique_ptr<ResourceTable>> m_resources;
     std::array<std::shared_ptr<GdiObject>, stock_count> m_stock;
 };

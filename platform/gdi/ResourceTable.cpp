@@ -28,6 +28,7 @@ std::shared_ptr<Bitmap> ResourceTable::load(std::map<UINT, Picture>& pictures, U
     auto it = pictures.find(id);
     if (it == pictures.end())
         return nullptr;
+    ++m_loads;
     Picture& picture = it->second;
     if (!picture.rendered) {
         picture.rendered = Bitmap::create_compatible(picture.width, picture.height);
@@ -49,6 +50,12 @@ std::shared_ptr<Bitmap> ResourceTable::load_bitmap(UINT id, FontEngine& fonts)
 std::shared_ptr<Bitmap> ResourceTable::load_icon(UINT id, FontEngine& fonts)
 {
     return load(m_icons, id, fonts);
+}
+
+uint64_t ResourceTable::loads() const
+{
+    std::lock_guard guard(m_lock);
+    return m_loads;
 }
 
 std::optional<std::u16string> ResourceTable::string(UINT id) const

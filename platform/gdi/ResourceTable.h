@@ -31,6 +31,9 @@ public:
     std::shared_ptr<Bitmap> load_bitmap(UINT id, FontEngine&);
     std::shared_ptr<Bitmap> load_icon(UINT id, FontEngine&);
     std::optional<std::u16string> string(UINT id) const;
+    // How many bitmaps and icons were loaded from the table: each load copies its picture, which
+    // a screen that draws every second should not pay for each time.
+    uint64_t loads() const;
 
 private:
     struct Picture {
@@ -46,6 +49,7 @@ private:
     std::map<UINT, Picture> m_bitmaps;
     std::map<UINT, Picture> m_icons;
     std::map<UINT, std::u16string> m_strings;
+    uint64_t m_loads = 0;
 };
 
 } // namespace kivo

@@ -4,6 +4,7 @@
 #include "player/pixelratio/PixelRatio.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <new>
 
@@ -21,6 +22,10 @@ constexpr int max_tracks = 20;
 // Fixed fields of a visual and an audio sample entry, before their child boxes.
 constexpr size_t visual_entry_size = 78;
 constexpr size_t audio_entry_size = 28;
+// QuickTime's later sound entries carry more fixed fields before their child boxes: version 1
+// the packet and frame sizes, version 2 a 64-bit rate, a 32-bit channel count and the sizes.
+constexpr size_t audio_entry_size_v1 = 44;
+constexpr size_t audio_entry_size_v2 = 64;
 // An avcC box of this size or less holds no parameter set.
 constexpr size_t least_avc_configuration = 14;
 constexpr uint8_t sequence_parameter_set = 7;
@@ -28,6 +33,13 @@ constexpr uint8_t sequence_parameter_set = 7;
 uint64_t big_endian_64(const uint8_t* bytes)
 {
     return uint64_t(big_endian_32(bytes)) << 32 | big_endian_32(bytes + 4);
+}
+
+// A sample rate stored as a 64-bit float, in whole hertz; a value no rate can have gives 0.
+uint32_t whole_hertz(uint64_t bits)
+{
+    double rate = std::bit_cast<double>(bits);
+    return rate >= 0 && rate < double(INT32_MAX) ? uint32_t(rate) : 0;
 }
 
 struct BoxHeader {
@@ -387,6 +399,9 @@ void Mp4Parser::read_descriptions(Bytes descriptions, TrackKind kind)
 {
     if (descriptions.size() < 8)
         return;
+    // Sound entries of versions 1 and 2 have QuickTime's layouts in a description box of version 0;
+    // in one of version 1 they are ISO's later entry, laid out as version 0.
+    const bool quicktime_layouts = descriptions[0] == 0;
     uint32_t count = big_endian_32(descriptions.data() + 4);
     for_each_box(descriptions.subspan(8), [&](uint32_t type, Bytes entry) {
         if (count == 0)
@@ -397,7 +412,7 @@ void Mp4Parser::read_descriptions(Bytes descriptions, TrackKind kind)
         if (kind == TrackKind::Video)
             read_video_entry(type, entry);
         else
-            read_audio_entry(type, entry);
+            read_audio_entry(type, entry, quicktime_layouts);
     });
 }
 
@@ -418,17 +433,41 @@ void Mp4Parser::read_video_entry(uint32_t type, Bytes entry)
     m_video_entry = video;
 }
 
-void Mp4Parser::read_audio_entry(uint32_t type, Bytes entry)
+void Mp4Parser::read_audio_entry(uint32_t type, Bytes entry, bool quicktime_layouts)
 {
     if (entry.size() < audio_entry_size)
         return;
+    const uint32_t version = quicktime_layouts ? big_endian_16(entry.data() + 8) : 0;
+    const size_t fixed_size = version == 1 ? audio_entry_size_v1 : version == 2 ? audio_entry_size_v2
+                                                                                : audio_entry_size;
+    if (entry.size() < fixed_size)
+        return;
+    const Bytes children = entry.subspan(fixed_size);
     AudioEntry audio;
-    // An MPEG-4 audio entry counts only with its elementary stream descriptor.
-    if (type != box_type("mp4a") || !child_box(entry.subspan(audio_entry_size), box_type("esds")).empty()) {
-        audio.channels = std::min(big_endian_16(entry.data() + 16), 2u);
-        audio.sample_size = big_endian_16(entry.data() + 18);
-        audio.sample_rate = big_endian_16(entry.data() + 24); // the integer part of 16.16
+    // An MPEG-4 audio entry counts only with its elementary stream descriptor, which QuickTime
+    // writers put inside a `wave` box.
+    if (type == box_type("mp4a") && child_box(children, box_type("esds")).empty()
+        && child_box(child_box(children, box_type("wave")), box_type("esds")).empty()) {
+        m_audio_entry = audio;
+        return;
     }
+    uint32_t channels = big_endian_16(entry.data() + 16);
+    audio.sample_size = big_endian_16(entry.data() + 18);
+    audio.sample_rate = big_endian_16(entry.data() + 24); // the integer part of 16.16
+    if (version == 2) {
+        // The 16-bit fields hold fixed placeholders; the real values follow them. The bits per
+        // channel are given only for uncompressed sound.
+        audio.sample_rate = whole_hertz(big_endian_64(entry.data() + 32));
+        channels = big_endian_32(entry.data() + 40);
+        if (uint32_t bits = big_endian_32(entry.data() + 48))
+            audio.sample_size = bits;
+    } else if (!quicktime_layouts) {
+        // A rate of 64 kHz or more stands in a sampling-rate box.
+        Bytes rate = child_box(children, box_type("srat"));
+        if (rate.size() >= 8)
+            audio.sample_rate = big_endian_32(rate.data() + 4);
+    }
+    audio.channels = std::min(channels, 2u);
     m_audio_entry = audio;
 }
 

@@ -69,7 +69,7 @@ private:
     void read_sample_table(Bytes table, TrackKind kind, uint32_t timescale);
     void read_descriptions(Bytes descriptions, TrackKind kind);
     void read_video_entry(uint32_t type, Bytes entry);
-    void read_audio_entry(uint32_t type, Bytes entry);
+    void read_audio_entry(uint32_t type, Bytes entry, bool quicktime_layouts);
     void fill_record(_tag_MEDIA_INFO& info) const;
 
     HANDLE m_file;

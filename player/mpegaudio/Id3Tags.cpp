@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -74,6 +75,37 @@ uint32_t syncsafe(const uint8_t* bytes)
     return uint32_t(bytes[0] & 0x7F) << 21 | uint32_t(bytes[1] & 0x7F) << 14 | uint32_t(bytes[2] & 0x7F) << 7 | (bytes[3] & 0x7F);
 }
 
+// Unsynchronisation puts a zero after every FF that could look like a frame sync; this takes each
+// zero that follows an FF out again.
+std::vector<uint8_t> resynchronised(std::span<const uint8_t> bytes)
+{
+    std::vector<uint8_t> plain;
+    plain.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (!(bytes[i] == 0 && i > 0 && bytes[i - 1] == 0xFF))
+            plain.push_back(bytes[i]);
+    }
+    return plain;
+}
+
+// What stands in a frame before its content, by the format flags of versions 2.3 and 2.4: none
+// when the content is compressed or encrypted, which nothing here can read.
+std::optional<size_t> frame_prefix(uint8_t major, uint8_t format_flags)
+{
+    if (major != 3 && major != 4)
+        return 0;
+    if (major == 3) {
+        // Compression (0x80, with a 4-byte size before the data), encryption (0x40), grouping (0x20).
+        if (format_flags & 0xC0)
+            return std::nullopt;
+        return format_flags & 0x20 ? 1 : 0;
+    }
+    // Grouping (0x40), compression (0x08), encryption (0x04), the data length (0x01).
+    if (format_flags & 0x0C)
+        return std::nullopt;
+    return (format_flags & 0x40 ? 1 : 0) + (format_flags & 0x01 ? 4 : 0);
+}
+
 struct TextFrame {
     const char* id; // four characters; version 2.2 uses the first three of `old_id`
     const char* old_id;
@@ -89,12 +121,12 @@ constexpr TextFrame text_frames[] = {
 
 } // namespace
 
-void ReadId3v2Tag(_tag_MEDIA_INFO& info, std::span<const uint8_t> tag)
+void ReadId3v2Tag(_tag_MEDIA_INFO& info, std::span<const uint8_t> whole_tag)
 {
-    if (tag.size() < 10 || std::memcmp(tag.data(), "ID3", 3) != 0)
+    if (whole_tag.size() < 10 || std::memcmp(whole_tag.data(), "ID3", 3) != 0)
         return;
-    const uint8_t major = tag[3];
-    const uint8_t flags = tag[5];
+    const uint8_t major = whole_tag[3];
+    const uint8_t flags = whole_tag[5];
     // Version 2.2 has three-letter ids and 24-bit sizes, and its bit 0x40 means a compressed tag,
     // which nothing here can read.
     const bool three_letter_ids = major == 2;
@@ -102,8 +134,16 @@ void ReadId3v2Tag(_tag_MEDIA_INFO& info, std::span<const uint8_t> tag)
         return;
     const size_t header_size = three_letter_ids ? 6 : 10;
     const size_t id_size = three_letter_ids ? 3 : 4;
+    // Before version 2.4 unsynchronisation covers the whole tag after its header, and the sizes
+    // inside count the bytes without it; from 2.4 on each frame is unsynchronised by itself, the
+    // tag's flag standing for every frame's.
+    const bool unsynchronised = flags & 0x80;
+    std::vector<uint8_t> plain_tag;
+    if (unsynchronised && major < 4)
+        plain_tag = resynchronised(whole_tag.subspan(10));
+    const std::span<const uint8_t> tag = unsynchronised && major < 4 ? std::span<const uint8_t>(plain_tag) : whole_tag.subspan(10);
 
-    size_t at = 10;
+    size_t at = 0;
     if (!three_letter_ids && (flags & 0x40)) {
         // The extended header: version 2.4 counts its own size field, 2.3 does not.
         if (tag.size() - at < 4)
@@ -122,15 +162,27 @@ void ReadId3v2Tag(_tag_MEDIA_INFO& info, std::span<const uint8_t> tag)
         at += header_size;
         if (size > tag.size() - at)
             break; // reaches beyond the tag
-        for (const TextFrame& frame : text_frames) {
-            const char* id = three_letter_ids ? frame.old_id : frame.id;
-            if (size == 0 || std::memcmp(header, id, id_size) != 0)
-                continue;
-            store_text_frame(info, frame.slot, &tag[at], size);
-            if (frame.slot == TAG_GENRE)
-                read_genre_number(info);
-        }
+        const std::span<const uint8_t> stored = tag.subspan(at, size);
         at += size;
+        const TextFrame* frame = std::find_if(std::begin(text_frames), std::end(text_frames), [&](const TextFrame& text) {
+            return std::memcmp(header, three_letter_ids ? text.old_id : text.id, id_size) == 0;
+        });
+        if (frame == std::end(text_frames))
+            continue;
+        const uint8_t format_flags = three_letter_ids ? 0 : header[9];
+        std::vector<uint8_t> plain_frame;
+        std::span<const uint8_t> content = stored;
+        if (major == 4 && (unsynchronised || (format_flags & 0x02))) {
+            plain_frame = resynchronised(stored);
+            content = plain_frame;
+        }
+        const std::optional<size_t> prefix = frame_prefix(major, format_flags);
+        if (!prefix || content.size() <= *prefix)
+            continue;
+        content = content.subspan(*prefix);
+        store_text_frame(info, frame->slot, content.data(), content.size());
+        if (frame->slot == TAG_GENRE)
+            read_genre_number(info);
     }
 }
 

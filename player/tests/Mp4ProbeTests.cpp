@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -105,6 +108,28 @@ Bytes mp4a_entry(uint32_t channels, uint32_t rate)
     return audio_entry("mp4a", channels, 16, rate, esds("\x12\x10"));
 }
 
+// QuickTime's sound entry of version 1: the fields of version 0, then the samples per packet and
+// the bytes per packet, frame and sample.
+Bytes audio_entry_v1(std::string_view type, uint32_t channels, uint32_t sample_size, uint32_t rate, const Bytes& children)
+{
+    return box(type, zeros(6) + be16(1) + be16(1) + zeros(6) + be16(channels) + be16(sample_size) + be16(0xFFFE) + zeros(2) + be32(rate << 16) + be32(1024) + be32(0) + be32(2 * channels) + be32(2) + children);
+}
+
+// Version 2: placeholders (3 channels, 16 bits, 1 Hz) where version 0 has its fields, then the
+// structure's size, the rate as a 64-bit float, the channels, a fixed 0x7F000000, the bits per
+// channel, flags, bytes per packet and frames per packet.
+Bytes audio_entry_v2(std::string_view type, uint32_t channels, uint32_t bits, double rate, const Bytes& children)
+{
+    uint64_t rate_bits = std::bit_cast<uint64_t>(rate);
+    return box(type, zeros(6) + be16(1) + be16(2) + zeros(6) + be16(3) + be16(16) + be16(0xFFFE) + zeros(2) + be32(0x10000) + be32(72) + be32(uint32_t(rate_bits >> 32)) + be32(uint32_t(rate_bits)) + be32(channels) + be32(0x7F000000) + be32(bits) + be32(0) + be32(bits / 8 * channels) + be32(1) + children);
+}
+
+// The `wave` box in which QuickTime writers put an MPEG-4 entry's esds, closed by an empty box.
+Bytes wave_with_esds()
+{
+    return box("wave", box("frma", "mp4a") + box("mp4a", zeros(4)) + esds("\x12\x10") + box(Bytes(4, '\0'), ""));
+}
+
 struct Track {
     std::string_view handler;
     Bytes entry; // the sample description's one entry
@@ -118,6 +143,7 @@ struct Track {
     uint32_t chunks = 1;
     std::string_view offsets = "stco"; // or "co64", or "" for no offset table
     uint8_t media_header_version = 0;
+    uint8_t description_version = 0; // of stsd
 };
 
 uint32_t sample_count(const Track& track)
@@ -152,7 +178,7 @@ Bytes trak(const Track& track)
     Bytes offsets = be32(track.chunks);
     for (uint32_t i = 0; i < track.chunks; ++i)
         offsets += track.offsets == "co64" ? be32(1) + be32(i) : be32(i);
-    Bytes table = full_box("stsd", be32(1) + track.entry) + full_box("stts", be32(uint32_t(track.time_to_sample.size())) + times)
+    Bytes table = full_box("stsd", be32(1) + track.entry, track.description_version) + full_box("stts", be32(uint32_t(track.time_to_sample.size())) + times)
         + full_box("stsc", be32(uint32_t(runs.size())) + chunks_of) + full_box("stsz", sizes);
     if (!track.offsets.empty())
         table += full_box(track.offsets, offsets);
@@ -251,6 +277,55 @@ TEST_F(Mp4Probe, TracksFillTheRecord)
         EXPECT_EQ(info.audio_bit_rate, e.sample_size);
         EXPECT_EQ(info.tag_present[TAG_TITLE], 0);
     }
+}
+
+// Sound entries of QuickTime's versions 1 and 2 carry more fields before their child boxes, and
+// version 2 its real rate and channels after placeholders; in a description box of version 1 an
+// entry of version 1 is ISO's, laid out as version 0 with a large rate in `srat`.
+TEST_F(Mp4Probe, SoundEntryVersions)
+{
+    const Bytes with_esds = esds("\x12\x10");
+    Track iso_entry = sound_track(96000, 130, audio_entry("mp4a", 2, 16, 0, with_esds + full_box("srat", be32(96000))));
+    iso_entry.entry.replace(16, 2, be16(1));
+    iso_entry.description_version = 1;
+    Track iso_entry_without_rate_box = iso_entry;
+    iso_entry_without_rate_box.entry = audio_entry("mp4a", 1, 16, 48000, with_esds);
+    iso_entry_without_rate_box.entry.replace(16, 2, be16(1));
+
+    struct Case {
+        const char* name;
+        Track track;
+        int32_t channels, sample_rate, sample_size;
+    } cases[] = {
+        { "version 1, esds in wave", sound_track(44100, 130, audio_entry_v1("mp4a", 1, 16, 44100, wave_with_esds())), 1, 44100, 16 },
+        { "version 1, esds among the children", sound_track(22050, 130, audio_entry_v1("mp4a", 2, 16, 22050, with_esds)), 2, 22050, 16 },
+        { "version 1 without esds", sound_track(44100, 130, audio_entry_v1("mp4a", 2, 16, 44100, box("wave", box("frma", "mp4a")))), 0, 0, 0 },
+        { "version 1 PCM", sound_track(44100, 130, audio_entry_v1("in24", 2, 16, 44100, "")), 2, 44100, 16 },
+        { "version 2 PCM at 96 kHz", sound_track(96000, 130, audio_entry_v2("lpcm", 1, 24, 96000.0, "")), 1, 96000, 24 },
+        { "version 2 AAC: no bits per channel", sound_track(96000, 130, audio_entry_v2("mp4a", 1, 0, 96000.0, wave_with_esds())), 1, 96000, 16 },
+        { "version 2, six channels count as two", sound_track(48000, 130, audio_entry_v2("lpcm", 6, 16, 48000.0, "")), 2, 48000, 16 },
+        { "version 2, a fractional rate", sound_track(44100, 130, audio_entry_v2("lpcm", 2, 16, 44099.9, "")), 2, 44099, 16 },
+        { "version 2, a rate that is no number", sound_track(44100, 130, audio_entry_v2("lpcm", 2, 16, std::numeric_limits<double>::quiet_NaN(), "")), 2, 0, 16 },
+        { "version 2, a negative rate", sound_track(44100, 130, audio_entry_v2("lpcm", 2, 16, -44100.0, "")), 2, 0, 16 },
+        { "version 2, a rate past 32 bits", sound_track(44100, 130, audio_entry_v2("lpcm", 2, 16, 1e12, "")), 2, 0, 16 },
+        { "ISO version 1 with srat", iso_entry, 2, 96000, 16 },
+        { "ISO version 1 without srat", iso_entry_without_rate_box, 1, 48000, 16 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        _tag_MEDIA_INFO info = probe_bytes(mp4_file({ c.track }, "qt  "));
+        EXPECT_EQ(info.status, S_OK);
+        EXPECT_EQ(info.channels, c.channels);
+        EXPECT_EQ(info.sample_rate, c.sample_rate);
+        EXPECT_EQ(info.audio_bit_rate, c.sample_size);
+    }
+    // An entry shorter than its version's fields is no entry.
+    Bytes short_entry = audio_entry_v2("lpcm", 1, 24, 96000.0, "");
+    short_entry = be32(uint32_t(short_entry.size() - 1)) + short_entry.substr(4, short_entry.size() - 5);
+    _tag_MEDIA_INFO info = probe_bytes(mp4_file({ sound_track(96000, 130, short_entry) }));
+    EXPECT_EQ(info.status, S_OK);
+    EXPECT_EQ(info.sample_rate, 0);
+    EXPECT_EQ(info.channels, 0);
 }
 
 // Totals that pass 32 bits: 5.4 GB of video, and two hours at a microsecond timescale.
@@ -477,6 +552,7 @@ TEST_F(Mp4Probe, LengthsPastTheirBoxEndTheStructure)
 
 const std::filesystem::path media_folder = MP4_MEDIA;
 const char* const encoded_media[] = { "avc-aac.mp4", "two-audio.mp4", "video-longer.mp4", "mpeg4-aac.mp4", "audio.m4a" };
+const char* const quicktime_media[] = { "aac-v1.mov", "aac-v2.mov", "pcm-v2.mov" };
 
 uint32_t be32_at(const Bytes& bytes, size_t at)
 {
@@ -551,6 +627,27 @@ TEST_F(Mp4Probe, EncodedFilesMatchTheReferenceTools)
     }
 }
 
+// QuickTime movies with sound entries of versions 1 and 2, read as ffprobe and mediainfo read them.
+// The sample size is ffprobe's bits per sample where the sound is uncompressed; for compressed
+// sound only the 16-bit field that exiftool reads gives one.
+TEST_F(Mp4Probe, QuickTimeSoundEntriesMatchTheReferenceTools)
+{
+    for (const char* media : quicktime_media) {
+        SCOPED_TRACE(media);
+        const References reference = read_references(media_folder / media);
+        _tag_MEDIA_INFO info = probe_bytes(file_bytes(media_folder / media));
+        ASSERT_EQ(info.status, S_OK);
+        EXPECT_EQ(info.format, MEDIA_MP4);
+        EXPECT_EQ(info.duration, int32_t(std::stod(reference.at("ffprobe.format_duration"))));
+        for (const char* tool : { "ffprobe.audio0.", "mediainfo.audio0." }) {
+            EXPECT_EQ(info.sample_rate, reference_number(reference, tool + std::string("sample_rate")));
+            EXPECT_EQ(info.channels, reference_number(reference, tool + std::string("channels")));
+        }
+        const int64_t bits = reference_number(reference, "ffprobe.audio0.bits_per_sample");
+        EXPECT_EQ(info.audio_bit_rate, bits ? bits : reference_number(reference, "exiftool.AudioBitsPerSample"));
+    }
+}
+
 TEST_F(Mp4Probe, VideoInformationOfAnEncodedFile)
 {
     write(u"\\NAND\\avc-aac.mp4", file_bytes(media_folder / "avc-aac.mp4"));
@@ -585,7 +682,9 @@ TEST_F(Mp4Probe, AudioFileTitleIsItsName)
 // probe's result or none.
 TEST_F(Mp4Probe, TruncatedAndDamagedFilesGiveAStatus)
 {
-    for (const char* media : encoded_media) {
+    std::vector<const char*> every_file(std::begin(encoded_media), std::end(encoded_media));
+    every_file.insert(every_file.end(), std::begin(quicktime_media), std::end(quicktime_media));
+    for (const char* media : every_file) {
         SCOPED_TRACE(media);
         const Bytes bytes = file_bytes(media_folder / media);
         const size_t movie = bytes.find("moov") - 4;

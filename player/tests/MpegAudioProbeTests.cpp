@@ -55,12 +55,25 @@ Bytes audio(const Bytes& first_frame, size_t size)
 }
 
 // An ID3v2 frame in the layout of the tag's major version.
-Bytes id3_frame(int major, const std::string& id, const Bytes& content)
+Bytes id3_frame(int major, const std::string& id, const Bytes& content, uint8_t format_flags = 0)
 {
     uint32_t size = uint32_t(content.size());
     if (major == 2)
         return id + Bytes { char(size >> 16), char(size >> 8), char(size) } + content;
-    return id + (major == 4 ? syncsafe32(size) : be32(size)) + Bytes(2, '\0') + content;
+    return id + (major == 4 ? syncsafe32(size) : be32(size)) + '\0' + char(format_flags) + content;
+}
+
+// Bytes as unsynchronisation stores them: a zero after each FF that a zero, a byte of E0 or more or
+// the end follows.
+Bytes unsynchronised(const Bytes& plain)
+{
+    Bytes stored;
+    for (size_t i = 0; i < plain.size(); ++i) {
+        stored += plain[i];
+        if (uint8_t(plain[i]) == 0xFF && (i + 1 == plain.size() || plain[i + 1] == '\0' || uint8_t(plain[i + 1]) >= 0xE0))
+            stored += '\0';
+    }
+    return stored;
 }
 
 Bytes id3_tag(int major, const Bytes& frames, int flags = 0, size_t padding = 16)
@@ -353,6 +366,55 @@ TEST_F(MpegAudioProbeTest, ExtendedHeaderIsSkipped)
     }
 }
 
+// Unsynchronisation stuffs a zero after FF: after a UTF-16 mark, inside "ÿ" (FF 00) and at a
+// Latin-1 "ÿ" that ends a frame. Before version 2.4 it covers the whole tag and the frame sizes
+// count the bytes without it; in 2.4 each frame is stuffed by itself and its size counts the
+// stuffed bytes.
+TEST_F(MpegAudioProbeTest, UnsynchronisedTagsAreReadWithoutTheirStuffing)
+{
+    const Bytes title = Bytes("\1\xFF\xFE\xFF\0\x71\x67\xAC\x4E", 9); // "ÿ東京" in UTF-16 little-endian
+    const Bytes artist = Bytes("\1\xFF\xFE\xC6\0\x72\0\xF8\0", 9);    // "Ærø"
+    const Bytes album = Bytes("\0Caf\xE9 \xFF", 7);                   // "Café ÿ"
+    auto frames_v4 = [&](uint8_t title_flags, uint8_t artist_flags, bool stuffed) {
+        auto stored = [&](const Bytes& content, uint8_t flags) { return stuffed || (flags & 0x02) ? unsynchronised(content) : content; };
+        Bytes length = title_flags & 0x01 ? syncsafe32(uint32_t(title.size())) : "";
+        Bytes group = title_flags & 0x40 ? "\x07" : "";
+        return id3_frame(4, "TIT2", stored(group + length + title, title_flags), title_flags) + id3_frame(4, "TPE1", stored(artist, artist_flags), artist_flags)
+            + id3_frame(4, "TALB", stored(album, 0), 0);
+    };
+    const Bytes frames_v2 = id3_frame(2, "TT2", title) + id3_frame(2, "TP1", artist) + id3_frame(2, "TAL", album);
+    const Bytes frames_v3 = id3_frame(3, "TIT2", title) + id3_frame(3, "TPE1", artist) + id3_frame(3, "TALB", album);
+    const Bytes extended_v3 = be32(6) + Bytes("\xFF\xE0\0\0\0\0", 6); // bytes that need the stuffing themselves
+    struct Case {
+        const char* name;
+        Bytes tag;
+        const char16_t* title; // the artist and the album are read whole whenever this is
+    } cases[] = {
+        { "2.2, the whole tag", id3_tag(2, unsynchronised(frames_v2), 0x80), u"ÿ東京" },
+        { "2.3, the whole tag", id3_tag(3, unsynchronised(frames_v3), 0x80), u"ÿ東京" },
+        { "2.3 with an extended header", id3_tag(3, unsynchronised(extended_v3 + frames_v3), 0xC0), u"ÿ東京" },
+        { "2.3 without the flag keeps zeros after FF", id3_tag(3, frames_v3), u"ÿ東京" },
+        { "2.4, the tag's flag for every frame", id3_tag(4, frames_v4(0, 0, true), 0x80), u"ÿ東京" },
+        { "2.4, each frame's own flag", id3_tag(4, frames_v4(0x02, 0x02, false)), u"ÿ東京" },
+        { "2.4, the flag with a data length", id3_tag(4, frames_v4(0x03, 0x02, false)), u"ÿ東京" },
+        { "2.4, a group and a data length, no stuffing", id3_tag(4, frames_v4(0x41, 0, false)), u"ÿ東京" },
+        // A compressed or encrypted text cannot be read: the frames after it still are.
+        { "2.4, a compressed title", id3_tag(4, frames_v4(0x09, 0x02, false)), u"" },
+        { "2.4, an encrypted title", id3_tag(4, frames_v4(0x04, 0x02, false)), u"" },
+        { "2.3, a compressed title", id3_tag(3, id3_frame(3, "TIT2", be32(9) + title, 0x80) + id3_frame(3, "TPE1", artist) + id3_frame(3, "TALB", album)), u"" },
+        { "2.3, a grouped title", id3_tag(3, id3_frame(3, "TIT2", "\x07" + title, 0x20) + id3_frame(3, "TPE1", artist) + id3_frame(3, "TALB", album)), u"ÿ東京" },
+    };
+    device->component<CodePages>().set_ansi_code_page(1252);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        info = new_media_info();
+        ASSERT_EQ(probe(c.tag + audio(mpeg1_layer3_128k, 2048)), 1);
+        EXPECT_EQ(slot_text(TAG_TITLE), c.title);
+        EXPECT_EQ(slot_text(TAG_ARTIST), u"Ærø");
+        EXPECT_EQ(slot_text(TAG_ALBUM), u"Café ÿ");
+    }
+}
+
 TEST_F(MpegAudioProbeTest, TextEncodingsBecomeUtf16)
 {
     device->component<CodePages>().set_ansi_code_page(950);
@@ -561,7 +623,9 @@ TEST_F(MpegAudioProbeTest, TaggedFilesReadAsExiftoolReadsThem)
         const char* field;
         MediaTagSlot slot;
     } slots[] = { { "Title", TAG_TITLE }, { "Artist", TAG_ARTIST }, { "Album", TAG_ALBUM }, { "Track", TAG_TRACK } };
-    for (const char* media : { "tags-v23-utf16.mp3", "tags-v24-large.mp3", "tags-v1.mp3", "tags-genre.mp3" }) {
+    // The unsynchronised tags hold a Latin-1 text; the others' narrow texts are ASCII.
+    device->component<CodePages>().set_ansi_code_page(1252);
+    for (const char* media : { "tags-v23-utf16.mp3", "tags-v24-large.mp3", "tags-v1.mp3", "tags-genre.mp3", "unsync-v23.mp3", "unsync-v24.mp3" }) {
         SCOPED_TRACE(media);
         info = new_media_info();
         auto reference = references(media);
@@ -572,6 +636,10 @@ TEST_F(MpegAudioProbeTest, TaggedFilesReadAsExiftoolReadsThem)
             std::u16string expected = found == reference.end() ? u"" : from_utf8(found->second);
             EXPECT_EQ(slot_text(slot.slot), expected) << slot.field;
             EXPECT_EQ(info.tag_present[slot.slot], expected.empty() ? 0 : 1) << slot.field;
+            // mutagen, which reads unsynchronisation on its own, gives the same texts.
+            if (auto read = reference.find(std::string("mutagen.") + slot.field); read != reference.end()) {
+                EXPECT_EQ(slot_text(slot.slot), from_utf8(read->second)) << slot.field;
+            }
         }
         auto genre = reference.find("exiftool.Genre");
         EXPECT_EQ(info.genre_index, genre == reference.end() ? -1 : genre_numbers.at(genre->second));

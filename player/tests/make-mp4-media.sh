@@ -26,8 +26,13 @@ ffmpeg_quiet -f lavfi -i "$(picture 5.5)" -f lavfi -i "$(tone 440 2.5 48000)" "$
 ffmpeg_quiet -f lavfi -i "$(picture 2.5)" -f lavfi -i "$(tone 440 2.5 32000)" -c:v mpeg4 -vf setsar=12/11 -c:a aac mpeg4-aac.mp4
 # The iPod muxer writes the audio-only brand "M4A ".
 ffmpeg_quiet -f lavfi -i "$(tone 440 3.5 44100)" -c:a aac -f ipod audio.m4a
+# QuickTime movies: the muxer writes AAC in a sound entry of version 1 (its esds inside a `wave`
+# box), and a rate above 16 bits in one of version 2.
+ffmpeg_quiet -f lavfi -i "$(tone 440 3.5 44100)" -c:a aac -f mov aac-v1.mov
+ffmpeg_quiet -f lavfi -i "$(tone 440 3.5 96000)" -c:a pcm_s24le -f mov pcm-v2.mov
+ffmpeg_quiet -f lavfi -i "$(tone 440 3.5 96000)" -c:a aac -ac 2 -f mov aac-v2.mov
 
-for media in *.mp4 *.m4a; do
+for media in *.mp4 *.m4a *.mov; do
     {
         ffprobe -v error -show_entries format=duration -of default=nw=1 "$media" | sed 's/^/ffprobe.format_/'
         if [ -n "$(ffprobe -v error -select_streams v:0 -show_entries stream=index -of csv=p=0 "$media")" ]; then
@@ -42,7 +47,7 @@ for media in *.mp4 *.m4a; do
         audio_streams=$(ffprobe -v error -select_streams a -show_entries stream=index -of csv=p=0 "$media" | wc -l)
         echo "ffprobe.audio_streams=$audio_streams"
         for ((i = 0; i < audio_streams; i++)); do
-            ffprobe -v error -select_streams "a:$i" -show_entries stream=sample_rate,channels,duration -of default=nw=1 "$media" |
+            ffprobe -v error -select_streams "a:$i" -show_entries stream=sample_rate,channels,bits_per_sample,duration -of default=nw=1 "$media" |
                 sed "s/^/ffprobe.audio$i./"
         done
         mediainfo --Inform="Audio;mediainfo.audio%StreamKindID%.sample_rate=%SamplingRate%\nmediainfo.audio%StreamKindID%.channels=%Channel(s)%\n" "$media"

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Makes the MPEG audio test media in the folder given (Debian's ffmpeg, lame and id3v2) and, beside
-# each file, what independent tools read from it: NAME.ref holds lines "tool.field=value" from
-# ffprobe, mediainfo and exiftool, which the tests compare with the probe's record.
+# Makes the MPEG audio test media in the folder given (Debian's ffmpeg, lame and id3v2, and
+# make-unsynchronised-tags.py for the tags no Debian tool writes) and, beside each file, what
+# independent tools read from it: NAME.ref holds lines "tool.field=value" from ffprobe, mediainfo,
+# exiftool and mutagen, which the tests compare with the probe's record.
 set -euo pipefail
 out=${1:?usage: make-mpeg-audio-media.sh FOLDER}
+make_unsynchronised=$(dirname "$(readlink -f "$0")")/make-unsynchronised-tags.py
 mkdir -p "$out"
 cd "$out"
 scratch=$(mktemp -d)
@@ -37,6 +39,9 @@ id3v2 -1 -t "Only version one" -a "Old Artist" -A "Old Album" -g 17 tags-v1.mp3
 # ID3v2.3 with a numbered genre "(13)" and an ID3v1 tag beside it.
 lame --quiet --cbr -b 128 "$scratch/stereo.wav" tags-genre.mp3
 id3v2 -t "Numbered genre" -a "Some Artist" -g 13 tags-genre.mp3
+# Unsynchronised tags: version 2.3 as a whole, version 2.4 frame by frame.
+/usr/bin/python3 "$make_unsynchronised" cbr128.mp3 unsync-v23.mp3 2.3
+/usr/bin/python3 "$make_unsynchronised" cbr128.mp3 unsync-v24.mp3 2.4
 
 for media in *.mp3 *.mp2 *.aac; do
     {
@@ -49,6 +54,15 @@ for media in *.mp3 *.mp2 *.aac; do
         if [[ $media == *.mp3 ]]; then
             exiftool -s -s -ID3:Title -ID3:Artist -ID3:Album -ID3:Track -ID3:Genre "$media" |
                 sed -n 's/^\([A-Za-z]*\): \(..*\)$/exiftool.\1=\2/p'
+            /usr/bin/python3 -c '
+import sys, mutagen.id3
+try:
+    tags = mutagen.id3.ID3(sys.argv[1])
+except mutagen.id3.ID3NoHeaderError:
+    sys.exit()
+for field, frame in (("Title", "TIT2"), ("Artist", "TPE1"), ("Album", "TALB"), ("Track", "TRCK")):
+    if frame in tags:
+        print("mutagen.%s=%s" % (field, tags[frame].text[0]))' "$media"
         fi
     } >"$media.ref"
 done

@@ -231,6 +231,25 @@ TEST_F(MelodoPlayback, OnlyTheTimeDigitsThatChangeAreRedrawn)
     EXPECT_EQ(colons, 2);
 }
 
+// The clock's tick redraws digits, colons and the scrolling title every second of a song: the
+// pictures it draws are loaded once, not on every tick.
+TEST_F(MelodoPlayback, TheSecondTickLoadsNoPicture)
+{
+    write_list({ "three" });
+    CMelodoDlg* dialog = start();
+    ASSERT_NE(dialog, nullptr);
+    tap(*dialog, CMelodoDlg::btn_play);
+    pass(1000);
+    const uint64_t loads = device->component<Gdi>().resource_loads();
+    forget_drawing();
+    pass(4000);
+    int digits = 0;
+    for (auto& entry : drawn())
+        digits += entry.bitmap_id >= IDB_DIGIT_FIRST && entry.bitmap_id <= IDB_DIGIT_FIRST + 9 && entry.painted;
+    EXPECT_EQ(digits, 4) << "the clock ticked every second";
+    EXPECT_EQ(device->component<Gdi>().resource_loads(), loads);
+}
+
 TEST_F(MelodoPlayback, ALongTitleScrollsByACharacterASecond)
 {
     write_list({ "long" });

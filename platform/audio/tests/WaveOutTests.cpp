@@ -360,26 +360,28 @@ TEST_F(SoundTest, AProcessThatEndsTakesItsStreamsWithIt)
     CloseHandle(info.hThread);
 }
 
-// How loud a stream is heard now: the loudest sample of its latest played buffer, scaled by the
-// stream's and the output's volumes, so that a muted output or a run of zeros counts as silence
-// while samples flow.
-TEST_F(SoundTest, ARunsLevelIsItsLatestBufferAsHeard)
+// How loud a stream is heard now: the loudest sample of what it played in the last 50 ms, scaled
+// by the stream's and the output's volumes, so that a muted output or a run of zeros counts as
+// silence while samples flow. Buffers of a second each, as a decoder writes them: the level must
+// follow the sound within a few tens of milliseconds, not when a buffer is done.
+TEST_F(SoundTest, ARunsLevelFollowsWhatItPlayedLast)
 {
     struct Case {
         const char* what;
         uint16_t bits;
-        int16_t loud;      // the first buffer's samples
-        int16_t latest;    // the second's
+        int16_t loud;   // the first buffer's samples
+        int16_t latest; // the second's
         DWORD stream_volume;
         DWORD device_volume;
+        uint32_t first_level;
         uint32_t level;
     };
     const Case cases[] = {
-        { "16-bit, full volume", 16, 20000, -12000, 0xFFFFFFFF, 0xFFFFFFFF, 12000 },
-        { "8-bit samples count as 16-bit", 8, 0x4000, -0x2000, 0xFFFFFFFF, 0xFFFFFFFF, 0x2000 },
-        { "the stream at half", 16, 20000, 12000, 0x80008000, 0xFFFFFFFF, 6000 },
-        { "the output muted", 16, 20000, 12000, 0xFFFFFFFF, 0, 0 },
-        { "zeros after sound", 16, 20000, 0, 0xFFFFFFFF, 0xFFFFFFFF, 0 },
+        { "16-bit, full volume", 16, 20000, -12000, 0xFFFFFFFF, 0xFFFFFFFF, 20000, 12000 },
+        { "8-bit samples count as 16-bit", 8, 0x4000, -0x2000, 0xFFFFFFFF, 0xFFFFFFFF, 0x4000, 0x2000 },
+        { "the stream at half", 16, 20000, 12000, 0x80008000, 0xFFFFFFFF, 10000, 6000 },
+        { "the output muted", 16, 20000, 12000, 0xFFFFFFFF, 0, 0, 0 },
+        { "zeros after sound", 16, 20000, 0, 0xFFFFFFFF, 0xFFFFFFFF, 20000, 0 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -388,21 +390,20 @@ TEST_F(SoundTest, ARunsLevelIsItsLatestBufferAsHeard)
         ASSERT_EQ(waveOutOpen(&stream, 0, &format, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
         ASSERT_EQ(waveOutSetVolume(stream, c.stream_volume), MMSYSERR_NOERROR);
         ASSERT_EQ(waveOutSetVolume(nullptr, c.device_volume), MMSYSERR_NOERROR);
-        Buffers first(stream, constant_samples(8000, 2, c.bits, c.loud, 100), 1);
-        Buffers second(stream, constant_samples(8000, 2, c.bits, c.latest, 100), 1);
+        Buffers first(stream, constant_samples(8000, 2, c.bits, c.loud, 1000), 1);
+        Buffers second(stream, constant_samples(8000, 2, c.bits, c.latest, 1000), 1);
         first.write_all(stream);
         second.write_all(stream);
-        device->advance(50);
-        EXPECT_EQ(sound.stream_plays().back().level, 0u) << "nothing has played to the end yet";
-        device->advance(100);
-        uint32_t after_first = sound.stream_plays().back().level;
-        device->advance(100);
-        auto play = sound.stream_plays().back();
-        EXPECT_EQ(play.stop_ms, std::optional<uint64_t>(device->clock().now_ms() - 50));
-        EXPECT_NEAR(double(play.level), double(c.level), 1.0);
-        if (c.device_volume != 0) {
-            EXPECT_GT(after_first, SoundDevice::silence_level) << "the first buffer was heard";
-        }
+        auto level_after = [&](uint64_t ms) {
+            device->advance(ms);
+            return double(sound.stream_plays().back().level);
+        };
+        EXPECT_EQ(level_after(0), 0.0) << "nothing has played yet";
+        EXPECT_NEAR(level_after(30), c.first_level, 1.0) << "the first buffer is heard as it starts";
+        EXPECT_NEAR(level_after(1000), std::max(c.first_level, c.level), 1.0) << "both lie in the window";
+        EXPECT_NEAR(level_after(50), c.level, 1.0) << "the first buffer's sound has stopped";
+        EXPECT_NEAR(level_after(1000), c.level, 1.0) << "as it stopped: the end of the second buffer";
+        EXPECT_EQ(sound.stream_plays().back().stop_ms, std::optional<uint64_t>(device->clock().now_ms() - 80));
         EXPECT_EQ(waveOutClose(stream), MMSYSERR_NOERROR);
     }
 }
