@@ -96,16 +96,9 @@ std::shared_ptr<RegistryNode> Registry::root(Root which)
 
 bool Registry::flush()
 {
-    bool written = false;
-    {
-        std::lock_guard guard(m_lock);
-        ++m_flush_count;
-        written = write_file();
-    }
-    // A power cut planned during the write stops the device here, where no lock is held.
-    if (m_power_cut)
-        m_device.stop(StopReason::Reset);
-    return written;
+    std::lock_guard guard(m_lock);
+    ++m_flush_count;
+    return write_file();
 }
 
 size_t Registry::flush_count() const
@@ -119,7 +112,7 @@ void Registry::device_stopping(StopReason reason)
     if (reason != StopReason::PowerOff && reason != StopReason::Destroyed)
         return;
     std::lock_guard guard(m_lock);
-    if (m_changed && !m_power_cut)
+    if (m_changed)
         write_file();
 }
 
@@ -155,11 +148,10 @@ bool Registry::keep_file_aside()
     }
 }
 
-// With the lock held: whether a power cut planned by a test falls on the next step of the write.
+// With the lock held: whether a power cut planned by a test came before the next step of the write.
 bool Registry::power_cut_due()
 {
-    m_power_cut = m_power_cut || m_device.component<FileSystem>().file_faults().power_cut_due(FileFaults::registry_place);
-    return m_power_cut;
+    return m_device.component<FileSystem>().file_faults().power_cut_due(FileFaults::registry_place);
 }
 
 // With the lock held. The text goes to a side file first, so that a failed write never leaves a

@@ -76,8 +76,6 @@ private:
     size_t m_flush_count = 0;
     size_t m_skipped_lines = 0;
     bool m_keep_file_aside = false;
-    // A test's power cut fell during a write: nothing more is written, and the device stops.
-    bool m_power_cut = false;
     // Planned read failures by folded value name: how many reads still fail, and with what.
     std::map<std::u16string, std::pair<unsigned, LONG>> m_read_failures;
 };

@@ -67,6 +67,7 @@ void FileFaults::clear()
     m_plans.clear();
     m_cut_places.clear();
     m_cut_at = m_counted_changes = 0;
+    m_power_cut = false;
 }
 
 void FileFaults::cut_power_at(unsigned nth, std::vector<std::u16string> places)
@@ -77,6 +78,13 @@ void FileFaults::cut_power_at(unsigned nth, std::vector<std::u16string> places)
     m_cut_places = std::move(places);
     m_cut_at = nth;
     m_counted_changes = 0;
+    m_power_cut = false;
+}
+
+bool FileFaults::power_was_cut() const
+{
+    std::lock_guard guard(m_lock);
+    return m_power_cut;
 }
 
 unsigned FileFaults::counted_changes() const
@@ -88,13 +96,16 @@ unsigned FileFaults::counted_changes() const
 bool FileFaults::power_cut_due(std::u16string_view path)
 {
     std::lock_guard guard(m_lock);
+    if (m_power_cut)
+        return true;
     if (m_cut_places.empty())
         return false;
     auto key = key_of(path);
     bool watched = std::any_of(m_cut_places.begin(), m_cut_places.end(), [&](const std::u16string& place) {
         return key == place || (key.starts_with(place) && (place.ends_with(u'\\') || key[place.size()] == u'\\'));
     });
-    return watched && ++m_counted_changes == m_cut_at;
+    m_power_cut = watched && ++m_counted_changes == m_cut_at;
+    return m_power_cut;
 }
 
 DWORD FileFaults::read_error(std::u16string_view path)

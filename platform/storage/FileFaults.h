@@ -30,14 +30,15 @@ public:
     std::vector<DWORD> watched_sizes(std::u16string_view path) const;
     // Power cuts for the tests of stored files: from now on the changes to files at or below any of
     // `places` (device paths of files or folders) are counted, and the n-th one (1: the next) cuts
-    // the device's power before it is made. A change is a file made or cut to nothing, a write, a
-    // move from or to the place and a removal; the registry's file counts as `registry_place`. A
-    // count of 0 only counts. `counted_changes` tells how many were seen, so a harness that cuts at
-    // 1, 2, … knows when a run made every change without meeting its cut.
+    // the power before it is made: it and every change after it, anywhere, fail, so the storage
+    // stays as the cut left it whatever the running threads do next (the test then stops the
+    // device). A change is a file made or cut to nothing, a write, a move from or to the place and
+    // a removal; the registry's file counts as `registry_place`. A count of 0 only counts.
     void cut_power_at(unsigned nth, std::vector<std::u16string> places);
     unsigned counted_changes() const;
+    bool power_was_cut() const;
     static constexpr std::u16string_view registry_place = u"\\registry.reg";
-    // Whether the change about to be made to `path` is the planned cut (counting it).
+    // Whether the change about to be made to `path` falls after the planned cut (counting it).
     bool power_cut_due(std::u16string_view path);
     // Forgets every plan and every recorded size.
     void clear();
@@ -71,6 +72,7 @@ private:
     std::vector<std::u16string> m_cut_places;
     unsigned m_cut_at = 0;
     unsigned m_counted_changes = 0;
+    bool m_power_cut = false;
 };
 
 } // namespace kivo

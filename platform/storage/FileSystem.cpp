@@ -409,11 +409,7 @@ DWORD FileSystem::cut_power_before(std::u16string_view path, std::u16string_view
     bool due = m_file_faults->power_cut_due(path);
     if (!due && !other.empty())
         due = m_file_faults->power_cut_due(other);
-    if (!due)
-        return ERROR_SUCCESS;
-    // A simulated thread never comes back from the cut; the controller finds the device stopped.
-    m_device.stop(StopReason::Reset);
-    return ERROR_NOT_READY;
+    return due ? ERROR_NOT_READY : ERROR_SUCCESS;
 }
 
 DWORD FileSystem::remove_file(std::u16string_view path)

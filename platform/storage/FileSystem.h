@@ -90,8 +90,8 @@ private:
     // Brings the volume's count of used bytes in line with a file that went from `before` to
     // `after` bytes, of which `reserved` were taken beforehand.
     void settle(VolumeId, uint64_t reserved, uint64_t before, uint64_t after);
-    // A planned power cut before a change to `path` (or, for a move, `other`): the device stops
-    // and the answer is ERROR_NOT_READY; 0 otherwise.
+    // ERROR_NOT_READY when a planned power cut came before this change to `path` (or, for a move,
+    // `other`); 0 otherwise.
     DWORD cut_power_before(std::u16string_view path, std::u16string_view other = {});
 
     FileInfo info_of(const ResolvedPath&) const;

@@ -348,13 +348,15 @@ TEST_F(RegistryFixture, APowerCutAtAnyStepOfAWriteKeepsATreeAndTheUnreadLine)
         plan_power_cut(*m_device, cut, { std::u16string(FileFaults::registry_place) });
         LONG flushed = RegFlushKey(HKEY_LOCAL_MACHINE);
         bool was_cut = power_was_cut(*m_device);
+        cut_off(*m_device);
         restart();
         auto value = read_value(HKEY_LOCAL_MACHINE, u"CORVANE", u"PRODUCTID");
         EXPECT_EQ(value.result, ERROR_SUCCESS) << "cut " << cut;
-        if (was_cut)
+        if (was_cut) {
             EXPECT_TRUE(value.data == text_bytes(u"old") || value.data == text_bytes(u"new")) << "cut " << cut;
-        else
+        } else {
             EXPECT_EQ(flushed, ERROR_SUCCESS);
+        }
         bool line_kept = false;
         for (auto& entry : std::filesystem::directory_iterator(m_root))
             line_kept = line_kept
@@ -390,10 +392,11 @@ TEST_F(RegistryFixture, AStartTakesAWholeNewFileOnlyWhenTheRegistryFileIsMissing
         std::ofstream(m_root / "registry.reg.new", std::ios::binary) << c.new_file;
         restart();
         auto value = read_value(HKEY_LOCAL_MACHINE, u"CORVANE", u"PRODUCTID");
-        if (c.expected)
+        if (c.expected) {
             EXPECT_EQ(value.data, text_bytes(c.expected)) << c.name;
-        else
+        } else {
             EXPECT_EQ(value.result, ERROR_FILE_NOT_FOUND) << c.name;
+        }
         EXPECT_FALSE(std::filesystem::exists(m_root / "registry.reg.new")) << c.name;
     }
 }

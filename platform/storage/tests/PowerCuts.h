@@ -11,9 +11,10 @@
 namespace kivo::test {
 
 // The power-cut harness for writers of stored files. `run(cut)` boots a device, plans the cut with
-// `plan_power_cut` and lets the writer go, checks what the next boot finds and answers whether the
-// cut was met (the device stopped). The cuts go 1, 2, … until a run makes every change without
-// meeting its cut; the answer is how many cuts were made, each before one change of the write.
+// `plan_power_cut`, lets the writer go, stops the device where it stands (`cut_off`), checks what
+// the next boot finds and answers whether the cut was met. The cuts go 1, 2, … until a run makes
+// every change without meeting its cut; the answer is how many cuts were made, each before one
+// change of the write.
 template<typename Run>
 unsigned for_each_power_cut(Run run)
 {
@@ -31,7 +32,13 @@ inline void plan_power_cut(Device& device, unsigned cut, std::vector<std::u16str
 
 inline bool power_was_cut(Device& device)
 {
-    return device.stop_reason() == StopReason::Reset;
+    return device.component<FileSystem>().file_faults().power_was_cut();
+}
+
+// The device stops where it stands, as the power going does: what it held in memory is lost.
+inline void cut_off(Device& device)
+{
+    device.stop(StopReason::Reset);
 }
 
 } // namespace kivo::test
