@@ -185,6 +185,10 @@ void CDialdeckDlg::OnIncomingSMS(SmsRecord* received)
         // The stored messages are kept rather than replaced by this one; the popup showed it.
         OutputDebugString(u"phone link: the stored SMS file cannot be read; the new message is not stored\r\n");
         break;
+    case SmsStoreResult::OtherPhone:
+        // Its messages are kept; the phone keeps this one, and the next download brings it.
+        OutputDebugString(u"phone link: the stored SMS file is another phone's; the new message is not stored\r\n");
+        break;
     case SmsStoreResult::NotWritten:
         // The saver measures the whole file against the card: a refusal is a full card (or one
         // taken out meanwhile), never a stored message.
