@@ -921,8 +921,9 @@ struct ProcessHold {
 ProcessLocal<ProcessHold> process_hold;
 
 // A stop between the two writes of a choice of default phone leaves the settings file naming the
-// phone chosen before, whose identity the phone link would stamp on the new phone's files: the
-// registry's phone is the choice, and the file is brought in line before the phone link reads it.
+// phone chosen before, whose identity the phone link would stamp on the new
+// phone's files: the registry's phone is the choice, and the file is brought in line before the
+// phone link reads it.
 void settle_settings_file(ManagerState& state)
 {
     auto address = default_phone();
@@ -930,7 +931,12 @@ void settle_settings_file(ManagerState& state)
         return;
     auto phone = state.phones().phone(*address);
     auto path = settings_file(state);
-    if (!phone || !phone->paired || mobile_settings_name(path, phone->identity))
+    if (!phone || !phone->paired)
+        return;
+    // Only a file that names another phone is such a leftover; one without an IMEI (written by
+    // hand, or before any phone was chosen) stays as it is.
+    auto imei = mobile_settings_imei(path);
+    if (!imei || imei->empty() || *imei == to_utf8(phone->identity.imei))
         return;
     if (!write_mobile_settings(path, phone->identity))
         state.device().write_debug(u"zol: mobile_setting.ini does not name the default phone and could not be written\r\n");

@@ -2,6 +2,7 @@
 
 #include "platform/bluetooth/PhoneData.h"
 
+#include <optional>
 #include <string>
 
 namespace kivo {
@@ -14,9 +15,9 @@ namespace kivo {
 // old file in one step; on failure the old file stays and the answer is false.
 bool write_mobile_settings(const std::u16string& path, const PhoneIdentity&);
 
-// Whether section "mobile" of the settings file names the phone by its IMEI (the phone link takes
-// the owner of its stored files from that key); false when the file or the key is missing.
-bool mobile_settings_name(const std::u16string& path, const PhoneIdentity&);
+// The IMEI in section "mobile" of the settings file (the phone link takes the owner of its stored
+// files from that key); none when the file or the key is missing.
+std::optional<std::string> mobile_settings_imei(const std::u16string& path);
 
 // The settings text with the phone's keys put in; for the writer and its tests.
 std::string merge_mobile_settings(const std::string& old_text, const PhoneIdentity&);
