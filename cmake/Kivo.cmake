@@ -56,6 +56,9 @@ function(kivo_add_tests target)
     if(ARG_FIXTURES)
         set(fixtures FIXTURES_REQUIRED ${ARG_FIXTURES})
     endif()
+    # A case apart that skips shows as skipped; a whole program would pass with one case skipped
+    # inside it, so there a skip fails the program: what it did not check was not checked.
+    set(skipped "\\[  SKIPPED \\]")
     if(KIVO_TEST_CASES_APART)
         gtest_discover_tests(${target}
             DISCOVERY_MODE PRE_TEST
@@ -67,11 +70,11 @@ function(kivo_add_tests target)
         foreach(shard RANGE ${last})
             add_test(NAME ${target}.${shard} COMMAND ${target})
             set_tests_properties(${target}.${shard} PROPERTIES LABELS ${ARG_LABEL} ${fixtures}
-                ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
+                FAIL_REGULAR_EXPRESSION "${skipped}" ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
         endforeach()
     else()
         add_test(NAME ${target} COMMAND ${target})
-        set_tests_properties(${target} PROPERTIES LABELS ${ARG_LABEL} ${fixtures})
+        set_tests_properties(${target} PROPERTIES LABELS ${ARG_LABEL} ${fixtures} FAIL_REGULAR_EXPRESSION "${skipped}")
     endif()
 endfunction()
 

@@ -2,8 +2,9 @@
 # Builds the fuzz targets (preset fuzz) and runs each one over its seed corpus for SECONDS
 # (default 600), as many at once as the machine has cores (JOBS); with TARGETs named
 # (`fuzz/run-all.sh 60 media_file wave_file`, the "fuzz_" may be left out) only those are built
-# and run. Each target runs with -timeout=10 -rss_limit_mb=2048 and then the options its
-# declaration in fuzz/CMakeLists.txt adds (the media targets' shorter timeout and malloc limit).
+# and run. Each target runs with -timeout=10 -rss_limit_mb=2048, -max_len of its longest seed when
+# that is over libFuzzer's 1 MiB, and then the options its declaration in fuzz/CMakeLists.txt adds
+# (the media targets' shorter timeout and malloc limit).
 # An input that crashes a target, leaks, runs out of memory or times out is kept in the target's
 # seed corpus, fuzz/corpus/<name>/, so every later run starts from it: mend the fault
 # and commit the input beside the other seeds. With --print nothing is written into the tree and
@@ -72,9 +73,16 @@ trap 'rm -rf "$scratch"' EXIT
 # The targets run side by side, one per core; each reports once all have ended.
 run_target() {
     local target=$1 work=$2
-    local -a options
+    local -a options length=()
     read -r -a options <<<"$3"
-    if "build/fuzz/bin/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "${options[@]}" \
+    # Without -max_len libFuzzer cuts every seed to 1 MiB and never tries the rest of a longer one;
+    # a target whose corpus holds longer seeds gets the longest one's length.
+    local longest
+    longest=$(find "$work/corpus" -type f -printf '%s\n' | sort -n | tail -n 1)
+    if ((${longest:-0} > 1048576)); then
+        length=(-max_len="$longest")
+    fi
+    if "build/fuzz/bin/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "${length[@]}" "${options[@]}" \
         -artifact_prefix="$work/found/" "$work/corpus" >"$work/log" 2>&1; then
         echo 0 >"$work/status"
     else

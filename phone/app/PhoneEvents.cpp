@@ -70,6 +70,12 @@ void StoreIncomingSms(const SmsRecord& message)
         OutputDebugString(u"phone link: the stored SMS file cannot be read; the new message is not stored\r\n");
         CZolManagerAPI::ShowError(MANAGER_COPY_FAILED);
         break;
+    case SmsStoreResult::OtherPhone:
+        // Another phone's messages are kept; this phone keeps the message, and its next download
+        // brings it.
+        OutputDebugString(u"phone link: the stored SMS file is another phone's; the new message is not stored\r\n");
+        CZolManagerAPI::ShowError(MANAGER_COPY_FAILED);
+        break;
     case SmsStoreResult::NotWritten:
         CZolManagerAPI::ShowError(NotStoredResult(GetLastError()));
         break;

@@ -130,7 +130,8 @@ enum class LoadOutcome {
     Loaded,
     Missing,    // no such file
     Unreadable, // the file is there but could not be read (an I/O error)
-    Refused,    // the file was read but is not ours to load (damaged, older, another phone's)
+    Refused,    // the file was read but is not ours to load (damaged, older)
+    Foreign,    // a whole header of another phone's file
 };
 
 // A stored file read from its start; a read answers true only when it got every byte asked for.
@@ -194,8 +195,9 @@ private:
 };
 
 // Reads the magic (compared without regard to case) and the version, and for the phone's files
-// the owner, which must be the current phone exactly.
-bool read_header(StoredFileReader& file, std::u16string_view magic, bool owned)
+// the owner, which must be the current phone exactly; `foreign` (when given) tells a file of
+// another phone from a damaged one.
+bool read_header(StoredFileReader& file, std::u16string_view magic, bool owned, bool* foreign = nullptr)
 {
     std::u16string seen(magic.size(), u'\0');
     if (!file.read(seen.data(), static_cast<DWORD>(magic.size() * sizeof(WCHAR))) || !kivo::equals_ignoring_case(seen, magic))
@@ -212,7 +214,10 @@ bool read_header(StoredFileReader& file, std::u16string_view magic, bool owned)
     if (!file.read(owner.data(), static_cast<DWORD>(owner.size())))
         return false;
     std::u16string imei = GetCurrentIMEI();
-    return owner.size() == (imei.size() + 1) * sizeof(WCHAR) && std::memcmp(owner.data(), imei.c_str(), owner.size()) == 0;
+    bool ours = owner.size() == (imei.size() + 1) * sizeof(WCHAR) && std::memcmp(owner.data(), imei.c_str(), owner.size()) == 0;
+    if (foreign)
+        *foreign = !ours;
+    return ours;
 }
 
 // Appends the fixed-size records that follow the count, never more than the file holds.
@@ -264,10 +269,13 @@ LoadOutcome load_list(const std::u16string& path, std::u16string_view magic, boo
     StoredFileReader file(path);
     if (!file.is_open())
         return file.outcome();
-    bool loaded = read_header(file, magic, owned) && read_records(file, records);
+    bool foreign = false;
+    bool loaded = read_header(file, magic, owned, &foreign) && read_records(file, records);
     if (loaded)
         return LoadOutcome::Loaded;
-    return file.outcome() == LoadOutcome::Unreadable ? LoadOutcome::Unreadable : LoadOutcome::Refused;
+    if (file.outcome() == LoadOutcome::Unreadable)
+        return LoadOutcome::Unreadable;
+    return foreign ? LoadOutcome::Foreign : LoadOutcome::Refused;
 }
 
 } // namespace
@@ -394,6 +402,7 @@ bool AddDeviceToFile(const std::u16string& path, const DeviceRecord* device)
         // Saving now would wipe every pairing that could not be read.
         return false;
     case LoadOutcome::Refused:
+    case LoadOutcome::Foreign:
         devices.clear();
         break;
     case LoadOutcome::Loaded:
@@ -417,6 +426,9 @@ SmsStoreResult AddSmsToFile(const std::u16string& path, const SmsRecord& message
     case LoadOutcome::Unreadable:
         // Saving now would wipe every stored message that could not be read.
         return SmsStoreResult::Unreadable;
+    case LoadOutcome::Foreign:
+        // Another phone's messages are not this message's to replace.
+        return SmsStoreResult::OtherPhone;
     case LoadOutcome::Refused:
         messages.clear();
         break;

@@ -75,9 +75,10 @@ enum class SmsStoreResult {
     Stored,
     Unreadable, // the stored file is there but could not be read; it is left as it is
     NotWritten, // the save was refused or failed; the platform's last error says why (SaveSMSFile)
+    OtherPhone, // the stored file is another phone's; it is left as it is
 };
-// Puts an arrived message at the head of the stored SMS file. A file of another phone, or a damaged
-// or older one, is replaced by a list of the message alone; one that cannot be read is not touched.
+// Puts an arrived message at the head of the stored SMS file. A damaged or older file is replaced by
+// a list of the message alone; one that cannot be read, or another phone's, is not touched.
 SmsStoreResult AddSmsToFile(const std::u16string& path, const SmsRecord& message);
 
 // The display name of the first stored contact with a number field equal to `number` (ignoring

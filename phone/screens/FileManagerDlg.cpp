@@ -47,6 +47,7 @@ BOOL CFileManagerDlg::OnInitDialog()
     LayOutList(u"FileManager", u"panel.ini", true);
     CPagedButtonList::SetEnabled(m_statusLayout.FindButtonByName(u"get"), false);
     m_icons.Load(m_skinFile.c_str(), { u"Fileimage", u"FileSelimage", u"Folderimage", u"Norimage" });
+    CFileProgDlg::RemoveLeftovers();
     ShowNow();
     PostMessage(WM_PHONE_LOAD);
     return TRUE;

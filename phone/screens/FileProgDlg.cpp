@@ -7,6 +7,9 @@
 #include "platform/include/program_services.h"
 
 #include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -30,17 +33,32 @@ bool CardGone()
 }
 
 // A name in the folder that no file has: the copy is made under it, so that nothing of the card is
-// touched before the copy is whole. Empty when every name is taken.
+// touched before the copy is whole. The folder holds finitely many files, so one is always free.
 std::u16string TemporaryName(const std::u16string& folder)
 {
-    for (int number = 0; number < 1000; ++number) {
-        char name[16];
-        std::snprintf(name, sizeof(name), "~copy%03d.tmp", number);
+    for (unsigned number = 0;; ++number) {
+        char name[24];
+        std::snprintf(name, sizeof(name), "~copy%03u.tmp", number);
         std::u16string path = folder + std::u16string(name, name + std::char_traits<char>::length(name));
         if (GetFileAttributes(path.c_str()) == INVALID_FILE_ATTRIBUTES)
             return path;
     }
-    return {};
+}
+
+// What an interrupted copy leaves in the card's folder: its temporary file ("~copy000.tmp", whole
+// when the stop came after the manager had put it together) and the manager's part of it
+// ("~copy000.tmp.part").
+bool IsCopyLeftover(std::u16string_view name)
+{
+    constexpr std::u16string_view head = u"~copy";
+    if (!name.starts_with(head))
+        return false;
+    name.remove_prefix(head.size());
+    size_t digits = 0;
+    while (digits < name.size() && name[digits] >= u'0' && name[digits] <= u'9')
+        ++digits;
+    name.remove_prefix(digits);
+    return digits > 0 && (name == u".tmp" || name == u".tmp.part");
 }
 
 struct CopyOutcome {
@@ -57,9 +75,8 @@ CopyOutcome CopyToCard(const FileEntry& entry)
     std::u16string target;
     if (!CopyDestination(folder, entry, &target))
         return { MANAGER_COPY_FAILED, false };
+    CFileProgDlg::RemoveLeftovers();
     std::u16string temporary = TemporaryName(folder);
-    if (temporary.empty())
-        return { MANAGER_COPY_FAILED, false };
     auto request = std::make_unique<GetFileRequest>();
     WriteRecordText(request->destination, temporary);
     request->file = entry;
@@ -94,6 +111,23 @@ void FileGetThread(CProgressJob& base)
 CFileProgDlg::CFileProgDlg(CWnd* parent)
     : CDownloadProgressDlg(IDD_PROGRESSDLG_FILE, u"ProgDlg2.ini", parent, *g_fileCopy)
 {
+}
+
+void CFileProgDlg::RemoveLeftovers()
+{
+    std::u16string folder = STORAGE_CARD_FOLDER;
+    WIN32_FIND_DATA found {};
+    HANDLE search = FindFirstFile((folder + u"~copy*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    std::vector<std::u16string> leftovers;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsCopyLeftover(found.cFileName))
+            leftovers.push_back(found.cFileName);
+    } while (FindNextFile(search, &found));
+    FindClose(search);
+    for (auto& name : leftovers)
+        DeleteFile((folder + name).c_str());
 }
 
 void CFileProgDlg::SetFile(int mode, const FileEntry* entry)

@@ -21,6 +21,10 @@ public:
     // card, or the card went during the copy; else the manager's code.
     int Result() const { return m_nResult; }
 
+    // Removes what copies stopped by a power cut or a kill left in the card's folder: their
+    // temporary files, whole or in part. The file manager calls it when it opens; each copy first.
+    static void RemoveLeftovers();
+
     // The manager's progress callback of the copy, on the thread that runs the copy.
     static int OnFileGetProgress(int kind, int done, int total, int value, int final);
 

@@ -4,9 +4,12 @@
 #include "platform/kernel/HostFiles.h"
 #include "platform/kernel/Errors.h"
 #include "platform/registry/RegistryFile.h"
+#include "platform/storage/FileFaults.h"
+#include "platform/storage/FileSystem.h"
 #include "platform/storage/Volumes.h"
 #include "platform/kernel/WideText.h"
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -19,9 +22,21 @@ Registry::Registry(Device& device)
     , m_volumes(device.component<Volumes>())
 {
     auto path = file_path();
+    auto temporary = temporary_path();
     std::error_code error;
-    // What a write cut short left behind; the registry file itself is still the last whole one.
-    std::filesystem::remove(temporary_path(), error);
+    // A write stopped after its new file was whole but before it was in place leaves no registry
+    // file beside it (the first one, or one put aside by an older writer): the new file is the
+    // registry. Every write ends its text with a line break, so a cut-off one is not taken.
+    if (!std::filesystem::exists(path, error) && std::filesystem::exists(temporary, error)) {
+        auto text = read_host_file(temporary);
+        if (text && text->ends_with('\n')) {
+            std::filesystem::rename(temporary, path, error);
+            if (!error)
+                m_device.write_debug(format_wide(u"registry: %hs was not in place; the whole %hs.new taken for it\r\n", file_name, file_name));
+        }
+    }
+    // Otherwise what a write cut short left behind; the registry file is still the last whole one.
+    std::filesystem::remove(temporary, error);
     // On the device the registry lives in the flash: its file takes the flash's free space.
     m_volumes.count_with(registry_volume, path);
     if (!std::filesystem::exists(path, error))
@@ -108,8 +123,9 @@ std::filesystem::path Registry::temporary_path() const
     return path;
 }
 
-// With the lock held: renames the file that could not be read whole to the first free
-// "registry.reg.bad", "registry.reg.bad2" …, so that no earlier one is lost either.
+// With the lock held: copies the file that could not be read whole to the first free
+// "registry.reg.bad", "registry.reg.bad2" …, so that no earlier one is lost either. The file itself
+// stays in place until the new one replaces it in one step: a stop between the two finds it still.
 bool Registry::keep_file_aside()
 {
     auto path = file_path();
@@ -119,14 +135,23 @@ bool Registry::keep_file_aside()
         aside += number == 1 ? std::string(".bad") : ".bad" + std::to_string(number);
         if (std::filesystem::exists(std::filesystem::symlink_status(aside, error)))
             continue;
-        std::filesystem::rename(path, aside, error);
-        if (error)
+        std::filesystem::copy_file(path, aside, error);
+        if (error) {
+            m_device.write_debug(format_wide(u"registry: %hs could not be kept as %hs (%hs), not replaced\r\n", file_name,
+                aside.filename().c_str(), error.message().c_str()));
             return false;
+        }
         m_device.write_debug(format_wide(u"registry: %hs could not be read whole, kept as %hs\r\n", file_name,
             aside.filename().c_str()));
         m_keep_file_aside = false;
         return true;
     }
+}
+
+// With the lock held: whether a power cut planned by a test came before the next step of the write.
+bool Registry::power_cut_due()
+{
+    return m_device.component<FileSystem>().file_faults().power_cut_due(FileFaults::registry_place);
 }
 
 // With the lock held. The text goes to a side file first, so that a failed write never leaves a
@@ -138,42 +163,52 @@ bool Registry::write_file()
     auto temporary = temporary_path();
     std::error_code error;
     uint64_t old_size = std::filesystem::file_size(path, error);
-    if (error)
+    bool exists = !error;
+    if (!exists)
         old_size = 0;
-    uint64_t new_size = text.size();
-    // The new file takes what it adds to the one it replaces (none when that is kept aside); a full
-    // flash keeps the old file.
-    uint64_t replaced = m_keep_file_aside ? 0 : old_size;
-    uint64_t growth = new_size > replaced ? new_size - replaced : 0;
-    if (!m_volumes.reserve(registry_volume, growth)) {
-        m_device.write_debug(format_wide(u"registry: the flash has no room for %hs (%u bytes more), kept as it was\r\n", file_name,
-            static_cast<unsigned>(growth)));
+    bool keep_aside = m_keep_file_aside && exists;
+    // The new file is written beside the old one, and a file kept aside stays as a copy: the flash
+    // must hold both at once. Once the new file is in place the old one's bytes come back.
+    uint64_t needed = text.size() + (keep_aside ? old_size : 0);
+    if (!m_volumes.reserve(registry_volume, needed)) {
+        m_device.write_debug(format_wide(u"registry: the flash has no room for %hs (%u bytes needed), kept as it was\r\n", file_name,
+            static_cast<unsigned>(needed)));
         return false;
     }
-    auto give_back = [&] { m_volumes.release(registry_volume, growth); };
+    auto failed = [&](const char* what, const std::string& why) {
+        m_device.write_debug(format_wide(u"registry: %hs could not be written (%hs: %hs), kept as it was\r\n", file_name, what, why.c_str()));
+        m_volumes.release(registry_volume, needed);
+        return false;
+    };
+    if (power_cut_due())
+        return false;
     {
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        int opened = errno;
         file.write(text.data(), static_cast<std::streamsize>(text.size()));
         file.close();
         if (!file) {
             std::error_code ignored;
             std::filesystem::remove(temporary, ignored);
-            give_back();
+            return failed("writing registry.reg.new", std::generic_category().message(opened ? opened : EIO));
+        }
+    }
+    if (keep_aside) {
+        if (power_cut_due())
+            return false;
+        if (!keep_file_aside()) {
+            std::error_code ignored;
+            std::filesystem::remove(temporary, ignored);
+            m_volumes.release(registry_volume, needed);
             return false;
         }
     }
-    error.clear();
-    if (m_keep_file_aside && std::filesystem::exists(path, error) && !keep_file_aside()) {
-        give_back();
+    if (power_cut_due())
         return false;
-    }
     std::filesystem::rename(temporary, path, error);
-    if (error) {
-        give_back();
-        return false;
-    }
-    if (replaced > new_size)
-        m_volumes.release(registry_volume, replaced - new_size);
+    if (error)
+        return failed("putting registry.reg.new in place", error.message());
+    m_volumes.release(registry_volume, old_size);
     m_changed = false;
     return true;
 }

@@ -63,6 +63,7 @@ public:
 private:
     std::filesystem::path temporary_path() const;
     bool keep_file_aside();
+    bool power_cut_due();
     bool write_file();
 
     Device& m_device;

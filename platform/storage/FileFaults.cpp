@@ -3,6 +3,7 @@
 #include "platform/storage/DevicePath.h"
 #include "platform/kernel/WideText.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace kivo {
@@ -64,6 +65,47 @@ void FileFaults::clear()
 {
     std::lock_guard guard(m_lock);
     m_plans.clear();
+    m_cut_places.clear();
+    m_cut_at = m_counted_changes = 0;
+    m_power_cut = false;
+}
+
+void FileFaults::cut_power_at(unsigned nth, std::vector<std::u16string> places)
+{
+    std::lock_guard guard(m_lock);
+    for (auto& place : places)
+        place = key_of(place);
+    m_cut_places = std::move(places);
+    m_cut_at = nth;
+    m_counted_changes = 0;
+    m_power_cut = false;
+}
+
+bool FileFaults::power_was_cut() const
+{
+    std::lock_guard guard(m_lock);
+    return m_power_cut;
+}
+
+unsigned FileFaults::counted_changes() const
+{
+    std::lock_guard guard(m_lock);
+    return m_counted_changes;
+}
+
+bool FileFaults::power_cut_due(std::u16string_view path)
+{
+    std::lock_guard guard(m_lock);
+    if (m_power_cut)
+        return true;
+    if (m_cut_places.empty())
+        return false;
+    auto key = key_of(path);
+    bool watched = std::any_of(m_cut_places.begin(), m_cut_places.end(), [&](const std::u16string& place) {
+        return key == place || (key.starts_with(place) && (place.ends_with(u'\\') || key[place.size()] == u'\\'));
+    });
+    m_power_cut = watched && ++m_counted_changes == m_cut_at;
+    return m_power_cut;
 }
 
 DWORD FileFaults::read_error(std::u16string_view path)

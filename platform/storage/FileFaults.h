@@ -28,6 +28,18 @@ public:
     // From now on the size of every write to the file is recorded.
     void watch(std::u16string_view path);
     std::vector<DWORD> watched_sizes(std::u16string_view path) const;
+    // Power cuts for the tests of stored files: from now on the changes to files at or below any of
+    // `places` (device paths of files or folders) are counted, and the n-th one (1: the next) cuts
+    // the power before it is made: it and every change after it, anywhere, fail, so the storage
+    // stays as the cut left it whatever the running threads do next (the test then stops the
+    // device). A change is a file made or cut to nothing, a write, a move from or to the place and
+    // a removal; the registry's file counts as `registry_place`. A count of 0 only counts.
+    void cut_power_at(unsigned nth, std::vector<std::u16string> places);
+    unsigned counted_changes() const;
+    bool power_was_cut() const;
+    static constexpr std::u16string_view registry_place = u"\\registry.reg";
+    // Whether the change about to be made to `path` falls after the planned cut (counting it).
+    bool power_cut_due(std::u16string_view path);
     // Forgets every plan and every recorded size.
     void clear();
 
@@ -57,6 +69,10 @@ private:
 
     mutable HostMutex m_lock { LockRank::FileSystem };
     std::map<std::u16string, Plan> m_plans;
+    std::vector<std::u16string> m_cut_places;
+    unsigned m_cut_at = 0;
+    unsigned m_counted_changes = 0;
+    bool m_power_cut = false;
 };
 
 } // namespace kivo

@@ -246,6 +246,12 @@ std::shared_ptr<FileObject> FileSystem::open(std::u16string_view path, FileObjec
         }
     }
     uint64_t old_size = truncate && resolved->exists ? size_of_host(resolved->host) : 0;
+    if ((truncate || !resolved->exists) && (error = cut_power_before(resolved->path.text()))) {
+        if (records)
+            old_record ? m_attributes->set(resolved->host, *old_record) : m_attributes->erase(resolved->host);
+        m_open->closed(resolved->host, FileObject::use_of(access));
+        return nullptr;
+    }
     int flags = O_CLOEXEC | (access.write ? O_RDWR : O_RDONLY);
     if (!resolved->exists)
         flags |= O_CREAT | O_EXCL | O_RDWR;
@@ -325,6 +331,8 @@ DWORD FileSystem::write(FileObject& file, const void* buffer, DWORD size, DWORD&
         return refused;
     if (DWORD planned = m_file_faults->write_error(file.device_path(), size))
         return planned;
+    if (DWORD cut = cut_power_before(file.device_path()))
+        return cut;
     uint64_t current_size = 0;
     if (DWORD failure = size_of(file, current_size))
         return failure;
@@ -400,6 +408,14 @@ DWORD FileSystem::resize(FileObject& file, uint64_t size)
     return ERROR_SUCCESS;
 }
 
+DWORD FileSystem::cut_power_before(std::u16string_view path, std::u16string_view other)
+{
+    bool due = m_file_faults->power_cut_due(path);
+    if (!due && !other.empty())
+        due = m_file_faults->power_cut_due(other);
+    return due ? ERROR_NOT_READY : ERROR_SUCCESS;
+}
+
 DWORD FileSystem::remove_file(std::u16string_view path)
 {
     DWORD error = 0;
@@ -408,6 +424,8 @@ DWORD FileSystem::remove_file(std::u16string_view path)
         return error;
     if (m_open->is_open(resolved->host))
         return ERROR_SHARING_VIOLATION;
+    if (DWORD cut = cut_power_before(resolved->path.text()))
+        return cut;
     uint64_t size = size_of_host(resolved->host);
     std::error_code failure;
     if (!std::filesystem::remove(resolved->host, failure))
@@ -440,6 +458,8 @@ DWORD FileSystem::move(std::u16string_view from, std::u16string_view to)
     }
     if (m_open->is_open(source->host))
         return ERROR_SHARING_VIOLATION;
+    if (DWORD cut = cut_power_before(source->path.text(), target->path.text()))
+        return cut;
     uint64_t size = 0;
     if (source->volume != target->volume) {
         if (source->is_directory)
@@ -489,6 +509,8 @@ DWORD FileSystem::replace(std::u16string_view destination, std::u16string_view s
         return refused;
     if (m_open->is_open(target->host) || m_open->is_open(source->host))
         return ERROR_SHARING_VIOLATION;
+    if (DWORD cut = cut_power_before(source->path.text(), target->path.text()))
+        return cut;
     uint64_t freed = size_of_host(target->host);
     auto target_record = m_attributes->get(target->host);
     if (DWORD failure = m_attributes->move(source->host, target->host))

@@ -90,6 +90,9 @@ private:
     // Brings the volume's count of used bytes in line with a file that went from `before` to
     // `after` bytes, of which `reserved` were taken beforehand.
     void settle(VolumeId, uint64_t reserved, uint64_t before, uint64_t after);
+    // ERROR_NOT_READY when a planned power cut came before this change to `path` (or, for a move,
+    // `other`); 0 otherwise.
+    DWORD cut_power_before(std::u16string_view path, std::u16string_view other = {});
 
     FileInfo info_of(const ResolvedPath&) const;
     FileInfo host_info(const std::filesystem::path& host, bool directory) const;

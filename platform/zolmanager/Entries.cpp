@@ -830,6 +830,8 @@ std::optional<PhoneAddress> default_phone()
     return parse_address(to_utf8(ReadRecordText(text)));
 }
 
+// Sets or clears the default phone and flushes the registry, so that a choice made survives a power
+// cut; false when the registry refused it or could not be written.
 bool set_default_phone(std::optional<PhoneAddress> address)
 {
     HKEY key = nullptr;
@@ -846,8 +848,20 @@ bool set_default_phone(std::optional<PhoneAddress> address)
         if (done == ERROR_FILE_NOT_FOUND)
             done = ERROR_SUCCESS;
     }
+    if (done == ERROR_SUCCESS)
+        done = RegFlushKey(key);
     RegCloseKey(key);
     return done == ERROR_SUCCESS;
+}
+
+// Makes `address` the default phone; when that fails the one before is put back, so that a refused
+// choice is neither kept in the tree nor written with a later flush.
+bool change_default_phone(std::optional<PhoneAddress> address, std::optional<PhoneAddress> before)
+{
+    if (set_default_phone(address))
+        return true;
+    set_default_phone(before);
+    return false;
 }
 
 std::u16string settings_file(ManagerState& state)
@@ -906,6 +920,28 @@ struct ProcessHold {
 };
 ProcessLocal<ProcessHold> process_hold;
 
+// A stop between the two writes of a choice of default phone leaves the settings file naming the
+// phone chosen before, whose identity the phone link would stamp on the new
+// phone's files: the registry's phone is the choice, and the file is brought in line before the
+// phone link reads it.
+void settle_settings_file(ManagerState& state)
+{
+    auto address = default_phone();
+    if (!address)
+        return;
+    auto phone = state.phones().phone(*address);
+    auto path = settings_file(state);
+    if (!phone || !phone->paired)
+        return;
+    // Only a file that names another phone is such a leftover; one without an IMEI (written by
+    // hand, or before any phone was chosen) stays as it is.
+    auto imei = mobile_settings_imei(path);
+    if (!imei || imei->empty() || *imei == to_utf8(phone->identity.imei))
+        return;
+    if (!write_mobile_settings(path, phone->identity))
+        state.device().write_debug(u"zol: mobile_setting.ini does not name the default phone and could not be written\r\n");
+}
+
 } // namespace
 
 extern "C" {
@@ -931,6 +967,7 @@ BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID)
 int ZOL_ManagerInitial(ZolStartFn start)
 {
     return run_entry("ZOL_ManagerInitial", pointer_argument(reinterpret_cast<void*>(start), "callback"), [&](ManagerState& state) {
+        settle_settings_file(state);
         state.set_start_callback(start);
         return MANAGER_OK;
     });
@@ -1025,8 +1062,16 @@ int ZOL_ActivateMobile(int address_low, int address_high)
             return ZOL_UNKNOWN_PHONE;
         if (!phone->paired)
             return ZOL_NOT_PAIRED;
-        if (!set_default_phone(address) || !write_mobile_settings(settings_file(state), phone->identity))
+        // The registry's default phone is the choice, flushed first; the settings file, which the
+        // phone link takes the phone's identity from, follows it. A failure of either puts the old
+        // choice back; a stop between the two is settled at the manager's next start.
+        auto before = default_phone();
+        if (!change_default_phone(address, before))
             return ZOL_SETTINGS_NOT_WRITTEN;
+        if (!write_mobile_settings(settings_file(state), phone->identity)) {
+            set_default_phone(before);
+            return ZOL_SETTINGS_NOT_WRITTEN;
+        }
         return MANAGER_OK;
     });
 }
@@ -1035,7 +1080,7 @@ int ZOL_DeleteDefaultPhone(int address_low, int address_high)
 {
     return run_entry("ZOL_DeleteDefaultPhone", address_argument(address_low, address_high), [&](ManagerState& state) {
         PhoneAddress address = address_of(address_low, address_high);
-        if (default_phone() == address && !set_default_phone(std::nullopt))
+        if (default_phone() == address && !change_default_phone(std::nullopt, address))
             return ZOL_SETTINGS_NOT_WRITTEN;
         if (state.phones().connected_phone() == address) {
             state.disconnected();

@@ -173,4 +173,32 @@ bool write_mobile_settings(const std::u16string& path, const PhoneIdentity& phon
     return write_device_file(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
+std::optional<std::string> mobile_settings_imei(const std::u16string& path)
+{
+    auto bytes = read_device_file(path);
+    if (!bytes)
+        return std::nullopt;
+    std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    bool in_mobile = false;
+    while (!text.empty()) {
+        size_t end = text.find('\n');
+        std::string line = trimmed(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (!line.empty() && line.back() == '\r')
+            line = trimmed(std::string_view(line).substr(0, line.size() - 1));
+        if (!line.empty() && line.front() == '[') {
+            auto close = line.find(']');
+            // Only the first section "mobile" counts, as for the writer.
+            if (in_mobile)
+                return std::nullopt;
+            in_mobile = close != std::string::npos && same_name(trimmed(std::string_view(line).substr(1, close - 1)), "mobile");
+            continue;
+        }
+        auto equals = line.find('=');
+        if (in_mobile && equals != std::string::npos && same_name(trimmed(std::string_view(line).substr(0, equals)), "IMEI"))
+            return trimmed(std::string_view(line).substr(equals + 1));
+    }
+    return std::nullopt;
+}
+
 } // namespace kivo

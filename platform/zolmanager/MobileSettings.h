@@ -2,6 +2,7 @@
 
 #include "platform/bluetooth/PhoneData.h"
 
+#include <optional>
 #include <string>
 
 namespace kivo {
@@ -13,6 +14,10 @@ namespace kivo {
 // own, and stays so. Kitbase's and Skinkit's readers take both forms. The new text goes to a file beside it, each write and the close checked, and replaces the
 // old file in one step; on failure the old file stays and the answer is false.
 bool write_mobile_settings(const std::u16string& path, const PhoneIdentity&);
+
+// The IMEI in section "mobile" of the settings file (the phone link takes the owner of its stored
+// files from that key); none when the file or the key is missing.
+std::optional<std::string> mobile_settings_imei(const std::u16string& path);
 
 // The settings text with the phone's keys put in; for the writer and its tests.
 std::string merge_mobile_settings(const std::string& old_text, const PhoneIdentity&);

@@ -493,6 +493,7 @@ TEST_F(CallRoadTest, AnIncomingMessageThatCannotBeStoredKeepsTheStoredOnes)
         size_t kept; // messages in the stored file beforehand
         std::function<void(CallRoadTest&)> set_up;
         std::u16string shown; // what the user is told
+        const char16_t* owner = nullptr; // the IMEI the file was stored for, when not the phone's
     };
     const Case cases[] = {
         // The file and the new message need more than the 1 MB free that the rule lets through.
@@ -511,12 +512,15 @@ TEST_F(CallRoadTest, AnIncomingMessageThatCannotBeStoredKeepsTheStoredOnes)
                 t.device->component<kivo::FileSystem>().file_faults().fail_write(path + u".tmp", 1, ERROR_GEN_FAILURE);
             },
             not_written },
+        // A file left by the phone chosen before (a choice cut short, a card from another device):
+        // its messages are not the new one's to replace.
+        { "the stored file is another phone's", 8, [](CallRoadTest&) {}, not_written, u"990000862471854" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         start_over();
         start_connected();
-        SetCurrentIMEI(app(*process).m_imei);
+        SetCurrentIMEI(c.owner ? std::u16string(c.owner) : app(*process).m_imei);
         std::u16string folder;
         ASSERT_TRUE(GetStorageCardFolder(&folder));
         SmsList kept;
@@ -540,6 +544,7 @@ TEST_F(CallRoadTest, AnIncomingMessageThatCannotBeStoredKeepsTheStoredOnes)
         SmsList stored;
         ASSERT_TRUE(LoadSMSFile(path, stored));
         ASSERT_EQ(stored.size(), c.kept);
+        SetCurrentIMEI(app(*process).m_imei);
         EXPECT_EQ(std::u16string(stored.front()->number), u"0911100000");
     }
 }

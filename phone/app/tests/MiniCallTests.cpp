@@ -17,16 +17,16 @@ namespace {
 // Where the call screens put the buttons the tests tap.
 constexpr POINT call_screen_close { 456, 20 };
 
-// The strip of "minDialpad.ini", at the top right corner of the screen, and the middles of its
-// buttons.
-constexpr RECT corner_strip { 386, 0, 480, 30 };
-constexpr POINT hang_up { 398, 15 };
-constexpr POINT mute { 421, 15 };
-constexpr POINT transfer_audio { 445, 15 };
-constexpr POINT dial_pad { 468, 15 };
-constexpr POINT below_strip { 421, 79 };
+// The strip of "minDialpad.ini", in the title band between the left corner's control and the
+// title, clear of every screen's controls, and the middles of its buttons.
+constexpr RECT title_strip { 44, 0, 138, 30 };
+constexpr POINT hang_up { 56, 15 };
+constexpr POINT mute { 79, 15 };
+constexpr POINT transfer_audio { 103, 15 };
+constexpr POINT dial_pad { 126, 15 };
+constexpr POINT below_strip { 79, 79 };
 // A spot of the "Mute" button's face clear of its sign.
-constexpr POINT mute_face { 413, 11 };
+constexpr POINT mute_face { 71, 11 };
 // A skin of the strip's size without a place of its own: centred on the 480 by 272 screen.
 constexpr RECT centred_strip { 193, 121, 287, 151 };
 
@@ -164,10 +164,10 @@ TEST_F(MiniCallTest, TheStripOpensWhereItsSkinPutsItOverTheCall)
         bool buttons;
     };
     const Case cases[] = {
-        { "the call detail screen's skin, at the top right", u"minDialpad.ini", corner_strip, std::nullopt, true },
+        { "the call detail screen's skin, in the title band", u"minDialpad.ini", title_strip, std::nullopt, true },
         { "a skin without a place, centred", u"minCentred.ini", centred_strip, std::nullopt, false },
         { "a skin with its own place and cursor point", u"minPlaced.ini", { 10, 200, 130, 240 }, POINT { 40, 220 }, false },
-        { "the other openers' skin, at the top right", u"mincall.ini", { 386, 0, 480, 30 }, std::nullopt, true },
+        { "the other openers' skin, in the title band", u"mincall.ini", title_strip, std::nullopt, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -2,6 +2,7 @@
 
 #include "platform/kernel/tests/TestDevice.h"
 #include "platform/storage/tests/DeviceFileFixtures.h"
+#include "platform/storage/tests/PowerCuts.h"
 
 #include "platform/storage/FileMappings.h"
 #include "platform/storage/FileSystem.h"
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -294,6 +296,74 @@ TEST_F(StoredFileTest, AFailedSaveKeepsTheOldFileAndLeavesNoTemporaryAndTheArrow
         EXPECT_EQ(last_cursor(), arrow);
         EXPECT_EQ(read(contacts_path), old_contacts);
         each.undo();
+    }
+}
+
+// The power goes before each change a save makes on the card or the flash (its temporary file
+// made, each write, putting it in place): the file then reads as the old list or the new one,
+// whole. The savers keep nothing in memory, so the device reads what the cut left as the next
+// start would.
+TEST_F(StoredFileTest, APowerCutAtAnyStepOfASaveLeavesTheOldListOrTheNewOne)
+{
+    auto contacts = [&](size_t count) {
+        ContactList list;
+        for (size_t i = 0; i < count; ++i)
+            list.push_back(reinterpret_cast<BYTE*>(packed.emplace_back(packed_contact(1, "SM", { { 2, "0911" } })).data()));
+        return list;
+    };
+    auto messages = [](size_t count) {
+        SmsList list;
+        for (size_t i = 0; i < count; ++i)
+            list.push_back(record_of<SmsRecord>(sms_bytes("10086", "", "Hi", 1, 1)));
+        return list;
+    };
+    auto devices = [](size_t count) {
+        DeviceList list;
+        for (size_t i = 0; i < count; ++i)
+            list.push_back(record_of<DeviceRecord>(device_bytes(static_cast<uint32_t>(i), 2, "Phone")));
+        return list;
+    };
+    struct Case {
+        const char* what;
+        std::u16string path;
+        std::function<bool(size_t)> save;
+        std::function<std::optional<size_t>()> load; // the records read, none when unread
+    };
+    const Case cases[] = {
+        { "contacts", contacts_path, [&](size_t n) { return SaveContactsFile(contacts_path, contacts(n)); },
+            [&]() -> std::optional<size_t> {
+                ContactList list;
+                SharedBuffer buffer;
+                bool loaded = LoadContactsFile(contacts_path, list, buffer);
+                return loaded ? std::optional(list.size()) : std::nullopt;
+            } },
+        { "sms", sms_path, [&](size_t n) { return SaveSMSFile(sms_path, messages(n)); },
+            [&]() -> std::optional<size_t> {
+                SmsList list;
+                return LoadSMSFile(sms_path, list) ? std::optional(list.size()) : std::nullopt;
+            } },
+        { "devices", device_path, [&](size_t n) { return SaveDeviceFile(device_path, devices(n)); },
+            [&]() -> std::optional<size_t> {
+                DeviceList list;
+                return LoadDeviceFile(device_path, list) ? std::optional(list.size()) : std::nullopt;
+            } },
+    };
+    for (auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        unsigned cuts = kivo::test::for_each_power_cut([&](unsigned cut) {
+            faults.clear();
+            EXPECT_TRUE(each.save(1));
+            kivo::test::plan_power_cut(*device, cut, { each.path, each.path + u".tmp" });
+            bool saved = each.save(2);
+            bool was_cut = faults.power_was_cut();
+            faults.clear();
+            auto read = each.load();
+            EXPECT_TRUE(read == 1u || read == 2u) << "cut " << cut;
+            EXPECT_EQ(read == 2u, saved) << "cut " << cut;
+            return was_cut;
+        });
+        // The temporary file made, at least one write, and the rename over the old file.
+        EXPECT_GE(cuts, 3u);
     }
 }
 

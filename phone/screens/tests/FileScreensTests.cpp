@@ -1,8 +1,8 @@
 // The file manager and the file copy over the simulated phone's file tree: the root listed under the
 // progress dialog, folders walked down and up (the phone's own "." and ".." never shown), the
 // selection and what drops it, the card and its free space, the names a copy refuses, and the copy
-// itself: its bar, a cancel, a card taken out, a manager's failure and a copy that replaces an older
-// file only when it is whole.
+// itself: its bar, a cancel, a card taken out, a manager's failure, a copy that replaces an older
+// file only when it is whole, and what copies stopped by a power cut or a kill leave.
 
 #include "phone/screens/FileManagerDlg.h"
 #include "phone/screens/FileProgDlg.h"
@@ -11,8 +11,10 @@
 #include "phone/screens/tests/ScreensTest.h"
 #include "platform/storage/Volumes.h"
 #include "platform/gwes/WindowManager.h"
+#include "platform/kernel/WideText.h"
 
 #include <algorithm>
+#include <cstdio>
 
 using namespace dialdeck::test;
 
@@ -521,6 +523,35 @@ TEST_F(FileTest, ACopyReplacesAnOlderFileOnlyWhenItIsWhole)
     EXPECT_FALSE(asking(u"errmessagebox.ini"));
     EXPECT_TRUE(read_file(documents + u"notes.txt") == phone_content(u"/notes.txt"));
     EXPECT_EQ(documents_held(), std::vector<std::u16string> { u"notes.txt" });
+}
+
+// What copies stopped by a power cut or a kill leave in the card's folder (a whole copy under its
+// temporary name, the manager's part of one) goes when the file manager opens and when a copy
+// starts, so that a copy never runs out of temporary names; a user's file of a like name stays.
+TEST_F(FileTest, LeftoversOfStoppedCopiesGoAndNeverUseUpTheTemporaryNames)
+{
+    phone_has({ file(u"/notes.txt", 4 << 10) });
+    CreateDirectory(documents.c_str(), nullptr);
+    auto leave_copies = [] {
+        for (int number = 0; number < 1000; ++number) {
+            char name[16];
+            std::snprintf(name, sizeof(name), "~copy%03d.tmp", number);
+            write_file(documents + kivo::to_utf16(name), "a whole copy");
+        }
+        write_file(documents + u"~copy1000.tmp.part", "part of a copy");
+    };
+    leave_copies();
+    write_file(documents + u"~copyright.tmp", "the user's");
+    ASSERT_NE(open_files(), nullptr);
+    EXPECT_EQ(documents_held(), std::vector<std::u16string> { u"~copyright.tmp" });
+
+    // Left while the screen was open, by a copy that another program's stop cut short.
+    leave_copies();
+    get(1);
+    until_copied();
+    EXPECT_FALSE(asking(u"errmessagebox.ini"));
+    EXPECT_TRUE(read_file(documents + u"notes.txt") == phone_content(u"/notes.txt"));
+    EXPECT_EQ(documents_held(), (std::vector<std::u16string> { u"notes.txt", u"~copyright.tmp" }));
 }
 
 TEST_F(FileTest, ACardTakenOutDuringTheCopyStopsItAndIsToldOnce)

@@ -7,10 +7,23 @@
 #include "phone/app/LinkProtocol.h"
 #include "phone/screens/SetInfoDlg.h"
 #include "phone/screens/SettingDlg.h"
+#include "platform/bluetooth/PhoneData.h"
+#include "platform/kernel/WideText.h"
 
 #include <optional>
 
 using namespace dialdeck::test;
+
+namespace {
+
+// The default phone's IMEI: a settings file naming another phone is one the manager brings in line
+// with the default phone at its start.
+std::string dana_imei()
+{
+    return "IMEI=" + kivo::to_utf8(kivo::preset_paired_phone().imei);
+}
+
+} // namespace
 
 namespace {
 
@@ -107,7 +120,7 @@ TEST_F(SettingTest, ItShowsTheConnectedPhonesNameElseNoPhoneAndAlwaysTheVersion)
     const Case cases[] = {
         { "the name the user gave", [] {
              english();
-             write_settings("[mobile]\r\nname=Dana's Lumo\r\ndisplayname=Dana at work\r\nphone=Lumo\r\ncompany=Maker\r\nIMEI=1\r\n");
+             write_settings("[mobile]\r\nname=Dana's Lumo\r\ndisplayname=Dana at work\r\nphone=Lumo\r\ncompany=Maker\r\n" + dana_imei() + "\r\n");
          },
             false, u"Dana at work" },
         { "the phone's own name", english, false, u"Dana's Lumo" },
@@ -116,17 +129,17 @@ TEST_F(SettingTest, ItShowsTheConnectedPhonesNameElseNoPhoneAndAlwaysTheVersion)
         // name, else in UTF-8 behind the UTF-8 mark.
         { "a name of the code page", [] {
              english();
-             write_settings("[mobile]\r\nname=\xA4\xFD\xA4\x70\xA9\xFA\xAA\xBA\xA4\xE2\xBE\xF7\r\nIMEI=1\r\n");
+             write_settings("[mobile]\r\nname=\xA4\xFD\xA4\x70\xA9\xFA\xAA\xBA\xA4\xE2\xBE\xF7\r\n" + dana_imei() + "\r\n");
          },
             false, u"王小明的手機" },
         { "a simplified Chinese name", [] {
              english();
-             write_settings("\xEF\xBB\xBF\r\n[mobile]\r\nname=\xE5\xBC\xA0\xE4\xBC\x9F\xE7\x9A\x84\xE6\x89\x8B\xE6\x9C\xBA\r\nIMEI=1\r\n");
+             write_settings("\xEF\xBB\xBF\r\n[mobile]\r\nname=\xE5\xBC\xA0\xE4\xBC\x9F\xE7\x9A\x84\xE6\x89\x8B\xE6\x9C\xBA\r\n" + dana_imei() + "\r\n");
          },
             false, u"张伟的手机" },
         { "a Latin name with an accent", [] {
              english();
-             write_settings("\xEF\xBB\xBF\r\n[mobile]\r\nname=Ren\xC3\xA9" "e\r\nIMEI=1\r\n");
+             write_settings("\xEF\xBB\xBF\r\n[mobile]\r\nname=Ren\xC3\xA9" "e\r\n" + dana_imei() + "\r\n");
          },
             false, u"Renée" },
     };

@@ -1,4 +1,5 @@
 #include "platform/registry/tests/RegistryFixture.h"
+#include "platform/storage/tests/PowerCuts.h"
 
 #include "platform/kernel/KernelApi.h"
 #include "platform/kernel/Process.h"
@@ -307,13 +308,19 @@ TEST_F(RegistryFixture, TheFileTakesTheFlashsSpaceAndAFullFlashFailsTheFlushKeep
         ASSERT_GT(second.size(), first.size());
         EXPECT_EQ(volumes.free_bytes(VolumeId::Nand), (1u << 20) - (second.size() - first.size()));
     }
+    // A smaller file is still written beside the old one before it replaces it: it needs its own
+    // size free, and afterwards the old file's bytes are free again.
     HKEY key = nullptr;
     ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"CORVANE", 0, 0, &key), ERROR_SUCCESS);
     ASSERT_EQ(RegDeleteValue(key, u"Later"), ERROR_SUCCESS);
     RegCloseKey(key);
-    volumes.set_free_bytes(VolumeId::Nand, 0);
-    ASSERT_EQ(RegFlushKey(HKEY_LOCAL_MACHINE), ERROR_SUCCESS) << "a smaller file needs no room";
-    EXPECT_EQ(volumes.free_bytes(VolumeId::Nand), second.size() - first.size()) << "the bytes it shrank by are free again";
+    volumes.set_free_bytes(VolumeId::Nand, first.size() - 1);
+    EXPECT_EQ(RegFlushKey(HKEY_LOCAL_MACHINE), ERROR_GEN_FAILURE) << "no room for the new file beside the old";
+    EXPECT_EQ(file_text(), second);
+    volumes.set_free_bytes(VolumeId::Nand, first.size());
+    ASSERT_EQ(RegFlushKey(HKEY_LOCAL_MACHINE), ERROR_SUCCESS);
+    EXPECT_EQ(file_text(), first);
+    EXPECT_EQ(volumes.free_bytes(VolumeId::Nand), second.size()) << "the old file's bytes are free again";
 
     // The next boot counts the file with the flash's files.
     restart();
@@ -321,4 +328,89 @@ TEST_F(RegistryFixture, TheFileTakesTheFlashsSpaceAndAFullFlashFailsTheFlushKeep
     uint64_t without = counted.used_bytes(VolumeId::Nand);
     registry();
     EXPECT_EQ(counted.used_bytes(VolumeId::Nand), without + file_text().size());
+}
+
+// A file with a line the reader skips is kept aside before it is replaced. Wherever the power goes
+// during that write, the next boot finds the old tree or the new one, and the skipped line stays
+// in the registry file or in a copy kept aside.
+TEST_F(RegistryFixture, APowerCutAtAnyStepOfAWriteKeepsATreeAndTheUnreadLine)
+{
+    const std::string original = "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\CORVANE]\r\n\"PRODUCTID\"=\"old\"\r\nnot understood\r\n";
+    unsigned cuts = for_each_power_cut([&](unsigned cut) {
+        m_device.reset();
+        for (auto& entry : std::filesystem::directory_iterator(m_root))
+            if (entry.path().filename().string().starts_with(Registry::file_name))
+                std::filesystem::remove(entry.path());
+        write_file(original);
+        restart();
+        EXPECT_EQ(read_value(HKEY_LOCAL_MACHINE, u"CORVANE", u"PRODUCTID").data, text_bytes(u"old"));
+        EXPECT_EQ(write_value(HKEY_LOCAL_MACHINE, u"CORVANE", u"PRODUCTID", REG_SZ, text_bytes(u"new")), ERROR_SUCCESS);
+        plan_power_cut(*m_device, cut, { std::u16string(FileFaults::registry_place) });
+        LONG flushed = RegFlushKey(HKEY_LOCAL_MACHINE);
+        bool was_cut = power_was_cut(*m_device);
+        cut_off(*m_device);
+        restart();
+        auto value = read_value(HKEY_LOCAL_MACHINE, u"CORVANE", u"PRODUCTID");
+        EXPECT_EQ(value.result, ERROR_SUCCESS) << "cut " << cut;
+        if (was_cut) {
+            EXPECT_TRUE(value.data == text_bytes(u"old") || value.data == text_bytes(u"new")) << "cut " << cut;
+        } else {
+            EXPECT_EQ(flushed, ERROR_SUCCESS);
+        }
+        bool line_kept = false;
+        for (auto& entry : std::filesystem::directory_iterator(m_root))
+            line_kept = line_kept
+                || (entry.path().filename().string().starts_with(Registry::file_name)
+                    && read_host_file(entry.path()).value_or("").find("not understood") != std::string::npos);
+        EXPECT_TRUE(line_kept) << "cut " << cut;
+        return was_cut;
+    });
+    // Before the new file is written, before the copy is kept aside, before the new file is put in place.
+    EXPECT_EQ(cuts, 3u);
+}
+
+// What a start finds of a write that stopped between its steps: a whole new file without a registry
+// file is the registry; a cut-off one is not, nor one beside the registry file.
+TEST_F(RegistryFixture, AStartTakesAWholeNewFileOnlyWhenTheRegistryFileIsMissing)
+{
+    const std::string whole = "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\CORVANE]\r\n\"PRODUCTID\"=\"new\"\r\n";
+    struct Case {
+        const char* name;
+        std::string new_file;
+        bool registry_file;
+        const char16_t* expected; // null: no value
+    } cases[] = {
+        { "whole, alone", whole, false, u"new" },
+        { "cut off, alone", whole.substr(0, whole.size() - 5), false, nullptr },
+        { "whole, beside the registry file", whole, true, u"old" },
+    };
+    for (auto& c : cases) {
+        m_device.reset();
+        std::filesystem::remove(m_root / Registry::file_name);
+        if (c.registry_file)
+            write_file("REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\CORVANE]\r\n\"PRODUCTID\"=\"old\"\r\n");
+        std::ofstream(m_root / "registry.reg.new", std::ios::binary) << c.new_file;
+        restart();
+        auto value = read_value(HKEY_LOCAL_MACHINE, u"CORVANE", u"PRODUCTID");
+        if (c.expected) {
+            EXPECT_EQ(value.data, text_bytes(c.expected)) << c.name;
+        } else {
+            EXPECT_EQ(value.result, ERROR_FILE_NOT_FOUND) << c.name;
+        }
+        EXPECT_FALSE(std::filesystem::exists(m_root / "registry.reg.new")) << c.name;
+    }
+}
+
+// A write the host refuses keeps the old file and says why.
+TEST_F(RegistryFixture, AWriteThatCannotBeMadeSaysSo)
+{
+    ASSERT_EQ(write_value(HKEY_LOCAL_MACHINE, u"CORVANE", u"PRODUCTID", REG_SZ, text_bytes(u"first")), ERROR_SUCCESS);
+    ASSERT_EQ(RegFlushKey(HKEY_LOCAL_MACHINE), ERROR_SUCCESS);
+    const std::string first = file_text();
+    // Nothing can be made where the new file goes (as on a root mounted read-only).
+    std::filesystem::create_directory(m_root / "registry.reg.new");
+    ASSERT_EQ(write_value(HKEY_LOCAL_MACHINE, u"CORVANE", u"PRODUCTID", REG_SZ, text_bytes(u"second")), ERROR_SUCCESS);
+    EXPECT_EQ(RegFlushKey(HKEY_LOCAL_MACHINE), ERROR_GEN_FAILURE);
+    EXPECT_EQ(file_text(), first);
+    EXPECT_TRUE(m_device->debug_log().contains("registry: registry.reg could not be written"));
 }

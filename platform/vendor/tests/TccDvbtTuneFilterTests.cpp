@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -472,10 +473,12 @@ std::optional<std::string> output_of(const std::string& command)
 TEST_F(TunerTest, RecordingOfAnEncodedMultiplexPlaysInFfprobe)
 {
     auto host = test_root() / "encoded.ts";
-    if (!output_of("ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=25 -f lavfi -i sine=frequency=440 -t 2 "
-                   "-c:v mpeg2video -c:a mp2 -f mpegts '"
-            + host.string() + "'"))
+    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "ffmpeg is not installed (setup.sh installs it)";
+    ASSERT_TRUE(output_of("ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=25 -f lavfi -i sine=frequency=440 -t 2 "
+                          "-c:v mpeg2video -c:a mp2 -f mpegts '"
+        + host.string() + "'"))
+        << "ffmpeg could not encode the multiplex";
     kit.put_file(24, host);
     run([&](TccDvbtTuneFilter& tuner, TsSink& sink) {
         ASSERT_EQ(tuner.SetChannel(24, 1), S_OK);

@@ -1,4 +1,5 @@
 #include "platform/zolmanager/tests/ManagerFixture.h"
+#include "platform/storage/tests/PowerCuts.h"
 
 #include "phone/core/Contacts.h"
 #include "platform/storage/FileSystem.h"
@@ -10,13 +11,28 @@
 #include "platform/kernel/WideText.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 using namespace kivo;
 using namespace kivo::test;
 
 namespace {
+
+// The default phone as the registry holds it (its address in hex), empty when it names none.
+std::u16string default_phone_text()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Software\\ZOLSOFT\\ZolManager", 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return {};
+    WCHAR text[32] = {};
+    DWORD size = sizeof(text) - sizeof(WCHAR);
+    LONG read = RegQueryValueEx(key, u"DefaultPhone", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
+    RegCloseKey(key);
+    return read == ERROR_SUCCESS ? std::u16string(text) : std::u16string();
+}
 
 std::string device_file(Device& device, const std::string& path)
 {
@@ -509,11 +525,75 @@ TEST_F(ManagerTest, PairingAndActivationWriteTheSettingsFileKeepingItsOtherKeys)
         "[last]\r\nz=9\r\n");
     EXPECT_TRUE(phones().phone(kestrel)->paired);
 
-    // A write that fails keeps the old file whole.
+    // A write that fails keeps the old file whole, and the old default phone: neither now nor after
+    // a later flush does the registry name the phone that was refused.
     std::string kept = device_file(*device, "NAND/App/BT/mobile_setting.ini");
     device->component<FileSystem>().file_faults().fail_write(u"\\NAND\\App\\BT\\mobile_setting.ini.part", 1, ERROR_DISK_FULL);
     run([&](Manager& manager) { EXPECT_EQ(manager.ActivateMobile(dana_low, dana_high), ZOL_SETTINGS_NOT_WRITTEN); });
     EXPECT_EQ(device_file(*device, "NAND/App/BT/mobile_setting.ini"), kept);
+    EXPECT_EQ(default_phone_text(), u"00224466880A");
+}
+
+// Choosing another default phone writes the registry and the settings file. Wherever the power goes
+// between and during those writes, the manager's next start leaves the two naming one phone, so the
+// phone link never stamps one phone's files with the other's identity.
+TEST_F(ManagerTest, ChoosingADefaultPhoneIsWholeWhereverThePowerGoes)
+{
+    int kestrel_low = static_cast<int>(kestrel & 0xFFFFFFFF);
+    int kestrel_high = static_cast<int>(kestrel >> 32);
+    run([&](Manager& manager) {
+        manager.SetBTPower(1);
+        ASSERT_EQ(manager.ActivateMobile(dana_low, dana_high), MANAGER_OK);
+        BYTE out = 0;
+        ASSERT_EQ(manager.DevicePair(kestrel_low, kestrel_high, u"6158", &out), MANAGER_OK);
+    });
+    const std::map<std::u16string, std::string> imei_of {
+        { u"001A2B3C4D5E", "IMEI=" + to_utf8(phones().phone(dana)->identity.imei) },
+        { u"00224466880A", "IMEI=" + to_utf8(phones().phone(kestrel)->identity.imei) },
+    };
+    const std::filesystem::path root = device->root();
+    const std::filesystem::path saved = root.string() + "-before";
+    device.reset();
+    std::filesystem::remove_all(saved);
+    std::filesystem::copy(root, saved, std::filesystem::copy_options::recursive);
+    auto boot = [&] {
+        device = std::make_unique<Device>(Device::Options { root, {}, false });
+        phones();
+        device->component<ProgramImages>().install();
+    };
+    unsigned cuts = for_each_power_cut([&](unsigned cut) {
+        device.reset();
+        std::filesystem::remove_all(root);
+        std::filesystem::copy(saved, root, std::filesystem::copy_options::recursive);
+        boot();
+        plan_power_cut(*device, cut, { u"\\NAND\\App\\BT\\mobile_setting.ini", u"\\NAND\\App\\BT\\mobile_setting.ini.part", std::u16string(FileFaults::registry_place) });
+        int result = 0;
+        CloseHandle(start_program(program, [&] {
+            Manager manager;
+            manager.Load(false);
+            result = manager.ActivateMobile(kestrel_low, kestrel_high);
+        }));
+        device->run_until_idle();
+        bool was_cut = power_was_cut(*device);
+        cut_off(*device);
+        device.reset();
+        boot();
+        run([&](Manager& manager) { manager.ManagerInitial([] { return 0; }); });
+        auto chosen = default_phone_text();
+        EXPECT_TRUE(imei_of.contains(chosen)) << "cut " << cut;
+        if (!was_cut) {
+            EXPECT_EQ(chosen, u"00224466880A") << result;
+        }
+        if (imei_of.contains(chosen)) {
+            EXPECT_NE(device_file(*device, "NAND/App/BT/mobile_setting.ini").find(imei_of.at(chosen)), std::string::npos)
+                << "cut " << cut << ": the settings file names another phone than " << to_utf8(chosen);
+        }
+        return was_cut;
+    });
+    // At least the registry's new file and its rename, and the settings file's part made, written and
+    // put in place.
+    EXPECT_GE(cuts, 5u);
+    std::filesystem::remove_all(saved);
 }
 
 TEST_F(ManagerTest, TheSettingsFileStaysInTheCodePageUntilANameNeedsUtf8AndReadsBackWhole)
