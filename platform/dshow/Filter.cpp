@@ -261,17 +261,28 @@ Filter* Filter::from(IUnknown* object)
     return static_cast<Filter*>(static_cast<IBaseFilter*>(layer_filter));
 }
 
+FILTER_STATE Filter::change_state(FILTER_STATE to, std::optional<REFERENCE_TIME> start)
+{
+    std::lock_guard guard(m_lock);
+    if (start)
+        m_start_time.store(*start, std::memory_order_release);
+    return m_state.exchange(to, std::memory_order_acq_rel);
+}
+
 HRESULT Filter::Stop()
 {
-    FILTER_STATE from = m_state.exchange(State_Stopped, std::memory_order_acq_rel);
-    if (from != State_Stopped)
+    if (state() == State_Stopped)
+        return S_OK;
+    if (change_state(State_Stopped) != State_Stopped)
         on_stop();
     return S_OK;
 }
 
 HRESULT Filter::Pause()
 {
-    FILTER_STATE from = m_state.exchange(State_Paused, std::memory_order_acq_rel);
+    if (state() == State_Paused)
+        return S_OK;
+    FILTER_STATE from = change_state(State_Paused);
     if (from != State_Paused)
         on_pause(from);
     return S_OK;
@@ -281,8 +292,7 @@ HRESULT Filter::Run(REFERENCE_TIME start)
 {
     if (state() == State_Stopped)
         Pause();
-    m_start_time.store(start, std::memory_order_release);
-    m_state.store(State_Running, std::memory_order_release);
+    change_state(State_Running, start);
     on_run(start);
     return S_OK;
 }

@@ -238,7 +238,10 @@ protected:
 
     // State hooks, run on the thread that changes the state, without the filter's lock; the state
     // has its new value when they run. on_stop runs first of all at a stop, so streaming threads
-    // it joins see the stopped state.
+    // it joins see the stopped state. The state (and a run's start time) changes under m_lock, so
+    // a thread that reads it under m_lock and then waits on a condition with that lock is either
+    // shown the new state or already waiting when the hook wakes it: a hook may wake it without
+    // the lock.
     virtual void on_pause(FILTER_STATE /*from*/) { }
     virtual void on_run(REFERENCE_TIME /*start*/) { }
     virtual void on_stop() { }
@@ -249,6 +252,9 @@ protected:
     mutable SimMutex m_lock;
 
 private:
+    // Stores the new state (and a run's start time) under m_lock; answers the state before.
+    FILTER_STATE change_state(FILTER_STATE to, std::optional<REFERENCE_TIME> start = std::nullopt);
+
     Device& m_device;
     CLSID m_class_id;
     std::u16string m_default_name;

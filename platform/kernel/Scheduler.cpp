@@ -299,6 +299,16 @@ void Scheduler::yield(std::unique_lock<std::mutex>& lock, SimThread& self)
         throw_termination(self);
 }
 
+void Scheduler::before_condition_wait(std::unique_lock<std::mutex>& lock, SimThread& self)
+{
+    if (!m_condition_wait_step)
+        return;
+    ConditionWaitStep step = m_condition_wait_step;
+    lock.unlock();
+    step(self);
+    lock.lock();
+}
+
 void Scheduler::note_clock_read(SimThread& self)
 {
     if (!is_virtual() || !self.is_scheduled() || self.unwinding())

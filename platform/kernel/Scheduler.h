@@ -88,6 +88,19 @@ public:
     // A simulated thread gives its turn to the others that are ready (Sleep(0)).
     void yield(std::unique_lock<std::mutex>&, SimThread& self);
 
+    // A step that a thread about to wait on a SimCondition runs first: it still holds the
+    // condition's SimMutex and does not count as waiting yet. A test puts another thread's turn
+    // there, between a thread's check of its state and its wait, where a wake-up given without
+    // that mutex would be lost. Null: none.
+    using ConditionWaitStep = std::function<void(SimThread&)>;
+    void set_condition_wait_step(ConditionWaitStep step)
+    {
+        auto guard = lock();
+        m_condition_wait_step = std::move(step);
+    }
+    // Runs the step, if any, with the lock let go meanwhile; takes the lock held and returns with it.
+    void before_condition_wait(std::unique_lock<std::mutex>&, SimThread& self);
+
     // Counts reads of the clock; a thread that reads it 64 times in a row without blocking is
     // polling, and waits for the clock to move.
     void note_clock_read(SimThread& self);
@@ -171,6 +184,7 @@ private:
     std::chrono::milliseconds m_shut_down_limit { 10'000 };
     // How long the real clock's run_until_idle waits for the device to settle.
     std::chrono::milliseconds m_idle_limit { 10'000 };
+    ConditionWaitStep m_condition_wait_step;
     // The host core of the virtual clock's threads (-1: anywhere).
     int m_core = -1;
     std::condition_variable m_thread_ended;

@@ -24,6 +24,7 @@ SimCondition::Wake SimCondition::wait(std::unique_lock<SimMutex>& held, std::opt
     auto& scheduler = self.device().scheduler();
     SimMutex& mutex = *held.mutex();
     auto guard = scheduler.lock();
+    scheduler.before_condition_wait(guard, self);
     m_sleepers.push_back({ &self, false });
     mutex.unlock_locked();
     Waitable* objects[] = { this };

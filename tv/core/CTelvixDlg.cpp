@@ -266,7 +266,7 @@ LRESULT CTelvixDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
             SetSignalTimer(true, 3000);
     } else if (message == CChannelStepper::WM_CHANNEL_CAPTION) {
         m_Stepper.TakeCaption(m_szCaption);
-        m_CaptionLabel.Invalidate(FALSE);
+        RepaintCaption();
     } else if (message == WM_DTV_TIME_RECEIVED) {
         SYSTEMTIME broadcast {};
         {
@@ -483,7 +483,14 @@ void CTelvixDlg::UpdateChannelCaption(cService* service, bool repaint)
     if (!ComposeChannelCaption(service, m_DtvParm.mode, m_szCaption, std::size(m_szCaption)))
         return;
     if (repaint)
-        m_CaptionLabel.Invalidate(FALSE);
+        RepaintCaption();
+}
+
+void CTelvixDlg::RepaintCaption()
+{
+    m_CaptionLabel.Invalidate(FALSE);
+    // Over the radio background the station is named as well: both names change together.
+    m_Presentation.InvalidateRadioName();
 }
 
 void CTelvixDlg::FormatServiceCaption(const cService& service, WCHAR* text, size_t capacity)

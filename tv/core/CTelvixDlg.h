@@ -183,6 +183,8 @@ private:
     void LayOutButtons();
     void LayOutVolumeBar();
     void LayOutCaption();
+    // Paints the caption, and whatever else names the current service, again.
+    void RepaintCaption();
     // MSG_EXIT, MSG_PAUSE and MSG_RESUME from other programs.
     void OnDtvRequest(UINT message);
     // The notify protocol of the home screen and the drivers.

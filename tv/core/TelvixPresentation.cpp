@@ -140,7 +140,14 @@ void CTelvixPresentation::DrawRadioPanel()
             util.EllipsizeText(&m_Dlg, 105, text);
         }
     }
-    util.DrawText(&m_Dlg, 205, 99, 130, 25, text, 0, CTelvixDlg::TEXT_COLOUR, 0, 16);
+    const RECT& box = RADIO_NAME_BOX;
+    util.DrawText(&m_Dlg, box.left, box.top, box.right - box.left, box.bottom - box.top, text, 0, CTelvixDlg::TEXT_COLOUR, 0, 16);
+}
+
+void CTelvixPresentation::InvalidateRadioName()
+{
+    if (m_Dlg.m_DtvParm.mode == CTelvixDlg::SERVICE_RADIO)
+        m_Dlg.InvalidateRect(&RADIO_NAME_BOX, FALSE);
 }
 
 void CTelvixPresentation::DrawWeakSignalPanel()

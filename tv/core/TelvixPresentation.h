@@ -14,6 +14,8 @@ public:
     static constexpr DWORD DOUBLE_TAP_MS = 400;
     // Moves at the left edge closer than this count toward the diagnostics gesture.
     static constexpr DWORD EDGE_MOVE_MS = 999;
+    // Where the radio background names the current station.
+    static constexpr RECT RADIO_NAME_BOX = { 205, 99, 335, 124 };
 
     explicit CTelvixPresentation(CTelvixDlg& dialog)
         : m_Dlg(dialog)
@@ -38,6 +40,9 @@ public:
     // top-most pixel; foreground (0) brings it back full screen and resumes a service of the mode.
     // With notify the home screen is told to show the navigation (synchronously).
     void SetPipMode(int background, bool notify);
+    // In radio mode, paints the station's name on the radio background again: it names the
+    // current service, as the caption does.
+    void InvalidateRadioName();
 
 private:
     void DrawRadioPanel();

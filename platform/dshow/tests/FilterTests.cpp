@@ -1,4 +1,5 @@
 #include "platform/kernel/tests/TestDevice.h"
+#include "platform/kernel/tests/TurnBeforeConditionWait.h"
 
 #include "platform/com/ComApi.h"
 #include "platform/kernel/Device.h"
@@ -10,6 +11,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@ namespace {
 inline constexpr CLSID CLSID_TickSource = kivo::guid("{0C6E2F5A-1B7D-4E39-A2C4-7D81F0B3E901}");
 inline constexpr CLSID CLSID_TickRenderer = kivo::guid("{0C6E2F5A-1B7D-4E39-A2C4-7D81F0B3E902}");
 inline constexpr GUID MEDIATYPE_Ticks = kivo::guid("{0C6E2F5A-1B7D-4E39-A2C4-7D81F0B3E903}");
+inline constexpr CLSID CLSID_RunWaiter = kivo::guid("{0C6E2F5A-1B7D-4E39-A2C4-7D81F0B3E904}");
 
 // A source whose thread sends `count` samples 40 ms apart, then the end of the stream.
 class TickSource final : public Filter {
@@ -123,7 +126,81 @@ private:
     std::function<void()> m_hook;
 };
 
+// A filter whose thread, started by the pause, waits under the filter's lock until the filter runs;
+// its run hook wakes it without the lock.
+class RunWaiter final : public Filter {
+public:
+    RunWaiter()
+        : Filter(CLSID_RunWaiter, u"Run Waiter")
+    {
+    }
+    ~RunWaiter() override { Stop(); }
+    bool saw_running() const
+    {
+        std::lock_guard guard(m_lock);
+        return m_saw_running;
+    }
+
+private:
+    void on_pause(FILTER_STATE from) override
+    {
+        if (from != State_Stopped)
+            return;
+        {
+            std::lock_guard guard(m_lock);
+            m_ending = false;
+        }
+        m_thread.start([this] {
+            std::unique_lock held(m_lock);
+            while (!m_ending && state() != State_Running)
+                m_wake.wait(held);
+            m_saw_running = state() == State_Running;
+        });
+    }
+    void on_run(REFERENCE_TIME) override { m_wake.notify_all(); }
+    void on_stop() override
+    {
+        {
+            std::lock_guard guard(m_lock);
+            m_ending = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+    StreamingThread m_thread;
+    SimCondition m_wake;
+    bool m_ending = false;
+    bool m_saw_running = false;
+};
+
 } // namespace
+
+// The state changes under the filter's lock: a run that comes while the filter's new thread has
+// found it paused and is about to wait reaches that thread, though the hook wakes it without the
+// lock (on the real clock the program's thread and the new one run side by side).
+TEST(Filter, ARunWhileItsThreadGoesToWaitIsHeard)
+{
+    auto device = make_test_device();
+    bool saw_running = false;
+    device->programs().add(u"\\player.exe", [&](std::u16string_view) {
+        auto* waiter = new RunWaiter;
+        ComRef<IBaseFilter> held = ComRef<IBaseFilter>::adopt(waiter);
+        TurnBeforeConditionWait turn(Device::current());
+        waiter->Pause();
+        EXPECT_TRUE(turn.reach());
+        waiter->Run(0);
+        turn.disarm();
+        Sleep(10);
+        saw_running = waiter->saw_running();
+        waiter->Stop();
+        return 0;
+    });
+    DWORD error;
+    device->create_process(u"\\player.exe", u"", error);
+    device->advance(1'000);
+    EXPECT_TRUE(saw_running);
+}
 
 TEST(RendererFilter, PresentsEachSampleAtItsTimeAndHoldsWhilePaused)
 {

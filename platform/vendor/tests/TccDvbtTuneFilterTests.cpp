@@ -9,6 +9,7 @@
 #include "platform/storage/FileSystem.h"
 #include "platform/kernel/KernelApi.h"
 #include "platform/kernel/tests/TestDevice.h"
+#include "platform/kernel/tests/TurnBeforeConditionWait.h"
 #include "platform/vendor/VendorFilters.h"
 #include "platform/storage/Volumes.h"
 #include "platform/include/platform.h"
@@ -312,6 +313,26 @@ TEST_F(TunerTest, PacketsComeAtTheRateWithDiscontinuitiesAtRetuneAndLoop)
         size_t packets = sink.packets();
         Sleep(100);
         EXPECT_EQ(sink.packets(), packets);
+    });
+}
+
+// A start: the pause starts the streaming thread, which finds the tuner paused and is about to
+// wait when the program runs the tuner (on the real clock the two threads run side by side). The
+// run reaches the thread and the packets flow.
+TEST_F(TunerTest, ARunWhileTheNewThreadGoesToWaitStartsThePackets)
+{
+    kit.put(24, "a.ts", make_test_stream({ 0x100 }, 500, test_rate));
+    run([&](TccDvbtTuneFilter& tuner, TsSink& sink) {
+        ASSERT_EQ(tuner.SetChannel(24, 1), S_OK);
+        sink.Pause();
+        sink.Run(0);
+        TurnBeforeConditionWait turn(*device);
+        tuner.Pause();
+        ASSERT_TRUE(turn.reach());
+        tuner.Run(0);
+        turn.disarm();
+        Sleep(200);
+        EXPECT_GT(sink.packets(), 0u);
     });
 }
 

@@ -239,6 +239,40 @@ TEST_F(Presentation, TheWeakAndNoProgramPanelsAreDrawnOverTheirBackground)
     close();
 }
 
+// A channel step in radio mode names the new station on the radio background at once, as the
+// caption does, and not only when the controls hide and the whole screen is painted again.
+TEST_F(Presentation, ARadioStepNamesTheNewStationOnTheBackgroundAtOnce)
+{
+    DtvParm parm = DtvParm::defaults();
+    parm.mode = CTelvixDlg::SERVICE_RADIO;
+    write_parm(parm);
+    start_with_services();
+    CTelvixDlg* main = dialog();
+    ASSERT_NE(main, nullptr);
+    auto named_on_background = [&] {
+        std::u16string name;
+        const RECT& box = CTelvixPresentation::RADIO_NAME_BOX;
+        for (auto& entry : device->component<kivo::Gdi>().draw_log().entries()) {
+            if (entry.call == "DrawText" && entry.painted && entry.rect.left == box.left && entry.rect.top == box.top)
+                name = entry.text;
+        }
+        return name;
+    };
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        const std::u16string before = named_on_background();
+        ASSERT_FALSE(before.empty());
+        PostMessage(window(), WM_COMMAND, CTelvixDlg::IDC_CHANNEL_UP, 0);
+        pass(1000);
+        ASSERT_TRUE(controls_shown(*main));
+        const std::u16string after = named_on_background();
+        EXPECT_NE(after, before);
+        // The station's number, which the name on the background begins with as the caption does.
+        EXPECT_EQ(after.substr(0, 4), std::u16string(main->m_szCaption).substr(0, 4));
+    }
+    close();
+}
+
 TEST_F(Presentation, WeakSignalShowsItsPanelInTvModeOnlyWhileTheFlagIsSet)
 {
     DtvParm parm = DtvParm::defaults();
