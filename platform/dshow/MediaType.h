@@ -87,6 +87,9 @@ struct MediaSample {
     bool sync_point = false; // a key frame: decoding may start here
     bool preroll = false;    // needed to decode what follows, never shown or played
     bool discontinuity = false;
+    // The stream's type from this sample on, when it changed since the connection (a decoder
+    // whose pictures change size or shape); none while it stays.
+    std::shared_ptr<const MediaType> media_type;
 };
 using SamplePtr = std::shared_ptr<MediaSample>;
 

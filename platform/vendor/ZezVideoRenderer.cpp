@@ -134,6 +134,10 @@ void ZezVideoRenderer::present(const MediaSample& sample)
     VideoFrameFormat format;
     {
         std::lock_guard guard(m_picture_lock);
+        // A sample whose type changed (a decoder's pictures of another size or shape) says so;
+        // a type this renderer could not take leaves the one before.
+        if (sample.media_type && check_input_type(*sample.media_type) == S_OK)
+            m_format = *sample.media_type->format_as<VideoFrameFormat>(FORMAT_VideoFrame);
         format = m_format;
     }
     // Copied into the spare picture, then swapped with the frame shown: the two pictures' memory
