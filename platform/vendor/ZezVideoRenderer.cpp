@@ -91,7 +91,8 @@ void ZezVideoRenderer::show_locked()
         m_plane.clear(m_owner);
         return;
     }
-    m_plane.present(m_owner, m_screen, target);
+    // The screen drawn goes to the plane whole; the buffer it gives back is drawn over next time.
+    m_plane.hand_over(m_owner, m_screen, target);
 }
 
 // Pictures.
