@@ -190,6 +190,15 @@ std::optional<VideoPicture> VideoPicture::in_sample(std::shared_ptr<const MediaS
     return picture;
 }
 
+std::span<uint8_t> VideoPicture::i420()
+{
+    if (m_sample) {
+        const std::shared_ptr<const MediaSample> sample = std::move(m_sample);
+        assign_i420(sample->data, m_width, m_height, m_sample_aspect);
+    }
+    return { m_bytes.data(), i420_size(m_width, m_height) };
+}
+
 RECT video_mode_rectangle(DWORD left, DWORD top, DWORD width, DWORD height)
 {
     // The words are signed on the device: a window partly off the screen has a negative corner.

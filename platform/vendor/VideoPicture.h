@@ -57,8 +57,8 @@ public:
 
     // The three planes, contiguous.
     std::span<const uint8_t> i420() const { return { y(), i420_size(m_width, m_height) }; }
-    // Writable only in a picture that holds its own bytes, not one read in a sample.
-    std::span<uint8_t> i420() { return { m_sample ? nullptr : m_bytes.data(), m_sample ? 0 : i420_size(m_width, m_height) }; }
+    // Writable: a picture read in a sample takes a copy of its own first.
+    std::span<uint8_t> i420();
     const uint8_t* y() const { return m_sample ? m_sample->data.data() : m_bytes.data(); }
     const uint8_t* u() const { return y() + size_t(m_width) * m_height; }
     const uint8_t* v() const { return u() + size_t(chroma_width()) * chroma_height(); }
