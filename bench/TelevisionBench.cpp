@@ -6,13 +6,17 @@
 // measures the CPU time of the whole process (every host thread of the device) over some seconds of
 // playback, and the part of it that the air took: the broadcast builder making the multiplex's
 // packets, which runs on the tuner's thread as it reads them (the radio counts that thread's CPU
-// time around each read). The device's own cost is the process's less the air's. The reference decodes the same service's streams (its MPEG-2 video and MPEG-1 layer II
-// files, the ones the builder puts on the air) with libavcodec, one thread each as the device's
-// decoders run, and scales each picture to the screen's 480 × 272 in RGB565 with libswscale.
+// time around each read). The device's own cost is the process's less the air's. The reference
+// does the device's work with FFmpeg on one thread: seconds of the same multiplex (the builder's
+// channel 24, made before the clock starts) demultiplexed by libavformat, the service's MPEG-2
+// video and MPEG-1 layer II sound decoded by libavcodec, and each picture scaled bilinear by
+// libswscale to RGB565 at the size the device shows it at (fitted to the 480 × 272 screen with its
+// aspect kept: 408 × 272 for 2401's 720 × 480 square pixels).
 //
 // Counters: "device_ms_per_s" (host CPU per second of playback of the whole process less the air's
 // part), "process_ms_per_s" (the whole process, the air included), "air_ms_per_s" (the air's part),
-// "ffmpeg_ms_per_s" (CPU per second of stream), the ratio "device_over_ffmpeg" of the first to it;
+// "ffmpeg_ms_per_s" (CPU per second of stream), "ffmpeg_picture_width" (the width it scaled to), the
+// ratio "device_over_ffmpeg" of the first to it;
 // "pictures_per_s" and "sound_playing" show that the device really played what it was measured on.
 
 #include "tv/core/CTelvixApp.h"
@@ -27,6 +31,8 @@
 #include "platform/kernel/Process.h"
 #include "platform/include/platform.h"
 #include "world/broadcast/Radio.h"
+#include "world/broadcast/MultiplexBuilder.h"
+#include "platform/vendor/VideoPicture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -56,8 +62,6 @@ namespace {
 // How long the device plays before and while it is measured.
 constexpr auto settle_time = std::chrono::seconds(2);
 constexpr auto measured_time = std::chrono::seconds(10);
-// The reference goes through its six-second files this many times, so it measures seconds too.
-constexpr int reference_passes = 3;
 
 double process_cpu_seconds()
 {
@@ -178,96 +182,156 @@ struct PacketFreer {
     void operator()(AVPacket* packet) const { av_packet_free(&packet); }
 };
 
-// One elementary stream file decoded whole with libavcodec on one thread; each picture is scaled
-// to 480 × 272 RGB565. Answers the seconds of stream decoded.
-double decode_file(const std::filesystem::path& path, SwsContext*& scaler, std::vector<uint8_t>& screen)
+// How many seconds of the multiplex the reference goes through.
+constexpr unsigned reference_seconds = 12;
+// The service the device plays, and its transport stream.
+constexpr int reference_service = 2401;
+
+// `reference_seconds` of channel 24 as the builder puts it on the air, in a host file.
+std::filesystem::path write_multiplex()
 {
-    AVFormatContext* opened = nullptr;
-    if (avformat_open_input(&opened, path.c_str(), nullptr, nullptr) < 0)
-        throw std::runtime_error("cannot open " + path.string());
-    std::unique_ptr<AVFormatContext, FormatCloser> format(opened);
-    if (avformat_find_stream_info(format.get(), nullptr) < 0 || format->nb_streams != 1)
-        throw std::runtime_error("cannot read the stream of " + path.string());
-    const AVStream& stream = *format->streams[0];
-    const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
-    std::unique_ptr<AVCodecContext, CodecCloser> context(avcodec_alloc_context3(codec));
-    if (!codec || !context || avcodec_parameters_to_context(context.get(), stream.codecpar) < 0)
-        throw std::runtime_error("no decoder for " + path.string());
-    context->thread_count = 1;
-    if (avcodec_open2(context.get(), codec, nullptr) < 0)
-        throw std::runtime_error("cannot open the decoder of " + path.string());
-    const bool video = stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
-    std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
-    std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
-    int64_t pictures = 0;
-    int64_t samples = 0;
-    int sample_rate = 0;
-    auto take_frames = [&] {
-        while (avcodec_receive_frame(context.get(), frame.get()) == 0) {
-            if (video) {
-                scaler = sws_getCachedContext(scaler, frame->width, frame->height, AVPixelFormat(frame->format), 480, 272,
-                    AV_PIX_FMT_RGB565, SWS_BICUBIC, nullptr, nullptr, nullptr);
-                if (!scaler)
-                    throw std::runtime_error("cannot scale the pictures");
-                uint8_t* planes[] = { screen.data() };
-                const int strides[] = { 480 * 2 };
-                sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
-                benchmark::DoNotOptimize(screen.data());
-                ++pictures;
-            } else {
-                samples += frame->nb_samples;
-                sample_rate = frame->sample_rate;
-            }
-            av_frame_unref(frame.get());
-        }
-    };
-    while (av_read_frame(format.get(), packet.get()) >= 0) {
-        avcodec_send_packet(context.get(), packet.get());
-        av_packet_unref(packet.get());
-        take_frames();
+    const std::string description_path = KIVO_DEFAULT_DESCRIPTIONS_DIR "/channel-24.json";
+    std::string error;
+    auto description = parse_multiplex_description(read_host_file(description_path), error);
+    std::unique_ptr<MultiplexBuilder> builder;
+    if (description)
+        builder = MultiplexBuilder::open(*description, KIVO_DEFAULT_STREAMS_DIR, error);
+    if (!builder)
+        throw std::runtime_error(description_path + ": " + error);
+    const size_t packets_a_second = size_t(builder->bits_per_second() / 8 / 188);
+    std::vector<uint8_t> packets;
+    for (unsigned second = 0; second < reference_seconds; ++second) {
+        SYSTEMTIME utc { 2026, 12, 5, 11, 12, 10, WORD(second), 0 };
+        builder->read(packets_a_second, utc, packets);
     }
-    avcodec_send_packet(context.get(), nullptr);
-    take_frames();
-    if (video) {
-        const AVRational rate = stream.avg_frame_rate.num > 0 ? stream.avg_frame_rate : stream.r_frame_rate;
-        return rate.num > 0 ? double(pictures) * rate.den / rate.num : 0;
-    }
-    return sample_rate > 0 ? double(samples) / sample_rate : 0;
+    auto path = std::filesystem::temp_directory_path() / "kivo-bench-television.ts";
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(packets.data()), std::streamsize(packets.size()));
+    if (!out.flush())
+        throw std::runtime_error("cannot write " + path.string());
+    return path;
 }
 
-// CPU per second of stream of FFmpeg decoding the service's pictures and sound, as milliseconds.
-double measure_ffmpeg()
+struct Decoder {
+    std::unique_ptr<AVCodecContext, CodecCloser> context;
+    int stream = -1;
+};
+
+Decoder open_decoder(const AVFormatContext& format, int stream)
 {
-    const std::filesystem::path folder = KIVO_DEFAULT_STREAMS_DIR;
-    // The raw layer II file has no header telling its length, which libavformat would say.
+    const AVCodecParameters& parameters = *format.streams[stream]->codecpar;
+    const AVCodec* codec = avcodec_find_decoder(parameters.codec_id);
+    Decoder decoder { std::unique_ptr<AVCodecContext, CodecCloser>(avcodec_alloc_context3(codec)), stream };
+    if (!codec || !decoder.context || avcodec_parameters_to_context(decoder.context.get(), &parameters) < 0)
+        throw std::runtime_error("no decoder for a stream of the multiplex");
+    decoder.context->thread_count = 1;
+    if (avcodec_open2(decoder.context.get(), codec, nullptr) < 0)
+        throw std::runtime_error("cannot open a decoder of the multiplex");
+    return decoder;
+}
+
+struct ReferenceFigures {
+    double ms_per_s = 0;
+    int picture_width = 0;
+};
+
+// CPU per second of stream of FFmpeg demultiplexing the multiplex and decoding and scaling the
+// service's pictures and sound, as milliseconds.
+ReferenceFigures measure_ffmpeg(const std::filesystem::path& multiplex)
+{
     av_log_set_level(AV_LOG_ERROR);
     SwsContext* scaler = nullptr;
     std::vector<uint8_t> screen(480 * 272 * 2);
-    double stream_seconds = 0;
+    int64_t pictures = 0;
+    int picture_width = 0;
     const double cpu_before = process_cpu_seconds();
-    for (int pass = 0; pass < reference_passes; ++pass) {
-        // Pictures and sound of the same seconds: the sound's length is not counted again.
-        stream_seconds += decode_file(folder / "ocean-tv.m2v", scaler, screen);
-        decode_file(folder / "ocean-tv.mp2", scaler, screen);
+    {
+        AVFormatContext* opened = nullptr;
+        if (avformat_open_input(&opened, multiplex.c_str(), nullptr, nullptr) < 0)
+            throw std::runtime_error("cannot open " + multiplex.string());
+        std::unique_ptr<AVFormatContext, FormatCloser> format(opened);
+        if (avformat_find_stream_info(format.get(), nullptr) < 0)
+            throw std::runtime_error("cannot read the streams of " + multiplex.string());
+        // The service's two streams; the demultiplexer passes over every other one.
+        int video = -1, audio = -1;
+        for (unsigned p = 0; p < format->nb_programs; ++p) {
+            const AVProgram& program = *format->programs[p];
+            if (program.id != reference_service)
+                continue;
+            for (unsigned i = 0; i < program.nb_stream_indexes; ++i) {
+                const int index = int(program.stream_index[i]);
+                const AVMediaType type = format->streams[index]->codecpar->codec_type;
+                if (type == AVMEDIA_TYPE_VIDEO && video < 0)
+                    video = index;
+                if (type == AVMEDIA_TYPE_AUDIO && audio < 0)
+                    audio = index;
+            }
+        }
+        if (video < 0 || audio < 0)
+            throw std::runtime_error("the multiplex does not carry the service's streams");
+        for (unsigned i = 0; i < format->nb_streams; ++i)
+            format->streams[i]->discard = int(i) == video || int(i) == audio ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+        Decoder decoders[] = { open_decoder(*format, video), open_decoder(*format, audio) };
+
+        std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+        std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+        auto take_frames = [&](Decoder& decoder) {
+            while (avcodec_receive_frame(decoder.context.get(), frame.get()) == 0) {
+                if (decoder.stream == video) {
+                    // Where the device shows it: fitted to the screen with its aspect kept.
+                    const AVRational aspect = frame->sample_aspect_ratio;
+                    const RECT fitted = fitted_rectangle(RECT { 0, 0, 480, 272 }, frame->width, frame->height, { aspect.num, aspect.den });
+                    const int width = int(fitted.right - fitted.left);
+                    const int height = int(fitted.bottom - fitted.top);
+                    scaler = sws_getCachedContext(scaler, frame->width, frame->height, AVPixelFormat(frame->format), width, height,
+                        AV_PIX_FMT_RGB565, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                    if (!scaler)
+                        throw std::runtime_error("cannot scale the pictures");
+                    uint8_t* planes[] = { screen.data() + (size_t(fitted.top) * 480 + size_t(fitted.left)) * 2 };
+                    const int strides[] = { 480 * 2 };
+                    sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+                    benchmark::DoNotOptimize(screen.data());
+                    picture_width = width;
+                    ++pictures;
+                }
+                av_frame_unref(frame.get());
+            }
+        };
+        while (av_read_frame(format.get(), packet.get()) >= 0) {
+            for (Decoder& decoder : decoders) {
+                if (packet->stream_index == decoder.stream) {
+                    avcodec_send_packet(decoder.context.get(), packet.get());
+                    take_frames(decoder);
+                }
+            }
+            av_packet_unref(packet.get());
+        }
+        for (Decoder& decoder : decoders) {
+            avcodec_send_packet(decoder.context.get(), nullptr);
+            take_frames(decoder);
+        }
     }
     const double cpu = process_cpu_seconds() - cpu_before;
     sws_freeContext(scaler);
+    const double stream_seconds = double(pictures) / 25;
     if (stream_seconds <= 0)
         throw std::runtime_error("the reference decoded nothing");
-    return cpu * 1000 / stream_seconds;
+    return { cpu * 1000 / stream_seconds, picture_width };
 }
 
 } // namespace
 
-// One run: the device plays, then FFmpeg decodes and scales the same streams.
+// One run: the device plays, then FFmpeg does the same work on the same multiplex.
 static void TelevisionPlaybackAgainstFfmpeg(benchmark::State& state)
 {
     DeviceFigures device;
-    double ffmpeg = 0;
+    ReferenceFigures ffmpeg;
     for (auto _ : state) {
         try {
+            const std::filesystem::path multiplex = write_multiplex();
             device = measure_device();
-            ffmpeg = measure_ffmpeg();
+            ffmpeg = measure_ffmpeg(multiplex);
+            std::filesystem::remove(multiplex);
         } catch (const std::exception& failure) {
             state.SkipWithError(failure.what());
             return;
@@ -276,8 +340,9 @@ static void TelevisionPlaybackAgainstFfmpeg(benchmark::State& state)
     state.counters["device_ms_per_s"] = device.cpu_ms_per_s;
     state.counters["process_ms_per_s"] = device.process_ms_per_s;
     state.counters["air_ms_per_s"] = device.air_ms_per_s;
-    state.counters["ffmpeg_ms_per_s"] = ffmpeg;
-    state.counters["device_over_ffmpeg"] = device.cpu_ms_per_s / ffmpeg;
+    state.counters["ffmpeg_ms_per_s"] = ffmpeg.ms_per_s;
+    state.counters["ffmpeg_picture_width"] = ffmpeg.picture_width;
+    state.counters["device_over_ffmpeg"] = device.cpu_ms_per_s / ffmpeg.ms_per_s;
     state.counters["pictures_per_s"] = device.pictures_per_s;
     state.counters["sound_playing"] = device.sound_playing ? 1 : 0;
 }

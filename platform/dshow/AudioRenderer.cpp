@@ -150,8 +150,9 @@ REFERENCE_TIME AudioRenderer::lead_time(const MediaSample& sample) const
     return queue_ahead;
 }
 
-void AudioRenderer::present(const MediaSample& sample)
+void AudioRenderer::present(const SamplePtr& shared)
 {
+    const MediaSample& sample = *shared;
     std::lock_guard guard(m_stream_lock);
     free_done_buffers_locked();
     if (!m_stream)

@@ -75,7 +75,7 @@ private:
     HRESULT check_input_type(const MediaType&) override;
     HRESULT on_input_connected(const MediaType&) override;
     REFERENCE_TIME lead_time(const MediaSample&) const override;
-    void present(const MediaSample&) override;
+    void present(const SamplePtr&) override;
     void on_renderer_running() override;
     void on_renderer_paused() override;
     void on_renderer_stopped() override;

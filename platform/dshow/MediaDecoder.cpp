@@ -304,8 +304,10 @@ HRESULT MediaDecoder::take_picture(const AVFrame& frame, DecodedFrame& decoded)
     int chroma_height = (height + 1) / 2;
     size_t luma = size_t(width) * height;
     size_t chroma = size_t(chroma_width) * chroma_height;
-    // Every byte is written below, whether copied or converted.
-    decoded.data = m_pictures->take(luma + 2 * chroma);
+    // Every byte of the planes is written below, whether copied or converted; the padding is
+    // zeroed, so that the same picture is always the same bytes.
+    decoded.data = m_pictures->take(luma + 2 * chroma + picture_read_padding);
+    std::fill_n(decoded.data.end() - ptrdiff_t(picture_read_padding), picture_read_padding, uint8_t(0));
     decoded.buffers = m_pictures;
     uint8_t* planes[3] = { decoded.data.data(), decoded.data.data() + luma, decoded.data.data() + luma + chroma };
     int strides[3] = { width, chroma_width, chroma_width };

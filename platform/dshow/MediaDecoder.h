@@ -30,7 +30,8 @@ struct DecodedFrame {
     // Made from a packet the file source marked as before a seek's landing: a renderer drops it.
     bool before_landing = false;
     // Video: the picture as I420 (Y, then U, then V, each plane's rows packed, chroma planes of
-    // (width+1)/2 by (height+1)/2). Audio: interleaved signed 16-bit samples.
+    // (width+1)/2 by (height+1)/2), then `picture_read_padding` spare bytes. Audio: interleaved
+    // signed 16-bit samples.
     std::vector<uint8_t> data;
     // Where a picture's buffer goes back once the sample carrying it is released; none for sound.
     std::shared_ptr<SampleBuffers> buffers;

@@ -32,6 +32,10 @@ inline size_t i420_size(int width, int height)
     return static_cast<size_t>(width) * static_cast<size_t>(height) + 2 * chroma;
 }
 
+// Spare bytes a decoder leaves after a picture's planes: a scaler's vector code may read a little
+// past a row's end, and a renderer scales the picture where the decoder put it.
+constexpr size_t picture_read_padding = 64;
+
 // What a pin carries, as a value: the three ids and an owned copy of the format block.
 class MediaType {
 public:
@@ -87,6 +91,9 @@ struct MediaSample {
     bool sync_point = false; // a key frame: decoding may start here
     bool preroll = false;    // needed to decode what follows, never shown or played
     bool discontinuity = false;
+    // The stream's type from this sample on, when it changed since the connection (a decoder
+    // whose pictures change size or shape); none while it stays.
+    std::shared_ptr<const MediaType> media_type;
 };
 using SamplePtr = std::shared_ptr<MediaSample>;
 

@@ -203,7 +203,7 @@ void RendererFilter::render_loop()
                 SamplePtr still = head.sample;
                 m_presenting = true;
                 held.unlock();
-                present(*still);
+                present(still);
                 held.lock();
                 m_presenting = false;
                 freed = true;
@@ -249,7 +249,7 @@ void RendererFilter::render_loop()
         m_still_wanted = false;
         m_presenting = true;
         held.unlock();
-        present(*item.sample);
+        present(item.sample);
         held.lock();
         m_presenting = false;
         freed = true;

@@ -30,7 +30,8 @@ protected:
     virtual void on_input_disconnected() { }
 
     // On the renderer's thread, without the filter's lock.
-    virtual void present(const MediaSample&) = 0;
+    // A renderer that shows a sample until the next one keeps this reference instead of a copy.
+    virtual void present(const SamplePtr&) = 0;
     // How long before its time a sample is presented (a sound renderer queues ahead of what
     // plays). Asked with the filter's lock held, so it must not call out of the filter.
     virtual REFERENCE_TIME lead_time(const MediaSample&) const { return 0; }

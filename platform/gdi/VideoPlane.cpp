@@ -43,6 +43,28 @@ void VideoPlane::process_ending(Process& process)
         m_picture.reset();
 }
 
+namespace {
+
+// Black (zero bytes) everywhere in a screen-sized picture but `shown`, each row written once, with
+// `inside` filling the part of a row inside `shown`.
+template<typename Inside>
+void black_outside(uint16_t* pixels, const RECT& shown, Inside inside)
+{
+    constexpr size_t pixel = sizeof(uint16_t);
+    for (int y = 0; y < FrameBuffer::height; ++y) {
+        uint16_t* row = pixels + size_t(y) * FrameBuffer::width;
+        if (y < shown.top || y >= shown.bottom) {
+            std::memset(row, 0, FrameBuffer::width * pixel);
+            continue;
+        }
+        std::memset(row, 0, size_t(shown.left) * pixel);
+        inside(y, row);
+        std::memset(row + shown.right, 0, size_t(FrameBuffer::width - shown.right) * pixel);
+    }
+}
+
+} // namespace
+
 bool VideoPlane::present(Owner owner, std::span<const uint16_t> picture, const RECT& area)
 {
     if (picture.size() != FrameBuffer::visible_pixels)
@@ -53,21 +75,30 @@ bool VideoPlane::present(Owner owner, std::span<const uint16_t> picture, const R
         m_picture = Picture { owner, shown, {} };
     m_picture->owner = owner;
     m_picture->area = shown;
-    // Written row by row in one pass: the area from the picture, the rest black (zero bytes).
+    // Written row by row in one pass: the area from the picture, the rest black.
     auto& pixels = m_picture->pixels;
     pixels.resize(FrameBuffer::visible_pixels);
-    constexpr size_t pixel = sizeof(uint16_t);
-    for (int y = 0; y < FrameBuffer::height; ++y) {
-        uint16_t* row = pixels.data() + size_t(y) * FrameBuffer::width;
+    black_outside(pixels.data(), shown, [&](int y, uint16_t* row) {
         const uint16_t* source = picture.data() + size_t(y) * FrameBuffer::width;
-        if (y < shown.top || y >= shown.bottom) {
-            std::memset(row, 0, FrameBuffer::width * pixel);
-            continue;
-        }
-        std::memset(row, 0, size_t(shown.left) * pixel);
-        std::memcpy(row + shown.left, source + shown.left, size_t(shown.right - shown.left) * pixel);
-        std::memset(row + shown.right, 0, size_t(FrameBuffer::width - shown.right) * pixel);
-    }
+        std::memcpy(row + shown.left, source + shown.left, size_t(shown.right - shown.left) * sizeof(uint16_t));
+    });
+    m_presented.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
+bool VideoPlane::hand_over(Owner owner, std::vector<uint16_t>& picture, const RECT& area)
+{
+    if (picture.size() != FrameBuffer::visible_pixels)
+        return false;
+    RECT shown = clipped_to_screen(area);
+    // Outside the area the plane is empty whatever the picture held there.
+    black_outside(picture.data(), shown, [](int, uint16_t*) {});
+    std::lock_guard guard(m_frame_buffer.lock());
+    if (!m_picture)
+        m_picture = Picture { owner, shown, {} };
+    m_picture->owner = owner;
+    m_picture->area = shown;
+    std::swap(m_picture->pixels, picture);
     m_presented.fetch_add(1, std::memory_order_relaxed);
     return true;
 }

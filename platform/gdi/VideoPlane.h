@@ -53,6 +53,10 @@ public:
     // call it while drawing.
     bool present(Owner, std::span<const uint16_t> picture, const RECT& area);
     bool present(Owner, std::span<const uint16_t> picture);
+    // As `present`, but the plane keeps `picture`'s own buffer instead of copying it, and
+    // `picture` gets back the buffer the plane held (screen-sized, its pixels whatever they were,
+    // or empty): a renderer drawing every frame afresh trades the two buffers frame after frame.
+    bool hand_over(Owner, std::vector<uint16_t>& picture, const RECT& area);
     // Empties the plane when `owner` owns it; answers whether it did. Takes the drawing lock.
     bool clear(Owner);
     // A copy of what the plane holds, if anything. Takes the drawing lock.

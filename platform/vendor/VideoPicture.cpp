@@ -16,8 +16,7 @@ namespace kivo {
 
 namespace {
 
-// Beyond the last plane, for the scaler's vector code that may read a little past a row's end.
-constexpr size_t read_padding = 64;
+constexpr size_t read_padding = picture_read_padding;
 
 // Previews are scaled bit-exactly: the same picture gives the same bytes on every run and host.
 constexpr int preview_flags = SWS_BICUBIC | SWS_ACCURATE_RND | SWS_BITEXACT;
@@ -162,6 +161,7 @@ bool VideoPicture::assign_i420(std::span<const uint8_t> i420, int width, int hei
     size_t size = i420_size(width, height);
     if (size == 0 || i420.size() < size)
         return false;
+    m_sample.reset();
     if (m_bytes.size() == size + read_padding) {
         // The padding after the planes is where it was.
         std::copy_n(i420.begin(), size, m_bytes.begin());
@@ -175,6 +175,28 @@ bool VideoPicture::assign_i420(std::span<const uint8_t> i420, int width, int hei
     m_height = height;
     m_sample_aspect = sample_aspect;
     return true;
+}
+
+std::optional<VideoPicture> VideoPicture::in_sample(std::shared_ptr<const MediaSample> sample, int width, int height, SampleAspect sample_aspect)
+{
+    const size_t size = i420_size(width, height);
+    if (size == 0 || !sample || sample->data.size() < size + read_padding)
+        return std::nullopt;
+    VideoPicture picture;
+    picture.m_width = width;
+    picture.m_height = height;
+    picture.m_sample_aspect = sample_aspect;
+    picture.m_sample = std::move(sample);
+    return picture;
+}
+
+std::span<uint8_t> VideoPicture::i420()
+{
+    if (m_sample) {
+        const std::shared_ptr<const MediaSample> sample = std::move(m_sample);
+        assign_i420(sample->data, m_width, m_height, m_sample_aspect);
+    }
+    return { m_bytes.data(), i420_size(m_width, m_height) };
 }
 
 RECT video_mode_rectangle(DWORD left, DWORD top, DWORD width, DWORD height)

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "platform/dshow/MediaType.h"
 #include "platform/kernel/Types.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -42,6 +44,9 @@ public:
     // enough; false, the picture unchanged, when the size is not a picture or `i420` is shorter
     // than it.
     bool assign_i420(std::span<const uint8_t> i420, int width, int height, SampleAspect = {});
+    // The I420 picture a sample carries, read where it is (the picture keeps the sample): none
+    // when the size is not a picture or the sample's bytes do not hold it and the padding after it.
+    static std::optional<VideoPicture> in_sample(std::shared_ptr<const MediaSample>, int width, int height, SampleAspect = {});
 
     bool empty() const { return m_width == 0; }
     int width() const { return m_width; }
@@ -51,9 +56,10 @@ public:
     SampleAspect sample_aspect() const { return m_sample_aspect; }
 
     // The three planes, contiguous.
-    std::span<const uint8_t> i420() const { return { m_bytes.data(), i420_size(m_width, m_height) }; }
-    std::span<uint8_t> i420() { return { m_bytes.data(), i420_size(m_width, m_height) }; }
-    const uint8_t* y() const { return m_bytes.data(); }
+    std::span<const uint8_t> i420() const { return { y(), i420_size(m_width, m_height) }; }
+    // Writable: a picture read in a sample takes a copy of its own first.
+    std::span<uint8_t> i420();
+    const uint8_t* y() const { return m_sample ? m_sample->data.data() : m_bytes.data(); }
     const uint8_t* u() const { return y() + size_t(m_width) * m_height; }
     const uint8_t* v() const { return u() + size_t(chroma_width()) * chroma_height(); }
 
@@ -61,8 +67,10 @@ private:
     int m_width = 0;
     int m_height = 0;
     SampleAspect m_sample_aspect;
-    // The planes and a tail of padding, as the scaler's vector code may read a little past a row.
+    // The planes and a tail of padding, as the scaler's vector code may read a little past a row;
+    // or the sample holding them so, when the picture is read in place.
     std::vector<uint8_t> m_bytes;
+    std::shared_ptr<const MediaSample> m_sample;
 };
 
 // The rectangle of a renderer's mode (left, top, width, height; the words read as signed) clipped

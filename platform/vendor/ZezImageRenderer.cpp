@@ -47,6 +47,6 @@ HRESULT ZezImageRenderer::check_input_type(const MediaType& type)
     return type.subtype == MEDIASUBTYPE_I420 || type.subtype == MEDIASUBTYPE_PCM ? S_FALSE : S_OK;
 }
 
-void ZezImageRenderer::present(const MediaSample&) { m_presented.fetch_add(1, std::memory_order_acq_rel); }
+void ZezImageRenderer::present(const SamplePtr&) { m_presented.fetch_add(1, std::memory_order_acq_rel); }
 
 } // namespace kivo

@@ -41,7 +41,7 @@ public:
 
 private:
     HRESULT check_input_type(const MediaType&) override;
-    void present(const MediaSample&) override;
+    void present(const SamplePtr&) override;
 
     FilterControl<Operation> m_control;
     std::atomic<uint64_t> m_presented = 0;

@@ -2,7 +2,6 @@
 
 extern "C" {
 #include <libavcodec/codec_id.h>
-#include <libswscale/swscale.h>
 }
 
 namespace kivo {
@@ -22,11 +21,6 @@ MediaType picture_type()
 ZezMpeg2VideoDecoder::ZezMpeg2VideoDecoder()
     : TransformFilter(CLSID_MPG2DEC, u"ZEZ MPG2Dec Filter")
 {
-}
-
-ZezMpeg2VideoDecoder::~ZezMpeg2VideoDecoder()
-{
-    sws_freeContext(m_scaler);
 }
 
 void* ZezMpeg2VideoDecoder::find_interface(REFIID iid)
@@ -70,15 +64,18 @@ void ZezMpeg2VideoDecoder::reset()
         m_decoder->flush();
     m_frames.clear();
     m_headers.reset();
+    // The pictures after a gap, or after a stop (perhaps to a new connection), say their type again.
+    m_format_sent = VideoFrameFormat();
 }
 
 HRESULT ZezMpeg2VideoDecoder::transform(const SamplePtr& sample)
 {
     if (sample->discontinuity)
         reset();
-    m_headers.scan(sample->data, [this](uint32_t width, uint32_t height) {
-        if (m_armed.exchange(false))
-            notify(EC_VIDEO_RESOLUTION, LONG_PTR(width | height << 16), 0);
+    m_headers.scan(sample->data, [this](const SequenceItem& item) {
+        m_shape.take(item);
+        if (item.kind == SequenceItem::Kind::Header && m_armed.exchange(false))
+            notify(EC_VIDEO_RESOLUTION, LONG_PTR(item.width | item.height << 16), 0);
     });
     if (!m_decoder)
         return S_OK;
@@ -87,29 +84,23 @@ HRESULT ZezMpeg2VideoDecoder::transform(const SamplePtr& sample)
         return decoded;
     HRESULT result = S_OK;
     for (DecodedFrame& frame : m_frames) {
-        SamplePtr out;
-        if (frame.width == output_width && frame.height == output_height) {
-            out = sample_of(frame);
-        } else {
-            out = std::make_shared<MediaSample>();
-            // Another size than the connection's: scaled to it, so the renderer reads it right.
-            constexpr int flags = SWS_BICUBIC | SWS_ACCURATE_RND | SWS_BITEXACT;
-            m_scaler = sws_getCachedContext(m_scaler, frame.width, frame.height, AV_PIX_FMT_YUV420P, output_width, output_height,
-                AV_PIX_FMT_YUV420P, flags, nullptr, nullptr, nullptr);
-            if (!m_scaler)
-                continue;
-            const int in_chroma = (frame.width + 1) / 2;
-            const size_t in_luma = size_t(frame.width) * frame.height;
-            const size_t in_chroma_size = size_t(in_chroma) * ((frame.height + 1) / 2);
-            const uint8_t* in_planes[3] = { frame.data.data(), frame.data.data() + in_luma, frame.data.data() + in_luma + in_chroma_size };
-            const int in_strides[3] = { frame.width, in_chroma, in_chroma };
-            out->data.resize(i420_size(output_width, output_height));
-            const size_t luma = size_t(output_width) * output_height;
-            const size_t chroma = luma / 4;
-            uint8_t* planes[3] = { out->data.data(), out->data.data() + luma, out->data.data() + luma + chroma };
-            const int strides[3] = { output_width, output_width / 2, output_width / 2 };
-            if (sws_scale(m_scaler, in_planes, in_strides, 0, frame.height, planes, strides) != output_height)
-                continue;
+        VideoFrameFormat format;
+        format.width = frame.width;
+        format.height = frame.height;
+        // The header read ahead of the decoder; a picture still of the size before it (the
+        // decoder's delay at a change) keeps the aspect it had.
+        if (m_shape.width() == uint32_t(frame.width) && m_shape.height() == uint32_t(frame.height)) {
+            const PixelAspect aspect = m_shape.pixel_aspect();
+            format.sample_aspect_num = aspect.numerator;
+            format.sample_aspect_den = aspect.denominator;
+        } else if (m_format_sent.width == frame.width && m_format_sent.height == frame.height) {
+            format = m_format_sent;
+        }
+        SamplePtr out = sample_of(frame);
+        if (format.width != m_format_sent.width || format.height != m_format_sent.height || format.sample_aspect_num != m_format_sent.sample_aspect_num
+            || format.sample_aspect_den != m_format_sent.sample_aspect_den) {
+            out->media_type = std::make_shared<const MediaType>(video_frame_type(format));
+            m_format_sent = format;
         }
         out->has_time = true;
         out->start = frame.start;

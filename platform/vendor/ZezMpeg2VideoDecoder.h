@@ -9,26 +9,26 @@
 #include <array>
 #include <atomic>
 
-struct SwsContext;
-
 namespace kivo {
 
 // The chip vendor's MPEG-2 video decoder, "ZEZ MPG2Dec Filter" ("XForm In", "XForm Out"): it takes
-// the video PES payloads and hands on I420 pictures of the connection's size (720 × 480), each
-// decoded picture scaled to it, so a change of resolution in the stream needs no new connection.
-// IVideoResolution re-arms the resolution event: the next sequence header after it raises one
-// graph event EC_VIDEO_RESOLUTION with param1 = width | height << 16, whether or not the output is
-// connected.
+// the video PES payloads and hands on I420 pictures at their own size, with the pixel aspect that
+// the stream's sequence header and display extension give. The output connects as 720 × 480
+// before any picture is known; the first picture after a connection, a stop or a gap, and each
+// picture whose size or aspect differs from the last one's, carries its type, so the renderer
+// follows a change of resolution without a new connection. IVideoResolution re-arms the
+// resolution event: the next sequence header after it raises one graph event EC_VIDEO_RESOLUTION
+// with param1 = width | height << 16, whether or not the output is connected.
 class ZezMpeg2VideoDecoder final : public TransformFilter, public IVideoResolution {
 public:
     enum class Operation {
         ArmResolutionEvent,
     };
+    // The output's type at the connection, before any picture is known.
     static constexpr int output_width = 720;
     static constexpr int output_height = 480;
 
     ZezMpeg2VideoDecoder();
-    ~ZezMpeg2VideoDecoder() override;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override { return query_interface(iid, object); }
     ULONG STDMETHODCALLTYPE AddRef() override { return add_reference(); }
@@ -54,7 +54,9 @@ private:
     // Made at the connection; used by the upstream thread while streaming.
     std::unique_ptr<ElementaryStreamDecoder> m_decoder;
     std::vector<DecodedFrame> m_frames;
-    SwsContext* m_scaler = nullptr;
+    // What the sequence headers so far say; the type the pictures handed on last carried.
+    SequenceShape m_shape;
+    VideoFrameFormat m_format_sent;
 };
 
 } // namespace kivo

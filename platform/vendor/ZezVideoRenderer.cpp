@@ -91,7 +91,8 @@ void ZezVideoRenderer::show_locked()
         m_plane.clear(m_owner);
         return;
     }
-    m_plane.present(m_owner, m_screen, target);
+    // The screen drawn goes to the plane whole; the buffer it gives back is drawn over next time.
+    m_plane.hand_over(m_owner, m_screen, target);
 }
 
 // Pictures.
@@ -129,16 +130,23 @@ HRESULT ZezVideoRenderer::on_input_connected(const MediaType& type)
     return S_OK;
 }
 
-void ZezVideoRenderer::present(const MediaSample& sample)
+void ZezVideoRenderer::present(const SamplePtr& sample)
 {
     VideoFrameFormat format;
     {
         std::lock_guard guard(m_picture_lock);
+        // A sample whose type changed (a decoder's pictures of another size or shape) says so;
+        // a type this renderer could not take leaves the one before.
+        if (sample->media_type && check_input_type(*sample->media_type) == S_OK)
+            m_format = *sample->media_type->format_as<VideoFrameFormat>(FORMAT_VideoFrame);
         format = m_format;
     }
-    // Copied into the spare picture, then swapped with the frame shown: the two pictures' memory
-    // serves frame after frame.
-    if (!m_spare.assign_i420(sample.data, format.width, format.height, { format.sample_aspect_num, format.sample_aspect_den }))
+    const SampleAspect aspect { format.sample_aspect_num, format.sample_aspect_den };
+    // A decoder's picture, padded as the scaler needs, is shown where it is: the renderer keeps the
+    // sample until the next frame. Any other is copied into the spare picture's memory.
+    if (auto in_place = VideoPicture::in_sample(sample, format.width, format.height, aspect))
+        m_spare = std::move(*in_place);
+    else if (!m_spare.assign_i420(sample->data, format.width, format.height, aspect))
         return; // a sample shorter than its format says: nothing to show
     {
         std::lock_guard guard(m_picture_lock);

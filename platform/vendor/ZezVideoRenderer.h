@@ -102,7 +102,7 @@ private:
 
     HRESULT check_input_type(const MediaType&) override;
     HRESULT on_input_connected(const MediaType&) override;
-    void present(const MediaSample&) override;
+    void present(const SamplePtr&) override;
     bool shows_still_when_paused() const override { return true; }
     void on_renderer_stopped() override;
 
@@ -122,7 +122,8 @@ private:
     VideoFrameFormat m_format;
     VideoPicture m_frame;   // the last frame received
     VideoPicture m_overlay; // a program's picture, shown until the next frame
-    // The frame before the last, whose memory takes the next one; the renderer's thread alone.
+    // The frame before the last, whose memory takes the next one copied (a frame read in its
+    // sample takes none); the renderer's thread alone.
     VideoPicture m_spare;
     VideoScaler m_screen_scaler;
     std::vector<uint16_t> m_screen;

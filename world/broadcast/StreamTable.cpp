@@ -152,6 +152,22 @@ std::optional<ServiceStream> read_service(const Json& entry, const std::string& 
             return {};
         if (*width % 2 || *height % 2)
             return picture.fail("the picture's width and height must be even");
+        // The two display aspects a broadcast gives its standard-definition pictures; without
+        // one the pixels are square.
+        if (video->contains("aspect")) {
+            auto aspect = picture.text("aspect");
+            if (!aspect)
+                return {};
+            if (*aspect == "4:3") {
+                service.aspect_width = 4;
+                service.aspect_height = 3;
+            } else if (*aspect == "16:9") {
+                service.aspect_width = 16;
+                service.aspect_height = 9;
+            } else {
+                return picture.fail_value("aspect", "\"4:3\" or \"16:9\"");
+            }
+        }
         if (!picture.all_known())
             return {};
         service.has_video = true;

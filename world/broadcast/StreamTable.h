@@ -27,6 +27,10 @@ struct ServiceStream {
     std::string name; // UTF-8; empty draws no name
     int width = 0;
     int height = 0;
+    // The picture's display aspect, width over height (4:3 or 16:9), its pixels stretched to fill
+    // it; 0/0 for square pixels.
+    int aspect_width = 0;
+    int aspect_height = 0;
 
     static constexpr int samples_per_picture = sample_rate / frames_per_second;
     static_assert(pictures_per_group * samples_per_picture % samples_per_audio_frame == 0);
@@ -34,7 +38,7 @@ struct ServiceStream {
 };
 
 // Reads the table (JSON: {"streams": [{"slug", "tone_hz", "seconds", "video": {"name", "width",
-// "height"}}, ...]}, "video" left out for a radio service). A missing or unknown field, a value out
+// "height", and optionally "aspect": "4:3" or "16:9"}}, ...]}, "video" left out for a radio service). A missing or unknown field, a value out
 // of range, a length that is not whole groups of pictures or a repeated slug is refused, with
 // `error` naming it.
 std::optional<std::vector<ServiceStream>> read_stream_table(const std::filesystem::path&, std::string& error);

@@ -93,7 +93,9 @@ std::optional<std::vector<uint8_t>> TestPatternEncoder::video(const ServiceStrea
         context.pix_fmt = AV_PIX_FMT_YUV420P;
         context.time_base = { 1, ServiceStream::frames_per_second };
         context.framerate = { ServiceStream::frames_per_second, 1 };
-        context.sample_aspect_ratio = { 1, 1 };
+        // The pixel's shape that makes the picture its display aspect.
+        context.sample_aspect_ratio = service.aspect_width ? AVRational { service.aspect_width * service.height, service.aspect_height * service.width }
+                                                           : AVRational { 1, 1 };
         context.gop_size = ServiceStream::pictures_per_group;
         context.max_b_frames = 0;
         context.flags |= AV_CODEC_FLAG_CLOSED_GOP;

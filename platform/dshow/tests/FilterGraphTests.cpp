@@ -226,10 +226,10 @@ public:
 
 private:
     HRESULT check_input_type(const MediaType& type) override { return type == m_type ? S_OK : S_FALSE; }
-    void present(const MediaSample& sample) override
+    void present(const SamplePtr& sample) override
     {
         REFERENCE_TIME media_time = 0;
-        std::memcpy(&media_time, sample.data.data(), sizeof media_time);
+        std::memcpy(&media_time, sample->data.data(), sizeof media_time);
         presented().push_back(narrow(default_name()) + " " + std::to_string(media_time / ms) + "@" + std::to_string(Device::current().clock().now_ms()));
     }
 
@@ -898,7 +898,7 @@ TEST(FilterGraph, AKilledPlayersGraphOutlivesItsRenderersThread)
     private:
         HRESULT check_input_type(const MediaType& type) override { return type == type_sound ? S_OK : S_FALSE; }
         // Holds its thread inside the renderer until the kill ends it.
-        void present(const MediaSample&) override
+        void present(const SamplePtr&) override
         {
             struct Leaving {
                 std::vector<std::string>& happened;

@@ -96,9 +96,9 @@ public:
 private:
     HRESULT check_input_type(const MediaType& type) override { return type.major == MEDIATYPE_Ticks ? S_OK : S_FALSE; }
     bool shows_still_when_paused() const override { return m_still_when_paused; }
-    void present(const MediaSample& sample) override
+    void present(const SamplePtr& sample) override
     {
-        m_shown.push_back(std::to_string(sample.data[0]) + "@" + std::to_string(Device::current().clock().now_ms() - run_base));
+        m_shown.push_back(std::to_string(sample->data[0]) + "@" + std::to_string(Device::current().clock().now_ms() - run_base));
     }
 
     std::vector<std::string>& m_shown;

@@ -160,7 +160,7 @@ TEST_P(StreamDecoding, GivesTheFramesFfprobeDecodesTheSameEveryTime)
         if (video) {
             EXPECT_EQ(frame.width, 64);
             EXPECT_EQ(frame.height, 48);
-            EXPECT_EQ(frame.data.size(), 64u * 48 + 2 * 32 * 24);
+            EXPECT_EQ(frame.data.size(), 64u * 48 + 2 * 32 * 24 + picture_read_padding);
             EXPECT_EQ(frame.duration, 400'000) << "25 pictures a second";
         } else {
             EXPECT_EQ(frame.sample_rate, 44100);

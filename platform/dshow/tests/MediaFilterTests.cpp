@@ -30,7 +30,7 @@ public:
 
 private:
     HRESULT check_input_type(const MediaType& type) override { return type.subtype == m_subtype ? S_OK : S_FALSE; }
-    void present(const MediaSample& sample) override { m_presented.push_back({ sample.start, sample.stop, sample.data.size() }); }
+    void present(const SamplePtr& sample) override { m_presented.push_back({ sample->start, sample->stop, sample->data.size() }); }
 
     GUID m_subtype;
     std::vector<Presented>& m_presented;

@@ -71,18 +71,24 @@ TEST_F(VideoPlaneTest, TheScreenShowsThePlaneUnderTheKeyAndTheFrameBufferKeepsTh
         std::optional<RECT> area; // where the plane's picture is shown; none: nothing presented
         POINT inside;             // a key pixel inside the area
         POINT outside;            // a key pixel outside it
+        bool handed_over = false; // the picture's buffer given to the plane, not copied
     };
     const Case cases[] = {
         { "whole screen", whole_screen, { 20, 20 }, { -1, -1 } },
         { "a rectangle, clipped to the screen", RECT { -50, 10, 150, 300 }, { 149, 199 }, { 150, 20 } },
         { "nothing presented", std::nullopt, { -1, -1 }, { 20, 20 } },
+        { "whole screen, handed over", whole_screen, { 20, 20 }, { -1, -1 }, true },
+        { "a rectangle handed over, clipped to the screen", RECT { -50, 10, 150, 300 }, { 149, 199 }, { 150, 20 }, true },
     };
     const auto picture = pattern_picture();
     VideoPlane::Owner renderer = plane.new_owner();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         plane.clear(renderer);
-        if (c.area) {
+        if (c.area && c.handed_over) {
+            std::vector<uint16_t> handed = picture;
+            ASSERT_TRUE(plane.hand_over(renderer, handed, *c.area));
+        } else if (c.area) {
             ASSERT_TRUE(plane.present(renderer, picture, *c.area));
         }
 

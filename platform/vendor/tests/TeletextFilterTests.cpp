@@ -68,7 +68,7 @@ public:
 
 private:
     HRESULT check_input_type(const MediaType&) override { return S_OK; }
-    void present(const MediaSample&) override { ++m_taken; }
+    void present(const SamplePtr&) override { ++m_taken; }
     std::atomic<size_t> m_taken = 0;
 };
 

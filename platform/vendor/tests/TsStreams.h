@@ -18,9 +18,12 @@ inline constexpr uint32_t pmt_pid = 0x1000;
 inline constexpr uint32_t video_pid = 0x100;
 inline constexpr uint32_t audio_pid = 0x101;
 
-// The audio may have another rate.
-const std::vector<uint8_t>& mpeg2_stream(int width, int height, int seconds, int audio_rate = 48'000);
+// The audio may have another rate; the pictures' display aspect may be given ("16:9"), else the
+// sequence headers call the pixels square.
+const std::vector<uint8_t>& mpeg2_stream(int width, int height, int seconds, int audio_rate = 48'000, const std::string& aspect = {});
 
+// What ffprobe reads of a stream's video: "width,height,display aspect" ("720,576,16:9").
+std::string ffprobe_video(std::span<const uint8_t> stream);
 
 // One 188-byte packet: the header, an adaptation field when `adaptation` is not empty (its length
 // byte comes first) and the payload, padded with 0xFF.

@@ -7,6 +7,7 @@
 #include "platform/vendor/ZezSplitter.h"
 #include "platform/vendor/ZezVideoRenderer.h"
 #include "platform/kernel/tests/TestDevice.h"
+#include "platform/gdi/VideoPlane.h"
 
 #include "platform/com/ComApi.h"
 #include "platform/dshow/Filter.h"
@@ -567,6 +568,69 @@ TEST_F(TvFilterTest, ResolutionEventAfterEachReArmGivesTheNextSequenceHeadersSiz
         EXPECT_TRUE(resolution_events().empty()) << "a forced failure armed the event";
         EXPECT_EQ(decoder.control().calls_of(ZezMpeg2VideoDecoder::Operation::ArmResolutionEvent).size(), 3u);
         graph.stop();
+    });
+}
+
+TEST_F(TvFilterTest, EachPictureShowsAtItsDisplayAspectWhateverItsSize)
+{
+    // The screen's 480 × 272 holds a 16:9 picture full wide (270 rows from row 1) and a 4:3 one
+    // full high (363 columns from column 58), whatever the size it was coded at.
+    struct Case {
+        int width;
+        int height;
+        const char* aspect;
+        RECT drawn;
+    };
+    const Case cases[] = {
+        { 720, 576, "16:9", { 0, 1, 480, 271 } },
+        { 720, 576, "4:3", { 58, 0, 421, 272 } },
+        { 720, 480, "16:9", { 0, 1, 480, 271 } },
+        { 720, 480, "4:3", { 58, 0, 421, 272 } },
+        { 704, 480, "16:9", { 0, 1, 480, 271 } },
+        { 704, 480, "4:3", { 58, 0, 421, 272 } },
+    };
+    // Where a picture of the display aspect ffprobe reads is fitted in the screen, centred.
+    auto fitted = [](const std::string& aspect) {
+        const int across = std::stoi(aspect);
+        const int down = std::stoi(aspect.substr(aspect.find(':') + 1));
+        if (480 * down > 272 * across) {
+            const int width = int(std::lround(272.0 * across / down));
+            return RECT { (480 - width) / 2, 0, (480 - width) / 2 + width, 272 };
+        }
+        const int height = int(std::lround(480.0 * down / across));
+        return RECT { 0, (272 - height) / 2, 480, (272 - height) / 2 + height };
+    };
+    // The bounds of what is not black on the video plane.
+    auto drawn = [&] {
+        RECT bounds { 480, 272, 0, 0 };
+        auto picture = device->component<VideoPlane>().picture();
+        if (!picture)
+            return RECT {};
+        for (LONG y = 0; y < 272; ++y) {
+            for (LONG x = 0; x < 480; ++x) {
+                if (picture->pixels[size_t(y) * 480 + size_t(x)] != 0)
+                    bounds = { std::min(bounds.left, x), std::min(bounds.top, y), std::max(bounds.right, x + 1), std::max(bounds.bottom, y + 1) };
+            }
+        }
+        return bounds;
+    };
+    auto corners = [](const RECT& r) { return std::tuple(r.left, r.top, r.right, r.bottom); };
+    run([&](Graph&) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " " + c.aspect);
+            const auto& stream = mpeg2_stream(c.width, c.height, 1, 48'000, c.aspect);
+            const std::string probed = ffprobe_video(stream);
+            EXPECT_EQ(probed, std::to_string(c.width) + "," + std::to_string(c.height) + "," + c.aspect);
+            EXPECT_EQ(corners(fitted(probed.substr(probed.rfind(',') + 1))), corners(c.drawn)) << "the table disagrees with ffprobe's aspect";
+            Graph graph;
+            wire(graph, preview_wiring);
+            graph.tuner->tune(stream);
+            EXPECT_EQ(graph.map(u"Video", { video_pid }, MEDIA_ELEMENTARY_STREAM), S_OK);
+            graph.run();
+            Sleep(1'500);
+            EXPECT_EQ(corners(drawn()), corners(c.drawn));
+            graph.stop();
+        }
     });
 }
 

@@ -11,6 +11,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace kivo;
 using namespace kivo::test;
@@ -311,6 +312,40 @@ TEST(VideoPicture, CaptureAndCopyInRefuseWhatDoesNotFit)
         EXPECT_FALSE(VideoPicture::from_i420(background, width, height));
         EXPECT_EQ(VideoPicture::i420_size(width, height), 0u);
     }
+}
+
+// A decoder's sample (planes, then the padding the scaler may read) is read where it is, and drawn
+// as its copy would be; a sample without the padding, or shorter than the picture, is not taken.
+TEST_F(VideoPictureTest, ADecodersPictureIsReadInItsSample)
+{
+    const VideoPicture copy = pattern_picture(33, 17);
+    struct Case {
+        const char* name;
+        size_t size;
+        bool in_place;
+    };
+    for (Case c : { Case { "padded", 867 + picture_read_padding, true }, Case { "no padding", 867, false }, Case { "short", 866, false } }) {
+        SCOPED_TRACE(c.name);
+        auto sample = std::make_shared<MediaSample>();
+        sample->data.assign(c.size, 0);
+        std::copy_n(copy.i420().begin(), std::min<size_t>(c.size, 867), sample->data.begin());
+        auto picture = VideoPicture::in_sample(sample, 33, 17);
+        ASSERT_EQ(picture.has_value(), c.in_place);
+        if (!c.in_place)
+            continue;
+        EXPECT_EQ(picture->y(), sample->data.data()) << "copied";
+        EXPECT_TRUE(std::ranges::equal(std::as_const(*picture).i420(), copy.i420()));
+        std::vector<uint16_t> from_copy;
+        ASSERT_TRUE(scaler.draw(copy, { 0, 0, 480, 272 }, from_copy));
+        ASSERT_TRUE(scaler.draw(*picture, { 0, 0, 480, 272 }, drawn));
+        EXPECT_EQ(drawn, from_copy);
+        // Written, it writes a copy of its own: the sample, which others may hold, stays.
+        picture->i420()[0] = 0;
+        EXPECT_NE(picture->y(), sample->data.data());
+        EXPECT_EQ(sample->data[0], copy.y()[0]);
+        EXPECT_TRUE(std::equal(copy.i420().begin() + 1, copy.i420().end(), picture->y() + 1));
+    }
+    EXPECT_FALSE(VideoPicture::in_sample(std::make_shared<MediaSample>(), 0, 17));
 }
 
 // Odd and tiny sizes on both sides: nothing read or written out of bounds (the sanitizer build

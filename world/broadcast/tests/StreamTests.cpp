@@ -198,6 +198,8 @@ TEST(StreamTable, DefaultTableHoldsTheDefaultServices)
         if (service.has_video) {
             EXPECT_EQ(service.name.empty(), service.slug == "unnamed-service") << service.slug;
             sizes.insert({ service.width, service.height });
+            // One broadcast-shaped picture: 720 × 576 stretched to 16:9; the others' pixels square.
+            EXPECT_EQ(std::pair(service.aspect_width, service.aspect_height), service.slug == "city-sports" ? std::pair(16, 9) : std::pair(0, 0));
         }
     }
     std::vector<std::string> expected = television;
@@ -206,7 +208,7 @@ TEST(StreamTable, DefaultTableHoldsTheDefaultServices)
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(slugs, expected);
     EXPECT_EQ(tones.size(), slugs.size()) << "every service has a tone of its own";
-    EXPECT_EQ(sizes, (std::set<std::pair<int, int>> { { 720, 480 }, { 1280, 720 } }));
+    EXPECT_EQ(sizes, (std::set<std::pair<int, int>> { { 720, 480 }, { 720, 576 }, { 1280, 720 } }));
 }
 
 TEST(StreamTable, RefusesABadRowNamingTheCause)
@@ -225,6 +227,7 @@ TEST(StreamTable, RefusesABadRowNamingTheCause)
         { R"({ "slug": "a", "tone_hz": 441, "seconds": 0.6 })", "cycles of the tone" },
         { R"({ "slug": "a", "tone_hz": 30000, "seconds": 6 })", "\"tone_hz\"" },
         { R"({ "slug": "a", "tone_hz": 440, "seconds": 6, "video": { "name": "A", "width": 721, "height": 480 } })", "even" },
+        { R"({ "slug": "a", "tone_hz": 440, "seconds": 6, "video": { "name": "A", "width": 720, "height": 480, "aspect": "3:2" } })", "\"aspect\"" },
         { R"({ "slug": "a", "tone_hz": 440, "seconds": 6 }, { "slug": "a", "tone_hz": 494, "seconds": 6 })", "used twice" },
     };
     auto path = std::filesystem::temp_directory_path() / ("kivo-stream-table-" + std::to_string(::getpid()) + ".json");
