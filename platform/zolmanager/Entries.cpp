@@ -72,8 +72,14 @@ int run_entry(const char* name, std::string arguments, Body&& body)
         return *code;
     }
     auto state = state_of_caller();
-    int result = state ? body(*state) : ZOL_NOT_ATTACHED;
+    if (!state) {
+        calls.end_call(ticket, ZOL_NOT_ATTACHED);
+        return ZOL_NOT_ATTACHED;
+    }
+    state->entered();
+    int result = body(*state);
     calls.end_call(ticket, result);
+    state->left();
     return result;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/kernel/WideText.h"
 #include "platform/zolmanager/ZolRecord.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -114,9 +115,15 @@ bool ManagerState::start()
     std::weak_ptr<ManagerState> weak = weak_from_this();
     m_thread = m_device.create_thread(m_process, [weak] {
         auto state = weak.lock();
-        return state ? state->run_thread() : DWORD { 0 };
+        return state ? state->run_thread(Queue::Work) : DWORD { 0 };
     });
     if (!m_thread)
+        return false;
+    m_report_thread = m_device.create_thread(m_process, [weak] {
+        auto state = weak.lock();
+        return state ? state->run_thread(Queue::Callbacks) : DWORD { 0 };
+    });
+    if (!m_report_thread)
         return false;
     m_observer = std::make_shared<Hearing>(weak);
     phones().subscribe(m_observer);
@@ -136,13 +143,16 @@ void ManagerState::stop()
         std::lock_guard guard(m_mutex);
         m_stopping = true;
         m_jobs.clear();
+        m_reports.clear();
         m_wake.notify_all();
     }
     SimThread& self = *SimThread::current();
-    if (m_thread && m_thread.get() != &self && m_thread->state() != SimThread::State::Finished) {
-        auto& scheduler = m_device.scheduler();
-        auto guard = scheduler.lock();
-        scheduler.wait_regardless(guard, self, *m_thread);
+    for (auto* thread : { m_thread.get(), m_report_thread.get() }) {
+        if (thread && thread != &self && thread->state() != SimThread::State::Finished) {
+            auto& scheduler = m_device.scheduler();
+            auto guard = scheduler.lock();
+            scheduler.wait_regardless(guard, self, *thread);
+        }
     }
     for (const void* buffer : record().drop_buffers(m_process_id))
         LocalFree(const_cast<void*>(buffer));
@@ -153,7 +163,7 @@ void ManagerState::stop()
     m_done.notify_all();
 }
 
-DWORD ManagerState::run_thread()
+DWORD ManagerState::run_thread(Queue queue)
 {
     for (;;) {
         std::function<void()> job;
@@ -163,14 +173,27 @@ DWORD ManagerState::run_thread()
                 if (m_stopping)
                     return 0;
                 uint64_t now = m_device.clock().now_ms();
-                if (!m_jobs.empty() && m_jobs.begin()->first <= now) {
-                    job = std::move(m_jobs.begin()->second);
-                    m_jobs.erase(m_jobs.begin());
-                    break;
-                }
                 std::optional<uint64_t> deadline;
-                if (!m_jobs.empty())
-                    deadline = m_jobs.begin()->first;
+                if (queue == Queue::Work) {
+                    if (!m_jobs.empty() && m_jobs.begin()->first <= now) {
+                        job = std::move(m_jobs.begin()->second);
+                        m_jobs.erase(m_jobs.begin());
+                        break;
+                    }
+                    if (!m_jobs.empty())
+                        deadline = m_jobs.begin()->first;
+                } else {
+                    // A report an entry caused waits for that entry's return; the phone's own
+                    // reports go past it.
+                    auto due = std::find_if(m_reports.begin(), m_reports.end(), [](const auto& report) { return !report.second.cause; });
+                    if (due != m_reports.end() && due->first <= now) {
+                        job = std::move(due->second.call);
+                        m_reports.erase(due);
+                        break;
+                    }
+                    if (due != m_reports.end())
+                        deadline = due->first;
+                }
                 if (m_wake.wait(guard, deadline) == SimCondition::Wake::Failed)
                     return 0;
             }
@@ -179,24 +202,68 @@ DWORD ManagerState::run_thread()
     }
 }
 
-void ManagerState::post(const char* callback, std::function<void()> call, uint64_t extra_delay_ms)
+std::pair<uint64_t, std::function<void()>> ManagerState::knobbed(const char* callback, std::function<void()> call, uint64_t extra_delay_ms)
 {
     auto knob = record().callback_knob(callback);
     uint64_t due = m_device.clock().now_ms() + extra_delay_ms + knob.delay_ms;
     std::string name = callback;
-    auto job = [this, name, call = std::move(call)] {
-        // Withheld when it would be made, so a knob set after the event still holds it back.
-        if (record().callback_knob(name).withheld) {
-            record().record_callback(name, "", std::nullopt);
-            return;
-        }
-        call();
-    };
+    return { due, [this, name, call = std::move(call)] {
+                // Withheld when it would be made, so a knob set after the event still holds it back.
+                if (record().callback_knob(name).withheld) {
+                    record().record_callback(name, "", std::nullopt);
+                    return;
+                }
+                call();
+            } };
+}
+
+void ManagerState::post(const char* callback, std::function<void()> call, uint64_t extra_delay_ms)
+{
+    auto job = knobbed(callback, std::move(call), extra_delay_ms);
     std::lock_guard guard(m_mutex);
     if (m_stopping)
         return;
-    m_jobs.emplace(due, std::move(job));
-    m_wake.notify_one();
+    m_jobs.emplace(std::move(job));
+    m_wake.notify_all();
+}
+
+void ManagerState::post_report(const char* callback, std::function<void()> call, uint64_t extra_delay_ms)
+{
+    auto [due, job] = knobbed(callback, std::move(call), extra_delay_ms);
+    SimThread* self = SimThread::current();
+    std::lock_guard guard(m_mutex);
+    if (m_stopping)
+        return;
+    // Caused by an entry when it comes from the entry's own thread, or from the manager's thread
+    // while it works for one; anything else is the phone's.
+    SimThread* cause = nullptr;
+    if (self && m_entries.contains(self))
+        cause = self;
+    else if (self == m_thread.get() && m_entries.contains(m_working_for))
+        cause = m_working_for;
+    m_reports.emplace(due, Report { cause, std::move(job) });
+    m_wake.notify_all();
+}
+
+void ManagerState::entered()
+{
+    std::lock_guard guard(m_mutex);
+    ++m_entries[SimThread::current()];
+}
+
+void ManagerState::left()
+{
+    SimThread* self = SimThread::current();
+    std::lock_guard guard(m_mutex);
+    auto entry = m_entries.find(self);
+    if (entry == m_entries.end() || --entry->second > 0)
+        return;
+    m_entries.erase(entry);
+    for (auto& [due, report] : m_reports) {
+        if (report.cause == self)
+            report.cause = nullptr;
+    }
+    m_wake.notify_all();
 }
 
 void ManagerState::set_start_callback(ZolStartFn start)
@@ -204,7 +271,7 @@ void ManagerState::set_start_callback(ZolStartFn start)
     if (!start)
         return;
     // The program learns on the manager's thread that the manager runs.
-    post("ZolStartFn", [this, start] { record().record_callback("ZolStartFn", "", start()); });
+    post_report("ZolStartFn", [this, start] { record().record_callback("ZolStartFn", "", start()); });
 }
 
 void ManagerState::set_connect_callback(ConnectStatusFn callback)
@@ -273,14 +340,14 @@ void ManagerState::start_inquiry(InquiryFn callback)
         device.addressHigh = static_cast<uint32_t>(found[i].address >> 32);
         WriteRecordText(device.name, found[i].name);
         std::string arguments = address_text(found[i].address) + ", " + to_utf8(found[i].name) + ", 0";
-        post(
+        post_report(
             "InquiryFn", [this, callback, device, arguments, still_searching] {
                 if (still_searching())
                     record().record_callback("InquiryFn", arguments, callback(device, 0, 0));
             },
             (i + 1) * ZOL_INQUIRY_STEP_MS);
     }
-    post(
+    post_report(
         "InquiryFn", [this, callback, still_searching] {
             if (still_searching())
                 record().record_callback("InquiryFn", "finished", callback(DeviceRecord {}, 0, 1));
@@ -350,7 +417,7 @@ void ManagerState::forget_lost_phone(PhoneAddress address)
 
 void ManagerState::report_connect_status(int status)
 {
-    post("ConnectStatusFn", [this, status] {
+    post_report("ConnectStatusFn", [this, status] {
         ConnectStatusFn callback;
         {
             std::lock_guard guard(m_mutex);
@@ -365,7 +432,7 @@ void ManagerState::heard(const CallReport& report)
 {
     int state = static_cast<int>(report.state);
     std::string arguments = to_utf8(report.number) + ", " + to_utf8(report.name) + ", " + std::to_string(state);
-    post("CallStatusFn", [this, report, state, arguments] {
+    post_report("CallStatusFn", [this, report, state, arguments] {
         CallStatusFn callback;
         {
             std::lock_guard guard(m_mutex);
@@ -379,7 +446,7 @@ void ManagerState::heard(const CallReport& report)
 void ManagerState::heard(const SmsReport& report)
 {
     std::string arguments = to_utf8(report.message.number) + ", " + to_utf8(report.message.text);
-    post("IncomingSmsFn", [this, message = report.message, arguments] {
+    post_report("IncomingSmsFn", [this, message = report.message, arguments] {
         IncomingSmsFn callback;
         {
             std::lock_guard guard(m_mutex);
@@ -404,19 +471,19 @@ bool ManagerState::call_on_thread(std::function<void()> job, const std::function
         if (m_stopping)
             return false;
         m_waiting.push_back(completion);
-        // Before the callbacks already waiting: the entry that waits for it returns first, as
-        // the callbacks of what it did come after it on the device.
-        m_jobs.emplace(0, [this, job = std::move(job), completion] {
-            job();
+        // Before the module's own jobs already waiting: the entry that waits for it comes first.
+        m_jobs.emplace(0, [this, job = std::move(job), completion, caller = SimThread::current()] {
             {
-                std::lock_guard done(m_mutex);
-                completion->done = true;
-                m_done.notify_all();
+                std::lock_guard working(m_mutex);
+                m_working_for = caller;
             }
-            // The waiting entry returns before the callbacks of what it did are made.
-            Sleep(0);
+            job();
+            std::lock_guard done(m_mutex);
+            m_working_for = nullptr;
+            completion->done = true;
+            m_done.notify_all();
         });
-        m_wake.notify_one();
+        m_wake.notify_all();
     }
     if (queued)
         queued();

@@ -31,10 +31,11 @@ struct HandsetCallbacks {
     StatusCallbackFn status = nullptr;
 };
 
-// What the manager keeps for one process that loaded it: the program's callbacks and the
-// manager's own thread, which makes every callback that is not a progress report, and, while the
-// process holds the connection to the phone, its link, its phone record and its handset module.
-// Made when the library attaches to the process and ended, thread included, when it detaches.
+// What the manager keeps for one process that loaded it: the program's callbacks, the callbacks'
+// thread, which makes every callback that is not a progress report, and the manager's own thread,
+// which does the entries' work and, while the process holds the connection to the phone, keeps its
+// link, its phone record and its handset module. Made when the library attaches to the process
+// and ended, threads included, when it detaches.
 class ManagerState final : public std::enable_shared_from_this<ManagerState>
     , public HandsetSession {
 public:
@@ -43,9 +44,9 @@ public:
     ManagerState(const ManagerState&) = delete;
     ManagerState& operator=(const ManagerState&) = delete;
 
-    // Starts the thread and begins to hear the phones; false when the thread cannot be made.
+    // Starts the threads and begins to hear the phones; false when a thread cannot be made.
     bool start();
-    // Stops hearing the phones, ends the thread (waiting for it unless the caller is that thread)
+    // Stops hearing the phones, ends the threads (waiting for each but the caller)
     // and frees the buffers the process still holds.
     void stop();
 
@@ -79,6 +80,10 @@ public:
     int while_connecting(const std::function<int()>& connect);
     // The phone is no longer to be linked again when it comes back (forgotten as the default).
     void forget_lost_phone(PhoneAddress);
+    // An entry of this manager runs on the calling thread, and has returned: the callbacks it
+    // caused meanwhile wait until then.
+    void entered();
+    void left();
 
     // This process connected the phone: it holds the connection. The phone record is filled and
     // the handset module loaded and bound on the manager's thread while the caller waits.
@@ -118,8 +123,18 @@ public:
     std::u16string handset_module() const override;
 
 private:
+    // The manager's thread's queue of work, or the callbacks' thread's of callbacks.
+    enum class Queue {
+        Work,
+        Callbacks,
+    };
+    // `call` due at the callback's delay from now, made then unless withheld then.
+    std::pair<uint64_t, std::function<void()>> knobbed(const char* callback, std::function<void()> call, uint64_t extra_delay_ms);
     // Runs `call` on the manager's thread at the callback's delay from now, unless withheld then.
     void post(const char* callback, std::function<void()> call, uint64_t extra_delay_ms = 0);
+    // Makes a program's callback on the callbacks' thread likewise, so that it never waits behind a
+    // transfer on the manager's thread; one an entry caused waits until that entry has returned.
+    void post_report(const char* callback, std::function<void()> call, uint64_t extra_delay_ms = 0);
     // Runs the job on the manager's thread and waits for it; false when the manager ended first.
     // `queued` runs once the job is in line, before the wait.
     bool call_on_thread(std::function<void()> job, const std::function<void()>& queued = {});
@@ -133,19 +148,28 @@ private:
     void report_connect_status(int status);
     // The call of the linked phone, when one is under way, reported as the phone would report it.
     void report_call_as_it_stands(PhoneAddress);
-    DWORD run_thread();
+    DWORD run_thread(Queue);
 
     Device& m_device;
     Process& m_process;
     DWORD m_process_id;
     HMODULE m_module;
     std::shared_ptr<PhoneObserver> m_observer;
-    std::shared_ptr<SimThread> m_thread;
+    std::shared_ptr<SimThread> m_thread;        // the entries' work and the handset module's
+    std::shared_ptr<SimThread> m_report_thread; // the program's callbacks
 
     mutable SimMutex m_mutex;
     SimCondition m_wake;
     // Guarded by m_mutex. Jobs by due time (device ms); those due together in the order posted.
     std::multimap<uint64_t, std::function<void()>> m_jobs;
+    // A callback to make and the thread of the entry whose return it waits for (none: the phone's).
+    struct Report {
+        SimThread* cause = nullptr;
+        std::function<void()> call;
+    };
+    std::multimap<uint64_t, Report> m_reports;
+    std::map<SimThread*, int> m_entries; // threads inside entries of this manager, with their depth
+    SimThread* m_working_for = nullptr;  // the entry's thread the manager's thread works for
     bool m_stopping = false;
     ConnectStatusFn m_connect = nullptr;
     CallStatusFn m_call = nullptr;

@@ -224,7 +224,7 @@ TEST_F(ManagerTest, CallsInAndOutReachTheProgramWithTheirParty)
         Sleep(10);
     });
     EXPECT_EQ(tones, u"12#");
-    // Every callback came from the manager's one thread, none from the thread that caused it.
+    // Every callback came from the callbacks' one thread, none from the thread that caused it.
     auto callbacks = record().callbacks();
     ASSERT_FALSE(callbacks.empty());
     for (auto& callback : callbacks) {
@@ -414,6 +414,77 @@ TEST_F(ManagerTest, FileListsAndCopiesWithProgressAndAStop)
     EXPECT_EQ(copied.size(), expected.size());
     EXPECT_TRUE(copied == std::string(expected.begin(), expected.end()));
     EXPECT_EQ(record().live_buffers(), 0u);
+}
+
+// When the program's call callback ran, device ms.
+std::vector<DWORD> call_ticks;
+bool connect_returned = false;
+std::vector<bool> status_after_connect;
+
+TEST_F(ManagerTest, ARingReachesTheProgramDuringALongCopyWhileAnEntrysOwnReportsWaitForItsReturn)
+{
+    struct Caller {
+        SimulatedPhones* phones;
+        DWORD ring_tick = 0;
+    } far_side { &phones() };
+    call_ticks.clear();
+    status_after_connect.clear();
+    connect_returned = false;
+    run([&](Manager& manager) {
+        manager.SetBTPower(1);
+        ASSERT_EQ(manager.ActivateMobile(dana_low, dana_high), MANAGER_OK);
+        manager.SetConnectStatusCallBack([](int) {
+            status_after_connect.push_back(connect_returned);
+            return 0;
+        });
+        ASSERT_EQ(manager.ConnectMobile(), MANAGER_OK);
+        connect_returned = true;
+        Sleep(10);
+        manager.SetIncomingframeCallBack(
+            [](PhonebookEntry, int) {
+                call_ticks.push_back(GetTickCount());
+                return 0;
+            },
+            on_sms);
+        FileEntry* root = nullptr;
+        FileEntry* songs = nullptr;
+        int count = 0;
+        ASSERT_EQ(manager.FileTransferGetFileList(FileEntry {}, &root, &count), MANAGER_OK);
+        auto* music = std::find_if(root, root + count, [](FileEntry& entry) { return ReadRecordText(entry.name) == u"Music"; });
+        ASSERT_NE(music, root + count);
+        ASSERT_EQ(manager.FileTransferGetFileList(*music, &songs, &count), MANAGER_OK);
+        GetFileRequest request {};
+        request.file = songs[0];
+        WriteRecordText(request.destination, u"\\NAND\\tide.mp3");
+        GetFileRequest* requests[] = { &request };
+        // The phone rings 9 s into the copy; the caller gives up 11 s later.
+        HANDLE caller = CreateThread(
+            nullptr, 0, [](LPVOID context) -> DWORD {
+                auto* far_side = static_cast<Caller*>(context);
+                Sleep(9000);
+                far_side->ring_tick = GetTickCount();
+                far_side->phones->ring(dana, u"10086");
+                Sleep(11'000);
+                far_side->phones->hang_up(dana);
+                return 0;
+            },
+            &far_side, 0, nullptr);
+        DWORD started = GetTickCount();
+        progress_seen.clear();
+        stop_at = 0;
+        EXPECT_EQ(manager.FileTransferGetFile(requests, 1, on_progress), MANAGER_OK);
+        EXPECT_GT(GetTickCount() - started, 60'000u) << "the copy outlasts the call";
+        WaitForSingleObject(caller, INFINITE);
+        CloseHandle(caller);
+        for (void* buffer : { static_cast<void*>(root), static_cast<void*>(songs) })
+            manager.ReleaseMemory(buffer);
+    });
+    // The connection's report came after ConnectMobile returned.
+    EXPECT_EQ(status_after_connect, std::vector<bool> { true });
+    ASSERT_GE(call_ticks.size(), 2u) << "the ring and the hang-up";
+    EXPECT_LE(call_ticks[0] - far_side.ring_tick, 300u);
+    EXPECT_LE(call_ticks.back() - far_side.ring_tick, 11'300u);
+    EXPECT_EQ(device_file(*device, "NAND/tide.mp3").size(), 3'000'000u);
 }
 
 TEST_F(ManagerTest, FileNamesOfAnyFormAndAFileListedWithoutItsSize)
@@ -665,7 +736,7 @@ TEST_F(ManagerTest, DetachEndsTheThreadAndDropsTheBuffersLeft)
     }));
     EXPECT_GT(held_size, 0u);
     EXPECT_EQ(size_after_free, 0u) << "the detach frees the local block";
-    EXPECT_EQ(with_manager, 2u);
+    EXPECT_EQ(with_manager, 3u);
     EXPECT_EQ(after_free, 1u);
     EXPECT_EQ(record().live_buffers(), 0u);
     auto events = record().buffer_events();
