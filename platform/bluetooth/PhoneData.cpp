@@ -1,7 +1,5 @@
 #include "platform/bluetooth/PhoneData.h"
 
-#include "platform/gsm/SmsPdu.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -244,35 +242,9 @@ const PhoneContact* PhoneData::find_contact_by_number(std::u16string_view number
     return found == contacts.end() ? nullptr : &*found;
 }
 
-int sms_parts(std::u16string_view text)
-{
-    SmsPduMessage message;
-    message.text = text;
-    return std::max<int>(1, static_cast<int>(SmsPdu::split(message, 0).size()));
-}
-
 bool PhoneSms::part_deleted(int part) const
 {
     return std::find(deleted_parts.begin(), deleted_parts.end(), part) != deleted_parts.end();
-}
-
-int PhoneData::next_sms_location(int parts) const
-{
-    std::vector<bool> taken(phone_sms_store_size + 1);
-    for (auto& message : messages) {
-        int count = sms_parts(message.text);
-        for (int place = std::max(message.location, 1); place < message.location + count && place <= phone_sms_store_size; ++place) {
-            if (!message.part_deleted(place - message.location + 1))
-                taken[place] = true;
-        }
-    }
-    int run = 0;
-    for (int place = 1; place <= phone_sms_store_size; ++place) {
-        run = taken[place] ? 0 : run + 1;
-        if (run == parts)
-            return place - parts + 1;
-    }
-    return 0;
 }
 
 std::vector<uint8_t> phone_file_content(const PhoneFileItem& item)

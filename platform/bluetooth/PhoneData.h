@@ -291,13 +291,7 @@ struct PhoneData {
     bool add_file(PhoneFileItem);
     // The contact whose number this is, if any.
     const PhoneContact* find_contact_by_number(std::u16string_view number) const;
-    // The first place of a run of `parts` free places of the message memory that a new message
-    // takes (its parts at that place and the ones after it); 0 when no run is free.
-    int next_sms_location(int parts = 1) const;
 };
-
-// How many places of the message memory the message takes: one for each part it is sent as.
-int sms_parts(std::u16string_view text);
 
 // A phone file's content: the bytes it was given, else bytes made from its path and size, so the
 // data file keeps only the size and a copy can still be checked byte by byte.

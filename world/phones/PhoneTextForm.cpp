@@ -5,6 +5,7 @@
 #include "world/phones/obex/ObexServer.h"
 #include "world/phones/SyncmlDataText.h"
 #include "platform/kernel/WideText.h"
+#include "world/phones/data/MessagePlaces.h"
 
 #include <algorithm>
 #include <charconv>

@@ -9,6 +9,7 @@
 #include "world/phones/SyncmlDataText.h"
 #include "world/phones/syncml/SyncmlService.h"
 #include "platform/kernel/WideText.h"
+#include "world/phones/data/MessagePlaces.h"
 
 #include <algorithm>
 #include <fstream>
@@ -592,7 +593,7 @@ PhoneError SimulatedPhones::receive_sms(PhoneAddress address, std::u16string_vie
     if (number.empty() || number.size() > phone_max_number_chars || text.size() > phone_max_sms_chars)
         return PhoneError::BadValue;
     return change_phone_and_report(address, [&](Phone& phone, Outbox& outbox) {
-        int location = phone.data.next_sms_location(sms_parts(text));
+        int location = next_sms_location(phone.data, sms_parts(text));
         if (!location)
             return PhoneError::MemoryFull;
         PhoneSms message { true, location, now(), std::u16string(number), std::u16string(text) };

@@ -4,6 +4,7 @@
 #include "platform/gsm/HexText.h"
 #include "platform/gsm/SmsPdu.h"
 #include "platform/kernel/WideText.h"
+#include "world/phones/data/MessagePlaces.h"
 
 #include <algorithm>
 
@@ -89,7 +90,7 @@ AtResult enter_pdu(const AtCall& call, AtContext& context, bool send)
     auto status = !send && arguments->size() == 2 ? AtText::number_of((*arguments)[1]) : std::optional(2);
     if (!length || *length < 1 || *length > 175 || !status || *status < 0 || *status > 3)
         return cms_error(cms::invalid_pdu);
-    if (!send && context.host.data().next_sms_location() == 0)
+    if (!send && next_sms_location(context.host.data()) == 0)
         return cms_error(cms::memory_full);
     context.pending = PendingPdu { send, *length, *status };
     return { AtFinal::Prompt, 0, {} };
@@ -301,7 +302,7 @@ AtResult AtMessages::store_pdu(std::string_view hex, const PendingPdu& pending, 
     if (!message || (deliver && (pending.send || pending.status > 1)))
         return cms_error(cms::invalid_pdu);
     auto& data = host.data();
-    int location = data.next_sms_location(sms_parts(message->text));
+    int location = next_sms_location(data, sms_parts(message->text));
     if (pending.send) {
         // Sent: the phone numbers it with its own message reference, whatever the PDU held, keeps
         // it among its sent messages while its memory has room, and answers the reference.

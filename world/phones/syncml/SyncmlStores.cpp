@@ -2,6 +2,7 @@
 
 #include "platform/bluetooth/SyncmlItems.h"
 #include "platform/kernel/WideText.h"
+#include "world/phones/data/MessagePlaces.h"
 
 #include <algorithm>
 #include <charconv>
@@ -116,7 +117,7 @@ void SyncmlStores::note_removed(SyncmlKind kind, std::string_view luid)
 std::string SyncmlStores::next_luid(SyncmlKind kind) const
 {
     if (kind == SyncmlKind::Sms)
-        return std::to_string(m_phone.next_sms_location());
+        return std::to_string(next_sms_location(m_phone));
     int highest = 0;
     if (kind == SyncmlKind::Contact) {
         for (auto& contact : m_phone.contacts)
@@ -297,7 +298,7 @@ SyncmlStores::Outcome SyncmlStores::add(std::string_view store, std::string_view
     if (count(store) >= m_phone.syncml.settings.capacity)
         return Outcome::Full;
     // A message needs a place of the phone's message memory.
-    if (*kind == SyncmlKind::Sms && m_phone.next_sms_location() == 0)
+    if (*kind == SyncmlKind::Sms && next_sms_location(m_phone) == 0)
         return Outcome::Full;
     auto new_luid = next_luid(*kind);
     if (!put(*kind, new_luid, text))

@@ -9,6 +9,7 @@
 #include "platform/gsm/SmsPdu.h"
 #include "world/phones/tests/TestBytes.h"
 #include "platform/kernel/WideText.h"
+#include "world/phones/data/MessagePlaces.h"
 
 #include <gtest/gtest.h>
 
@@ -248,7 +249,7 @@ TEST_F(PhoneLinkTest, ALongMessageIsStoredAsTheParts)
     EXPECT_EQ(listed.find("+CMGL: 5,"), std::string::npos) << listed;
     EXPECT_EQ(exchange("AT+CMGD=5\r"), "\r\n+CMS ERROR: 321\r\n");
     // The place freed is the memory's again.
-    EXPECT_EQ(phones().phone(sharp)->next_sms_location(), 5);
+    EXPECT_EQ(next_sms_location(*phones().phone(sharp)), 5);
     EXPECT_EQ(exchange("AT+CMGD=4\r"), "\r\nOK\r\n");
     EXPECT_EQ(phones().phone(sharp)->messages.size(), 3u);
 }
