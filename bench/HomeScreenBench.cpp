@@ -5,7 +5,7 @@
 #include "shell/hubscreen/CHubscreenApp.h"
 #include "platform/kernel/Device.h"
 #include "platform/gdi/DrawLog.h"
-#include "platform/shell/Explorer.h"
+#include "programs/shell/Explorer.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/drivers/StreamDrivers.h"
 #include "platform/include/platform.h"

@@ -12,7 +12,7 @@
 // for each record): its time less the parser's own is the engine's extra work.
 
 #include "bench/BenchDevice.h"
-#include "platform/vendor/PsiSections.h"
+#include "platform/chipfilters/PsiSections.h"
 #include "dvbt/TsPlayer.h"
 #include "world/broadcast/DvbTextWriter.h"
 #include "platform/kernel/Utf8.h"

@@ -26,13 +26,13 @@
 #include "platform/audio/SoundDevice.h"
 #include "platform/drivers/StreamDrivers.h"
 #include "dvbt/StreamwellInstall.h"
-#include "platform/vendor/VendorFilters.h"
+#include "platform/chipfilters/VendorFilters.h"
 #include "platform/gdi/VideoPlane.h"
 #include "platform/kernel/Process.h"
 #include "platform/include/platform.h"
 #include "world/broadcast/Radio.h"
 #include "world/broadcast/MultiplexBuilder.h"
-#include "platform/vendor/VideoPicture.h"
+#include "platform/chipfilters/VideoPicture.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // 4 MiB package should take at most five times the 1 MiB one.
 #include "bench/BenchDevice.h"
 
-#include "platform/tagcodec/Tagcodec.h"
+#include "libraries/tagcodec/Tagcodec.h"
 #include "platform/include/program_services.h"
 
 #include <benchmark/benchmark.h>

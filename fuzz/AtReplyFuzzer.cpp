@@ -1,7 +1,7 @@
 // The manager collects the phone's replies from the link: whatever the phone sends, the length it
 // finds lies within what came, and the lines within the text.
 
-#include "platform/zolmanager/ReplyCollector.h"
+#include "libraries/zolmanager/ReplyCollector.h"
 
 #include <cstddef>
 #include <cstdint>

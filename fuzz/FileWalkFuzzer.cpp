@@ -10,7 +10,7 @@
 // listing of a folder it enters goes (its high bits: failed, or how many entries are claimed).
 
 #include "phone/screens/FolderWalk.h"
-#include "platform/zolmanager/ZolManagerU.h"
+#include "libraries/zolmanager/ZolManagerU.h"
 
 #include <algorithm>
 #include <cstdint>

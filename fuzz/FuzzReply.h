@@ -3,7 +3,7 @@
 // The phone's reply that a fuzz target makes of its input, lent to the code under test through a
 // block token as the manager lends a reply.
 
-#include "handsets/interface/PhoneDriver.h"
+#include "libraries/phonedriver/PhoneDriver.h"
 #include "platform/include/program_services.h"
 
 #include <cstddef>

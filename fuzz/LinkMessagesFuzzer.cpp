@@ -4,7 +4,7 @@
 // index, ended by a zero.
 #include "fuzz/FuzzStartUp.h"
 #include "fuzz/FuzzReply.h"
-#include "platform/zolmanager/LinkMessages.h"
+#include "libraries/zolmanager/LinkMessages.h"
 
 #include <cstdlib>
 #include <string_view>

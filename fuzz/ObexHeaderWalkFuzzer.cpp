@@ -4,10 +4,10 @@
 // headers read builds back to the same bytes, and a packet's description for the link log reads
 // the same bytes.
 
-#include "platform/obex/ObexFrame.h"
-#include "platform/obex/ObexHeader.h"
-#include "platform/obex/ObexHeaderWalk.h"
-#include "platform/obex/ObexPacket.h"
+#include "libraries/obex/ObexFrame.h"
+#include "libraries/obex/ObexHeader.h"
+#include "libraries/obex/ObexHeaderWalk.h"
+#include "libraries/obex/ObexPacket.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // from the first byte on as well.
 
 #include "world/phones/data/HandsetModels.h"
-#include "platform/obex/ObexPacket.h"
+#include "libraries/obex/ObexPacket.h"
 #include "world/phones/PhoneLink.h"
 #include "world/phones/SimulatedPhones.h"
 

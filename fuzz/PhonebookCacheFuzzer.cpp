@@ -3,7 +3,7 @@
 // the end cuts short, the file is cut back to that record's start, and other bytes stay.
 #include "fuzz/FuzzDevice.h"
 #include "fuzz/FuzzStartUp.h"
-#include "platform/zolcommon/ZolCommon.h"
+#include "libraries/zolcommon/ZolCommon.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -4,8 +4,8 @@
 // every record has at most a record's fields, each text ending inside its field, a location that
 // fits its room, and a call at most one date; a record or a reason for each card.
 
-#include "phone/core/PhoneRecords.h"
-#include "platform/zolmanager/PhonebookCards.h"
+#include "libraries/phonedriver/PhoneRecords.h"
+#include "libraries/zolmanager/PhonebookCards.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // or be dropped; times must be real times. The first byte picks the form: even, packets (each
 // 188-byte block gets its sync byte, so the fuzzer need not find it); odd, sections back to back.
 
-#include "platform/vendor/PsiSections.h"
+#include "platform/chipfilters/PsiSections.h"
 
 #include <cstddef>
 #include <cstdint>

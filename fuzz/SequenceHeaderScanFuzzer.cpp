@@ -1,7 +1,7 @@
 // The sequence scan over a stream cut into payloads finds exactly what a plain reading of the whole
 // stream, bit by bit, finds. The input's first byte says how many of the next bytes are payload
 // sizes (taken in turn, 0 to 255); the rest is the stream.
-#include "platform/vendor/SequenceHeaderScan.h"
+#include "platform/chipfilters/SequenceHeaderScan.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Any bytes as a Sharp device-information object: the model comes from within the text given,
 // ended inside its room, whether the text is bounded by its length or by a zero byte.
-#include "platform/zolcommon/ZolCommon.h"
+#include "libraries/zolcommon/ZolCommon.h"
 
 #include <cstdlib>
 #include <cstring>

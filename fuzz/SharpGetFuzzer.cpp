@@ -3,7 +3,7 @@
 // replies carried, always ends with two zero bytes, and the results are the collector's own.
 #include "handsets/sharp/CObexGetCollector.h"
 #include "handsets/sharp/SharpModels.h"
-#include "platform/zolcommon/ZolCommon.h"
+#include "libraries/zolcommon/ZolCommon.h"
 
 #include <algorithm>
 #include <cstdlib>

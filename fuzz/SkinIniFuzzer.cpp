@@ -2,7 +2,7 @@
 // every text must stay within its buffer, and a layout made from them must draw and take taps.
 
 #include "fuzz/FuzzDevice.h"
-#include "platform/skinkit/Skinkit.h"
+#include "libraries/skinkit/Skinkit.h"
 
 #include <cstddef>
 #include <cstdint>

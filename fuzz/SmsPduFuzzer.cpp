@@ -3,7 +3,7 @@
 // that decodes to the same kind, text and (a plain number) address, and any message goes out again
 // as parts that each encode and decode to their text.
 
-#include "platform/gsm/SmsPdu.h"
+#include "libraries/gsm/SmsPdu.h"
 
 #include <algorithm>
 #include <cstddef>

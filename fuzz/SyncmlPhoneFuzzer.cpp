@@ -5,8 +5,8 @@
 // messages; "\n#PUT#\n" separates the bodies.
 
 #include "world/phones/data/HandsetModels.h"
-#include "platform/obex/ObexFrame.h"
-#include "platform/obex/ObexHeaderWalk.h"
+#include "libraries/obex/ObexFrame.h"
+#include "libraries/obex/ObexHeaderWalk.h"
 #include "world/phones/obex/ObexServer.h"
 #include "world/phones/PhoneTextForm.h"
 #include "world/phones/syncml/SyncmlService.h"

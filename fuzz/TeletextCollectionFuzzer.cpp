@@ -8,7 +8,7 @@
 
 #include "fuzz/FuzzDevice.h"
 
-#include "platform/vendor/TeletextPesDecoder.h"
+#include "platform/chipfilters/TeletextPesDecoder.h"
 #include "dvbt/cInformation.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 // The first byte is the sample size (0: the rest in one sample), the second marks which of the
 // first eight samples come after a discontinuity; the rest is the stream.
 
-#include "platform/vendor/TeletextPesDecoder.h"
+#include "platform/chipfilters/TeletextPesDecoder.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -3,7 +3,7 @@
 // packets of 188 bytes of a mapped PID, payloads that fit a packet, sections as long as their
 // length says, PES payloads within the bound.
 
-#include "platform/vendor/TransportStreamDemux.h"
+#include "platform/chipfilters/TransportStreamDemux.h"
 
 #include <cstddef>
 #include <cstdint>

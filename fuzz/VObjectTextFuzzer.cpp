@@ -2,7 +2,7 @@
 // its value's room, a value written back reads back the same, addresses split and join within
 // their parts, and dates are either refused or hold a date the clock can hold.
 #include "fuzz/FuzzStartUp.h"
-#include "platform/zolcommon/ZolCommon.h"
+#include "libraries/zolcommon/ZolCommon.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -5,8 +5,8 @@
 
 #include "fuzz/FuzzDevice.h"
 
-#include "platform/tagcodec/Tagcodec.h"
-#include "platform/tagcodec/WbxmlDecoder.h"
+#include "libraries/tagcodec/Tagcodec.h"
+#include "libraries/tagcodec/WbxmlDecoder.h"
 #include "platform/include/program_services.h"
 
 #include <cstddef>

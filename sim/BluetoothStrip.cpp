@@ -4,7 +4,7 @@
 #include "platform/kernel/Device.h"
 #include "platform/drivers/FrameBuffer.h"
 #include "platform/gdi/GdiApi.h"
-#include "platform/zolmanager/HandsetSessions.h"
+#include "libraries/zolmanager/HandsetSessions.h"
 #include "world/phones/SimulatedPhones.h"
 #include "platform/gdi/VideoPlane.h"
 

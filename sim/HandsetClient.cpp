@@ -1,6 +1,6 @@
 #include "sim/HandsetClient.h"
 
-#include "platform/zolmanager/ZolManagerU.h"
+#include "libraries/zolmanager/ZolManagerU.h"
 #include "platform/include/platform.h"
 
 namespace kivo {

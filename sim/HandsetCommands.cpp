@@ -2,10 +2,10 @@
 
 #include "platform/kernel/Device.h"
 #include "sim/HandsetClient.h"
-#include "platform/zolmanager/HandsetSessions.h"
+#include "libraries/zolmanager/HandsetSessions.h"
 #include "world/phones/SimulatedPhones.h"
 #include "sim/Simulator.h"
-#include "platform/zolmanager/ZolManagerU.h"
+#include "libraries/zolmanager/ZolManagerU.h"
 
 namespace kivo {
 

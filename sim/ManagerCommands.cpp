@@ -3,8 +3,8 @@
 #include "sim/ScriptWords.h"
 #include "sim/Simulator.h"
 #include "platform/kernel/WideText.h"
-#include "platform/zolmanager/ZolManagerU.h"
-#include "platform/zolmanager/ZolRecord.h"
+#include "libraries/zolmanager/ZolManagerU.h"
+#include "libraries/zolmanager/ZolRecord.h"
 
 #include <algorithm>
 #include <climits>

@@ -7,7 +7,7 @@
 #include "world/phones/SimulatedPhones.h"
 #include "sim/Simulator.h"
 #include "platform/kernel/WideText.h"
-#include "platform/zolmanager/ZolManagerU.h"
+#include "libraries/zolmanager/ZolManagerU.h"
 
 #include <algorithm>
 #include <map>

@@ -4,7 +4,7 @@
 #include "companions/msgpanel/CVoxlaneMsgApp.h"
 #include "sim/DeviceEvents.h"
 #include "platform/drivers/FrameBuffer.h"
-#include "platform/nav/NavigationStandIn.h"
+#include "programs/nav/NavigationStandIn.h"
 #include "sim/PhoneCommands.h"
 #include "sim/RadioCommands.h"
 #include "sim/Simulator.h"

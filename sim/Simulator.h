@@ -4,7 +4,7 @@
 #include "platform/kernel/Device.h"
 #include "platform/bluetooth/PhoneWorld.h"
 #include "platform/kernel/Types.h"
-#include "platform/zolmanager/ZolRecord.h"
+#include "libraries/zolmanager/ZolRecord.h"
 
 #include <chrono>
 #include <filesystem>

@@ -3,7 +3,7 @@
 #include "platform/drivers/FrameBuffer.h"
 #include "sim/ScriptWords.h"
 #include "sim/Simulator.h"
-#include "platform/skinkit/SkinLayouts.h"
+#include "libraries/skinkit/SkinLayouts.h"
 #include "platform/gwes/TouchInput.h"
 #include "platform/kernel/WideText.h"
 #include "platform/gwes/WindowManager.h"

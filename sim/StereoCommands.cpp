@@ -3,7 +3,7 @@
 #include "platform/kernel/Device.h"
 #include "sim/ScriptWords.h"
 #include "sim/Simulator.h"
-#include "platform/zolmanager/StereoService.h"
+#include "libraries/zolmanager/StereoService.h"
 #include "platform/kernel/WideText.h"
 #include "companions/stereo/ZolStereo.h"
 

@@ -11,7 +11,7 @@
 #include "sim/DeviceFileCopy.h"
 #include "platform/dshow/MediaClasses.h"
 #include "dvbt/TsPlayer.h"
-#include "platform/vendor/VendorFilters.h"
+#include "platform/chipfilters/VendorFilters.h"
 #include "dvbt/cInformation.h"
 #include "platform/kernel/Process.h"
 #include "world/broadcast/Radio.h"

@@ -3,7 +3,7 @@
 #include "kitbase/Kitbase.h"
 #include "syncml/SyncFieldText.h"
 #include "syncml/SyncItemStore.h"
-#include "platform/zolcommon/ZolCommon.h"
+#include "libraries/zolcommon/ZolCommon.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 // two builds derive from it and hand over their policy; members one build does not use keep their
 // initial values there. The manager calls one export at a time, so nothing here is locked.
 
-#include "handsets/interface/PhoneDriver.h"
+#include "libraries/phonedriver/PhoneDriver.h"
 #include "syncml/SyncBuildPolicy.h"
 #include "syncml/SyncItemKind.h"
 #include "syncml/SyncRecords.h"

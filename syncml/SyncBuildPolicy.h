@@ -4,7 +4,7 @@
 // they differ asks its build's policy, so the difference is one value here and never a second copy
 // of a routine.
 
-#include "handsets/interface/PhoneDriver.h"
+#include "libraries/phonedriver/PhoneDriver.h"
 
 struct SyncBuildPolicy {
     // Pluvo: the second build, with the SMS store and without the string-table variant.

@@ -1,7 +1,7 @@
 #include "syncml/SyncItemFiles.h"
 
 #include "syncml/CSyncEngineApp.h"
-#include "platform/zolcommon/ZolCommon.h"
+#include "libraries/zolcommon/ZolCommon.h"
 #include "platform/include/platform.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // The store's files on the device: each written beside its place first, every write and the close
 // checked, then put in place in one step, so that a failure leaves the old file as it was.
 
-#include "handsets/interface/PhoneDriver.h"
+#include "libraries/phonedriver/PhoneDriver.h"
 
 #include <string>
 #include <string_view>

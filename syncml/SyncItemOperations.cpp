@@ -9,7 +9,7 @@
 #include "syncml/SyncReplyHandlers.h"
 #include "syncml/SyncResponseBuilder.h"
 #include "syncml/SyncSession.h"
-#include "platform/zolcommon/ZolCommon.h"
+#include "libraries/zolcommon/ZolCommon.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // The engine's records: the phone's package as a message record, an item of an item map and an
 // entry of an update list.
 
-#include "handsets/interface/PhoneDriver.h"
+#include "libraries/phonedriver/PhoneDriver.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "syncml/SyncReplyHandlers.h"
 
 #include "kitbase/Kitbase.h"
-#include "platform/zolcommon/ZolCommon.h"
+#include "libraries/zolcommon/ZolCommon.h"
 #include "syncml/ObexReplyHeaders.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 // store, whether the manager's anchor still matches the phone's. Every command written takes the
 // next command id, which runs on without gaps; a command the builder skips takes none.
 
-#include "handsets/interface/PhoneDriver.h"
+#include "libraries/phonedriver/PhoneDriver.h"
 #include "syncml/SyncRecords.h"
 
 #include <string>

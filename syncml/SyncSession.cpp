@@ -10,8 +10,8 @@
 #include "syncml/SyncResponseBuilder.h"
 #include "syncml/SyncmlEncoder.h"
 #include "syncml/SyncmlReaders.h"
-#include "platform/tagcodec/Tagcodec.h"
-#include "platform/zolcommon/ZolCommon.h"
+#include "libraries/tagcodec/Tagcodec.h"
+#include "libraries/zolcommon/ZolCommon.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 // OPAQUE data, never as inline strings. The command writers read the state they need (the phone's
 // LocURI, the local name, the store names, the phone's model) from the engine's state object.
 
-#include "handsets/interface/PhoneDriver.h"
+#include "libraries/phonedriver/PhoneDriver.h"
 
 #include <cstdint>
 #include <span>

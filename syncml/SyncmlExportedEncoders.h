@@ -4,7 +4,7 @@
 // which moves on by their count. The caller sizes the buffer; a null buffer or position writes
 // nothing. Each works on the calling process's state object.
 
-#include "handsets/interface/PhoneDriver.h"
+#include "libraries/phonedriver/PhoneDriver.h"
 #include "syncml/SyncRecords.h"
 
 void SyncEncodeSyncHdr(BYTE* buffer, int* position, const char* verDtd, const char* verProto, int sessionId, int msgId, int maxMsgSize);

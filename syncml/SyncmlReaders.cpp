@@ -1,6 +1,6 @@
 #include "syncml/SyncmlReaders.h"
 
-#include "platform/zolcommon/ZolCommon.h"
+#include "libraries/zolcommon/ZolCommon.h"
 
 #include <cstring>
 #include <string>

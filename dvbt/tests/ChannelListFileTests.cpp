@@ -5,7 +5,7 @@
 
 #include "platform/storage/FileSystem.h"
 #include "platform/kernel/HostFiles.h"
-#include "platform/vendor/TccDvbtTuneFilter.h"
+#include "platform/chipfilters/TccDvbtTuneFilter.h"
 #include "platform/storage/Volumes.h"
 #include "dvbt/cInformation.h"
 #include "platform/storage/tests/DeviceFileFixtures.h"

@@ -5,12 +5,12 @@
 #include "dvbt/tests/TsPlayerTest.h"
 
 #include "platform/kernel/KernelApi.h"
-#include "platform/vendor/RaruTsDemuxer.h"
-#include "platform/vendor/TccDvbtTuneFilter.h"
-#include "platform/vendor/ZezMpeg2VideoDecoder.h"
-#include "platform/vendor/ZezPsiParser.h"
+#include "platform/chipfilters/RaruTsDemuxer.h"
+#include "platform/chipfilters/TccDvbtTuneFilter.h"
+#include "platform/chipfilters/ZezMpeg2VideoDecoder.h"
+#include "platform/chipfilters/ZezPsiParser.h"
 #include "dvbt/cInformation.h"
-#include "platform/vendor/PsiRecords.h"
+#include "platform/chipfilters/PsiRecords.h"
 
 #include <algorithm>
 #include <set>

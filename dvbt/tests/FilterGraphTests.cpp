@@ -2,7 +2,7 @@
 
 #include "dvbt/tests/TsPlayerTest.h"
 
-#include "platform/vendor/TccDvbtTuneFilter.h"
+#include "platform/chipfilters/TccDvbtTuneFilter.h"
 
 #include <cstdio>
 #include <sstream>

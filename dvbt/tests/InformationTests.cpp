@@ -5,10 +5,10 @@
 #include "dvbt/tests/TsPlayerTest.h"
 
 #include "platform/kernel/KernelApi.h"
-#include "platform/vendor/RaruTsDemuxer.h"
-#include "platform/vendor/TccDvbtTuneFilter.h"
+#include "platform/chipfilters/RaruTsDemuxer.h"
+#include "platform/chipfilters/TccDvbtTuneFilter.h"
 #include "dvbt/cInformation.h"
-#include "platform/vendor/PsiRecords.h"
+#include "platform/chipfilters/PsiRecords.h"
 #include "world/broadcast/DefaultMultiplexes.h"
 
 #include <set>

@@ -9,15 +9,15 @@
 #include "platform/dshow/AudioRenderer.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/kernel/KernelApi.h"
-#include "platform/vendor/RaruTsDemuxer.h"
+#include "platform/chipfilters/RaruTsDemuxer.h"
 #include "dvbt/StreamwellInstall.h"
-#include "platform/vendor/TccDvbtTuneFilter.h"
+#include "platform/chipfilters/TccDvbtTuneFilter.h"
 #include "platform/storage/Volumes.h"
-#include "platform/vendor/ZezImageRenderer.h"
-#include "platform/vendor/ZezPsiParser.h"
-#include "platform/vendor/ZezSubtitleDecoder.h"
-#include "platform/vendor/ZezTeletextDecoder.h"
-#include "platform/vendor/ZezVideoRenderer.h"
+#include "platform/chipfilters/ZezImageRenderer.h"
+#include "platform/chipfilters/ZezPsiParser.h"
+#include "platform/chipfilters/ZezSubtitleDecoder.h"
+#include "platform/chipfilters/ZezTeletextDecoder.h"
+#include "platform/chipfilters/ZezVideoRenderer.h"
 
 #include <array>
 #include <cstdio>

@@ -15,7 +15,7 @@
 #include "platform/dshow/FilterGraph.h"
 #include "platform/dshow/MediaClasses.h"
 #include "platform/gwes/MessageBoxes.h"
-#include "platform/vendor/VendorFilters.h"
+#include "platform/chipfilters/VendorFilters.h"
 #include "platform/kernel/WideText.h"
 #include "world/broadcast/Radio.h"
 

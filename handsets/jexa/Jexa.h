@@ -6,9 +6,9 @@
 // export that talks to the phone takes the manager's SendFrameFn. The exports are plain C names,
 // found by name in "\NAND\App\BT\Jexa.dll"; the *_t types below are their pointer types.
 
-#include "platform/atgen/ATgen.h"
-#include "handsets/interface/PhoneDriver.h"
-#include "platform/zolcommon/ZolCommon.h"
+#include "libraries/atgen/ATgen.h"
+#include "libraries/phonedriver/PhoneDriver.h"
+#include "libraries/zolcommon/ZolCommon.h"
 
 #define JEXA_API extern "C" __attribute__((visibility("default")))
 

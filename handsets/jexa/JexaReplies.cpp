@@ -4,7 +4,7 @@
 #include "handsets/jexa/JexaReplies.h"
 
 #include "handsets/jexa/CJexaApp.h"
-#include "platform/atgen/CmsErrors.h"
+#include "libraries/atgen/CmsErrors.h"
 
 #include <cctype>
 #include <cstdarg>

@@ -5,7 +5,7 @@
 // The buffer grows by doubling, so a large file is not copied whole at every part, and always has
 // room for two zero bytes after the data.
 
-#include "handsets/interface/PhoneDriver.h"
+#include "libraries/phonedriver/PhoneDriver.h"
 
 #include <span>
 

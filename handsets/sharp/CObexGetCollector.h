@@ -4,7 +4,7 @@
 // kept followed by two zero bytes so that text reads as ended in either width, and whether the
 // final reply came. Listings and the device-information object land here.
 
-#include "handsets/interface/PhoneDriver.h"
+#include "libraries/phonedriver/PhoneDriver.h"
 
 #include <cstddef>
 #include <span>

@@ -1,11 +1,11 @@
 #include "handsets/sharp/CSharpApp.h"
 
-#include "platform/atgen/ATgen.h"
-#include "platform/edgekit/Edgekit.h"
+#include "libraries/atgen/ATgen.h"
+#include "libraries/edgekit/Edgekit.h"
 #include "handsets/sharp/SharpModels.h"
 #include "handsets/sharp/SharpObex.h"
 #include "handsets/sharp/SharpReplies.h"
-#include "platform/zolcommon/ZolCommon.h"
+#include "libraries/zolcommon/ZolCommon.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,7 +7,7 @@
 
 #include "handsets/sharp/CObexFileCollector.h"
 #include "handsets/sharp/CObexGetCollector.h"
-#include "handsets/interface/PhoneDriver.h"
+#include "libraries/phonedriver/PhoneDriver.h"
 #include "platform/include/platform.h"
 
 #include <atomic>

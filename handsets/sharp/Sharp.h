@@ -5,9 +5,9 @@
 // commands and OBEX; device, call and message work goes to ATgen and Edgekit. Every export answers
 // a DriverResult (1 success) and throws nothing.
 
-#include "platform/atgen/ATgen.h"
-#include "platform/edgekit/Edgekit.h"
-#include "handsets/interface/PhoneDriver.h"
+#include "libraries/atgen/ATgen.h"
+#include "libraries/edgekit/Edgekit.h"
+#include "libraries/phonedriver/PhoneDriver.h"
 
 #define SHARP_API extern "C" __attribute__((visibility("default")))
 

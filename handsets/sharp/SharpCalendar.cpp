@@ -6,7 +6,7 @@
 #include "handsets/sharp/SharpObjects.h"
 #include "handsets/sharp/SharpStatusTexts.h"
 #include "handsets/sharp/SharpVCalendar.h"
-#include "platform/zolcommon/ZolCommon.h"
+#include "libraries/zolcommon/ZolCommon.h"
 
 #include <memory>
 #include <string>

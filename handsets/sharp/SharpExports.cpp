@@ -5,7 +5,7 @@
 #include "handsets/sharp/CSharpApp.h"
 #include "handsets/sharp/Sharp.h"
 #include "handsets/sharp/SharpModels.h"
-#include "platform/zolcommon/ZolCommon.h"
+#include "libraries/zolcommon/ZolCommon.h"
 
 #include <cstring>
 #include <string>

@@ -5,7 +5,7 @@
 // handset gives when it refuses an object, and the Application Parameters block that names a file
 // by its registration number.
 
-#include "handsets/interface/PhoneDriver.h"
+#include "libraries/phonedriver/PhoneDriver.h"
 
 #include <array>
 #include <span>

@@ -1,8 +1,8 @@
 #include "handsets/sharp/SharpFolderListing.h"
 
-#include "platform/obex/ObexFolderListing.h"
+#include "libraries/obex/ObexFolderListing.h"
 #include "handsets/sharp/SharpFileTables.h"
-#include "platform/zolcommon/ZolCommon.h"
+#include "libraries/zolcommon/ZolCommon.h"
 
 #include <charconv>
 #include <cstdint>

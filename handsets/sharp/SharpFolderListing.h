@@ -3,7 +3,7 @@
 // The folder listing a handset sends for a Type "<word>/*": an x-obex/folder-listing XML object
 // whose "file" elements become the entries of the manager's file list.
 
-#include "handsets/interface/PhoneDriver.h"
+#include "libraries/phonedriver/PhoneDriver.h"
 
 #include <string_view>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "handsets/sharp/SharpLines.h"
 
-#include "platform/zolcommon/ZolCommon.h"
+#include "libraries/zolcommon/ZolCommon.h"
 
 #include <algorithm>
 #include <cctype>

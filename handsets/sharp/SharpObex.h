@@ -3,7 +3,7 @@
 // What the module's OBEX requests and the collectors of their replies share: the ids of the headers
 // they write and read, and the bounds that keep an object and its download finite.
 
-#include "handsets/interface/PhoneDriver.h"
+#include "libraries/phonedriver/PhoneDriver.h"
 
 #include <cstddef>
 #include <limits>

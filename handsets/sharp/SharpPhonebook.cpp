@@ -7,7 +7,7 @@
 #include "handsets/sharp/SharpObjects.h"
 #include "handsets/sharp/SharpStatusTexts.h"
 #include "handsets/sharp/SharpVCard.h"
-#include "platform/zolcommon/ZolCommon.h"
+#include "libraries/zolcommon/ZolCommon.h"
 
 #include <algorithm>
 #include <charconv>

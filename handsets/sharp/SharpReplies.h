@@ -4,7 +4,7 @@
 // the data a GET reply carries, what a put reply says about the object it made, and the plain
 // answers of aborts and deletes.
 
-#include "handsets/interface/PhoneDriver.h"
+#include "libraries/phonedriver/PhoneDriver.h"
 
 #include <cstdint>
 #include <optional>

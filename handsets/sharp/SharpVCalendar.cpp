@@ -2,7 +2,7 @@
 
 #include "handsets/sharp/SharpLines.h"
 
-#include "platform/zolcommon/ZolCommon.h"
+#include "libraries/zolcommon/ZolCommon.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 // line right after "BEGIN:VCALENDAR", times in UTC. To-dos carry nothing the module hands out and
 // are passed over, as are events without a field; reading goes on to the end of the text.
 
-#include "handsets/interface/PhoneDriver.h"
+#include "libraries/phonedriver/PhoneDriver.h"
 
 // Reads the next event with a field from `*position` of the text (`length` bytes) into the entry,
 // which it clears; the position is left after it. Its times are moved from UTC into the phone's

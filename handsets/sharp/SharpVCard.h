@@ -5,7 +5,7 @@
 // model's capability 1) write "TEL;TYPE=CELL,VOICE", and type their e-mails and addresses by
 // icon lines that follow them in order. Field text is ZolCommon's Unicode text.
 
-#include "handsets/interface/PhoneDriver.h"
+#include "libraries/phonedriver/PhoneDriver.h"
 
 #include <string>
 

@@ -6,7 +6,7 @@
 // itself when the call ends. Opened while no call is up, it dials the number itself.
 
 #include "phone/core/PhoneScreen.h"
-#include "platform/skinkit/Skinkit.h"
+#include "libraries/skinkit/Skinkit.h"
 
 #include <string>
 

@@ -6,7 +6,7 @@
 // ends. Left during a call, it leaves the call-out screen in front.
 
 #include "phone/core/PhoneScreen.h"
-#include "platform/skinkit/Skinkit.h"
+#include "libraries/skinkit/Skinkit.h"
 
 class CDailPadDlg : public CPhoneScreen {
 public:

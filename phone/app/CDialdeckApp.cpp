@@ -5,7 +5,7 @@
 #include "phone/app/LinkProtocol.h"
 #include "phone/core/PhoneScreen.h"
 #include "platform/include/SectionLock.h"
-#include "platform/skinkit/Skinkit.h"
+#include "libraries/skinkit/Skinkit.h"
 #include "phone/core/StoredFiles.h"
 #include "platform/include/program_services.h"
 

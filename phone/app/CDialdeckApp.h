@@ -2,9 +2,9 @@
 
 #include "platform/include/platform.h"
 
-#include "phone/core/PhoneRecords.h"
+#include "libraries/phonedriver/PhoneRecords.h"
 #include "phone/app/PostedRecords.h"
-#include "platform/skinkit/Skinkit.h"
+#include "libraries/skinkit/Skinkit.h"
 #include "phone/core/ZolManagerAPI.h"
 
 #include <atomic>

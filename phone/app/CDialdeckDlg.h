@@ -6,10 +6,10 @@
 // order. It is the window the home screen, the watchdog and the manager's callbacks reach.
 
 #include "phone/app/MessageServer.h"
-#include "phone/core/PhoneRecords.h"
+#include "libraries/phonedriver/PhoneRecords.h"
 #include "phone/core/PhoneScreen.h"
 #include "phone/core/SkinControls.h"
-#include "platform/skinkit/Skinkit.h"
+#include "libraries/skinkit/Skinkit.h"
 
 #include <vector>
 

@@ -5,9 +5,9 @@
 // answered (here or on the phone) and with IDCANCEL otherwise. A call that was not answered counts
 // as missed when the screen goes.
 
-#include "phone/core/PhoneRecords.h"
+#include "libraries/phonedriver/PhoneRecords.h"
 #include "phone/core/PhoneScreen.h"
-#include "platform/skinkit/Skinkit.h"
+#include "libraries/skinkit/Skinkit.h"
 
 #include <string>
 

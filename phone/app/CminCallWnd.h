@@ -8,7 +8,7 @@
 
 #include "platform/include/platform.h"
 
-#include "platform/skinkit/Skinkit.h"
+#include "libraries/skinkit/Skinkit.h"
 
 #include <string>
 

@@ -6,7 +6,7 @@
 // panel's thread and reaches the open screens only through their references, by messages.
 
 #include "phone/app/LinkProtocol.h"
-#include "phone/core/PhoneRecords.h"
+#include "libraries/phonedriver/PhoneRecords.h"
 
 #include <initializer_list>
 

@@ -3,7 +3,7 @@
 // The routines that read and write contacts: packing, the number fields, the call date and the
 // rules that make a display name of the name fields.
 
-#include "phone/core/PhoneRecords.h"
+#include "libraries/phonedriver/PhoneRecords.h"
 
 #include <memory>
 #include <string>

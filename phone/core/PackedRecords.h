@@ -4,7 +4,7 @@
 // packed records where they lie, walked within the buffer, sorted by name and merged newest first.
 // Each ordering key is computed once per record; unpacking a record costs a 13,732-byte entry.
 
-#include "phone/core/PhoneRecords.h"
+#include "libraries/phonedriver/PhoneRecords.h"
 
 #include <cstdint>
 #include <list>

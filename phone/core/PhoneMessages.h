@@ -3,7 +3,7 @@
 // The phone link's private window messages. A record in lParam belongs to the handler, which
 // frees it, unless the message says it is valid only during the message.
 
-#include "platform/skinkit/Skinkit.h" // WM_LAYOUTBTN_CLICK, the layouts' click
+#include "libraries/skinkit/Skinkit.h" // WM_LAYOUTBTN_CLICK, the layouts' click
 
 // wParam 1 connected, 0 not.
 inline constexpr UINT WM_PHONE_CONNECTSTATUS = WM_USER + 200;

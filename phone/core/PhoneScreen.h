@@ -5,7 +5,7 @@
 
 #include "platform/include/platform.h"
 
-#include "platform/skinkit/Skinkit.h"
+#include "libraries/skinkit/Skinkit.h"
 
 #include <functional>
 #include <initializer_list>

@@ -1,6 +1,6 @@
 #include "phone/core/ProgressCtrlEx.h"
 
-#include "platform/skinkit/Skinkit.h"
+#include "libraries/skinkit/Skinkit.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -6,7 +6,7 @@
 // shows the caller's text in its static "errinfo". Its buttons are the layout "Info_layout".
 
 #include "phone/core/PhoneScreen.h"
-#include "platform/skinkit/Skinkit.h"
+#include "libraries/skinkit/Skinkit.h"
 
 #include <vector>
 

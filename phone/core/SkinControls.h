@@ -4,7 +4,7 @@
 // lists of skin pictures (the main panel's power-state frames) and toggle buttons whose caption
 // follows their value.
 
-#include "platform/skinkit/Skinkit.h"
+#include "libraries/skinkit/Skinkit.h"
 
 #include <cstdint>
 #include <string>

@@ -4,7 +4,7 @@
 // "YYYY?MM?DD?hh?mm?ss", 19 characters with any separators; one of another length or that the
 // clock cannot hold sorts after the dated ones.
 
-#include "phone/core/PhoneRecords.h"
+#include "libraries/phonedriver/PhoneRecords.h"
 
 #include <cstdint>
 #include <optional>

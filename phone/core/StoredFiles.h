@@ -5,7 +5,7 @@
 // writes, the caller's name looked up by number, the storage-card folder and the registry values
 // read by the watchdog.
 
-#include "phone/core/PhoneRecords.h"
+#include "libraries/phonedriver/PhoneRecords.h"
 
 #include <list>
 #include <memory>

@@ -3,7 +3,7 @@
 #include "phone/core/SearchPairDlg.h"
 #include "phone/core/SkinControls.h"
 
-#include "platform/skinkit/Skinkit.h"
+#include "libraries/skinkit/Skinkit.h"
 
 namespace {
 

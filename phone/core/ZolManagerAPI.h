@@ -10,7 +10,7 @@
 // The wrapper holds no lock: the interface thread and the download, file and search threads call
 // the manager through it at once, and the manager accepts concurrent calls.
 
-#include "platform/zolmanager/ZolManagerU.h"
+#include "libraries/zolmanager/ZolManagerU.h"
 
 class CWnd;
 

@@ -4,7 +4,7 @@
 // text, and the status line of a device just found. A record comes from the manager or from the
 // device file, so its name is read within its field, terminated or not.
 
-#include "phone/core/PhoneRecords.h"
+#include "libraries/phonedriver/PhoneRecords.h"
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,7 @@
 #include "phone/screens/EditEx.h"
 
 #include "phone/core/SmsRecords.h"
-#include "platform/skinkit/Skinkit.h"
+#include "libraries/skinkit/Skinkit.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "phone/screens/FolderWalk.h"
 
-#include "platform/zolmanager/ZolManagerU.h"
+#include "libraries/zolmanager/ZolManagerU.h"
 
 void CFolderWalk::ShowRoot(FileList listed)
 {

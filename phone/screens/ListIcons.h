@@ -4,7 +4,7 @@
 // picture Skinkit has not loaded already is loaded as a bitmap of the screen's own, which goes
 // with the screen.
 
-#include "platform/skinkit/Skinkit.h"
+#include "libraries/skinkit/Skinkit.h"
 
 #include <initializer_list>
 #include <string>

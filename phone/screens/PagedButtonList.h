@@ -4,7 +4,7 @@
 // "pageup" and "pagedn" and a page counter. The screen says how an item fills a button and how an
 // empty button looks; the list keeps the pages and the buttons' enabling.
 
-#include "platform/skinkit/Skinkit.h"
+#include "libraries/skinkit/Skinkit.h"
 
 #include <functional>
 #include <string>

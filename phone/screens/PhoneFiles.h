@@ -5,7 +5,7 @@
 // phone's and may be anything, so a copy's destination is built only from a name that can be a file
 // of the card's document folder.
 
-#include "phone/core/PhoneRecords.h"
+#include "libraries/phonedriver/PhoneRecords.h"
 
 #include <list>
 #include <memory>

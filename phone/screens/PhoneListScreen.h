@@ -5,7 +5,7 @@
 // dialog at a time and passes the main panel's messages on to it.
 
 #include "phone/screens/PagedButtonList.h"
-#include "phone/core/PhoneRecords.h"
+#include "libraries/phonedriver/PhoneRecords.h"
 #include "phone/screens/PanelScreen.h"
 
 #include <string>

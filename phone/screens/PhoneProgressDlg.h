@@ -8,7 +8,7 @@
 
 #include "phone/core/ProgressCtrlEx.h"
 #include "phone/screens/ProgressJob.h"
-#include "platform/skinkit/Skinkit.h"
+#include "libraries/skinkit/Skinkit.h"
 
 #include <memory>
 #include <string>

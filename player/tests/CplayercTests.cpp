@@ -13,9 +13,9 @@
 #include "platform/dshow/FilterGraph.h"
 #include "platform/dshow/MediaClasses.h"
 #include "platform/dshow/MediaFileSource.h"
-#include "platform/vendor/VendorFilters.h"
+#include "platform/chipfilters/VendorFilters.h"
 #include "platform/kernel/WideText.h"
-#include "platform/vendor/ZezVideoRenderer.h"
+#include "platform/chipfilters/ZezVideoRenderer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "sim/tests/ScriptTest.h"
 #include "sim/Simulator.h"
-#include "platform/zolmanager/ZolRecord.h"
+#include "libraries/zolmanager/ZolRecord.h"
 #include "platform/include/platform.h"
 
 #include <filesystem>

@@ -10,7 +10,7 @@
 #include "sim/tests/ScriptTest.h"
 #include "world/phones/SimulatedPhones.h"
 #include "sim/Simulator.h"
-#include "platform/skinkit/Skinkit.h"
+#include "libraries/skinkit/Skinkit.h"
 #include "platform/kernel/WideText.h"
 #include "platform/include/platform.h"
 

@@ -7,7 +7,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/kernel/KernelApi.h"
 #include "shell/notify/KivoNotify.h"
-#include "platform/nav/NavigationStandIn.h"
+#include "programs/nav/NavigationStandIn.h"
 #include "platform/storage/ProgramImages.h"
 #include "sim/tests/ScriptTest.h"
 #include "world/phones/SimulatedPhones.h"

@@ -5,7 +5,7 @@
 #include "platform/storage/ProgramImages.h"
 #include "sim/tests/ScriptTest.h"
 #include "sim/Simulator.h"
-#include "platform/skinkit/Skinkit.h"
+#include "libraries/skinkit/Skinkit.h"
 #include "platform/kernel/WideText.h"
 #include "platform/include/platform.h"
 

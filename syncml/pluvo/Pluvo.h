@@ -3,7 +3,7 @@
 // Pluvo's exports: plain C names the manager finds by name. The encoders write into the caller's
 // buffer at its position and move the position on.
 
-#include "handsets/interface/PhoneDriver.h"
+#include "libraries/phonedriver/PhoneDriver.h"
 
 #define PLUVO_API extern "C" __attribute__((visibility("default")))
 

@@ -2,12 +2,12 @@
 // send callback to a simulated handset whose "SYNCML-SYNC" Target is served by a scripted
 // service, on the device's clock. Frames are compared whole as the manager wrote them on the link.
 
-#include "platform/zolmanager/tests/ManagerFixture.h"
+#include "libraries/zolmanager/tests/ManagerFixture.h"
 
 #include "syncml/orbsync/COrbsyncApp.h"
 #include "syncml/pluvo/CPluvoApp.h"
 #include "platform/storage/FileMappings.h"
-#include "platform/zolmanager/HandsetSessions.h"
+#include "libraries/zolmanager/HandsetSessions.h"
 #include "syncml/ObexTransport.h"
 #include "platform/storage/ProgramImages.h"
 #include "world/phones/obex/ScriptedObexService.h"

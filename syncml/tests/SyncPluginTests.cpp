@@ -2,7 +2,7 @@
 #include "platform/kernel/tests/TestDevice.h"
 
 #include "platform/kernel/Device.h"
-#include "handsets/interface/PhoneDriver.h"
+#include "libraries/phonedriver/PhoneDriver.h"
 
 #include <gtest/gtest.h>
 

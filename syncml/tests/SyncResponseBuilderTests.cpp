@@ -4,7 +4,7 @@
 #include "syncml/SyncmlEncoder.h"
 #include "world/phones/syncml/SyncmlWbxml.h"
 #include "platform/kernel/tests/TestDevice.h"
-#include "platform/tagcodec/WbxmlDecoder.h"
+#include "libraries/tagcodec/WbxmlDecoder.h"
 
 #include "platform/kernel/Device.h"
 

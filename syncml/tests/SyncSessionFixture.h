@@ -4,14 +4,14 @@
 // handset, the packages the phone received read back from the manager's frames, and an engine of
 // either build run on the manager's thread with its transport initialised as the plug-in's is.
 
-#include "platform/zolmanager/tests/ManagerFixture.h"
+#include "libraries/zolmanager/tests/ManagerFixture.h"
 #include "syncml/tests/SyncTestFiles.h"
 
 #include "syncml/orbsync/COrbsyncApp.h"
 #include "syncml/pluvo/CPluvoApp.h"
-#include "platform/zolmanager/HandsetSessions.h"
+#include "libraries/zolmanager/HandsetSessions.h"
 #include "syncml/ObexTransport.h"
-#include "platform/zolmanager/SyncAnchors.h"
+#include "libraries/zolmanager/SyncAnchors.h"
 #include "syncml/SyncReplyHandlers.h"
 #include "syncml/SyncSession.h"
 #include "world/phones/syncml/SyncmlWbxml.h"

@@ -9,7 +9,7 @@
 #include "platform/kernel/RunAlone.h"
 #include "platform/drivers/StreamDrivers.h"
 #include "dvbt/StreamwellInstall.h"
-#include "platform/vendor/VendorFilters.h"
+#include "platform/chipfilters/VendorFilters.h"
 #include "world/broadcast/Radio.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "world/broadcast/DefaultMultiplexes.h"
 
-#include "platform/vendor/ChannelPlan.h"
+#include "platform/chipfilters/ChannelPlan.h"
 #include "world/broadcast/RadioFiles.h"
 
 #include <algorithm>

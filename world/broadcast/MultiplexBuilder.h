@@ -11,7 +11,7 @@
 #include "world/broadcast/DvbTextWriter.h"
 #include "world/broadcast/ElementaryStream.h"
 #include "world/broadcast/Pes.h"
-#include "platform/vendor/MultiplexSource.h"
+#include "platform/chipfilters/MultiplexSource.h"
 #include "world/broadcast/Teletext.h"
 
 #include <deque>

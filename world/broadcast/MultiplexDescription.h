@@ -3,7 +3,7 @@
 // A multiplex described in JSON (its network, services, streams, schedules and teletext pages),
 // made into packets by the builder as the device's clock runs.
 
-#include "platform/vendor/MultiplexSource.h"
+#include "platform/chipfilters/MultiplexSource.h"
 
 #include <filesystem>
 #include <memory>

@@ -2,7 +2,7 @@
 
 // PES packets and their cutting into transport packets (ISO/IEC 13818-1).
 
-#include "platform/vendor/MultiplexSource.h"
+#include "platform/chipfilters/MultiplexSource.h"
 #include "world/broadcast/Sections.h"
 
 #include <array>

@@ -2,7 +2,7 @@
 
 #include "platform/kernel/DeviceComponent.h"
 #include "platform/kernel/HostMutex.h"
-#include "platform/vendor/TunerAir.h"
+#include "platform/chipfilters/TunerAir.h"
 #include "world/broadcast/TsRecording.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "world/broadcast/Sections.h"
 
-#include "platform/vendor/Crc32.h"
+#include "platform/chipfilters/Crc32.h"
 
 #include <cstdlib>
 

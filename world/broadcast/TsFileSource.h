@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/vendor/MultiplexSource.h"
+#include "platform/chipfilters/MultiplexSource.h"
 #include "world/broadcast/TsRecording.h"
 
 #include <filesystem>

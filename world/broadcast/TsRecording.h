@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/vendor/TransportPacket.h"
+#include "platform/chipfilters/TransportPacket.h"
 
 #include <cstdint>
 #include <filesystem>

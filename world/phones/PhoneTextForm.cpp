@@ -1,7 +1,7 @@
 #include "world/phones/PhoneTextForm.h"
 
 #include "world/phones/vobject/Base64Text.h"
-#include "platform/gsm/HexText.h"
+#include "libraries/gsm/HexText.h"
 #include "world/phones/obex/ObexServer.h"
 #include "world/phones/SyncmlDataText.h"
 #include "platform/kernel/WideText.h"

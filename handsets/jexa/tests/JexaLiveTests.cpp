@@ -2,14 +2,14 @@
 // device's clock: what a file upload leaves on the phone is read from the phone's data, and what a
 // download gives is compared with it.
 
-#include "platform/zolmanager/tests/ManagerFixture.h"
+#include "libraries/zolmanager/tests/ManagerFixture.h"
 
 #include "handsets/jexa/CJexaApp.h"
-#include "platform/zolmanager/HandsetSessions.h"
+#include "libraries/zolmanager/HandsetSessions.h"
 #include "handsets/jexa/Jexa.h"
 #include "kitbase/Kitbase.h"
 #include "world/phones/data/LgStore.h"
-#include "handsets/interface/tests/PhonebookFieldText.h"
+#include "libraries/phonedriver/tests/PhonebookFieldText.h"
 
 #include <random>
 

@@ -5,7 +5,7 @@
 
 #include "handsets/jexa/CJexaApp.h"
 #include "handsets/jexa/Jexa.h"
-#include "handsets/interface/tests/ScriptedSend.h"
+#include "libraries/phonedriver/tests/ScriptedSend.h"
 #include "platform/kernel/tests/TestDevice.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "handsets/jexa/tests/JexaTest.h"
-#include "handsets/interface/tests/PhonebookFieldText.h"
+#include "libraries/phonedriver/tests/PhonebookFieldText.h"
 
 #include "kitbase/Kitbase.h"
 

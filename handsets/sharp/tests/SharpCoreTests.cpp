@@ -1,5 +1,5 @@
 #include "handsets/sharp/CSharpApp.h"
-#include "handsets/interface/tests/ScriptedSend.h"
+#include "libraries/phonedriver/tests/ScriptedSend.h"
 #include "handsets/sharp/Sharp.h"
 #include "handsets/sharp/SharpModels.h"
 #include "platform/kernel/tests/TestDevice.h"

@@ -3,9 +3,9 @@
 // while idle; every byte goes through the manager's own send callback to a simulated handset on
 // the device's clock.
 
-#include "platform/zolmanager/tests/ManagerFixture.h"
+#include "libraries/zolmanager/tests/ManagerFixture.h"
 
-#include "platform/zolmanager/HandsetSessions.h"
+#include "libraries/zolmanager/HandsetSessions.h"
 #include "handsets/sharp/tests/SharpLiveHandsets.h"
 #include "platform/kernel/WideText.h"
 

@@ -4,9 +4,9 @@
 // lists through ZOL_GetContactsEx. Every byte goes through the manager's send callback, on the
 // device's clock.
 
-#include "platform/zolmanager/tests/ManagerFixture.h"
+#include "libraries/zolmanager/tests/ManagerFixture.h"
 
-#include "platform/zolmanager/HandsetSessions.h"
+#include "libraries/zolmanager/HandsetSessions.h"
 #include "handsets/sharp/tests/SharpLiveHandsets.h"
 #include "platform/kernel/WideText.h"
 

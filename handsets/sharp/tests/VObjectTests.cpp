@@ -1,4 +1,4 @@
-#include "handsets/interface/tests/PhonebookFieldText.h"
+#include "libraries/phonedriver/tests/PhonebookFieldText.h"
 #include "handsets/sharp/SharpStatusTexts.h"
 #include "handsets/sharp/SharpVCalendar.h"
 #include "handsets/sharp/SharpVCard.h"

@@ -15,7 +15,7 @@
 #include "shell/notify/KivoNotify.h"
 #include "platform/dshow/MediaClasses.h"
 #include "platform/drivers/StreamDrivers.h"
-#include "platform/vendor/VendorFilters.h"
+#include "platform/chipfilters/VendorFilters.h"
 #include "media/video/VideoBookmark.h"
 #include "platform/storage/Volumes.h"
 #include "platform/include/platform.h"

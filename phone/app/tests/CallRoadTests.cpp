@@ -10,7 +10,7 @@
 #include "platform/storage/FileSystem.h"
 #include "phone/core/Contacts.h"
 #include "phone/core/PhoneMessages.h"
-#include "platform/skinkit/SkinBoxes.h"
+#include "libraries/skinkit/SkinBoxes.h"
 #include "platform/audio/SoundDevice.h"
 #include "phone/core/StoredFiles.h"
 #include "platform/storage/Volumes.h"

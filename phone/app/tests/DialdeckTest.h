@@ -25,7 +25,7 @@
 #include "platform/drivers/StreamDrivers.h"
 #include "platform/gwes/TouchInput.h"
 #include "platform/kernel/WideText.h"
-#include "platform/zolmanager/ZolRecord.h"
+#include "libraries/zolmanager/ZolRecord.h"
 #include "platform/include/platform.h"
 
 #include <gtest/gtest.h>

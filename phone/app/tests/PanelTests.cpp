@@ -5,7 +5,7 @@
 #include "phone/core/PhoneMessages.h"
 
 #include "platform/drivers/BatteryDriver.h"
-#include "platform/skinkit/SkinLayouts.h"
+#include "libraries/skinkit/SkinLayouts.h"
 
 #include <optional>
 

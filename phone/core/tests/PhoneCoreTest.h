@@ -14,7 +14,7 @@
 #include "platform/gdi/Gdi.h"
 #include "phone/core/PhoneScreen.h"
 #include "phone/skin/PhoneSkinTree.h"
-#include "platform/skinkit/Skinkit.h"
+#include "libraries/skinkit/Skinkit.h"
 #include "platform/gwes/TouchInput.h"
 #include "platform/kernel/WideText.h"
 

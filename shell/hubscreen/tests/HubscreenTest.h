@@ -9,7 +9,7 @@
 #include "shell/hubscreen/CHubscreenDlg.h"
 #include "support/CParmFileRW.h"
 #include "platform/gdi/DrawLog.h"
-#include "platform/shell/Explorer.h"
+#include "programs/shell/Explorer.h"
 #include "platform/gdi/Gdi.h"
 #include "shell/notify/KivoNotify.h"
 #include "support/SettingRecord.h"

@@ -1,6 +1,6 @@
 #include "shell/hubscreen/tests/HubscreenTest.h"
 
-#include "platform/nav/NavigationStandIn.h"
+#include "programs/nav/NavigationStandIn.h"
 #include "platform/kernel/Process.h"
 #include "platform/storage/ProgramImages.h"
 #include "platform/kernel/WideText.h"

@@ -4,7 +4,7 @@
 #include "shell/setting/tests/SettingTest.h"
 
 #include "shell/hubscreen/CHubscreenApp.h"
-#include "platform/shell/Explorer.h"
+#include "programs/shell/Explorer.h"
 #include "shell/setting/MainPageResources.h"
 #include "platform/storage/ProgramImages.h"
 

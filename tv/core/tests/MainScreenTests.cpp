@@ -3,7 +3,7 @@
 
 #include "tv/core/tests/TelvixTest.h"
 
-#include "platform/shell/Explorer.h"
+#include "programs/shell/Explorer.h"
 #include "platform/gdi/tests/ScreenshotPixels.h"
 
 namespace telvix_test {

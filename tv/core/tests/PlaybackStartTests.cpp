@@ -5,7 +5,7 @@
 
 #include "tv/screens/CSearchAreaDlg.h"
 #include "tv/core/DtvGlobals.h"
-#include "platform/vendor/TccDvbtTuneFilter.h"
+#include "platform/chipfilters/TccDvbtTuneFilter.h"
 
 namespace telvix_test {
 namespace {

@@ -29,7 +29,7 @@
 #include "platform/drivers/StreamDrivers.h"
 #include "tv/core/TelvixMessages.h"
 #include "tv/core/TelvixResources.h"
-#include "platform/vendor/VendorFilters.h"
+#include "platform/chipfilters/VendorFilters.h"
 #include "platform/kernel/WideText.h"
 #include "world/broadcast/DefaultMultiplexes.h"
 #include "platform/kernel/Process.h"

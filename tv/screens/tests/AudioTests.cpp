@@ -8,7 +8,7 @@
 #include "tv/screens/AudioResources.h"
 #include "platform/drivers/Board.h"
 #include "tv/screens/CAudioDlg.h"
-#include "platform/vendor/ZezMp2AudioDecoder.h"
+#include "platform/chipfilters/ZezMp2AudioDecoder.h"
 #include "platform/gdi/tests/ScreenshotPixels.h"
 
 namespace telvix_test {

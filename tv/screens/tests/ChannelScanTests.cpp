@@ -9,7 +9,7 @@
 #include "tv/screens/CScanDlg.h"
 #include "tv/screens/CSearchAreaDlg.h"
 #include "platform/dshow/Filter.h"
-#include "platform/vendor/TccDvbtTuneFilter.h"
+#include "platform/chipfilters/TccDvbtTuneFilter.h"
 #include "platform/gwes/TouchInput.h"
 #include "dvbt/cTransportStream.h"
 

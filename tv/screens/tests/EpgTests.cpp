@@ -11,7 +11,7 @@
 #include "platform/gwes/TouchInput.h"
 #include "platform/kernel/WideText.h"
 #include "platform/gdi/tests/ScreenshotPixels.h"
-#include "platform/vendor/PsiRecords.h"
+#include "platform/chipfilters/PsiRecords.h"
 
 #include <deque>
 #include <optional>

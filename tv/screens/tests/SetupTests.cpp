@@ -17,7 +17,7 @@
 #include "tv/screens/ScanResources.h"
 #include "tv/screens/SetupResources.h"
 #include "platform/audio/SoundDevice.h"
-#include "platform/vendor/TccDvbtTuneFilter.h"
+#include "platform/chipfilters/TccDvbtTuneFilter.h"
 #include "tv/core/TelvixPictures.h"
 #include "platform/gwes/TouchInput.h"
 #include "platform/kernel/Clock.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/vendor/ChannelPlan.h"
+#include "platform/chipfilters/ChannelPlan.h"
 #include "world/broadcast/Radio.h"
 
 #include <cstdint>

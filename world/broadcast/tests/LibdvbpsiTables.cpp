@@ -1,4 +1,4 @@
-#include "platform/vendor/TransportPacket.h"
+#include "platform/chipfilters/TransportPacket.h"
 #include "world/broadcast/tests/LibdvbpsiTables.h"
 
 #include <dvbpsi/psi.h>

@@ -2,7 +2,7 @@
 
 #include "world/broadcast/DvbTextWriter.h"
 #include "world/broadcast/Sections.h"
-#include "platform/vendor/Crc32.h"
+#include "platform/chipfilters/Crc32.h"
 #include "world/broadcast/Teletext.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "world/phones/data/MessagePlaces.h"
 
-#include "platform/gsm/SmsPdu.h"
+#include "libraries/gsm/SmsPdu.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "world/phones/modem/AtMessages.h"
 
 #include "world/phones/modem/AtText.h"
-#include "platform/gsm/HexText.h"
-#include "platform/gsm/SmsPdu.h"
+#include "libraries/gsm/HexText.h"
+#include "libraries/gsm/SmsPdu.h"
 #include "platform/kernel/WideText.h"
 #include "world/phones/data/MessagePlaces.h"
 

@@ -1,7 +1,7 @@
 #include "world/phones/modem/AtText.h"
 
-#include "platform/gsm/GsmAlphabet.h"
-#include "platform/gsm/HexText.h"
+#include "libraries/gsm/GsmAlphabet.h"
+#include "libraries/gsm/HexText.h"
 #include "platform/kernel/WideText.h"
 
 #include <algorithm>

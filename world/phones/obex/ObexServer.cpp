@@ -1,6 +1,6 @@
 #include "world/phones/obex/ObexServer.h"
 
-#include "platform/obex/ObexHeaderWalk.h"
+#include "libraries/obex/ObexHeaderWalk.h"
 #include "world/phones/obex/PbapPhonebook.h"
 #include "world/phones/obex/SharpStore.h"
 #include "platform/kernel/WideText.h"

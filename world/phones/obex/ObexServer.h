@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/obex/ObexFrame.h"
-#include "platform/obex/ObexHeader.h"
-#include "platform/obex/ObexPacket.h"
+#include "libraries/obex/ObexFrame.h"
+#include "libraries/obex/ObexHeader.h"
+#include "libraries/obex/ObexPacket.h"
 #include "world/phones/obex/ObexService.h"
 #include "platform/bluetooth/PhoneData.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/obex/ObexPacket.h"
+#include "libraries/obex/ObexPacket.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "world/phones/obex/SharpStore.h"
 
-#include "platform/obex/ObexHeader.h"
+#include "libraries/obex/ObexHeader.h"
 #include "world/phones/vobject/SharpVObjects.h"
 #include "platform/kernel/WideText.h"
 

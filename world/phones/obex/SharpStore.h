@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/obex/ObexFrame.h"
+#include "libraries/obex/ObexFrame.h"
 #include "world/phones/obex/ObexServer.h"
 #include "world/phones/data/SharpModel.h"
 

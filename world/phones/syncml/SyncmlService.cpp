@@ -1,7 +1,7 @@
 #include "world/phones/syncml/SyncmlService.h"
 
-#include "platform/obex/ObexFrame.h"
-#include "platform/obex/ObexHeaderWalk.h"
+#include "libraries/obex/ObexFrame.h"
+#include "libraries/obex/ObexHeaderWalk.h"
 #include "world/phones/obex/ObexServer.h"
 
 #include <algorithm>

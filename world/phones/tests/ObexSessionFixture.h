@@ -5,7 +5,7 @@
 
 #include "platform/kernel/Device.h"
 #include "platform/kernel/tests/TestDevice.h"
-#include "platform/obex/ObexPacket.h"
+#include "libraries/obex/ObexPacket.h"
 #include "world/phones/obex/ScriptedObexService.h"
 #include "world/phones/SimulatedPhones.h"
 #include "world/phones/tests/TestBytes.h"

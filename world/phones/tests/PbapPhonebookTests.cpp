@@ -2,8 +2,8 @@
 // phonebook and call histories as vCards (read back with libvformat, not with our reader), the
 // window of a pull, and what the service refuses.
 
-#include "platform/obex/ObexHeader.h"
-#include "platform/obex/ObexPacket.h"
+#include "libraries/obex/ObexHeader.h"
+#include "libraries/obex/ObexPacket.h"
 #include "world/phones/obex/PbapPhonebook.h"
 #include "world/phones/tests/ObexSessionFixture.h"
 

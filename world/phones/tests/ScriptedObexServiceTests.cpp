@@ -1,5 +1,5 @@
-#include "platform/obex/ObexFrame.h"
-#include "platform/obex/ObexPacket.h"
+#include "libraries/obex/ObexFrame.h"
+#include "libraries/obex/ObexPacket.h"
 #include "world/phones/tests/ObexSessionFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "platform/kernel/tests/TestDevice.h"
 
 #include "platform/kernel/HostFiles.h"
-#include "platform/obex/ObexFrame.h"
-#include "platform/obex/ObexHeaderWalk.h"
-#include "platform/obex/ObexPacket.h"
+#include "libraries/obex/ObexFrame.h"
+#include "libraries/obex/ObexHeaderWalk.h"
+#include "libraries/obex/ObexPacket.h"
 #include "world/phones/PhoneTextForm.h"
 #include "world/phones/obex/SharpStore.h"
 #include "world/phones/vobject/SharpVObjects.h"

@@ -1,6 +1,6 @@
 #include "platform/kernel/tests/TestDevice.h"
 
-#include "platform/obex/ObexPacket.h"
+#include "libraries/obex/ObexPacket.h"
 #include "world/phones/SimulatedPhones.h"
 #include "world/phones/syncml/SyncmlWbxml.h"
 #include "world/phones/tests/TestBytes.h"
