@@ -10,6 +10,7 @@
 #include "libraries/zolmanager/ZolManagerU.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <map>
 
 namespace kivo {
@@ -17,7 +18,8 @@ namespace kivo {
 namespace {
 
 const char* const phone_usage = "usage: phone add NAME ADDRESS MODEL [MAKER] | phone remove|pair|default NAME | phone data NAME HOSTFILE"
-                                " | phone ring NUMBER [CALLER] | phone answer | phone hangup | phone dial NUMBER | phone sms NUMBER TEXT"
+                                " | phone ring NUMBER [CALLER] | phone answer | phone hangup | phone dial NUMBER"
+                                " | phone answer|hangup|dial NUMBER then ... | phone sms NUMBER TEXT"
                                 " | phone range out|in [NAME] | phone signal|battery N [NAME] | phone lacks FUNCTION [NAME]"
                                 " | phone link-log on|off | phone reply TEXT | phone obex-reply CODE [DESCRIPTION] | phone silent [N] | phone speak"
                                 " | phone truncate N | phone obex-stall N | phone module NAME Orbsync.dll|Pluvo.dll [z] | phone syncml NAME SETTING VALUE"
@@ -207,6 +209,8 @@ SimulatedPhones& PhoneCommands::phones() const
 
 void PhoneCommands::settle()
 {
+    if (m_holding_device)
+        return;
     if (m_simulator.booted() && m_simulator.device().running())
         m_simulator.device().run_until_idle();
 }
@@ -215,6 +219,22 @@ std::optional<std::string> PhoneCommands::run(const std::vector<std::string>& wo
 {
     if (words.size() < 2)
         return std::string(phone_usage);
+    // "phone answer then hangup": the phone's second change follows its first before the device
+    // runs again, so both reports are on their way to it at once. Only after the call commands
+    // whose words are fixed, so that a caller's name or a message's text keeps the word "then".
+    size_t then = words[1] == "dial" ? 3 : 2;
+    if ((words[1] == "answer" || words[1] == "hangup" || words[1] == "dial") && words.size() > then + 1 && words[then] == "then") {
+        std::vector<std::string> rest { words[0] };
+        rest.insert(rest.end(), words.begin() + static_cast<std::ptrdiff_t>(then) + 1, words.end());
+        m_holding_device = true;
+        auto error = run({ words.begin(), words.begin() + static_cast<std::ptrdiff_t>(then) });
+        m_holding_device = false;
+        if (error) {
+            settle();
+            return error;
+        }
+        return run(rest);
+    }
     const std::string& what = words[1];
     auto result = [&]() -> std::optional<std::string> {
         if (what == "add") {

@@ -62,6 +62,7 @@ private:
 
     Simulator& m_simulator;
     std::filesystem::path m_script_folder;
+    bool m_holding_device = false; // a command joined by "then" to the next one leaves the device be
 };
 
 } // namespace kivo

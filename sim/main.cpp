@@ -165,6 +165,9 @@ a lone '#' ending the line ("tap-button #"; before a comment write it "#"):
   phone answer / phone hangup   the call answered on the phone (a call dialled: the called party
                                 picks up) / ended on the phone or by the far side
   phone dial NUMBER             a number dialled on the phone
+  phone answer|hangup|dial NUMBER then COMMAND
+                                the next phone command follows at once, before the device runs
+                                again (as "phone answer then hangup")
   phone sms NUMBER TEXT         a message arrives (TEXT in double quotes keeps its blanks as they are)
   phone range out|in [NAME]     the phone leaves the device's range / comes back
   phone signal N [NAME] / phone battery N [NAME]    the phone's bars, 0 to 5

@@ -331,6 +331,34 @@ TEST_F(PhoneCommandTest, TheDevicesSideIsExpectedAsTheManagerLeavesIt)
     phones().unsubscribe(recorder.get());
 }
 
+TEST_F(PhoneCommandTest, CallChangesJoinedByThenReachTheDeviceOneAfterTheOther)
+{
+    ASSERT_TRUE(run("boot\n")) << errors.str();
+    auto recorder = std::make_shared<Recorder>();
+    phones().subscribe(recorder);
+    phones().set_radio_power(true);
+    ASSERT_EQ(phones().connect(dana), PhoneError::None);
+    // A caller's name keeps the word; after answer, hangup and dial it joins the next command on.
+    ASSERT_TRUE(run("phone ring 555 Mum then Dad\n")) << errors.str();
+    EXPECT_EQ(world(dana).call.name, u"Mum then Dad");
+    ASSERT_TRUE(run("phone answer then hangup\nphone dial 10086 then hangup then dial 10010\n")) << errors.str();
+    EXPECT_EQ(world(dana).call.state, CallState::Outgoing);
+    EXPECT_EQ(world(dana).call.number, u"10010");
+    {
+        std::lock_guard guard(recorder->lock);
+        std::vector<CallState> states;
+        for (auto& call : recorder->calls)
+            states.push_back(call.state);
+        const std::vector<CallState> expected { CallState::Incoming, CallState::Active, CallState::Idle, CallState::Outgoing,
+            CallState::Idle, CallState::Outgoing };
+        EXPECT_EQ(states, expected);
+    }
+    EXPECT_EQ(runner.run_line("phone hangup then"), "usage: phone hangup");
+    EXPECT_EQ(runner.run_line("phone hangup then answer"), "cannot answer on Dana's Lumo: no such call");
+    EXPECT_EQ(world(dana).call.state, CallState::Idle);
+    phones().unsubscribe(recorder.get());
+}
+
 TEST_F(PhoneCommandTest, TheCallsSoundTheSpeakersVolumeAndTheCallListsAreExpectedAsLeft)
 {
     ASSERT_TRUE(run("boot\n")) << errors.str();
