@@ -205,7 +205,7 @@ void add_labels(kivo::ResourceTable& resources)
     resources.add_bitmap(IDB_SURROUND, 46, 25, [](BitmapCanvas& c) {
         c.fill(panel_colour);
         c.frame_rect({ 0, 0, 46, 25 }, Palette::ok);
-        c.label({ 0, 0, 46, 25 }, u"SRS", Palette::ok, 15, true);
+        c.label({ 0, 0, 46, 25 }, u"環繞", Palette::ok, 15, true);
     });
     // The artist's icon is a person, the title's a note.
     resources.add_bitmap(IDB_ARTIST_ICON, 20, 22, [](BitmapCanvas& c) {
