@@ -226,6 +226,9 @@ void add_labels(kivo::ResourceTable& resources)
 void add_melodo_resources()
 {
     HINSTANCE module = AfxGetResourceHandle();
+    // The module's table lasts as long as the device: a second start finds it filled.
+    if (kivo::dialog_templates().find(module, IDD_MELODO))
+        return;
     auto& resources = kivo::module_resources(module);
     resources.add_bitmap(IDB_BACKGROUND, 480, 272, [](BitmapCanvas& c) { draw_main_background(c, false); });
     resources.add_bitmap(IDB_BACKGROUND_NAVI, 480, 272, [](BitmapCanvas& c) { draw_main_background(c, true); });
