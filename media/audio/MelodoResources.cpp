@@ -205,7 +205,7 @@ void add_labels(kivo::ResourceTable& resources)
     resources.add_bitmap(IDB_SURROUND, 46, 25, [](BitmapCanvas& c) {
         c.fill(panel_colour);
         c.frame_rect({ 0, 0, 46, 25 }, Palette::ok);
-        c.label({ 0, 0, 46, 25 }, u"SRS", Palette::ok, 15, true);
+        c.label({ 0, 0, 46, 25 }, u"環繞", Palette::ok, 15, true);
     });
     // The artist's icon is a person, the title's a note.
     resources.add_bitmap(IDB_ARTIST_ICON, 20, 22, [](BitmapCanvas& c) {
@@ -226,6 +226,9 @@ void add_labels(kivo::ResourceTable& resources)
 void add_melodo_resources()
 {
     HINSTANCE module = AfxGetResourceHandle();
+    // The module's table lasts as long as the device: a second start finds it filled.
+    if (kivo::dialog_templates().find(module, IDD_MELODO))
+        return;
     auto& resources = kivo::module_resources(module);
     resources.add_bitmap(IDB_BACKGROUND, 480, 272, [](BitmapCanvas& c) { draw_main_background(c, false); });
     resources.add_bitmap(IDB_BACKGROUND_NAVI, 480, 272, [](BitmapCanvas& c) { draw_main_background(c, true); });

@@ -171,6 +171,9 @@ void add_browser_templates(HINSTANCE module)
 void add_glimmo_resources()
 {
     HINSTANCE module = AfxGetResourceHandle();
+    // The module's table lasts as long as the device: a second start finds it filled.
+    if (kivo::dialog_templates().find(module, IDD_GLIMMO))
+        return;
     auto& resources = kivo::module_resources(module);
     resources.add_bitmap(IDB_BACKGROUND, 480, 272, draw_browser_background);
     resources.add_bitmap(IDB_FOLDER, cell_size.cx, cell_size.cy, draw_folder);

@@ -132,6 +132,9 @@ void add_view_templates(HINSTANCE module)
 void add_view_resources()
 {
     HINSTANCE module = AfxGetResourceHandle();
+    // The module's table lasts as long as the device: a second start finds it filled.
+    if (kivo::dialog_templates().find(module, IDD_VIEW))
+        return;
     auto& resources = kivo::module_resources(module);
     resources.add_bitmap(IDB_VIEW_BACKGROUND, 480, 272, draw_view_background);
     add_view_buttons(resources);

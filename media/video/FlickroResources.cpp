@@ -203,6 +203,9 @@ void add_flickro_templates(HINSTANCE module)
 void add_flickro_resources()
 {
     HINSTANCE module = AfxGetResourceHandle();
+    // The module's table lasts as long as the device: a second start finds it filled.
+    if (kivo::dialog_templates().find(module, IDD_FLICKRO))
+        return;
     auto& resources = kivo::module_resources(module);
     resources.add_bitmap(IDB_BACKGROUND, 480, 272, draw_background);
     add_buttons(resources);

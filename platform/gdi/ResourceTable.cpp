@@ -1,19 +1,35 @@
 #include "platform/gdi/ResourceTable.h"
 
+#include "platform/kernel/Device.h"
+#include "platform/kernel/SimThread.h"
+#include "platform/kernel/WideText.h"
+
 #include <algorithm>
 
 namespace kivo {
 
-void ResourceTable::add_bitmap(UINT id, int width, int height, Painter painter)
+bool ResourceTable::add(std::map<UINT, Picture>& pictures, const char* kind, UINT id, int width, int height, Painter painter)
 {
-    std::lock_guard guard(m_lock);
-    m_bitmaps.insert_or_assign(id, Picture { width, height, std::move(painter), nullptr });
+    bool added = false;
+    {
+        std::lock_guard guard(m_lock);
+        added = pictures.try_emplace(id, Picture { width, height, std::move(painter), nullptr }).second;
+    }
+    if (!added) {
+        if (SimThread* thread = SimThread::current())
+            thread->device().write_debug(format_wide(u"ResourceTable: %hs %u is taken; the first one stays\r\n", kind, id));
+    }
+    return added;
 }
 
-void ResourceTable::add_icon(UINT id, int width, int height, Painter painter)
+bool ResourceTable::add_bitmap(UINT id, int width, int height, Painter painter)
 {
-    std::lock_guard guard(m_lock);
-    m_icons.insert_or_assign(id, Picture { width, height, std::move(painter), nullptr });
+    return add(m_bitmaps, "bitmap", id, width, height, std::move(painter));
+}
+
+bool ResourceTable::add_icon(UINT id, int width, int height, Painter painter)
+{
+    return add(m_icons, "icon", id, width, height, std::move(painter));
 }
 
 void ResourceTable::add_string(UINT id, std::u16string text)

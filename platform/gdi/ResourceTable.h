@@ -23,8 +23,11 @@ class ResourceTable {
 public:
     using Painter = std::function<void(BitmapCanvas&)>;
 
-    void add_bitmap(UINT id, int width, int height, Painter);
-    void add_icon(UINT id, int width, int height, Painter);
+    // A number names one picture for the module's life: a number already taken is refused (false,
+    // and a debug line on the device), and the picture first given stays. A module fills its
+    // table once, and a screen that loaded the first picture must not meet a second one.
+    bool add_bitmap(UINT id, int width, int height, Painter);
+    bool add_icon(UINT id, int width, int height, Painter);
     void add_string(UINT id, std::u16string);
 
     // A new bitmap with the picture, knowing its resource number; null when there is none.
@@ -43,6 +46,7 @@ private:
         // Drawn once, on the first load; every load gets its own copy.
         std::shared_ptr<Bitmap> rendered;
     };
+    bool add(std::map<UINT, Picture>&, const char* kind, UINT id, int width, int height, Painter);
     std::shared_ptr<Bitmap> load(std::map<UINT, Picture>&, UINT id, FontEngine&);
 
     mutable HostMutex m_lock { LockRank::ResourceTable };

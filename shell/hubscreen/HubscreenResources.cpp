@@ -330,6 +330,9 @@ const std::vector<PictureText>& hubscreen_picture_texts()
 void add_hubscreen_resources()
 {
     HINSTANCE module = AfxGetResourceHandle();
+    // The module's table lasts as long as the device: a second start finds it filled.
+    if (kivo::dialog_templates().find(module, IDD_HUBSCREEN))
+        return;
     auto& resources = kivo::module_resources(module);
     add_bar_pictures(resources);
     add_icon_pictures(resources);

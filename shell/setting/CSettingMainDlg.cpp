@@ -74,27 +74,16 @@ void CSettingMainDlg::OnDestroy()
 BOOL CSettingMainDlg::OnCommand(WPARAM wparam, LPARAM lparam)
 {
     if (HIWORD(wparam) == BN_CLICKED) {
-        switch (LOWORD(wparam)) {
-        case IDC_TIME:
-            OnTime();
-            return TRUE;
-        case IDC_SCREEN:
-            OnScreen();
-            return TRUE;
-        case IDC_FORMAT:
-            OnFormat();
-            return TRUE;
-        case IDC_SYSTEM:
-            OnSystem();
-            return TRUE;
-        case IDC_EXIT:
-            OnExit();
-            return TRUE;
-        case IDC_DISPLAY_MODE:
+        UINT control = LOWORD(wparam);
+        if (control == IDC_DISPLAY_MODE) {
             OnDisplayMode();
             return TRUE;
-        default:
-            break;
+        }
+        for (const MainButton& button : main_buttons) {
+            if (button.id == control) {
+                (this->*button.command)();
+                return TRUE;
+            }
         }
     }
     return CSettingPage::OnCommand(wparam, lparam);

@@ -1,5 +1,6 @@
 #include "shell/setting/MainPageResources.h"
 
+#include "shell/setting/CSettingMainDlg.h"
 #include "shell/setting/PagePictures.h"
 #include "shell/setting/SettingResources.h"
 #include "platform/include/program_services.h"
@@ -32,7 +33,7 @@ void draw_clock(BitmapCanvas& canvas, COLORREF face)
 }
 
 // The sun of the screen's brightness: a disc with eight rays.
-void draw_sun(BitmapCanvas& canvas)
+void draw_sun(BitmapCanvas& canvas, COLORREF)
 {
     constexpr double centre = 46;
     for (int i = 0; i < 8; ++i) {
@@ -57,8 +58,14 @@ void draw_card_symbol(BitmapCanvas& canvas, COLORREF face)
     canvas.fill_rect({ 30, 56, 52, 58 }, face);
 }
 
+// The system's gear.
+void draw_system(BitmapCanvas& canvas, COLORREF face)
+{
+    draw_gear(canvas, button_symbol_box, Palette::white, face);
+}
+
 // An open door with an arrow going out through it.
-void draw_exit(BitmapCanvas& canvas)
+void draw_exit(BitmapCanvas& canvas, COLORREF)
 {
     canvas.frame_rect({ 18, 16, 50, 76 }, Palette::white, 3);
     canvas.fill_ellipse({ 40, 44, 46, 50 }, Palette::white);
@@ -66,37 +73,22 @@ void draw_exit(BitmapCanvas& canvas)
     canvas.arrow({ 58, 34, 76, 60 }, Direction::Right, Palette::highlight);
 }
 
-void draw_button(BitmapCanvas& canvas, UINT control, bool pressed)
+void draw_button(BitmapCanvas& canvas, const MainButton& button, bool pressed)
 {
     draw_button_face(canvas, pressed, 12);
-    COLORREF face = button_face_colour(pressed);
-    const char16_t* name = u"";
-    switch (control) {
-    case IDC_TIME:
-        draw_clock(canvas, face);
-        name = u"日期/時間";
-        break;
-    case IDC_SCREEN:
-        draw_sun(canvas);
-        name = u"螢幕";
-        break;
-    case IDC_FORMAT:
-        draw_card_symbol(canvas, face);
-        name = u"格式化";
-        break;
-    case IDC_SYSTEM:
-        draw_gear(canvas, button_symbol_box, Palette::white, face);
-        name = u"系統";
-        break;
-    default:
-        draw_exit(canvas);
-        name = u"離開";
-        break;
-    }
-    canvas.label(name_box, name, Palette::white, 17, true);
+    button.draw_symbol(canvas, button_face_colour(pressed));
+    canvas.label(name_box, button.name, Palette::white, 17, true);
 }
 
 } // namespace
+
+const MainButton main_buttons[main_button_count] = {
+    { IDC_TIME, u"time", 132, 131, 10, u"日期/時間", draw_clock, &CSettingMainDlg::OnTime },
+    { IDC_SCREEN, u"Screen", 143, 134, 103, u"螢幕", draw_sun, &CSettingMainDlg::OnScreen },
+    { IDC_FORMAT, u"Format", 135, 136, 196, u"格式化", draw_card_symbol, &CSettingMainDlg::OnFormat },
+    { IDC_SYSTEM, u"sys", 137, 138, 289, u"系統", draw_system, &CSettingMainDlg::OnSystem },
+    { IDC_EXIT, u"exit", 139, 133, 382, u"離開", draw_exit, &CSettingMainDlg::OnExit },
+};
 
 void add_main_page_resources(HINSTANCE module)
 {
@@ -108,7 +100,7 @@ void add_main_page_resources(HINSTANCE module)
     for (const MainButton& button : main_buttons) {
         for (bool pressed : { false, true }) {
             resources.add_bitmap(pressed ? button.down : button.up, main_button_width, main_button_height,
-                [control = button.id, pressed](BitmapCanvas& canvas) { draw_button(canvas, control, pressed); });
+                [&button, pressed](BitmapCanvas& canvas) { draw_button(canvas, button, pressed); });
         }
     }
     resources.add_icon(IDI_SETTING, 32, 32, [](BitmapCanvas& canvas) {
@@ -117,10 +109,8 @@ void add_main_page_resources(HINSTANCE module)
     });
 
     std::vector<kivo::DialogControl> controls;
-    const char16_t* names[main_button_count] = { u"time", u"Screen", u"Format", u"sys", u"exit" };
-    for (int i = 0; i < main_button_count; ++i) {
-        const MainButton& button = main_buttons[i];
-        controls.push_back({ static_cast<int>(button.id), u"BUTTON", names[i], WS_CHILD | WS_VISIBLE | BS_OWNERDRAW,
+    for (const MainButton& button : main_buttons) {
+        controls.push_back({ static_cast<int>(button.id), u"BUTTON", button.text, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW,
             { button.x, main_button_y, button.x + main_button_width, main_button_y + main_button_height }, 0 });
     }
     // The display-mode page is reached only by this control's command: it is never shown.

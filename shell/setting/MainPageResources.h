@@ -14,24 +14,29 @@ constexpr UINT IDC_SYSTEM = 1004;
 constexpr UINT IDC_EXIT = 1005;
 constexpr UINT IDC_DISPLAY_MODE = 1006;
 
-// The five buttons' pictures, up and down, and their places: 88 by 130, in a row at y 90.
+namespace kivo {
+class BitmapCanvas;
+}
+class CSettingMainDlg;
+
+// One row per button of the main page: its control and the text its control carries, its
+// pictures up and down, its place in the row at y 90 (88 by 130), the name drawn under its
+// symbol, its symbol and the page's command it runs.
 struct MainButton {
     UINT id;
+    const char16_t* text;
     UINT up;
     UINT down;
     int x;
+    const char16_t* name;
+    void (*draw_symbol)(kivo::BitmapCanvas&, COLORREF face);
+    void (CSettingMainDlg::*command)();
 };
 constexpr int main_button_count = 5;
 constexpr int main_button_y = 90;
 constexpr int main_button_width = 88;
 constexpr int main_button_height = 130;
-constexpr MainButton main_buttons[main_button_count] = {
-    { IDC_TIME, 132, 131, 10 },
-    { IDC_SCREEN, 143, 134, 103 },
-    { IDC_FORMAT, 135, 136, 196 },
-    { IDC_SYSTEM, 137, 138, 289 },
-    { IDC_EXIT, 139, 133, 382 },
-};
+extern const MainButton main_buttons[main_button_count];
 
 // Puts the main page's pictures, the program's icon and the page's dialog into the resources of
 // the module.

@@ -12,6 +12,9 @@
 void add_setting_resources()
 {
     HINSTANCE module = AfxGetResourceHandle();
+    // The module's table lasts as long as the device: a second start finds it filled.
+    if (kivo::dialog_templates().find(module, IDD_SETTING_MAIN))
+        return;
     add_page_pictures(kivo::module_resources(module));
     add_choice_pictures(kivo::module_resources(module));
     add_main_page_resources(module);

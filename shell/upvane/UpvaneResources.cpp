@@ -7,6 +7,9 @@ void add_upvane_resources()
     using kivo::BitmapCanvas;
     using Palette = BitmapCanvas::Palette;
     HINSTANCE module = AfxGetResourceHandle();
+    // The module's table lasts as long as the device: a second start finds it filled.
+    if (kivo::dialog_templates().find(module, IDD_UPVANE))
+        return;
     // The icon: a memory card with an arrow down into the device.
     kivo::module_resources(module).add_icon(IDI_UPVANE, 32, 32, [](BitmapCanvas& canvas) {
         canvas.fill_round_rect({ 2, 2, 30, 30 }, 5, Palette::panel_light);

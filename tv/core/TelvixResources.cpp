@@ -16,6 +16,9 @@ kivo::DialogControl Control(UINT id, const char16_t* className, DWORD style, REC
 void AddTelvixResources()
 {
     HINSTANCE module = AfxGetResourceHandle();
+    // The module's table lasts as long as the device: a second start finds it filled.
+    if (kivo::dialog_templates().find(module, CTelvixDlg::IDD))
+        return;
     AddTelvixPictures(module);
     AddScreenResources(module);
 

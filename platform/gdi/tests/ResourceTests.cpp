@@ -125,6 +125,50 @@ TEST_F(ResourceTest, MissingResourcesAreRefused)
     }
 }
 
+TEST_F(ResourceTest, ATakenNumberIsRefusedAndTheFirstPictureStays)
+{
+    auto& table = gdi.resources(module);
+    auto fill = [](COLORREF colour) { return [colour](BitmapCanvas& canvas) { canvas.fill(colour); }; };
+    HBITMAP before = LoadBitmap(module, MAKEINTRESOURCE(150));
+    ASSERT_NE(before, nullptr);
+
+    struct Case {
+        const char* name;
+        bool (ResourceTable::*add)(UINT, int, int, ResourceTable::Painter);
+        UINT id;
+        bool added;
+    } cases[] = {
+        { "a loaded bitmap's number", &ResourceTable::add_bitmap, 150, false },
+        { "a bitmap's number, never loaded", &ResourceTable::add_bitmap, 207, false },
+        { "an icon's number", &ResourceTable::add_icon, 128, false },
+        { "an icon's number for a bitmap", &ResourceTable::add_bitmap, 128, true },
+        { "a bitmap's number for an icon", &ResourceTable::add_icon, 150, true },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ((table.*c.add)(c.id, 8, 8, fill(RGB(255, 0, 0))), c.added) << c.name;
+
+    auto lines = debug_lines(*device);
+    for (const char* line : { "ResourceTable: bitmap 150 is taken; the first one stays",
+             "ResourceTable: bitmap 207 is taken; the first one stays", "ResourceTable: icon 128 is taken; the first one stays" })
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](auto& line) { return line.starts_with("ResourceTable:"); }), 3);
+
+    // The pictures first given are what loads, whether loaded before the refusal or not.
+    for (UINT id : { 150u, 207u }) {
+        HBITMAP bitmap = LoadBitmap(module, MAKEINTRESOURCE(id));
+        BITMAP size {};
+        GetObject(bitmap, sizeof(size), &size);
+        EXPECT_EQ(size.bmWidth, id == 150 ? 42 : 320) << id;
+        DeleteObject(bitmap);
+    }
+    DeleteObject(before);
+    BITMAP icon_size {};
+    HBITMAP icon_bitmap = LoadBitmap(module, MAKEINTRESOURCE(128));
+    GetObject(icon_bitmap, sizeof(icon_size), &icon_size);
+    EXPECT_EQ(icon_size.bmWidth, 8) << "a bitmap may share an icon's number";
+    DeleteObject(icon_bitmap);
+}
+
 TEST_F(ResourceTest, StringsAreCutToTheBufferAndIconsLoadByNumber)
 {
     struct Case {
