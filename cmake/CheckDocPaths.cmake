@@ -10,7 +10,8 @@ cmake_minimum_required(VERSION 3.25)
 #   top folder or from the page's folder. A header and source pair may be named without its
 #   extension ("tv/screens/CMenuDlg"); a '*' matches as in a file pattern. Names with a space, a
 #   backslash (the device's paths) or a placeholder (<...>, {...}, "…") are not paths.
-# A file moved or renamed leaves the pages that name it failing here until they follow.
+# Every top folder has its row in the README's layout table and its entry in docs/layout.md.
+# A file moved or renamed, or a top folder added, leaves the pages failing here until they follow.
 
 file(GLOB top_entries RELATIVE ${TOP} ${TOP}/*)
 set(top_folders "")
@@ -91,6 +92,23 @@ foreach(page IN LISTS pages)
             list(APPEND faults "${page}: `${path}` is no path of the tree")
         endif()
     endforeach()
+endforeach()
+
+# Every top folder has its row in the README's layout table and its entry in docs/layout.md.
+file(READ ${TOP}/README.md readme)
+file(READ ${TOP}/docs/layout.md layout)
+foreach(folder IN LISTS top_folders)
+    if(folder MATCHES "^\\.")
+        continue()
+    endif()
+    string(FIND "${readme}" "| `${folder}/` |" row)
+    if(row EQUAL -1)
+        list(APPEND faults "README.md: the layout table has no row for `${folder}/`")
+    endif()
+    string(FIND "${layout}" "`${folder}/`" entry)
+    if(entry EQUAL -1)
+        list(APPEND faults "docs/layout.md: no entry for `${folder}/`")
+    endif()
 endforeach()
 
 if(faults)
