@@ -3,6 +3,7 @@
 #include "dvbt/tests/TsPlayerTest.h"
 
 #include "platform/chipfilters/TccDvbtTuneFilter.h"
+#include "platform/chipfilters/tests/kit/TvGraph.h"
 
 #include <cstdio>
 #include <sstream>
@@ -39,31 +40,31 @@ std::string hr_text(HRESULT hr)
     return text;
 }
 
-struct Pair {
-    IBaseFilter* CTsPlayer::*out;
-    const WCHAR* out_pin;
-};
-
-// The output side of each connection of the play wiring, in order.
-const Pair play_outputs[] = {
-    { &CTsPlayer::m_pTuner, u"Out" },
-    { &CTsPlayer::m_pDemux, u"psi" },
-    { &CTsPlayer::m_pDemux, u"Video" },
-    { &CTsPlayer::m_pSplitter, u"XForm Out" },
-    { &CTsPlayer::m_pVideoDecoder, u"XForm Out" },
-    { &CTsPlayer::m_pDemux, u"Audio" },
-    { &CTsPlayer::m_pAudioDecoder, u"XForm Out" },
-    { &CTsPlayer::m_pDemux, u"Ttx Out" },
-    { &CTsPlayer::m_pTeletext, u"Out" },
-    { &CTsPlayer::m_pDemux, u"Sub Out" },
-    { &CTsPlayer::m_pSubtitle, u"Out" },
-};
-
+// Whether each connection of the play wiring stands: its output pin connected to its input pin,
+// the filters found by their names in the player's graph.
 std::vector<bool> links_of(const CTsPlayer& player)
 {
+    auto find = [&](const WCHAR* name) {
+        IBaseFilter* found = nullptr;
+        player.m_pGraph->FindFilterByName(name, &found);
+        return ComRef<IBaseFilter>::adopt(found);
+    };
+    auto pin_of = [](IBaseFilter* filter, const WCHAR* name) {
+        IPin* pin = nullptr;
+        if (filter)
+            filter->FindPin(name, &pin);
+        return ComRef<IPin>::adopt(pin);
+    };
     std::vector<bool> links;
-    for (auto& pair : play_outputs)
-        links.push_back(connected(player.*pair.out, pair.out_pin));
+    for (auto& c : test::tv_play_wiring()) {
+        auto out = pin_of(find(c.out_filter).get(), c.out_pin);
+        auto in = pin_of(find(c.in_filter).get(), c.in_pin);
+        IPin* peer = nullptr;
+        bool stands = out && in && out->ConnectedTo(&peer) == S_OK && peer == in.get();
+        if (peer)
+            peer->Release();
+        links.push_back(stands);
+    }
     return links;
 }
 
@@ -78,11 +79,9 @@ TEST_F(TsPlayerTest, PlayWiringAttachesTheWindowsTheNotifyAndTheAudioClock)
         EXPECT_EQ(links_of(player), std::vector<bool>(11, true));
 
         // The graph's names for the twelve filters.
-        for (const WCHAR* name : { u"TCCDVBTTuneFilter", u"ZEZ RaruTsDemuxer", u"ZEZ MPG2Dec Filter", u"ZEZ SPLITTER", u"ZEZ Video Renderer",
-                 u"ZEZ MP2Dec Filter", u"Audio Renderer", u"ZEZ PSI Parser3", u"Zez RaruTeletext", u"Zez RaruSubtitle", u"Null Renderer",
-                 u"Zez Image Renderer" }) {
+        for (auto& made : test::tv_filters()) {
             IBaseFilter* found = nullptr;
-            EXPECT_EQ(player.m_pGraph->FindFilterByName(name, &found), S_OK) << to_utf8(name);
+            EXPECT_EQ(player.m_pGraph->FindFilterByName(made.name, &found), S_OK) << to_utf8(made.name);
             if (found)
                 found->Release();
         }

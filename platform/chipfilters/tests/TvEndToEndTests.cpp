@@ -4,6 +4,7 @@
 // checked against the description itself.
 
 #include "platform/gdi/tests/ScreenshotPixels.h"
+#include "platform/chipfilters/tests/kit/TvGraph.h"
 #include "platform/kernel/tests/TestDevice.h"
 #include "world/broadcast/testkit/RadioTestKit.h"
 
@@ -66,37 +67,6 @@ int64_t seconds_now()
     GetSystemTime(&now);
     return seconds_of(now);
 }
-
-template<typename Interface>
-ComRef<Interface> query(IUnknown* object)
-{
-    ComRef<Interface> found;
-    EXPECT_EQ(object->QueryInterface(InterfaceId<Interface>::value, found.put()), S_OK);
-    return found;
-}
-
-struct Connection {
-    const char16_t* out_filter;
-    const char16_t* out_pin;
-    const char16_t* in_filter;
-    const char16_t* in_pin;
-};
-
-const std::vector<Connection> play_wiring {
-    { u"TCCDVBTTuneFilter", u"Out", u"ZEZ RaruTsDemuxer", u"MPEG-2 Stream" },
-    { u"ZEZ RaruTsDemuxer", u"psi", u"ZEZ PSI Parser3", u"Input" },
-    { u"ZEZ RaruTsDemuxer", u"Video", u"ZEZ SPLITTER", u"XForm In" },
-    { u"ZEZ SPLITTER", u"XForm Out", u"ZEZ MPG2Dec Filter", u"XForm In" },
-    { u"ZEZ MPG2Dec Filter", u"XForm Out", u"ZEZ Video Renderer", u"Input" },
-    { u"ZEZ RaruTsDemuxer", u"Audio", u"ZEZ MP2Dec Filter", u"XForm In" },
-    { u"ZEZ MP2Dec Filter", u"XForm Out", u"Audio Renderer", u"Audio Input pin (rendered)" },
-    { u"ZEZ RaruTsDemuxer", u"Ttx Out", u"Zez RaruTeletext", u"In" },
-    { u"Zez RaruTeletext", u"Out", u"Null Renderer", u"Input" },
-    { u"ZEZ RaruTsDemuxer", u"Sub Out", u"Zez RaruSubtitle", u"In" },
-    { u"Zez RaruSubtitle", u"Out", u"Zez Image Renderer", u"In" },
-};
-const std::vector<Connection> scan_wiring(play_wiring.begin(), play_wiring.begin() + 2);
-const std::vector<Connection> preview_wiring(play_wiring.begin(), play_wiring.begin() + 5);
 
 // What the parser and the teletext decoder delivered, copied on their threads.
 struct Received {
@@ -198,69 +168,19 @@ int Received::on_teletext(DWORD code, void* record, void* context)
 }
 
 // The twelve filters made by class id under their names in the graph.
-struct Graph {
-    ComRef<IGraphBuilder> builder;
-    std::map<std::u16string, ComRef<IBaseFilter>> filters;
-
+struct Graph : TvGraph {
     Graph()
     {
-        EXPECT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, builder.put()), S_OK);
-        const std::pair<const char16_t*, CLSID> twelve[] = {
-            { u"TCCDVBTTuneFilter", CLSID_TCCDVBTTuneFilter },
-            { u"ZEZ RaruTsDemuxer", CLSID_RaruTsDemuxer },
-            { u"ZEZ MPG2Dec Filter", CLSID_MPG2DEC },
-            { u"ZEZ SPLITTER", CLSID_TCCSPLITTER },
-            { u"ZEZ Video Renderer", CLSID_ZezVideoRenderer },
-            { u"ZEZ MP2Dec Filter", CLSID_TCCMP2DEC },
-            { u"Audio Renderer", CLSID_AudioRender },
-            { u"ZEZ PSI Parser3", CLSID_Zez_PsiParser3 },
-            { u"Zez RaruTeletext", CLSID_TeletextDecoder },
-            { u"Zez RaruSubtitle", CLSID_DVBSubtitleDecoder },
-            { u"Null Renderer", CLSID_NullRenderer },
-            { u"Zez Image Renderer", CLSID_TCCIMGRENDFILTER },
-        };
-        for (auto& [name, class_id] : twelve) {
-            ComRef<IBaseFilter> filter;
-            EXPECT_EQ(CoCreateInstance(class_id, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter.put()), S_OK) << to_utf8(name);
-            EXPECT_EQ(builder->AddFilter(filter.get(), name), S_OK) << to_utf8(name);
-            filters[name] = std::move(filter);
-        }
-    }
-    ~Graph()
-    {
-        query<IMediaControl>(builder.get())->Stop();
-        for (auto& [name, filter] : filters)
-            builder->RemoveFilter(filter.get());
+        for (auto& made : tv_filters())
+            add(made);
     }
 
-    IBaseFilter* filter(std::u16string_view name) { return filters.at(std::u16string(name)).get(); }
-    ComRef<IPin> pin(std::u16string_view filter_name, std::u16string_view name)
-    {
-        ComRef<IPin> found;
-        filter(filter_name)->FindPin(std::u16string(name).c_str(), reinterpret_cast<IPin**>(found.put()));
-        return found;
-    }
-    void wire(const std::vector<Connection>& wiring)
-    {
-        for (auto& c : wiring) {
-            auto out = pin(c.out_filter, c.out_pin);
-            auto in = pin(c.in_filter, c.in_pin);
-            ASSERT_TRUE(out && in) << to_utf8(c.out_pin) << " to " << to_utf8(c.in_pin);
-            ASSERT_EQ(builder->Connect(out.get(), in.get()), S_OK) << to_utf8(c.out_pin) << " to " << to_utf8(c.in_pin);
-        }
-    }
-    HRESULT map(std::u16string_view pin_name, std::vector<ULONG> pids, MEDIA_SAMPLE_CONTENT content)
-    {
-        auto map = query<IMPEG2PIDMap>(pin(u"ZEZ RaruTsDemuxer", pin_name).get());
-        return map->MapPID(ULONG(pids.size()), pids.data(), content);
-    }
     ComRef<ITsTuner> tuner() { return query<ITsTuner>(filter(u"TCCDVBTTuneFilter")); }
     void listen(Received& received)
     {
         EXPECT_EQ(query<IReceiveCallback>(filter(u"ZEZ PSI Parser3"))->SetReceiveCallback(&Received::on_psi, &received), S_OK);
         EXPECT_EQ(query<IReceiveCallback>(filter(u"Zez RaruTeletext"))->SetReceiveCallback(&Received::on_teletext, &received), S_OK);
     }
-    void run() { EXPECT_TRUE(SUCCEEDED(query<IMediaControl>(builder.get())->Run())); }
     DWORD video_tick()
     {
         DWORD tick = 0;
@@ -360,7 +280,7 @@ uint16_t pid_of(const ServiceDescription& service, StreamKind kind)
 
 TEST_F(TvEndToEndTest, ThePlayScanAndPreviewWiringsConnectTheRealFiltersByPinNames)
 {
-    const std::pair<const char*, const std::vector<Connection>*> wirings[] = { { "play", &play_wiring }, { "scan", &scan_wiring }, { "preview", &preview_wiring } };
+    const std::pair<const char*, const std::vector<TvConnection>*> wirings[] = { { "play", &tv_play_wiring() }, { "scan", &tv_scan_wiring() }, { "preview", &tv_preview_wiring() } };
     run([&](Graph&) {
         for (auto [name, wiring] : wirings) {
             SCOPED_TRACE(name);
@@ -379,7 +299,7 @@ TEST_F(TvEndToEndTest, ATunedMultiplexDeliversTheSixRecordKindsWithItsDescriptio
 {
     Received received;
     run([&](Graph& graph) {
-        graph.wire(play_wiring);
+        graph.wire(tv_play_wiring());
         graph.listen(received);
         ASSERT_EQ(graph.tuner()->SetChannel(test_channel, 1), S_OK);
         // Only the PAT is mapped at first: the parser sees nothing else.
@@ -457,7 +377,7 @@ TEST_F(TvEndToEndTest, PidMapsGateThePinsTeletextComesAndTheAudioTickStopsWithIt
     uint16_t teletext = pid_of(service, StreamKind::teletext);
     Received received;
     run([&](Graph& graph) {
-        graph.wire(play_wiring);
+        graph.wire(tv_play_wiring());
         graph.listen(received);
         ASSERT_EQ(graph.tuner()->SetChannel(test_channel, 1), S_OK);
         EXPECT_EQ(graph.map(u"Audio", { audio }, MEDIA_ELEMENTARY_STREAM), S_OK);
@@ -525,7 +445,7 @@ TEST_F(TvEndToEndTest, NoLockWithoutAFittedPoweredTunerASignalAndTheRadioOn)
         kit.signal(test_channel, c.strength, 100);
         Received received;
         run([&](Graph& graph) {
-            graph.wire(scan_wiring);
+            graph.wire(tv_scan_wiring());
             graph.listen(received);
             EXPECT_EQ(graph.tuner()->SetChannel(test_channel, 1), c.expected);
             EXPECT_EQ(graph.map(u"psi", { 0 }, MEDIA_MPEG2_PSI), S_OK);
@@ -550,7 +470,7 @@ TEST_F(TvEndToEndTest, ADefaultServicePlaysUnderTheKeyColouredPage)
         RegisterClass(&page_class);
         HWND page = CreateWindowEx(0, u"TvPage", u"tv", WS_POPUP | WS_VISIBLE, 0, 0, 480, 272, nullptr, nullptr, nullptr, nullptr);
         UpdateWindow(page);
-        graph.wire(preview_wiring);
+        graph.wire(tv_preview_wiring());
         ASSERT_EQ(graph.tuner()->SetChannel(test_channel, 1), S_OK);
         EXPECT_EQ(graph.map(u"Video", { pid_of(service, StreamKind::video) }, MEDIA_ELEMENTARY_STREAM), S_OK);
         graph.run();

@@ -6,6 +6,7 @@
 #include "platform/chipfilters/ZezMpeg2VideoDecoder.h"
 #include "platform/chipfilters/ZezSplitter.h"
 #include "platform/chipfilters/ZezVideoRenderer.h"
+#include "platform/chipfilters/tests/kit/TvGraph.h"
 #include "platform/kernel/tests/TestDevice.h"
 #include "platform/gdi/VideoPlane.h"
 
@@ -273,25 +274,8 @@ private:
     std::vector<SamplePtr> m_taken;
 };
 
-template<typename Interface>
-ComRef<Interface> query(IUnknown* object)
-{
-    ComRef<Interface> found;
-    EXPECT_EQ(object->QueryInterface(InterfaceId<Interface>::value, found.put()), S_OK);
-    return found;
-}
-
-ComRef<IBaseFilter> create(const CLSID& class_id)
-{
-    ComRef<IBaseFilter> filter;
-    EXPECT_EQ(CoCreateInstance(class_id, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter.put()), S_OK);
-    return filter;
-}
-
 // The twelve filters under their names in the graph; the other helpers' filters are stand-ins.
-struct Graph {
-    ComRef<IGraphBuilder> builder;
-    std::map<std::u16string, ComRef<IBaseFilter>> filters;
+struct Graph : TvGraph {
     StandInTuner* tuner = nullptr;
     StandIn* parser = nullptr;
     StandIn* teletext = nullptr;
@@ -300,65 +284,28 @@ struct Graph {
 
     Graph()
     {
-        EXPECT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, builder.put()), S_OK);
         tuner = new StandInTuner();
         parser = new StandIn({ u"Input" }, {});
         teletext = new StandIn({ u"In" }, { u"Out" });
         subtitle = new StandIn({ u"In" }, { u"Out" });
         image = new StandIn({ u"In" }, {});
-        add(u"TCCDVBTTuneFilter", ComRef<IBaseFilter>::adopt(tuner));
-        add(u"ZEZ RaruTsDemuxer", create(CLSID_RaruTsDemuxer));
-        add(u"ZEZ MPG2Dec Filter", create(CLSID_MPG2DEC));
-        add(u"ZEZ SPLITTER", create(CLSID_TCCSPLITTER));
-        add(u"ZEZ Video Renderer", create(CLSID_ZezVideoRenderer));
-        add(u"ZEZ MP2Dec Filter", create(CLSID_TCCMP2DEC));
-        add(u"Audio Renderer", create(CLSID_AudioRender));
-        add(u"ZEZ PSI Parser3", ComRef<IBaseFilter>::adopt(parser));
-        add(u"Zez RaruTeletext", ComRef<IBaseFilter>::adopt(teletext));
-        add(u"Zez RaruSubtitle", ComRef<IBaseFilter>::adopt(subtitle));
-        add(u"Null Renderer", create(CLSID_NullRenderer));
-        add(u"Zez Image Renderer", ComRef<IBaseFilter>::adopt(image));
-    }
-    ~Graph()
-    {
-        if (auto control = query<IMediaControl>(builder.get()))
-            control->Stop();
-        for (auto& [name, filter] : filters)
-            builder->RemoveFilter(filter.get());
+        const std::map<std::u16string_view, Filter*> stand_ins { { u"TCCDVBTTuneFilter", tuner }, { u"ZEZ PSI Parser3", parser },
+            { u"Zez RaruTeletext", teletext }, { u"Zez RaruSubtitle", subtitle }, { u"Zez Image Renderer", image } };
+        for (auto& made : tv_filters()) {
+            auto stand_in = stand_ins.find(made.name);
+            if (stand_in == stand_ins.end())
+                add(made);
+            else
+                add(made.name, ComRef<IBaseFilter>::adopt(stand_in->second));
+        }
     }
 
-    void add(std::u16string name, ComRef<IBaseFilter> filter)
-    {
-        EXPECT_EQ(builder->AddFilter(filter.get(), name.c_str()), S_OK) << to_utf8(name);
-        filters[name] = std::move(filter);
-    }
-    ComRef<IPin> pin(std::u16string_view filter, std::u16string_view name)
-    {
-        ComRef<IPin> found;
-        filters.at(std::u16string(filter))->FindPin(std::u16string(name).c_str(), reinterpret_cast<IPin**>(found.put()));
-        return found;
-    }
-    HRESULT connect(std::u16string_view out_filter, std::u16string_view out_pin, std::u16string_view in_filter, std::u16string_view in_pin)
-    {
-        auto out = pin(out_filter, out_pin);
-        auto in = pin(in_filter, in_pin);
-        if (!out || !in)
-            return VFW_E_NOT_FOUND;
-        return builder->Connect(out.get(), in.get());
-    }
     template<typename Layer>
     Layer& layer(std::u16string_view name)
     {
-        return *static_cast<Layer*>(Filter::from(filters.at(std::u16string(name)).get()));
+        return *static_cast<Layer*>(Filter::from(filter(name)));
     }
     RaruTsDemuxer& demuxer() { return layer<RaruTsDemuxer>(u"ZEZ RaruTsDemuxer"); }
-    ComRef<IMPEG2PIDMap> pid_map(std::u16string_view pin_name) { return query<IMPEG2PIDMap>(pin(u"ZEZ RaruTsDemuxer", pin_name).get()); }
-    HRESULT map(std::u16string_view pin_name, std::vector<ULONG> pids, MEDIA_SAMPLE_CONTENT content)
-    {
-        return pid_map(pin_name)->MapPID(ULONG(pids.size()), pids.data(), content);
-    }
-    void run() { EXPECT_TRUE(SUCCEEDED(query<IMediaControl>(builder.get())->Run())); }
-    void stop() { query<IMediaControl>(builder.get())->Stop(); }
     // The graph's events so far.
     std::vector<std::tuple<long, LONG_PTR, LONG_PTR>> events()
     {
@@ -373,29 +320,6 @@ struct Graph {
         return list;
     }
 };
-
-struct Connection {
-    const char16_t* out_filter;
-    const char16_t* out_pin;
-    const char16_t* in_filter;
-    const char16_t* in_pin;
-};
-
-const std::vector<Connection> play_wiring {
-    { u"TCCDVBTTuneFilter", u"Out", u"ZEZ RaruTsDemuxer", u"MPEG-2 Stream" },
-    { u"ZEZ RaruTsDemuxer", u"psi", u"ZEZ PSI Parser3", u"Input" },
-    { u"ZEZ RaruTsDemuxer", u"Video", u"ZEZ SPLITTER", u"XForm In" },
-    { u"ZEZ SPLITTER", u"XForm Out", u"ZEZ MPG2Dec Filter", u"XForm In" },
-    { u"ZEZ MPG2Dec Filter", u"XForm Out", u"ZEZ Video Renderer", u"Input" },
-    { u"ZEZ RaruTsDemuxer", u"Audio", u"ZEZ MP2Dec Filter", u"XForm In" },
-    { u"ZEZ MP2Dec Filter", u"XForm Out", u"Audio Renderer", u"Audio Input pin (rendered)" },
-    { u"ZEZ RaruTsDemuxer", u"Ttx Out", u"Zez RaruTeletext", u"In" },
-    { u"Zez RaruTeletext", u"Out", u"Null Renderer", u"Input" },
-    { u"ZEZ RaruTsDemuxer", u"Sub Out", u"Zez RaruSubtitle", u"In" },
-    { u"Zez RaruSubtitle", u"Out", u"Zez Image Renderer", u"In" },
-};
-const std::vector<Connection> scan_wiring(play_wiring.begin(), play_wiring.begin() + 2);
-const std::vector<Connection> preview_wiring(play_wiring.begin(), play_wiring.begin() + 5);
 
 class TvFilterTest : public ::testing::Test {
 protected:
@@ -425,12 +349,6 @@ protected:
     std::unique_ptr<Device> device = make_test_device();
 };
 
-void wire(Graph& graph, const std::vector<Connection>& wiring)
-{
-    for (auto& c : wiring)
-        ASSERT_EQ(graph.connect(c.out_filter, c.out_pin, c.in_filter, c.in_pin), S_OK) << to_utf8(c.out_pin) << " to " << to_utf8(c.in_pin);
-}
-
 double rms(const std::vector<SamplePtr>& samples, int channel, size_t skip)
 {
     double sum = 0;
@@ -447,12 +365,12 @@ double rms(const std::vector<SamplePtr>& samples, int channel, size_t skip)
 
 TEST_F(TvFilterTest, ThePlayScanAndPreviewWiringsConnectByPinNames)
 {
-    const std::pair<const char*, const std::vector<Connection>*> wirings[] = { { "play", &play_wiring }, { "scan", &scan_wiring }, { "preview", &preview_wiring } };
+    const std::pair<const char*, const std::vector<TvConnection>*> wirings[] = { { "play", &tv_play_wiring() }, { "scan", &tv_scan_wiring() }, { "preview", &tv_preview_wiring() } };
     run([&](Graph&) {
         for (auto [name, wiring] : wirings) {
             SCOPED_TRACE(name);
             Graph graph;
-            wire(graph, *wiring);
+            graph.wire(*wiring);
             for (auto& c : *wiring) {
                 ComRef<IPin> peer;
                 EXPECT_EQ(graph.pin(c.out_filter, c.out_pin)->ConnectedTo(reinterpret_cast<IPin**>(peer.put())), S_OK);
@@ -473,7 +391,7 @@ TEST_F(TvFilterTest, ThePlayScanAndPreviewWiringsConnectByPinNames)
 TEST_F(TvFilterTest, PidMapsGateWhatEachPinSees)
 {
     run([&](Graph& graph) {
-        wire(graph, play_wiring);
+        graph.wire(tv_play_wiring());
         graph.tuner->tune(mpeg2_stream(720, 480, 1));
         EXPECT_EQ(graph.map(u"psi", { 0, pmt_pid }, MEDIA_MPEG2_PSI), S_OK);
         EXPECT_EQ(graph.map(u"Video", { video_pid }, MEDIA_ELEMENTARY_STREAM), S_OK);
@@ -533,7 +451,7 @@ TEST_F(TvFilterTest, PidMapsGateWhatEachPinSees)
 TEST_F(TvFilterTest, ResolutionEventAfterEachReArmGivesTheNextSequenceHeadersSize)
 {
     run([&](Graph& graph) {
-        wire(graph, preview_wiring);
+        graph.wire(tv_preview_wiring());
         auto& decoder = graph.layer<ZezMpeg2VideoDecoder>(u"ZEZ MPG2Dec Filter");
         auto resolution = query<IVideoResolution>(graph.filters[u"ZEZ MPG2Dec Filter"].get());
         auto resolution_events = [&] {
@@ -623,7 +541,7 @@ TEST_F(TvFilterTest, EachPictureShowsAtItsDisplayAspectWhateverItsSize)
             EXPECT_EQ(probed, std::to_string(c.width) + "," + std::to_string(c.height) + "," + c.aspect);
             EXPECT_EQ(corners(fitted(probed.substr(probed.rfind(',') + 1))), corners(c.drawn)) << "the table disagrees with ffprobe's aspect";
             Graph graph;
-            wire(graph, preview_wiring);
+            graph.wire(tv_preview_wiring());
             graph.tuner->tune(stream);
             EXPECT_EQ(graph.map(u"Video", { video_pid }, MEDIA_ELEMENTARY_STREAM), S_OK);
             graph.run();
@@ -839,7 +757,7 @@ TEST_F(TvFilterTest, AFlushEmptiesTheOutputsQueues)
 TEST_F(TvFilterTest, TheDemultiplexerIsAClockOnThePcrThatNeverGoesBack)
 {
     run([&](Graph& graph) {
-        wire(graph, scan_wiring);
+        graph.wire(tv_scan_wiring());
         auto clock = query<IReferenceClock>(graph.filters[u"ZEZ RaruTsDemuxer"].get());
         ASSERT_EQ(query<IMediaFilter>(graph.builder.get())->SetSyncSource(clock.get()), S_OK);
         graph.tuner->tune(mpeg2_stream(720, 480, 1));
