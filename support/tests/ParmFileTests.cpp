@@ -169,8 +169,9 @@ namespace {
 // The power goes before each change a write makes (its temporary file made, the header and the
 // record written, putting it in place): the next read finds the old record or the new one, whole,
 // the other files as they were, and the next write leaves no temporary file behind. The stored
-// files written this way differ in their volume and size: the settings program's record on the
-// flash, a player's bookmark and a play list on the card.
+// files written this way differ in their volume and size: the settings program's and the home
+// screen's record and the television's settings on the flash, a player's bookmark and a play list
+// on the card.
 TEST_F(ParmFileTest, APowerCutAtAnyStepOfAWriteLeavesTheOldRecordOrTheNew)
 {
     struct Case {
@@ -180,6 +181,7 @@ TEST_F(ParmFileTest, APowerCutAtAnyStepOfAWriteLeavesTheOldRecordOrTheNew)
     };
     const Case cases[] = {
         { "settings", u"\\NAND\\SETTING.PAR", sizeof(SettingRecord) },
+        { "television's settings", u"\\NAND\\DTV.PAR", 44 },
         { "bookmark", u"\\SDMMC\\bmkAud.rom", 544 },
         { "play list", u"\\SDMMC\\listAud.lst", 40000 },
     };
