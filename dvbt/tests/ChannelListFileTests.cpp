@@ -134,6 +134,15 @@ void expect_services(cInformation& info, const std::vector<PlannedService>& plan
     }
 }
 
+// A list long enough that its save takes several writes.
+std::vector<PlannedService> eighty_new_services()
+{
+    std::vector<PlannedService> planned;
+    for (WORD i = 0; i < 80; ++i)
+        planned.push_back({ 30, 1, WORD(i + 1), 200, 1, WORD(i + 1), { { 3, 201 } }, u"New" });
+    return planned;
+}
+
 // A list in memory as a scan leaves it, for reads to replace.
 void set_up_scanned_list(cInformation& info)
 {
@@ -492,9 +501,7 @@ TEST_F(ChannelListFileTest, AListAtTheBoundsIsSavedWholeAndOnePastThemIsRefused)
 TEST_F(ChannelListFileTest, AWriteFailingAtAnyPointKeepsTheOldFile)
 {
     const std::string old_file = fixture_bytes();
-    std::vector<PlannedService> planned;
-    for (WORD i = 0; i < 80; ++i)
-        planned.push_back({ 30, 1, WORD(i + 1), 200, 1, WORD(i + 1), { { 3, 201 } }, u"New" });
+    const std::vector<PlannedService> planned = eighty_new_services();
     run([&](HWND) {
         TestPlayer player;
         cInformation info(player);
@@ -571,9 +578,7 @@ TEST_F(ChannelListFileTest, APowerCutAtAnyStepOfASaveLeavesTheOldListOrTheNew)
     const std::u16string beside = u"\\NAND\\DTV.PAR";
     const std::string beside_bytes = "the television's settings";
     ASSERT_EQ(test::write_device_file(beside.c_str(), beside_bytes), 0u);
-    std::vector<PlannedService> planned;
-    for (WORD i = 0; i < 80; ++i)
-        planned.push_back({ 30, 1, WORD(i + 1), 200, 1, WORD(i + 1), { { 3, 201 } }, u"New" });
+    const std::vector<PlannedService> planned = eighty_new_services();
     run([&](HWND) {
         TestPlayer player;
         cInformation info(player);
