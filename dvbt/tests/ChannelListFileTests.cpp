@@ -9,6 +9,7 @@
 #include "platform/storage/Volumes.h"
 #include "dvbt/cInformation.h"
 #include "platform/storage/tests/DeviceFileFixtures.h"
+#include "platform/storage/tests/PowerCuts.h"
 
 #include <fstream>
 #include <iterator>
@@ -131,6 +132,15 @@ void expect_services(cInformation& info, const std::vector<PlannedService>& plan
             inTree = inTree || stream.get() == read.m_pTransportStream;
         EXPECT_TRUE(inTree);
     }
+}
+
+// A list long enough that its save takes several writes.
+std::vector<PlannedService> eighty_new_services()
+{
+    std::vector<PlannedService> planned;
+    for (WORD i = 0; i < 80; ++i)
+        planned.push_back({ 30, 1, WORD(i + 1), 200, 1, WORD(i + 1), { { 3, 201 } }, u"New" });
+    return planned;
 }
 
 // A list in memory as a scan leaves it, for reads to replace.
@@ -491,9 +501,7 @@ TEST_F(ChannelListFileTest, AListAtTheBoundsIsSavedWholeAndOnePastThemIsRefused)
 TEST_F(ChannelListFileTest, AWriteFailingAtAnyPointKeepsTheOldFile)
 {
     const std::string old_file = fixture_bytes();
-    std::vector<PlannedService> planned;
-    for (WORD i = 0; i < 80; ++i)
-        planned.push_back({ 30, 1, WORD(i + 1), 200, 1, WORD(i + 1), { { 3, 201 } }, u"New" });
+    const std::vector<PlannedService> planned = eighty_new_services();
     run([&](HWND) {
         TestPlayer player;
         cInformation info(player);
@@ -557,6 +565,51 @@ TEST_F(ChannelListFileTest, AWriteFailingAtAnyPointKeepsTheOldFile)
 
         ASSERT_EQ(info.Write(), 1);
         EXPECT_NE(test::read_device_file(list_file), old_file);
+        info.Clear();
+    });
+}
+
+// The power goes before each change a save makes (its temporary file made, each write, putting it
+// in place): the list then reads as the old one or the new one, whole, the file beside it is as it
+// was, and the next save leaves no temporary file behind.
+TEST_F(ChannelListFileTest, APowerCutAtAnyStepOfASaveLeavesTheOldListOrTheNew)
+{
+    const std::string old_file = fixture_bytes();
+    const std::u16string beside = u"\\NAND\\DTV.PAR";
+    const std::string beside_bytes = "the television's settings";
+    ASSERT_EQ(test::write_device_file(beside.c_str(), beside_bytes), 0u);
+    const std::vector<PlannedService> planned = eighty_new_services();
+    run([&](HWND) {
+        TestPlayer player;
+        cInformation info(player);
+        info.Country(886);
+        add_services(info, planned);
+        unsigned cuts = test::for_each_power_cut_in_place(
+            *device, { list_file, temporary_file },
+            [&] {
+                SetFileAttributes(list_file, FILE_ATTRIBUTE_NORMAL);
+                ASSERT_EQ(test::write_device_file(list_file, old_file), 0u);
+            },
+            [&] { return info.Write() == 1; },
+            [&](unsigned cut, bool was_cut, bool reported) {
+                SCOPED_TRACE(cut);
+                cInformation reader(player);
+                ASSERT_EQ(reader.Read(), 1);
+                bool is_new = reader.m_AvailableServices.size() == planned.size();
+                if (is_new)
+                    expect_services(reader, planned);
+                else
+                    expect_services(reader, fixture_services);
+                EXPECT_EQ(is_new, reported);
+                EXPECT_EQ(is_new, !was_cut);
+                reader.Clear();
+                EXPECT_EQ(test::read_device_file(beside.c_str()), beside_bytes);
+                // What the cut left goes with the next save.
+                ASSERT_EQ(info.Write(), 1);
+                EXPECT_EQ(GetFileAttributes(temporary_file), INVALID_FILE_ATTRIBUTES);
+            });
+        // The temporary file made, its writes, and the rename over the old list.
+        EXPECT_GE(cuts, 4u);
         info.Clear();
     });
 }

@@ -3,6 +3,7 @@
 #include "kitbase/IniDocument.h"
 #include "kitbase/ProfileText.h"
 #include "platform/storage/Volumes.h"
+#include "platform/storage/tests/PowerCuts.h"
 
 using namespace kitbase;
 using namespace kitbase::test;
@@ -291,6 +292,34 @@ TEST_F(IniDocumentTest, AMissingFileIsNeverCreatedAndCreateMakesAnEmptyOne)
     EXPECT_TRUE(IniDocument::Create(missing));
     EXPECT_EQ(read_file(u"\\NAND\\missing.ini"), "");
     EXPECT_FALSE(IniDocument::Create("\\Nowhere\\x.ini"));
+}
+
+// The power goes before each change a save makes (its temporary file made, the text written, putting
+// it in place): the file then reads as the old text or the new one, whole, the file beside it is as
+// it was, and the next save leaves no temporary file behind.
+TEST_F(IniDocumentTest, APowerCutAtAnyStepOfASaveLeavesTheOldTextOrTheNew)
+{
+    const std::u16string beside = u"\\NAND\\other.ini";
+    ASSERT_TRUE(write_file(beside, "[kept]\r\nkey=1\r\n"));
+    const std::string older = IniDocument::Content(file);
+    ASSERT_TRUE(IniDocument::SetValue("ShowUI", "3", "mobile", file));
+    const std::string newer = IniDocument::Content(file);
+    ASSERT_NE(older, newer);
+    unsigned cuts = kivo::test::for_each_power_cut_in_place(
+        *device, { wide_file, wide_file + u".tmp" }, [&] { ASSERT_TRUE(write_file(wide_file, sample)); },
+        [&] { return IniDocument::SetValue("ShowUI", "3", "mobile", file); },
+        [&](unsigned cut, bool was_cut, bool reported) {
+            SCOPED_TRACE(cut);
+            std::string content = IniDocument::Content(file);
+            EXPECT_TRUE(content == older || content == newer) << content;
+            EXPECT_EQ(content == newer, reported);
+            EXPECT_EQ(content == newer, !was_cut);
+            EXPECT_EQ(read_file(beside), "[kept]\r\nkey=1\r\n");
+            ASSERT_TRUE(IniDocument::SetValue("ShowUI", "4", "mobile", file));
+            EXPECT_EQ(GetFileAttributes((wide_file + u".tmp").c_str()), INVALID_FILE_ATTRIBUTES);
+        });
+    // The temporary file made, the text written and the rename over the old file.
+    EXPECT_GE(cuts, 3u);
 }
 
 TEST(IniTrim, RemovesTheCharactersFromTheChosenEnds)

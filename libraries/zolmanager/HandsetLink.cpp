@@ -99,12 +99,17 @@ int HandsetLink::send(const BYTE* data, int length, int type, int timeout, int f
     };
     if (too_long)
         return finish({}, DRV_BAD_ARGUMENT);
+    bool ending = false;
     {
-        // One send at a time on a link.
+        // One send at a time on a link. A wait fails only for a thread being ended, which sends
+        // nothing more.
         std::unique_lock guard(m_mutex);
-        m_changed.wait(guard, std::nullopt, [&] { return !m_sending; });
-        m_sending = true;
+        ending = !m_changed.wait(guard, std::nullopt, [&] { return !m_sending; });
+        if (!ending)
+            m_sending = true;
     }
+    if (ending)
+        return finish({}, DRV_TIMEOUT);
     auto done_sending = [&] {
         std::lock_guard guard(m_mutex);
         m_sending = false;
@@ -159,8 +164,10 @@ int HandsetLink::send(const BYTE* data, int length, int type, int timeout, int f
             break;
         uint64_t wake_at = std::min(deadline, phones().link_next_output().value_or(deadline));
         std::unique_lock guard(m_mutex);
-        if (m_changes == seen && wake_at > now)
-            m_changed.wait(guard, wake_at);
+        // A thread being ended waits no more (its waits fail at once while its end is deferred,
+        // and the virtual clock would never reach the deadline).
+        if (m_changes == seen && wake_at > now && m_changed.wait(guard, wake_at) == SimCondition::Wake::Failed)
+            break;
     }
     done_sending();
     if (!reply)

@@ -6,6 +6,7 @@
 #include "libraries/obex/ObexFrame.h"
 #include "libraries/obex/ObexHeaderWalk.h"
 #include "libraries/obex/ObexPacket.h"
+#include "platform/kernel/ThreadTermination.h"
 #include "platform/kernel/WideText.h"
 
 #include <algorithm>
@@ -133,6 +134,9 @@ struct Session {
     {
         if (!id)
             return;
+        // The thread may be ended while the phone answers (its program stopped, the power gone): a
+        // destructor must not throw, so the wait then fails and the end comes at the next one.
+        DeferredTermination deferred;
         ObexFrame disconnect;
         disconnect.add_number(obex_connection_id, *id);
         request(send, obex_disconnect, disconnect.bytes());

@@ -1,5 +1,6 @@
 #include "support/tests/SupportTest.h"
 
+#include "platform/storage/tests/PowerCuts.h"
 #include "support/CParmFileRW.h"
 #include "support/CSettingHolder.h"
 #include "support/SettingRecord.h"
@@ -159,6 +160,58 @@ TEST_F(ParmFileTest, WriteKeepsAttributesAddsHiddenAndClearsAStaleTemporary)
     CParmFileRW reader;
     EXPECT_EQ(reader.Read(u"SDMMC\\bmkAud.rom", back.data(), 544, 544), 0);
     EXPECT_EQ(back, bookmark);
+}
+
+} // namespace
+
+namespace {
+
+// The power goes before each change a write makes (its temporary file made, the header and the
+// record written, putting it in place): the next read finds the old record or the new one, whole,
+// the other files as they were, and the next write leaves no temporary file behind. The stored
+// files written this way differ in their volume and size: the settings program's and the home
+// screen's record and the television's settings on the flash, a player's bookmark and a play list
+// on the card.
+TEST_F(ParmFileTest, APowerCutAtAnyStepOfAWriteLeavesTheOldRecordOrTheNew)
+{
+    struct Case {
+        const char* what;
+        std::u16string path;
+        size_t size;
+    };
+    const Case cases[] = {
+        { "settings", u"\\NAND\\SETTING.PAR", sizeof(SettingRecord) },
+        { "television's settings", u"\\NAND\\DTV.PAR", 44 },
+        { "bookmark", u"\\SDMMC\\bmkAud.rom", 544 },
+        { "play list", u"\\SDMMC\\listAud.lst", 40000 },
+    };
+    const std::u16string beside = u"\\SDMMC\\bmkVid.rom";
+    for (auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        const std::string older(each.size, '\x11');
+        const std::string newer(each.size, '\x22');
+        ASSERT_TRUE(write_file(beside, "the other player's"));
+        unsigned cuts = for_each_power_cut_in_place(
+            *device, { each.path, each.path + u".tmp" },
+            [&] {
+                SetFileAttributes(each.path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                ASSERT_EQ(CParmFileRW().Write(each.path.c_str(), older.data(), static_cast<int>(older.size())), 0);
+            },
+            [&] { return CParmFileRW().Write(each.path.c_str(), newer.data(), static_cast<int>(newer.size())) == 0; },
+            [&](unsigned cut, bool was_cut, bool reported) {
+                SCOPED_TRACE(cut);
+                std::string back(each.size, '\0');
+                ASSERT_EQ(CParmFileRW().Read(each.path.c_str(), back.data(), static_cast<int>(back.size()), static_cast<int>(back.size())), 0);
+                EXPECT_TRUE(back == older || back == newer);
+                EXPECT_EQ(back == newer, reported);
+                EXPECT_EQ(back == newer, !was_cut);
+                EXPECT_EQ(read_file(beside), "the other player's");
+                ASSERT_EQ(CParmFileRW().Write(each.path.c_str(), newer.data(), static_cast<int>(newer.size())), 0);
+                EXPECT_EQ(GetFileAttributes((each.path + u".tmp").c_str()), INVALID_FILE_ATTRIBUTES);
+            });
+        // The temporary file made, its two writes and the rename over the old file.
+        EXPECT_GE(cuts, 4u);
+    }
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include "syncml/orbsync/COrbsyncApp.h"
 #include "syncml/pluvo/CPluvoApp.h"
 #include "syncml/SyncItemQueries.h"
+#include "syncml/SyncItemFiles.h"
 #include "syncml/SyncItemStore.h"
 #include "platform/kernel/tests/TestDevice.h"
 #include "platform/storage/Volumes.h"
+#include "platform/storage/tests/DeviceFileFixtures.h"
+#include "platform/storage/tests/PowerCuts.h"
 #include "syncml/tests/SyncTestFiles.h"
 
 #include "platform/kernel/Device.h"
@@ -13,6 +16,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -490,4 +494,41 @@ TEST_F(SyncItemStore, TheGetQueriesAnswerByNumberAndByPosition)
     EXPECT_EQ(SyncGetUpdateToDo(app, 0, number, path, luid, &change), DRV_EMPTY);
     EXPECT_EQ(SyncGetUpdateToDo(app, 2, number, path, luid, &change), DRV_EMPTY);
     app.CleanUp();
+}
+
+// The power goes before each change a write of the store makes (the file beside it made, or copied
+// when appending, each write, putting it in place): the file then reads as it was or as written,
+// whole, and the file beside it is as it was.
+TEST_F(SyncItemStore, APowerCutAtAnyStepOfAWriteLeavesTheOldFileOrTheNew)
+{
+    const std::u16string path = u"\\Temp\\7.vcf";
+    const std::u16string beside = u"\\Temp\\8.vcf";
+    const std::string older = "BEGIN:VCARD\r\nN:Old\r\nEND:VCARD\r\n";
+    struct Case {
+        const char* what;
+        std::function<bool()> write;
+        std::string written;
+    };
+    const Case cases[] = {
+        { "an item replaced", [&] { return PutItemFile(path, "head\r\n", "BEGIN:VCARD\r\nN:New\r\nEND:VCARD\r\n", false) == DRV_OK; },
+            "head\r\nBEGIN:VCARD\r\nN:New\r\nEND:VCARD\r\n" },
+        { "an item appended", [&] { return PutItemFile(path, "head\r\n", "more", true) == DRV_OK; }, older + "head\r\nmore" },
+        { "an index", [&] { return PutIndexFile(path.c_str(), std::string("\x01\0\0\0\x02\0\0\0", 8)); }, std::string("\x01\0\0\0\x02\0\0\0", 8) },
+    };
+    ASSERT_EQ(kivo::test::write_device_file(beside, "the next item"), 0u);
+    for (auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        unsigned cuts = kivo::test::for_each_power_cut_in_place(
+            *device, { path, path + u".part" }, [&] { ASSERT_EQ(kivo::test::write_device_file(path, older), 0u); }, each.write,
+            [&](unsigned cut, bool was_cut, bool reported) {
+                SCOPED_TRACE(cut);
+                auto left = kivo::test::read_device_file(path);
+                EXPECT_TRUE(left == older || left == each.written);
+                EXPECT_EQ(left == each.written, reported);
+                EXPECT_EQ(left == each.written, !was_cut);
+                EXPECT_EQ(kivo::test::read_device_file(beside), "the next item");
+            });
+        // The file beside it made, written and put in place.
+        EXPECT_GE(cuts, 3u);
+    }
 }

@@ -3,6 +3,7 @@
 #include "libraries/zolcommon/ZolCommon.h"
 #include "libraries/zolcommon/tests/ZolTestText.h"
 #include "platform/storage/tests/DeviceFileFixtures.h"
+#include "platform/storage/tests/PowerCuts.h"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,42 @@ TEST_F(PhonebookCacheTest, AnEntryThatCannotBeWrittenWholeLeavesTheFileAsItWas)
     entry->fieldCount = 27;
     EXPECT_EQ(ZOLWriteMemoeyEntryToFile(cache, entry.get(), &offset), 0);
     EXPECT_EQ(cache_bytes(), before);
+}
+
+// The power goes before each change an append makes (the cache made, the record written): the cache
+// then holds the records before it, whole, or those and the new one.
+TEST_F(PhonebookCacheTest, APowerCutAtAnyStepOfAnAppendLeavesTheRecordsBeforeItOrThoseAndTheNewOne)
+{
+    auto first = contact("1", { { 15, u"Ann" } });
+    auto added = contact("2", { { 15, u"Bob" }, { 2, u"0912" } });
+    int offset = 0;
+    for (bool made_before : { false, true }) {
+        SCOPED_TRACE(made_before ? "appended" : "the first record");
+        std::string before;
+        unsigned cuts = kivo::test::for_each_power_cut_in_place(
+            *device, { cache },
+            [&] {
+                DeleteFile(cache);
+                if (made_before)
+                    ASSERT_NE(ZOLWriteMemoeyEntryToFile(cache, first.get(), &offset), 0);
+                before = cache_bytes();
+            },
+            [&] { return ZOLWriteMemoeyEntryToFile(cache, added.get(), &offset) != 0; },
+            [&](unsigned cut, bool was_cut, bool reported) {
+                SCOPED_TRACE(cut);
+                std::string after = cache_bytes();
+                EXPECT_EQ(after.size(), before.size() + (reported ? 108 + 2 * 524 : 0));
+                EXPECT_EQ(after.substr(0, before.size()), before);
+                EXPECT_EQ(reported, !was_cut);
+                auto read = std::make_unique<PhonebookEntry>();
+                if (reported) {
+                    ASSERT_EQ(ZOLReadMemoeyEntryFromFile(cache, read.get(), static_cast<int>(before.size())), 1);
+                    EXPECT_EQ(std::memcmp(read.get(), added.get(), sizeof(*read)), 0);
+                }
+            });
+        // The record's write, and the cache made when there was none.
+        EXPECT_GE(cuts, made_before ? 1u : 2u);
+    }
 }
 
 TEST_F(PhonebookCacheTest, APartialTailLeftByAnInterruptedAppendIsCutOffAtTheNextRead)

@@ -6,6 +6,7 @@
 
 #include "media/photo/CThumbList.h"
 #include "platform/storage/Volumes.h"
+#include "platform/storage/tests/PowerCuts.h"
 
 #include <string_view>
 
@@ -152,6 +153,41 @@ TEST_F(ThumbCache, AFullFlashKeepsTheFormerIndexOrAsManyLinesAsFitted)
     CThumbCache third_run;
     third_run.Load();
     EXPECT_EQ(lines_of(third_run), (std::vector<std::u16string> { path + u"1", path + u"2", path + u"3" }));
+}
+
+// The power goes before each change a save makes (its temporary file made, each line written,
+// putting it in place): the next run reads the former index or the new one, whole, and the
+// thumbnails beside it stay; its own save leaves no temporary file behind.
+TEST_F(ThumbCache, APowerCutAtAnyStepOfASaveLeavesTheFormerIndexOrTheNew)
+{
+    const std::vector<std::u16string> former { u"\\A.jpg", u"\\B.jpg" };
+    const std::vector<std::u16string> added { u"\\A.jpg", u"\\B.jpg", u"\\C.jpg", u"\\D.jpg", u"\\E.jpg" };
+    const std::u16string thumbnail = u"nand\\_Thumbnails\\kept.bmp";
+    auto save = [](const std::vector<std::u16string>& paths) {
+        CThumbCache cache;
+        for (auto& path : paths)
+            cache.AddPath(path.c_str());
+        return cache.Save();
+    };
+    ASSERT_TRUE(save(former));
+    ASSERT_EQ(write_device_file(thumbnail, "a thumbnail"), 0u);
+    const std::u16string index = index_path;
+    unsigned cuts = for_each_power_cut_in_place(
+        *device, { index, index + u".tmp" }, [&] { ASSERT_TRUE(save(former)); }, [&] { return save(added); },
+        [&](unsigned cut, bool was_cut, bool reported) {
+            SCOPED_TRACE(cut);
+            CThumbCache next_run;
+            next_run.Load();
+            auto lines = lines_of(next_run);
+            EXPECT_TRUE(lines == former || lines == added);
+            EXPECT_EQ(lines == added, reported);
+            EXPECT_EQ(lines == added, !was_cut);
+            EXPECT_EQ(read_device_file(thumbnail), "a thumbnail");
+            ASSERT_TRUE(next_run.Save());
+            EXPECT_FALSE(exists(u"nand\\_Thumbnails\\map.txt.tmp"));
+        });
+    // The temporary file made, a write a line and the rename over the former index.
+    EXPECT_GE(cuts, added.size() + 2);
 }
 
 // A camera's picture, a PNG and a folder on the card, listed.

@@ -96,19 +96,21 @@ public:
         g_heard = {};
         device.reset();
         device = kivo::test::make_test_device();
-        // The phones around the device, from the start as on a real one.
-        device->let_in<kivo::BluetoothPeers, kivo::SimulatedPhones>();
-        if (with_drivers)
-            kivo::install_stream_drivers(*device);
-        register_dialdeck(*device);
-        register_zoldog(*device);
-        device->programs().add(home_image, [](std::u16string_view) { return neighbour_program(u"hubscreen"); });
-        device->component<kivo::ProgramImages>().install();
-        device->component<kivo::Gdi>().draw_log().set_recording(true);
+        set_up_device(with_drivers);
         if (before_install)
             before_install();
         std::string error;
         ASSERT_TRUE(install_dialdeck(*device, &error)) << error;
+    }
+
+    // The device booted again on the test's root, as when its power comes back: the files stay as
+    // they were left, whatever the programs held in memory is gone.
+    void boot_again()
+    {
+        g_heard = {};
+        device.reset();
+        device = std::make_unique<kivo::Device>(kivo::Device::Options { kivo::test::test_root(), {}, false });
+        set_up_device(true);
     }
 
     // Writes a skin file of the install (a path under the skin's folder) as the default skin has
@@ -181,6 +183,19 @@ public:
             text += "\n[btn_less]\nname=less\nrect=308,226,384,266\nPic=PhoneBook\\dialside.bmp\nTextId=30527\n"
                     "\n[btn_more]\nname=more\nrect=392,226,468,266\nPic=PhoneBook\\dialside.bmp\nTextId=30528\n";
         });
+    }
+
+    // The phones around the device, from the start as on a real one, and the programs it has.
+    void set_up_device(bool with_drivers)
+    {
+        device->let_in<kivo::BluetoothPeers, kivo::SimulatedPhones>();
+        if (with_drivers)
+            kivo::install_stream_drivers(*device);
+        register_dialdeck(*device);
+        register_zoldog(*device);
+        device->programs().add(home_image, [](std::u16string_view) { return neighbour_program(u"hubscreen"); });
+        device->component<kivo::ProgramImages>().install();
+        device->component<kivo::Gdi>().draw_log().set_recording(true);
     }
 
     // Starts the phone link and runs until every thread waits.

@@ -10,11 +10,13 @@
 #include "phone/screens/PhoneScreenResources.h"
 #include "phone/screens/tests/ScreensTest.h"
 #include "platform/storage/Volumes.h"
+#include "platform/storage/tests/PowerCuts.h"
 #include "platform/gwes/WindowManager.h"
 #include "platform/kernel/WideText.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 using namespace dialdeck::test;
 
@@ -552,6 +554,54 @@ TEST_F(FileTest, LeftoversOfStoppedCopiesGoAndNeverUseUpTheTemporaryNames)
     EXPECT_FALSE(asking(u"errmessagebox.ini"));
     EXPECT_TRUE(read_file(documents + u"notes.txt") == phone_content(u"/notes.txt"));
     EXPECT_EQ(documents_held(), (std::vector<std::u16string> { u"notes.txt", u"~copyright.tmp" }));
+}
+
+// The power goes before each change the copy makes on the card (the manager's part made and each
+// of its writes, the part named as the copy's temporary file, that put over the older file): the
+// device comes back with the older file or the phone's, whole, the other files as they were, and
+// nothing of the copy left once the file manager opens again.
+TEST_F(FileTest, APowerCutAnywhereInACopyLeavesTheOlderFileOrTheNewAndNothingOfTheCopy)
+{
+    phone_has({ file(u"/notes.txt", 4 << 10) });
+    const std::string older = "the user's own notes";
+    const std::string diary = "kept as it was";
+    CreateDirectory(documents.c_str(), nullptr);
+    write_file(documents + u"notes.txt", older);
+    write_file(documents + u"diary.txt", diary);
+    const std::string copied = phone_content(u"/notes.txt");
+    const std::filesystem::path root = device->root();
+    const std::filesystem::path saved = root.string() + "-before";
+    process.reset();
+    device.reset();
+    std::filesystem::remove_all(saved);
+    std::filesystem::copy(root, saved, std::filesystem::copy_options::recursive);
+    unsigned cuts = kivo::test::for_each_power_cut([&](unsigned cut) {
+        process.reset();
+        device.reset();
+        std::filesystem::remove_all(root);
+        std::filesystem::copy(saved, root, std::filesystem::copy_options::recursive);
+        boot_again();
+        process = start_shown();
+        EXPECT_NE(open_files(), nullptr);
+        kivo::test::plan_power_cut(*device, cut, { documents });
+        get(1);
+        device->run_until([&] { return kivo::test::power_was_cut(*device) || !copy_window(); }, 60000);
+        bool was_cut = kivo::test::power_was_cut(*device);
+        kivo::test::cut_off(*device);
+        process.reset();
+        boot_again();
+        process = start_shown();
+        EXPECT_NE(open_files(), nullptr) << "cut " << cut;
+        EXPECT_EQ(documents_held(), (std::vector<std::u16string> { u"diary.txt", u"notes.txt" })) << "cut " << cut;
+        std::string notes = read_file(documents + u"notes.txt");
+        EXPECT_TRUE(notes == older || notes == copied) << "cut " << cut;
+        EXPECT_EQ(notes == copied, !was_cut) << "cut " << cut;
+        EXPECT_EQ(read_file(documents + u"diary.txt"), diary) << "cut " << cut;
+        return was_cut;
+    });
+    // The part made, its writes, its rename to the temporary name and the one over the older file.
+    EXPECT_GE(cuts, 4u);
+    std::filesystem::remove_all(saved);
 }
 
 TEST_F(FileTest, ACardTakenOutDuringTheCopyStopsItAndIsToldOnce)

@@ -2,6 +2,7 @@
 // (fast), else the whole picture decoded (slow) and cached as a BMP through the encoder.
 
 #include "platform/imaging/tests/ImagingTest.h"
+#include "platform/storage/tests/PowerCuts.h"
 
 #include <fstream>
 
@@ -174,4 +175,32 @@ TEST_F(ThumbnailTest, AnEncoderThatCannotWriteIsRefusedAtOnceAndTheOldFileStays)
     EXPECT_EQ(factory->CreateImageEncoderToFile(&unknown, u"\\NAND\\1", reinterpret_cast<IImageEncoder**>(encoder.put())),
         REGDB_E_CLASSNOTREG);
     EXPECT_FALSE(encoder);
+}
+
+// The power goes before each change an encoder's file makes (the file beside it made, written and
+// put in place): the file then reads as the old bitmap or the new one, whole.
+TEST_F(ThumbnailTest, APowerCutAtAnyStepOfAnEncodingLeavesTheOldBitmapOrTheNew)
+{
+    ComRef<IImage> older_image;
+    ASSERT_EQ(image_of_file("png-8.png")->GetThumbnail(50, 50, reinterpret_cast<IImage**>(older_image.put())), S_OK);
+    ComRef<IImage> newer_image;
+    ASSERT_EQ(image_of_file("photo.jpg")->GetThumbnail(50, 50, reinterpret_cast<IImage**>(newer_image.put())), S_OK);
+    const std::u16string path = u"\\NAND\\0";
+    ASSERT_EQ(encode(newer_image.get(), path), S_OK);
+    const std::string newer = read_device_file(path).value_or("");
+    ASSERT_EQ(encode(older_image.get(), path), S_OK);
+    const std::string older = read_device_file(path).value_or("");
+    ASSERT_NE(older, newer);
+    unsigned cuts = for_each_power_cut_in_place(
+        *device, { path, path + u".tmp" }, [&] { ASSERT_EQ(encode(older_image.get(), path), S_OK); },
+        [&] { return encode(newer_image.get(), path) == S_OK; },
+        [&](unsigned cut, bool was_cut, bool reported) {
+            SCOPED_TRACE(cut);
+            auto left = read_device_file(path);
+            EXPECT_TRUE(left == older || left == newer);
+            EXPECT_EQ(left == newer, reported);
+            EXPECT_EQ(left == newer, !was_cut);
+        });
+    // The file beside it made, written and put in place.
+    EXPECT_GE(cuts, 3u);
 }

@@ -41,4 +41,24 @@ inline void cut_off(Device& device)
     device.stop(StopReason::Reset);
 }
 
+// The harness for a writer that keeps nothing of the file in memory, on a device left running: for
+// each cut `reset` puts the old file back, `write` (answering whether it reported success) meets
+// the cut, the power comes back at once and `check(cut, was_cut, reported)` reads what the cut
+// left, as the next start would. Answers how many cuts were made.
+template<typename Reset, typename Write, typename Check>
+unsigned for_each_power_cut_in_place(Device& device, std::vector<std::u16string> places, Reset reset, Write write, Check check)
+{
+    FileFaults& faults = device.component<FileSystem>().file_faults();
+    return for_each_power_cut([&](unsigned cut) {
+        faults.clear();
+        reset();
+        plan_power_cut(device, cut, places);
+        bool reported = write();
+        bool was_cut = faults.power_was_cut();
+        faults.clear();
+        check(cut, was_cut, reported);
+        return was_cut;
+    });
+}
+
 } // namespace kivo::test

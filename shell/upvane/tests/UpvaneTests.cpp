@@ -5,6 +5,7 @@
 #include "platform/gdi/DrawLog.h"
 #include "platform/storage/FileFaults.h"
 #include "platform/storage/FileSystem.h"
+#include "platform/storage/tests/PowerCuts.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/kernel/Process.h"
 #include "shell/upvane/UpdateCopy.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -376,4 +378,78 @@ TEST_F(UpvaneTest, TheNextBootFinishesAnUpdateCutOffHalfWay)
     EXPECT_FALSE(exists(u"\\NAND\\app.new"));
     EXPECT_FALSE(exists(u"\\NAND\\app.old"));
     EXPECT_FALSE(exists(CUpvaneDlg::checksum_file));
+}
+
+// The power goes before each change an update makes (each copy made and written, the folders moved
+// aside and into place, the spared files carried over, the old folder and the checksum file
+// removed): whatever the cut left, the next boot's update ends with the new programs alone in place,
+// the spared files kept, and nothing of the update left behind.
+TEST_F(UpvaneTest, APowerCutAnywhereInAnUpdateIsFinishedByTheNextBoot)
+{
+    prepare_update();
+    const std::filesystem::path root = device->root();
+    const std::filesystem::path saved = root.string() + "-before";
+    auto boot = [&] {
+        m_process.reset();
+        device.reset();
+        device = std::make_unique<Device>(Device::Options { root, {}, false });
+        register_upvane(*device);
+        device->component<Gdi>().draw_log().set_recording(true);
+    };
+    device.reset();
+    std::filesystem::remove_all(saved);
+    std::filesystem::copy(root, saved, std::filesystem::copy_options::recursive);
+    unsigned cuts = for_each_power_cut([&](unsigned cut) {
+        device.reset();
+        std::filesystem::remove_all(root);
+        std::filesystem::copy(saved, root, std::filesystem::copy_options::recursive);
+        boot();
+        plan_power_cut(*device, cut, { u"\\NAND", CUpvaneDlg::checksum_file });
+        DWORD error = 0;
+        m_process = device->create_process(upvane_image_path, u"40", error);
+        EXPECT_TRUE(m_process) << error;
+        device->run_until([&] { return power_was_cut(*device) || m_process->ended(); }, 60000);
+        bool was_cut = power_was_cut(*device);
+        cut_off(*device);
+        boot();
+        run_updater();
+        EXPECT_EQ(files_below(u"\\NAND\\App"), new_programs) << "cut " << cut;
+        EXPECT_FALSE(exists(u"\\NAND\\app.new")) << "cut " << cut;
+        EXPECT_FALSE(exists(u"\\NAND\\app.old")) << "cut " << cut;
+        EXPECT_FALSE(exists(CUpvaneDlg::checksum_file)) << "cut " << cut;
+        EXPECT_TRUE(signalled()) << "cut " << cut;
+        return was_cut;
+    });
+    // At least each new program copied and the folders moved.
+    EXPECT_GE(cuts, new_programs.size() * 2);
+    std::filesystem::remove_all(saved);
+}
+
+// The checksum file the maker writes on the card comes back as the old one or the new one, whole,
+// wherever the power goes while it is written, and the set it sums is as it was.
+TEST_F(UpvaneTest, APowerCutWhileTheChecksumFileIsWrittenLeavesTheOldOrTheNew)
+{
+    put(card_tree);
+    ASSERT_EQ(WriteUpdateChecksumFile(), static_cast<DWORD>(ERROR_SUCCESS));
+    const std::string older = read(CUpvaneDlg::checksum_file).value_or("");
+    put(u"\\SDMMC\\APP\\Telvix.exe", "a newer television");
+    ASSERT_EQ(WriteUpdateChecksumFile(), static_cast<DWORD>(ERROR_SUCCESS));
+    const std::string newer = read(CUpvaneDlg::checksum_file).value_or("");
+    ASSERT_NE(older, newer);
+    const std::u16string checksums = CUpvaneDlg::checksum_file;
+    const auto set = files_below(u"\\SDMMC\\APP");
+    unsigned cuts = for_each_power_cut_in_place(
+        *device, { checksums, checksums + u".tmp" }, [&] { put(checksums, older); },
+        [&] { return WriteUpdateChecksumFile() == ERROR_SUCCESS; },
+        [&](unsigned cut, bool was_cut, bool reported) {
+            SCOPED_TRACE(cut);
+            auto left = read(checksums);
+            EXPECT_TRUE(left == older || left == newer);
+            EXPECT_EQ(left == newer, reported);
+            EXPECT_EQ(left == newer, !was_cut);
+            ASSERT_EQ(WriteUpdateChecksumFile(), static_cast<DWORD>(ERROR_SUCCESS));
+            EXPECT_EQ(files_below(u"\\SDMMC\\APP"), set);
+        });
+    // The temporary file made, written and put in place.
+    EXPECT_GE(cuts, 3u);
 }
