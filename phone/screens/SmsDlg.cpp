@@ -5,7 +5,7 @@
 #include "phone/screens/ButtonActions.h"
 #include "phone/core/PhoneMessages.h"
 #include "phone/screens/PhoneScreenResources.h"
-#include "phone/core/SmsRecords.h"
+#include "phone/core/SmsOrder.h"
 #include "phone/screens/SmsViewDlg.h"
 #include "platform/include/program_services.h"
 
