@@ -1,6 +1,6 @@
 #include "libraries/zolmanager/SyncItemRecords.h"
 
-#include "platform/bluetooth/SyncmlItems.h"
+#include "libraries/vobject/SyncmlItems.h"
 #include "platform/kernel/WideText.h"
 
 #include <algorithm>
