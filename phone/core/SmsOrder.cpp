@@ -92,6 +92,11 @@ void SortSmsByDate(std::vector<const SmsRecord*>& messages)
         messages[i] = keyed[i].second;
 }
 
+bool IsSameSms(const SmsRecord& a, const SmsRecord& b)
+{
+    return a.store == b.store && a.location == b.location;
+}
+
 std::u16string ConvertLineBreaks(std::u16string_view text)
 {
     std::u16string converted;
