@@ -5,7 +5,7 @@
 
 #include "fuzz/FuzzDevice.h"
 
-#include "phone/core/SmsRecords.h"
+#include "phone/core/SmsOrder.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,7 +5,7 @@
 // its item number and its store follows its box; the UTF-16 form of an item gives what its 8-bit
 // form gives.
 #include "libraries/zolmanager/SyncItemRecords.h"
-#include "platform/bluetooth/SyncmlItems.h"
+#include "libraries/vobject/SyncmlItems.h"
 #include "platform/kernel/WideText.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // the text; a contact, event or to-do it reads is written by the phone in a form that reads back
 // to the same item, and a message it reads writes and reads again, in UTF-16LE as well.
 
-#include "platform/bluetooth/SyncmlItems.h"
+#include "libraries/vobject/SyncmlItems.h"
 #include "platform/kernel/WideText.h"
 
 #include <algorithm>

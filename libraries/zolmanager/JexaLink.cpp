@@ -2,7 +2,7 @@
 
 #include "platform/kernel/Device.h"
 #include "libraries/zolmanager/HandsetModule.h"
-#include "handsets/jexa/Jexa.h"
+#include "libraries/phonedriver/JexaExports.h"
 #include "platform/storage/MappingApi.h"
 #include "libraries/zolmanager/ModuleRecords.h"
 #include "libraries/zolmanager/ReplyCollector.h"

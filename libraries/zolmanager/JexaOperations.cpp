@@ -3,7 +3,7 @@
 #include "platform/kernel/Device.h"
 #include "libraries/zolmanager/DeviceFiles.h"
 #include "libraries/zolmanager/HandsetModule.h"
-#include "handsets/jexa/Jexa.h"
+#include "libraries/phonedriver/JexaExports.h"
 #include "libraries/zolmanager/JexaLink.h"
 #include "libraries/zolmanager/ModuleRecords.h"
 #include "platform/kernel/WideText.h"

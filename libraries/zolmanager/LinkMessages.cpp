@@ -3,7 +3,7 @@
 #include "libraries/atgen/ATgen.h"
 #include "platform/bluetooth/PhoneData.h"
 #include "libraries/atgen/ReplyText.h"
-#include "libraries/zolmanager/SyncItemRecords.h"
+#include "libraries/zolmanager/PhoneDataRecords.h"
 #include "platform/kernel/WideText.h"
 
 namespace kivo {

@@ -8,7 +8,7 @@
 #include "platform/kernel/Process.h"
 #include "platform/kernel/SimThread.h"
 #include "platform/bluetooth/BluetoothPeers.h"
-#include "libraries/zolmanager/SyncItemRecords.h"
+#include "libraries/zolmanager/PhoneDataRecords.h"
 #include "platform/kernel/WideText.h"
 #include "libraries/zolmanager/ZolRecord.h"
 

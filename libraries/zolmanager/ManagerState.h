@@ -207,7 +207,7 @@ private:
     int m_check_failures = 0;
 };
 
-// The manager's record forms, as the phone link reads them (a message's: SyncItemRecords.h).
+// The manager's record forms, as the phone link reads them (a message's: PhoneDataRecords.h).
 PhonebookEntry call_party(const std::u16string& number, const std::u16string& name);
 
 } // namespace kivo

@@ -2,10 +2,11 @@
 
 #include "libraries/zolmanager/DeviceFiles.h"
 #include "libraries/zolmanager/HandsetModule.h"
-#include "kitbase/Kitbase.h"
 #include "libraries/zolmanager/ModuleRecords.h"
+#include "platform/include/program_services.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace kivo {
@@ -19,6 +20,19 @@ using GetOBEXSubList_t = int (*)(FileEntry*);
 using GetFilePart_t = int (*)(FileEntryEx*, ProgressCallbackFn);
 using AddFilePart_t = int (*)(FileEntryEx*, int*, ProgressCallbackFn);
 using DeleteFile_t = int (*)(FileEntry*);
+
+// Frees a file's block as the module handed it over: a view of a mapping, closed with it, or a
+// heap block, whose token must resolve to nothing once it is freed.
+void release_block(void* block, HANDLE mapping)
+{
+    if (mapping) {
+        UnmapViewOfFile(block);
+        CloseHandle(mapping);
+        return;
+    }
+    revoke_block_token_of(block);
+    std::free(block);
+}
 
 // The progress of the transfer under way; the manager's thread runs one module call at a time.
 thread_local const ModuleFiles::Progress* t_progress = nullptr;
@@ -114,7 +128,7 @@ std::optional<int> ModuleFiles::get(const HandsetModule& module, const FileEntry
             result = DRV_CANT_OPEN_FILE;
     }
     if (!block.empty())
-        FreeMemory(block.data(), &mapping, record.mappingName);
+        release_block(block.data(), mapping);
     return result;
 }
 

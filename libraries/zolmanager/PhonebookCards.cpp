@@ -2,8 +2,8 @@
 
 #include "platform/bluetooth/PhoneData.h"
 #include "libraries/phonedriver/PhoneRecords.h"
-#include "libraries/zolmanager/SyncItemRecords.h"
-#include "platform/bluetooth/SyncmlItems.h"
+#include "libraries/zolmanager/PhoneDataRecords.h"
+#include "libraries/vobject/SyncmlItems.h"
 #include "libraries/zolcommon/VObjectText.h"
 #include "platform/kernel/WideText.h"
 #include "libraries/zolcommon/ZolCommon.h"

@@ -1,14 +1,10 @@
 #pragma once
 
-// The phone link's records as every read path of the manager gives them: a contact's fields (a
-// number field keeps its number after the text's room, a date field its date inside it) and a
-// message's SmsRecord (date "YYYY-MM-DD hh:mm:ss", store 1 received, 2 sent). A SyncML handset's
-// plug-in hands its items over as files: a vCard for a contact, an IrMC vMessage for a message,
-// 8-bit or UTF-16LE behind FF FE. They become the same records, read with the phone side's item
-// reader (libvformat); an item that is not one of its kind, or is damaged, gives a failure that
-// says why and no record.
+// A SyncML handset's plug-in hands its items over as files: a vCard for a contact, an IrMC
+// vMessage for a message, 8-bit or UTF-16LE behind FF FE. They become the phone link's records
+// (PhoneDataRecords.h), read with the phone side's item reader (libvformat); an item that is not
+// one of its kind, or is damaged, gives a failure that says why and no record.
 
-#include "platform/bluetooth/PhoneData.h"
 #include "libraries/phonedriver/PhoneRecords.h"
 
 #include <optional>
@@ -17,11 +13,6 @@
 #include <vector>
 
 namespace kivo {
-
-PhoneDateTime phone_date_time(const PhoneTime&);
-PhonebookField contact_field(const ContactField&);
-std::vector<PhonebookField> contact_fields(const PhoneContact&);
-SmsRecord sms_record(const PhoneSms&);
 
 class SyncItemRecords {
 public:

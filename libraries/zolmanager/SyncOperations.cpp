@@ -4,7 +4,7 @@
 #include "libraries/zolmanager/DeviceFiles.h"
 #include "libraries/zolmanager/HandsetModule.h"
 #include "libraries/zolmanager/SyncAnchors.h"
-#include "platform/bluetooth/SyncmlItems.h"
+#include "libraries/vobject/SyncmlItems.h"
 #include "platform/kernel/WideText.h"
 
 #include <algorithm>

@@ -76,7 +76,7 @@ private:
     void OnConnectPhone(WPARAM fromStartUp, LPARAM noKnownPhone);
     void OnConnectStatus(WPARAM connected);
     void OnCallActive(WPARAM state);
-    // The call road (PhoneEvents.cpp): the ring and its screen, the call-out screens, the
+    // The call road (CDialdeckDlgCalls.cpp): the ring and its screen, the call-out screens, the
     // subscribers' call status and an incoming message.
     void OnCallStatus(WPARAM state, PhonebookEntry* party);
     void RunIncomingCall(const PhonebookEntry* party);

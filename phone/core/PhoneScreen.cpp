@@ -134,6 +134,12 @@ void CPhoneScreen::RelabelStatics(LPCWSTR skinFile, std::initializer_list<Relabe
     }
 }
 
+void CPhoneScreen::TakeStatics(LPCWSTR skinFile, std::initializer_list<std::pair<StaticInfo*, LPCWSTR>> statics)
+{
+    for (auto [info, section] : statics)
+        GetStaticCtlInfoFromSetting(*info, section, skinFile);
+}
+
 void CPhoneScreen::RedrawStatics(CLayout& beneath, std::initializer_list<const StaticInfo*> statics)
 {
     CClientDC dc(this);

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The phone link's skin folder, ending in a backslash (the program's "skin\default\" folder).
@@ -52,6 +53,9 @@ protected:
     // Draws through `draw` into an off-screen bitmap of the client size and puts it on the window
     // in one copy, so a repaint never shows half a screen.
     void PaintOffScreen(const std::function<void(CDC&)>& draw);
+
+    // Reads each static's place, look and text from its section of the skin file.
+    static void TakeStatics(LPCWSTR skinFile, std::initializer_list<std::pair<StaticInfo*, LPCWSTR>> statics);
 
     // A static a language change relabels: its skin section, whose "TextId" names its text, and
     // the layout drawn beneath it. A title is drawn with DrawStaticText2 over its whole layout.

@@ -1,6 +1,6 @@
 #include "phone/screens/EditEx.h"
 
-#include "phone/core/SmsRecords.h"
+#include "phone/core/SmsOrder.h"
 #include "libraries/skinkit/Skinkit.h"
 
 namespace {

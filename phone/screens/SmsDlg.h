@@ -5,30 +5,8 @@
 // (then stores them again); while it is open the main panel puts every arriving message at its
 // front. A row opens the message in the SMS view.
 
-#include "phone/screens/DownloadProgressDlg.h"
 #include "phone/screens/PhoneListScreen.h"
 #include "phone/core/StoredFiles.h"
-
-// The download of the phone's messages: heap copies, newest first, appended to the caller's list.
-class CSMSProgDlg : public CDownloadProgressDlg {
-public:
-    explicit CSMSProgDlg(CWnd* parent);
-
-    // Mode 0 is the only job.
-    void SetJob(int mode, SmsList* list);
-    int Result() const { return m_nResult; }
-
-    static int SMSLoadProgress(int kind, int done, int total, int value, int final);
-
-protected:
-    BOOL OnInitDialog() override;
-    void OnOK() override;
-
-private:
-    int m_nMode = 0;
-    SmsList* m_pList = nullptr;
-    int m_nResult = 1;
-};
 
 class CSMSDlg : public CPhoneListScreen {
 public:

@@ -2,7 +2,7 @@
 
 #include "platform/chipfilters/ElementaryStreamDecoder.h"
 #include "platform/chipfilters/FilterControl.h"
-#include "platform/dshow/RendererFilter.h"
+#include "platform/dshow/TransformFilter.h"
 #include "platform/chipfilters/SequenceHeaderScan.h"
 #include "platform/chipfilters/VendorTvApi.h"
 

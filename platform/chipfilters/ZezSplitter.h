@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/dshow/RendererFilter.h"
+#include "platform/dshow/TransformFilter.h"
 
 #include <atomic>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/chipfilters/FilterControl.h"
-#include "platform/dshow/RendererFilter.h"
+#include "platform/dshow/TransformFilter.h"
 #include "platform/chipfilters/VendorTvApi.h"
 
 #include <atomic>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/dshow/MediaDecoder.h"
-#include "platform/dshow/RendererFilter.h"
+#include "platform/dshow/TransformFilter.h"
 
 #include <memory>
 #include <vector>

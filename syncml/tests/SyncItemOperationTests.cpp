@@ -10,7 +10,7 @@
 #include "syncml/SyncItemKind.h"
 #include "syncml/SyncItemOperations.h"
 #include "syncml/SyncItemQueries.h"
-#include "platform/bluetooth/SyncmlItems.h"
+#include "libraries/vobject/SyncmlItems.h"
 
 #include <map>
 #include <set>

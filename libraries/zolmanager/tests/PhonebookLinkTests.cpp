@@ -9,7 +9,7 @@
 #include "libraries/obex/ObexHeader.h"
 #include "libraries/phonedriver/PhoneDriver.h"
 #include "world/phones/obex/ScriptedObexService.h"
-#include "libraries/zolmanager/SyncItemRecords.h"
+#include "libraries/zolmanager/PhoneDataRecords.h"
 #include "platform/kernel/tests/TestDevice.h"
 #include "platform/kernel/WideText.h"
 

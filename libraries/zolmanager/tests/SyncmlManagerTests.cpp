@@ -8,7 +8,7 @@
 #include "phone/core/Contacts.h"
 #include "libraries/phonedriver/PhoneDriver.h"
 #include "libraries/zolmanager/SyncItemRecords.h"
-#include "platform/bluetooth/SyncmlItems.h"
+#include "libraries/vobject/SyncmlItems.h"
 #include "platform/kernel/WideText.h"
 
 #include <algorithm>

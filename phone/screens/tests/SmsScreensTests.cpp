@@ -7,6 +7,8 @@
 #include "phone/screens/PhoneScreenResources.h"
 #include "phone/screens/tests/ScreensTest.h"
 #include "phone/screens/SmsDlg.h"
+#include "phone/screens/SmsProgDlg.h"
+#include "phone/screens/IncomingSms.h"
 #include "phone/screens/SmsViewDlg.h"
 #include "platform/storage/Volumes.h"
 

@@ -13,6 +13,7 @@
 #include "platform/dshow/MediaClasses.h"
 #include "platform/kernel/Process.h"
 #include "platform/dshow/RendererFilter.h"
+#include "platform/dshow/TransformFilter.h"
 
 #include <gtest/gtest.h>
 

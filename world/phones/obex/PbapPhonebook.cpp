@@ -1,6 +1,6 @@
 #include "world/phones/obex/PbapPhonebook.h"
 
-#include "platform/bluetooth/SyncmlItems.h"
+#include "libraries/vobject/SyncmlItems.h"
 
 #include <algorithm>
 #include <tuple>

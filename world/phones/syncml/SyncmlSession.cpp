@@ -1,6 +1,6 @@
 #include "world/phones/syncml/SyncmlSession.h"
 
-#include "platform/bluetooth/SyncmlItems.h"
+#include "libraries/vobject/SyncmlItems.h"
 #include "world/phones/syncml/SyncmlWbxml.h"
 #include "platform/kernel/WideText.h"
 

@@ -1,6 +1,6 @@
 #include "world/phones/syncml/SyncmlStores.h"
 
-#include "platform/bluetooth/SyncmlItems.h"
+#include "libraries/vobject/SyncmlItems.h"
 #include "platform/kernel/WideText.h"
 #include "world/phones/data/MessagePlaces.h"
 

@@ -1,5 +1,5 @@
 #include "world/phones/data/HandsetModels.h"
-#include "platform/bluetooth/SyncmlItems.h"
+#include "libraries/vobject/SyncmlItems.h"
 #include "world/phones/syncml/SyncmlSession.h"
 #include "world/phones/syncml/SyncmlStores.h"
 #include "world/phones/syncml/SyncmlWbxml.h"

@@ -5,7 +5,7 @@
 #include "phone/app/CCallOutDlg.h"
 #include "phone/app/CDialdeckApp.h"
 #include "phone/app/CDialdeckDlg.h"
-#include "phone/screens/SmsViewDlg.h"
+#include "phone/screens/IncomingSms.h"
 #include "phone/app/CIncomingCallDlg.h"
 #include "phone/core/Contacts.h"
 #include "phone/app/DialdeckTexts.h"

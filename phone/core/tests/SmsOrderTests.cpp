@@ -1,4 +1,4 @@
-#include "phone/core/SmsRecords.h"
+#include "phone/core/SmsOrder.h"
 
 #include "platform/kernel/tests/TestDevice.h"
 

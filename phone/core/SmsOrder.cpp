@@ -1,4 +1,4 @@
-#include "phone/core/SmsRecords.h"
+#include "phone/core/SmsOrder.h"
 
 #include "phone/core/PackedRecords.h"
 
@@ -90,6 +90,11 @@ void SortSmsByDate(std::vector<const SmsRecord*>& messages)
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return goes_before(a.first, b.first); });
     for (size_t i = 0; i < keyed.size(); ++i)
         messages[i] = keyed[i].second;
+}
+
+bool IsSameSms(const SmsRecord& a, const SmsRecord& b)
+{
+    return a.store == b.store && a.location == b.location;
 }
 
 std::u16string ConvertLineBreaks(std::u16string_view text)

@@ -1,4 +1,4 @@
-#include "platform/bluetooth/SyncmlItems.h"
+#include "libraries/vobject/SyncmlItems.h"
 
 #include "platform/kernel/WideText.h"
 

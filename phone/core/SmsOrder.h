@@ -25,6 +25,9 @@ bool CompareSmsByDate(const SmsRecord& a, const SmsRecord& b);
 // message's key is computed once.
 void SortSmsByDate(std::vector<const SmsRecord*>& messages);
 
+// Whether a and b are the same message: messages are known by their store and place in the phone.
+bool IsSameSms(const SmsRecord& a, const SmsRecord& b);
+
 // A text with every line break made a carriage return and line feed: a lone carriage return gets
 // a line feed after it, a lone line feed a carriage return before it; nothing else changes.
 std::u16string ConvertLineBreaks(std::u16string_view text);
