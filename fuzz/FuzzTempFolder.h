@@ -2,6 +2,7 @@
 
 // The fuzz device's "\Temp" folder, where the SyncML plug-ins keep their item files and indexes.
 
+#include "platform/kernel/KernelApi.h"
 #include "platform/storage/FileApi.h"
 
 #include <cstdlib>

@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 extern "C" {
+// libdvbpsi's headers use the types these declare, so they come first, apart from the sorted rest.
 #include <dvbpsi/dvbpsi.h>
+#include <dvbpsi/psi.h>
+
 #include <dvbpsi/demux.h>
 #include <dvbpsi/descriptor.h>
 #include <dvbpsi/dr_48.h>
@@ -21,7 +24,6 @@ extern "C" {
 #include <dvbpsi/eit.h>
 #include <dvbpsi/pat.h>
 #include <dvbpsi/pmt.h>
-#include <dvbpsi/psi.h>
 #include <dvbpsi/sdt.h>
 #include <dvbpsi/tot.h>
 }

@@ -1,7 +1,9 @@
 #include "platform/chipfilters/TransportPacket.h"
 #include "world/broadcast/tests/LibdvbpsiTables.h"
 
+// libdvbpsi's headers use the types these declare, so they come first, apart from the sorted rest.
 #include <dvbpsi/psi.h>
+
 #include <dvbpsi/demux.h>
 #include <dvbpsi/pat.h>
 #include <dvbpsi/pmt.h>

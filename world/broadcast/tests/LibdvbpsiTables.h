@@ -6,7 +6,9 @@
 
 #include "world/broadcast/Sections.h"
 
+// libdvbpsi's headers use the types these declare, so they come first, apart from the sorted rest.
 #include <dvbpsi/dvbpsi.h>
+
 #include <dvbpsi/descriptor.h>
 #include <dvbpsi/dr.h>
 
