@@ -4,7 +4,7 @@
 #include "bench/BenchDevice.h"
 #include "platform/kernel/Device.h"
 #include "platform/kernel/KernelApi.h"
-#include "platform/kernel/Process.h"
+#include "platform/include/kernel/ProcessLocal.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>

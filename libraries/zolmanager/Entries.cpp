@@ -19,6 +19,7 @@
 #include "libraries/zolmanager/PhonebookCards.h"
 #include "libraries/zolmanager/PhonebookLink.h"
 #include "platform/kernel/Process.h"
+#include "platform/include/kernel/ProcessLocal.h"
 #include "platform/bluetooth/BluetoothPeers.h"
 #include "libraries/zolmanager/SyncItemRecords.h"
 #include "platform/kernel/WideText.h"

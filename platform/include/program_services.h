@@ -9,8 +9,7 @@
 
 #include "platform/gdi/BitmapCanvas.h"
 #include "platform/gdi/ResourceTable.h"
-#include "platform/kernel/HostMutex.h"
-#include "platform/kernel/Process.h"
+#include "platform/include/kernel/ProcessLocal.h"
 #include "platform/kernel/ThreadTermination.h"
 #include "platform/kernel/WideText.h"
 #include "platform/mfc/DialogTemplates.h"
@@ -24,6 +23,7 @@
 namespace kivo {
 
 class Device;
+class HostMutex;
 
 // A program's entry, run on its main thread with its command line; answers the exit code.
 using ProgramEntry = std::function<int(std::u16string_view command_line)>;

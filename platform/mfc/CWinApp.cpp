@@ -2,7 +2,7 @@
 
 #include "platform/kernel/HostMutex.h"
 #include "platform/kernel/KernelApi.h"
-#include "platform/kernel/Process.h"
+#include "platform/include/kernel/ProcessLocal.h"
 #include "platform/storage/LibraryApi.h"
 
 #include <atomic>

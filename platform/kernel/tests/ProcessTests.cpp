@@ -2,7 +2,7 @@
 
 #include "platform/kernel/CrtRandom.h"
 #include "platform/kernel/KernelApi.h"
-#include "platform/kernel/Process.h"
+#include "platform/include/kernel/ProcessLocal.h"
 #include "platform/kernel/ThreadTermination.h"
 #include "platform/kernel/WideCrt.h"
 #include "platform/kernel/WideText.h"
