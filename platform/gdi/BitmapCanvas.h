@@ -1,12 +1,14 @@
 #pragma once
 
-#include "platform/gdi/Bitmap.h"
-#include "platform/gdi/FontEngine.h"
 #include "platform/gdi/GdiApi.h"
 
+#include <memory>
 #include <string_view>
 
 namespace kivo {
+
+class Bitmap;
+class FontEngine;
 
 // What a program's picture is drawn with: each bitmap of a resource table is a small function
 // over this canvas (filled shapes, outlines, arrows, labels), rendered at the exact size the
@@ -37,10 +39,13 @@ public:
     };
 
     BitmapCanvas(Bitmap&, FontEngine&);
+    ~BitmapCanvas();
+    BitmapCanvas(const BitmapCanvas&) = delete;
+    BitmapCanvas& operator=(const BitmapCanvas&) = delete;
 
-    int width() const { return m_surface.width(); }
-    int height() const { return m_surface.height(); }
-    RECT bounds() const { return m_surface.bounds(); }
+    int width() const;
+    int height() const;
+    RECT bounds() const;
 
     void fill(COLORREF);
     void fill_rect(const RECT&, COLORREF);
@@ -57,9 +62,10 @@ public:
 private:
     void plot(int x, int y, COLORREF);
 
-    Surface m_surface;
-    Region m_all;
-    FontEngine& m_fonts;
+    // The bitmap's pixels and the fonts, held apart so that a program's painter sees only the
+    // drawing calls above.
+    struct Target;
+    std::unique_ptr<Target> m_target;
 };
 
 } // namespace kivo

@@ -1,30 +1,43 @@
 #include "platform/gdi/ResourceTable.h"
 
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/BitmapCanvas.h"
+#include "platform/gdi/FontEngine.h"
+#include "platform/kernel/HostMutex.h"
+
 #include <algorithm>
+#include <mutex>
 
 namespace kivo {
 
+ResourceTable::ResourceTable()
+    : m_lock(std::make_unique<HostMutex>(LockRank::ResourceTable))
+{
+}
+
+ResourceTable::~ResourceTable() = default;
+
 void ResourceTable::add_bitmap(UINT id, int width, int height, Painter painter)
 {
-    std::lock_guard guard(m_lock);
+    std::lock_guard guard(*m_lock);
     m_bitmaps.insert_or_assign(id, Picture { width, height, std::move(painter), nullptr });
 }
 
 void ResourceTable::add_icon(UINT id, int width, int height, Painter painter)
 {
-    std::lock_guard guard(m_lock);
+    std::lock_guard guard(*m_lock);
     m_icons.insert_or_assign(id, Picture { width, height, std::move(painter), nullptr });
 }
 
 void ResourceTable::add_string(UINT id, std::u16string text)
 {
-    std::lock_guard guard(m_lock);
+    std::lock_guard guard(*m_lock);
     m_strings.insert_or_assign(id, std::move(text));
 }
 
 std::shared_ptr<Bitmap> ResourceTable::load(std::map<UINT, Picture>& pictures, UINT id, FontEngine& fonts)
 {
-    std::lock_guard guard(m_lock);
+    std::lock_guard guard(*m_lock);
     auto it = pictures.find(id);
     if (it == pictures.end())
         return nullptr;
@@ -54,13 +67,13 @@ std::shared_ptr<Bitmap> ResourceTable::load_icon(UINT id, FontEngine& fonts)
 
 uint64_t ResourceTable::loads() const
 {
-    std::lock_guard guard(m_lock);
+    std::lock_guard guard(*m_lock);
     return m_loads;
 }
 
 std::optional<std::u16string> ResourceTable::string(UINT id) const
 {
-    std::lock_guard guard(m_lock);
+    std::lock_guard guard(*m_lock);
     auto it = m_strings.find(id);
     if (it == m_strings.end())
         return std::nullopt;

@@ -1,20 +1,20 @@
 #pragma once
 
-#include "platform/gdi/Bitmap.h"
-#include "platform/gdi/BitmapCanvas.h"
-#include "platform/kernel/HostMutex.h"
 #include "platform/kernel/Types.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 namespace kivo {
 
+class Bitmap;
+class BitmapCanvas;
 class FontEngine;
+class HostMutex;
 
 // The resources of one module (a program's image or a library), by number: bitmaps and icons
 // drawn by small functions at their exact sizes, and strings. The program (or the code that
@@ -22,6 +22,11 @@ class FontEngine;
 class ResourceTable {
 public:
     using Painter = std::function<void(BitmapCanvas&)>;
+
+    ResourceTable();
+    ~ResourceTable();
+    ResourceTable(const ResourceTable&) = delete;
+    ResourceTable& operator=(const ResourceTable&) = delete;
 
     void add_bitmap(UINT id, int width, int height, Painter);
     void add_icon(UINT id, int width, int height, Painter);
@@ -45,7 +50,8 @@ private:
     };
     std::shared_ptr<Bitmap> load(std::map<UINT, Picture>&, UINT id, FontEngine&);
 
-    mutable HostMutex m_lock { LockRank::ResourceTable };
+    // Held apart, so that the programs filling the table see nothing of the layer's locks.
+    std::unique_ptr<HostMutex> m_lock;
     std::map<UINT, Picture> m_bitmaps;
     std::map<UINT, Picture> m_icons;
     std::map<UINT, std::u16string> m_strings;

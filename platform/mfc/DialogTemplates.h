@@ -2,10 +2,9 @@
 
 #include "platform/gwes/GwesApi.h"
 #include "platform/kernel/DeviceComponent.h"
-#include "platform/kernel/HostMutex.h"
 
 #include <map>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,6 +13,7 @@
 namespace kivo {
 
 class Device;
+class HostMutex;
 
 // One control of a dialog template.
 struct DialogControl {
@@ -43,7 +43,8 @@ struct DialogTemplate {
 // The dialog templates of every module (program or library) on the device, by module and id.
 class DialogTemplates final : public DeviceComponent {
 public:
-    explicit DialogTemplates(Device&) { }
+    explicit DialogTemplates(Device&);
+    ~DialogTemplates() override;
 
     // The one fixed conversion from dialog units: a dialog unit is 3/2 of a pixel either way
     // (base units of 6 by 12 pixels), so 365 x 207 units cover the 480 x 272 screen.
@@ -61,7 +62,8 @@ public:
     std::u16string class_of(HINSTANCE module, UINT id) const;
 
 private:
-    mutable HostMutex m_lock { LockRank::DialogTemplates };
+    // Held apart, so that the programs filling the templates see nothing of the layer's locks.
+    std::unique_ptr<HostMutex> m_lock;
     std::map<std::pair<HINSTANCE, UINT>, DialogTemplate> m_templates;
     std::map<std::pair<HINSTANCE, UINT>, std::u16string> m_classes;
 };
