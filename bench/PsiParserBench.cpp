@@ -15,7 +15,7 @@
 #include "platform/chipfilters/PsiSections.h"
 #include "dvbt/TsPlayer.h"
 #include "world/broadcast/DvbTextWriter.h"
-#include "platform/kernel/Utf8.h"
+#include "platform/include/kernel/Utf8.h"
 #include "world/broadcast/MultiplexBuilder.h"
 #include "dvbt/cInformation.h"
 #include "world/broadcast/MultiplexBuilder.h"

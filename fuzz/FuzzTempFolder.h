@@ -2,7 +2,7 @@
 
 // The fuzz device's "\Temp" folder, where the SyncML plug-ins keep their item files and indexes.
 
-#include "platform/storage/FileApi.h"
+#include "platform/include/storage/FileApi.h"
 
 #include <cstdlib>
 #include <string>

@@ -22,7 +22,7 @@
 #include "platform/include/kernel/ProcessLocal.h"
 #include "platform/bluetooth/BluetoothPeers.h"
 #include "libraries/zolmanager/SyncItemRecords.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 #include "libraries/zolmanager/ZolRecord.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "libraries/zolmanager/SyncItemRecords.h"
 
 #include "platform/bluetooth/SyncmlItems.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "platform/bluetooth/SyncmlItems.h"
 
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 #include "platform/chipfilters/ElementaryStreamDecoder.h"
 #include "platform/chipfilters/FilterControl.h"
 #include "platform/dshow/RendererFilter.h"
-#include "platform/chipfilters/VendorTvApi.h"
+#include "platform/include/chipfilters/VendorTvApi.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "platform/gdi/BitmapCanvas.h"
+#include "platform/include/gdi/BitmapCanvas.h"
 
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Colour.h"

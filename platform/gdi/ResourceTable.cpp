@@ -1,7 +1,7 @@
-#include "platform/gdi/ResourceTable.h"
+#include "platform/include/gdi/ResourceTable.h"
 
 #include "platform/gdi/Bitmap.h"
-#include "platform/gdi/BitmapCanvas.h"
+#include "platform/include/gdi/BitmapCanvas.h"
 #include "platform/gdi/FontEngine.h"
 #include "platform/kernel/HostMutex.h"
 

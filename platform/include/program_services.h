@@ -7,12 +7,12 @@
 
 #include "platform/include/platform.h"
 
-#include "platform/gdi/BitmapCanvas.h"
-#include "platform/gdi/ResourceTable.h"
+#include "platform/include/gdi/BitmapCanvas.h"
+#include "platform/include/gdi/ResourceTable.h"
 #include "platform/include/kernel/ProcessLocal.h"
-#include "platform/kernel/ThreadTermination.h"
-#include "platform/kernel/WideText.h"
-#include "platform/mfc/DialogTemplates.h"
+#include "platform/include/kernel/ThreadTermination.h"
+#include "platform/include/kernel/WideText.h"
+#include "platform/include/mfc/DialogTemplates.h"
 
 #include <cstddef>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "platform/kernel/CrtRandom.h"
+#include "platform/include/kernel/CrtRandom.h"
 
 #include "platform/include/kernel/ProcessLocal.h"
 

@@ -1,4 +1,4 @@
-#include "platform/mfc/DialogTemplates.h"
+#include "platform/include/mfc/DialogTemplates.h"
 
 #include "platform/kernel/HostMutex.h"
 

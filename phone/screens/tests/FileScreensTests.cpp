@@ -11,7 +11,7 @@
 #include "phone/screens/tests/ScreensTest.h"
 #include "platform/storage/Volumes.h"
 #include "platform/gwes/WindowManager.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <cstdio>
