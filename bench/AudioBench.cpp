@@ -3,7 +3,7 @@
 
 #include "bench/BenchDevice.h"
 #include "platform/kernel/Device.h"
-#include "platform/audio/SoundApi.h"
+#include "platform/include/audio/SoundApi.h"
 #include "platform/audio/SoundDevice.h"
 #include "platform/audio/SoundMixer.h"
 

@@ -3,8 +3,8 @@
 
 #include "bench/BenchDevice.h"
 #include "platform/kernel/Device.h"
-#include "platform/kernel/KernelApi.h"
-#include "platform/gwes/GwesApi.h"
+#include "platform/include/kernel/KernelApi.h"
+#include "platform/include/gwes/GwesApi.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>

@@ -3,7 +3,7 @@
 
 #include "bench/BenchDevice.h"
 #include "platform/kernel/Device.h"
-#include "platform/kernel/KernelApi.h"
+#include "platform/include/kernel/KernelApi.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>

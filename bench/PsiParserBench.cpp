@@ -15,10 +15,9 @@
 #include "platform/chipfilters/PsiSections.h"
 #include "dvbt/TsPlayer.h"
 #include "world/broadcast/DvbTextWriter.h"
-#include "platform/kernel/Utf8.h"
+#include "platform/include/kernel/Utf8.h"
 #include "world/broadcast/MultiplexBuilder.h"
 #include "dvbt/cInformation.h"
-#include "world/broadcast/MultiplexBuilder.h"
 
 #include <benchmark/benchmark.h>
 

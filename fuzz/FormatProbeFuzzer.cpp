@@ -4,7 +4,7 @@
 // status the chain knows, texts ended within their slots, and on success its own format and
 // counts that are not negative.
 
-#include "platform/storage/FileApi.h"
+#include "platform/include/storage/FileApi.h"
 #include "fuzz/FuzzDevice.h"
 #include "player/MediaInfo.h"
 

@@ -2,8 +2,8 @@
 
 // The fuzz device's "\Temp" folder, where the SyncML plug-ins keep their item files and indexes.
 
-#include "platform/kernel/KernelApi.h"
-#include "platform/storage/FileApi.h"
+#include "platform/include/kernel/KernelApi.h"
+#include "platform/include/storage/FileApi.h"
 
 #include <cstdlib>
 #include <string>

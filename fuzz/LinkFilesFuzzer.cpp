@@ -4,7 +4,7 @@
 // listing (file elements only) finds no more files than the manager's.
 #include "libraries/zolmanager/LinkFiles.h"
 #include "libraries/obex/ObexFolderListing.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <cstdlib>
 #include <string_view>

@@ -2,7 +2,7 @@
 // files, must be claimed or left alone without reading outside the file's buffers, and what the
 // probe records must be whole: texts ended within their slots, rates and counts in their ranges.
 
-#include "platform/storage/FileApi.h"
+#include "platform/include/storage/FileApi.h"
 #include "fuzz/FuzzDevice.h"
 #include "player/mpegaudio/MpegAudioProbe.h"
 

@@ -2,7 +2,7 @@
 // without harm, and what was loaded must write out to a text that loads back whole to the same.
 
 #include "world/phones/PhoneTextForm.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <cstddef>
 #include <cstdint>

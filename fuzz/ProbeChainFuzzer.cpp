@@ -1,7 +1,7 @@
 // Any media file goes through the whole probe chain from a device file: opening must succeed,
 // a recognised file must name its format, and every tag text must end within its slot.
 
-#include "platform/storage/FileApi.h"
+#include "platform/include/storage/FileApi.h"
 #include "fuzz/FuzzDevice.h"
 #include "player/MediaParser.h"
 

@@ -2,7 +2,7 @@
 // and what was loaded must write out to a file that loads back to the very same tree.
 
 #include "platform/registry/RegistryFile.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // number must be that number.
 
 #include "sim/ScriptWords.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -6,7 +6,7 @@
 // form gives.
 #include "libraries/zolmanager/SyncItemRecords.h"
 #include "libraries/vobject/SyncmlItems.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // to the same item, and a message it reads writes and reads again, in UTF-16LE as well.
 
 #include "libraries/vobject/SyncmlItems.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Text that comes from outside the device (host files, scripts) is decoded from UTF-8: any byte
 // sequence must decode, and what it decodes to must survive a round trip unchanged.
 
-#include "platform/kernel/Utf8.h"
+#include "platform/include/kernel/Utf8.h"
 
 #include <cstddef>
 #include <cstdint>

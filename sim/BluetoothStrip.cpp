@@ -3,7 +3,7 @@
 #include "platform/gdi/Colour.h"
 #include "platform/kernel/Device.h"
 #include "platform/drivers/FrameBuffer.h"
-#include "platform/gdi/GdiApi.h"
+#include "platform/include/gdi/GdiApi.h"
 #include "libraries/zolmanager/HandsetSessions.h"
 #include "world/phones/SimulatedPhones.h"
 #include "platform/gdi/VideoPlane.h"

@@ -3,7 +3,7 @@
 #include "phone/app/LinkProtocol.h"
 #include "sim/OutsideWindows.h"
 #include "sim/Simulator.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 namespace kivo {
 

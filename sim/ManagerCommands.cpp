@@ -2,7 +2,7 @@
 
 #include "sim/ScriptWords.h"
 #include "sim/Simulator.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 #include "libraries/zolmanager/ZolManagerU.h"
 #include "libraries/zolmanager/ZolRecord.h"
 

@@ -1,7 +1,7 @@
 #include "sim/MessageNames.h"
 
 #include "shell/notify/KivoNotify.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 #include "platform/include/platform.h"
 
 #include <limits>

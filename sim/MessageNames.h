@@ -1,7 +1,7 @@
 #pragma once
 
 #include "sim/ScriptWords.h"
-#include "platform/kernel/Types.h"
+#include "platform/include/kernel/Types.h"
 
 #include <optional>
 #include <set>

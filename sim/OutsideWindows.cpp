@@ -2,7 +2,7 @@
 
 #include "platform/kernel/Device.h"
 #include "sim/MessageNames.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 #include "platform/include/platform.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "sim/ScriptWords.h"
 #include "world/phones/SimulatedPhones.h"
 #include "sim/Simulator.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 #include "libraries/zolmanager/ZolManagerU.h"
 
 #include <algorithm>

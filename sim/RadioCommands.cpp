@@ -2,7 +2,7 @@
 
 #include "sim/ScriptWords.h"
 #include "sim/Simulator.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 #include "world/broadcast/Radio.h"
 
 #include <algorithm>

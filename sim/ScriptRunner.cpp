@@ -11,7 +11,7 @@
 #include "platform/gdi/Gdi.h"
 #include "sim/HandsetCommands.h"
 #include "platform/kernel/HostFiles.h"
-#include "platform/kernel/KernelApi.h"
+#include "platform/include/kernel/KernelApi.h"
 #include "shell/notify/KivoNotify.h"
 #include "sim/LinkCommands.h"
 #include "sim/ManagerCommands.h"
@@ -34,7 +34,7 @@
 #include "sim/StorageCommands.h"
 #include "platform/gwes/TouchInput.h"
 #include "platform/gdi/VideoPlane.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 #include "platform/include/platform.h"
 
 #include <algorithm>

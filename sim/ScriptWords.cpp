@@ -1,6 +1,6 @@
 #include "sim/ScriptWords.h"
 
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <charconv>

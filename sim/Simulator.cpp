@@ -28,7 +28,7 @@
 #include "dvbt/StreamwellInstall.h"
 #include "platform/chipfilters/VendorFilters.h"
 #include "platform/storage/Volumes.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 #include "world/broadcast/Radio.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Device.h"
 #include "platform/bluetooth/PhoneWorld.h"
-#include "platform/kernel/Types.h"
+#include "platform/include/kernel/Types.h"
 #include "libraries/zolmanager/ZolRecord.h"
 
 #include <chrono>

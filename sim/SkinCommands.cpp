@@ -5,7 +5,7 @@
 #include "sim/Simulator.h"
 #include "libraries/skinkit/SkinLayouts.h"
 #include "platform/gwes/TouchInput.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 #include "platform/gwes/WindowManager.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "sim/ScriptWords.h"
 #include "sim/Simulator.h"
 #include "libraries/zolmanager/StereoService.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 #include "companions/stereo/ZolStereo.h"
 
 #include <algorithm>

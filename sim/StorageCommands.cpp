@@ -1,6 +1,6 @@
 #include "sim/StorageCommands.h"
 
-#include "platform/kernel/Errors.h"
+#include "platform/include/kernel/Errors.h"
 #include "sim/ScriptWords.h"
 #include "sim/Simulator.h"
 #include "platform/storage/StorageManager.h"

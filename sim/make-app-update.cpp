@@ -11,7 +11,7 @@
 #include "sim/Simulator.h"
 #include "shell/upvane/UpdateCopy.h"
 #include "shell/upvane/UpdateMaker.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <unistd.h>
 

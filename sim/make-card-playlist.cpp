@@ -9,7 +9,7 @@
 
 #include "media/audio/AudioBookmark.h"
 #include "sim/CardParameterFile.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <cstdio>
 #include <filesystem>

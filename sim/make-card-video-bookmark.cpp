@@ -9,7 +9,7 @@
 
 #include "sim/CardParameterFile.h"
 #include "media/video/VideoBookmark.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -35,7 +35,7 @@ CZolDogApp& CZolDogApp::Get()
 
 CZolDogApp* zoldog_app_of(kivo::Process& process)
 {
-    return process.local<CZolDogApp*>(&s_app);
+    return s_app.in(process);
 }
 
 void register_zoldog(kivo::Device& device, std::u16string_view image_path)

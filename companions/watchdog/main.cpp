@@ -9,7 +9,7 @@
 #include "phone/app/DialdeckInstall.h"
 #include "platform/storage/ProgramImages.h"
 #include "platform/kernel/RunAlone.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <cstdio>
 #include <filesystem>

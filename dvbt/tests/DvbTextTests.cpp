@@ -6,7 +6,7 @@
 
 #include "platform/storage/CodePages.h"
 #include "world/broadcast/DvbTextWriter.h"
-#include "platform/kernel/Utf8.h"
+#include "platform/include/kernel/Utf8.h"
 #include "dvbt/tests/IconvText.h"
 #include "platform/kernel/tests/TestDevice.h"
 

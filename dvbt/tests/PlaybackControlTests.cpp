@@ -8,7 +8,7 @@
 
 #include "platform/dshow/AudioRenderer.h"
 #include "platform/gdi/Gdi.h"
-#include "platform/kernel/KernelApi.h"
+#include "platform/include/kernel/KernelApi.h"
 #include "platform/chipfilters/RaruTsDemuxer.h"
 #include "dvbt/StreamwellInstall.h"
 #include "platform/chipfilters/TccDvbtTuneFilter.h"

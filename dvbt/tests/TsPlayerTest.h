@@ -16,7 +16,7 @@
 #include "platform/dshow/MediaClasses.h"
 #include "platform/gwes/MessageBoxes.h"
 #include "platform/chipfilters/VendorFilters.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 #include "world/broadcast/Radio.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "platform/storage/tests/DeviceFileFixtures.h"
 
 #include "kitbase/Kitbase.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "libraries/gsm/GsmAlphabet.h"
 #include "libraries/gsm/HexText.h"
 #include "libraries/zolcommon/ZolText.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
 #include "libraries/obex/ObexFolderListing.h"
 
-#include "platform/kernel/Utf8.h"
+#include "platform/include/kernel/Utf8.h"
 
 #include <charconv>
 #include <cstdint>

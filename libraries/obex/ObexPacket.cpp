@@ -1,7 +1,7 @@
 #include "libraries/obex/ObexPacket.h"
 
 #include "libraries/obex/ObexHeaderWalk.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <cstdio>
 

@@ -5,7 +5,7 @@
 #include "libraries/skinkit/SkinLayouts.h"
 #include "libraries/skinkit/SkinkitState.h"
 
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 #include "platform/kernel/Device.h"
 #include "platform/kernel/SimThread.h"
 

@@ -2,7 +2,7 @@
 
 #include "libraries/skinkit/SkinkitState.h"
 
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 namespace skinkit {
 

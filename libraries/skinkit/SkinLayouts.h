@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/kernel/HostMutex.h"
-#include "platform/kernel/DeviceComponent.h"
+#include "platform/include/kernel/DeviceComponent.h"
 #include "platform/include/platform.h"
 
 #include <cstdint>

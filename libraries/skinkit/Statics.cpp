@@ -3,7 +3,7 @@
 #include "libraries/skinkit/SkinDrawing.h"
 #include "libraries/skinkit/SkinkitState.h"
 
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 using namespace skinkit;
 

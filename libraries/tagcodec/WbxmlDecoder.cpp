@@ -1,6 +1,6 @@
 #include "libraries/tagcodec/WbxmlDecoder.h"
 
-#include "platform/kernel/Utf8.h"
+#include "platform/include/kernel/Utf8.h"
 
 #include <algorithm>
 #include <cstring>

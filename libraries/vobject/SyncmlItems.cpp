@@ -1,6 +1,6 @@
 #include "libraries/vobject/SyncmlItems.h"
 
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <array>

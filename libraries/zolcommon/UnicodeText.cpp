@@ -3,7 +3,7 @@
 
 #include "libraries/zolcommon/ZolCommon.h"
 #include "libraries/zolcommon/ZolText.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <cstring>

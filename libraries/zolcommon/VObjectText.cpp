@@ -5,7 +5,7 @@
 
 #include "libraries/zolcommon/ZolCommon.h"
 #include "libraries/zolcommon/ZolText.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include "platform/include/platform.h"
 

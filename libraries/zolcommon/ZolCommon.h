@@ -16,7 +16,7 @@
 
 #include "libraries/phonedriver/PhoneRecords.h"
 
-#include "platform/mfc/CList.h"
+#include "platform/include/mfc/CList.h"
 
 #define ZOLCOMMON_API extern "C" __attribute__((visibility("default")))
 

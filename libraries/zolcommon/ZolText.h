@@ -3,7 +3,7 @@
 // The text helpers behind ZolCommon's exports, for the library itself and for ATgen and Edgekit,
 // which link it: reading and writing the big-endian Unicode form and 8-bit text within their room.
 
-#include "platform/kernel/Types.h"
+#include "platform/include/kernel/Types.h"
 
 #include <string>
 #include <string_view>

@@ -4,7 +4,7 @@
 #include "libraries/obex/ObexPacket.h"
 #include "libraries/zolmanager/ReplyCollector.h"
 #include "platform/bluetooth/BluetoothPeers.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 #include "libraries/zolmanager/ZolRecord.h"
 
 #include <algorithm>

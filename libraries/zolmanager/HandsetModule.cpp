@@ -2,7 +2,7 @@
 
 #include "platform/kernel/Device.h"
 #include "libraries/zolmanager/ManagerCodes.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <array>
 #include <cstring>

@@ -9,7 +9,7 @@
 #include "libraries/zolmanager/PimOperations.h"
 #include "libraries/zolmanager/ReplyCollector.h"
 #include "libraries/zolmanager/SyncOperations.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <cstring>
 

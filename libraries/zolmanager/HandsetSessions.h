@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/kernel/DeviceComponent.h"
+#include "platform/include/kernel/DeviceComponent.h"
 #include "platform/kernel/HostMutex.h"
 #include "libraries/phonedriver/PhoneDriver.h"
 

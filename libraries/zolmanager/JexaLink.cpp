@@ -3,10 +3,10 @@
 #include "platform/kernel/Device.h"
 #include "libraries/zolmanager/HandsetModule.h"
 #include "libraries/phonedriver/JexaExports.h"
-#include "platform/storage/MappingApi.h"
+#include "platform/include/storage/MappingApi.h"
 #include "libraries/zolmanager/ModuleRecords.h"
 #include "libraries/zolmanager/ReplyCollector.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <charconv>
 #include <cstring>

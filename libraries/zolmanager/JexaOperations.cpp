@@ -6,7 +6,7 @@
 #include "libraries/phonedriver/JexaExports.h"
 #include "libraries/zolmanager/JexaLink.h"
 #include "libraries/zolmanager/ModuleRecords.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 #include "platform/include/platform.h"
 
 #include <algorithm>

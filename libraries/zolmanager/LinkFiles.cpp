@@ -6,8 +6,8 @@
 #include "libraries/obex/ObexFrame.h"
 #include "libraries/obex/ObexHeaderWalk.h"
 #include "libraries/obex/ObexPacket.h"
-#include "platform/kernel/ThreadTermination.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/ThreadTermination.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <array>

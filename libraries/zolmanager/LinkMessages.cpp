@@ -4,7 +4,7 @@
 #include "platform/bluetooth/PhoneData.h"
 #include "libraries/atgen/ReplyText.h"
 #include "libraries/zolmanager/PhoneDataRecords.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 namespace kivo {
 

@@ -20,9 +20,10 @@
 #include "libraries/zolmanager/PhonebookCards.h"
 #include "libraries/zolmanager/PhonebookLink.h"
 #include "platform/kernel/Process.h"
+#include "platform/include/kernel/ProcessLocal.h"
 #include "platform/bluetooth/BluetoothPeers.h"
 #include "libraries/zolmanager/SyncItemRecords.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 #include "libraries/zolmanager/ZolRecord.h"
 
 #include <algorithm>

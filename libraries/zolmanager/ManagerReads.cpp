@@ -13,7 +13,7 @@
 #include "libraries/zolmanager/SyncItemRecords.h"
 #include "platform/bluetooth/BluetoothPeers.h"
 #include "platform/kernel/Device.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,13 +3,13 @@
 #include "platform/kernel/Device.h"
 #include "libraries/zolmanager/HandsetOperations.h"
 #include "libraries/zolmanager/JexaLink.h"
-#include "platform/kernel/KernelApi.h"
+#include "platform/include/kernel/KernelApi.h"
 #include "libraries/zolmanager/ManagerCodes.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/SimThread.h"
 #include "platform/bluetooth/BluetoothPeers.h"
 #include "libraries/zolmanager/PhoneDataRecords.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 #include "libraries/zolmanager/ZolRecord.h"
 
 #include <algorithm>

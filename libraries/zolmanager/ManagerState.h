@@ -6,7 +6,7 @@
 #include "platform/bluetooth/PhoneObserver.h"
 #include "platform/kernel/SimCondition.h"
 #include "platform/kernel/SimMutex.h"
-#include "platform/kernel/Types.h"
+#include "platform/include/kernel/Types.h"
 #include "libraries/zolmanager/ZolManagerU.h"
 
 #include <cstdint>

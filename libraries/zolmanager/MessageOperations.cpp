@@ -2,7 +2,7 @@
 
 #include "libraries/zolmanager/HandsetModule.h"
 #include "libraries/zolmanager/LinkMessages.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <charconv>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "libraries/zolmanager/DeviceFiles.h"
 #include "platform/include/platform.h"
 
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <array>

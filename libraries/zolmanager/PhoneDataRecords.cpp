@@ -1,6 +1,6 @@
 #include "libraries/zolmanager/PhoneDataRecords.h"
 
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <cstring>
 

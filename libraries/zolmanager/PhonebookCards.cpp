@@ -5,7 +5,7 @@
 #include "libraries/zolmanager/PhoneDataRecords.h"
 #include "libraries/vobject/SyncmlItems.h"
 #include "libraries/zolcommon/VObjectText.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 #include "libraries/zolcommon/ZolCommon.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "libraries/zolmanager/PimOperations.h"
 
 #include "libraries/zolmanager/ModuleRecords.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <charconv>

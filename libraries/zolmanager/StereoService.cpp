@@ -1,7 +1,7 @@
 #include "libraries/zolmanager/StereoService.h"
 
 #include "platform/kernel/Device.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 #include "platform/include/platform.h"
 
 namespace kivo {

@@ -2,7 +2,7 @@
 
 #include "libraries/zolmanager/PhoneDataRecords.h"
 #include "libraries/vobject/SyncmlItems.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 namespace kivo {
 

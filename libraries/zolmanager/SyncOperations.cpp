@@ -5,7 +5,7 @@
 #include "libraries/zolmanager/HandsetModule.h"
 #include "libraries/zolmanager/SyncAnchors.h"
 #include "libraries/vobject/SyncmlItems.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <charconv>

@@ -43,7 +43,7 @@ CDialdeckApp& CDialdeckApp::Get()
 
 CDialdeckApp* dialdeck_app_of(kivo::Process& process)
 {
-    return process.local<CDialdeckApp*>(&s_app);
+    return s_app.in(process);
 }
 
 BOOL CDialdeckApp::InitInstance()

@@ -5,7 +5,7 @@
 #include "phone/skin/PhoneSkinTree.h"
 #include "platform/bluetooth/PhoneData.h"
 #include "phone/core/StoredFiles.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 #include "platform/include/platform.h"
 
 #include <cmath>

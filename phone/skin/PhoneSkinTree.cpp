@@ -5,7 +5,7 @@
 #include "platform/kernel/Device.h"
 #include "platform/storage/FileSystem.h"
 #include "platform/gdi/Gdi.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 #include "platform/include/platform.h"
 
 #include <set>

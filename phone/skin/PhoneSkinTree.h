@@ -4,7 +4,7 @@
 // skin files and pictures in "skin\default\", the language files in "Lang\". Tests and the
 // simulator install them into a device root.
 
-#include "platform/gdi/BitmapCanvas.h"
+#include "platform/include/gdi/BitmapCanvas.h"
 
 #include <functional>
 #include <string>

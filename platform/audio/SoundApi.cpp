@@ -1,9 +1,9 @@
-#include "platform/audio/SoundApi.h"
+#include "platform/include/audio/SoundApi.h"
 
 #include "platform/kernel/Device.h"
-#include "platform/kernel/Errors.h"
-#include "platform/gwes/GwesApi.h"
-#include "platform/kernel/KernelApi.h"
+#include "platform/include/kernel/Errors.h"
+#include "platform/include/gwes/GwesApi.h"
+#include "platform/include/kernel/KernelApi.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/SimThread.h"
 #include "platform/audio/SoundDevice.h"

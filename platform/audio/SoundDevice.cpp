@@ -1,7 +1,7 @@
 #include "platform/audio/SoundDevice.h"
 
 #include "platform/kernel/Device.h"
-#include "platform/gwes/GwesApi.h"
+#include "platform/include/gwes/GwesApi.h"
 #include "platform/kernel/HostFiles.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/SimThread.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/audio/SoundApi.h"
+#include "platform/include/audio/SoundApi.h"
 #include "platform/audio/SoundMixer.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "platform/bluetooth/PhoneData.h"
 #include "platform/bluetooth/PhoneObserver.h"
 #include "platform/bluetooth/PhoneWorld.h"
-#include "platform/kernel/DeviceComponent.h"
+#include "platform/include/kernel/DeviceComponent.h"
 
 #include <atomic>
 #include <cstdint>

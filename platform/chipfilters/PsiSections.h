@@ -5,7 +5,7 @@
 // Nothing here needs a device; the filter runs it on its own thread.
 
 #include "platform/chipfilters/Crc32.h"
-#include "platform/chipfilters/PsiRecords.h"
+#include "platform/include/chipfilters/PsiRecords.h"
 #include "platform/chipfilters/TransportPacket.h"
 
 #include <array>

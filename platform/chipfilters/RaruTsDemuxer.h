@@ -4,7 +4,7 @@
 #include "platform/chipfilters/FilterControl.h"
 #include "platform/kernel/HostMutex.h"
 #include "platform/chipfilters/TransportStreamDemux.h"
-#include "platform/chipfilters/VendorTvApi.h"
+#include "platform/include/chipfilters/VendorTvApi.h"
 
 #include <array>
 #include <string_view>

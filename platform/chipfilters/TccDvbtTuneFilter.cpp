@@ -2,11 +2,11 @@
 
 #include "platform/drivers/Board.h"
 #include "platform/kernel/Device.h"
-#include "platform/kernel/Errors.h"
-#include "platform/storage/FileApi.h"
+#include "platform/include/kernel/Errors.h"
+#include "platform/include/storage/FileApi.h"
 #include "platform/storage/FileObject.h"
 #include "platform/storage/FileSystem.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 #include "platform/chipfilters/TunerAir.h"
 
 #include <algorithm>

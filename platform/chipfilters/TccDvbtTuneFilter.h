@@ -7,7 +7,7 @@
 #include "platform/kernel/SimCondition.h"
 #include "platform/kernel/SimMutex.h"
 #include "platform/chipfilters/MultiplexSource.h"
-#include "platform/chipfilters/VendorTvApi.h"
+#include "platform/include/chipfilters/VendorTvApi.h"
 
 #include <memory>
 #include <optional>

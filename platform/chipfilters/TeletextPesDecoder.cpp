@@ -1,7 +1,7 @@
 #include "platform/chipfilters/TeletextPesDecoder.h"
 
 #include "platform/chipfilters/TeletextCoding.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <cstring>

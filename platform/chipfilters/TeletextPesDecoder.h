@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/chipfilters/TeletextRecords.h"
+#include "platform/include/chipfilters/TeletextRecords.h"
 
 #include <cstdint>
 #include <functional>

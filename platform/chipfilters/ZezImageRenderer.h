@@ -2,7 +2,7 @@
 
 #include "platform/chipfilters/FilterControl.h"
 #include "platform/dshow/RendererFilter.h"
-#include "platform/chipfilters/VendorTvApi.h"
+#include "platform/include/chipfilters/VendorTvApi.h"
 
 #include <atomic>
 

@@ -3,7 +3,7 @@
 #include "platform/chipfilters/ElementaryStreamDecoder.h"
 #include "platform/chipfilters/FilterControl.h"
 #include "platform/dshow/TransformFilter.h"
-#include "platform/chipfilters/VendorTvApi.h"
+#include "platform/include/chipfilters/VendorTvApi.h"
 
 #include <atomic>
 

@@ -4,7 +4,7 @@
 #include "platform/chipfilters/FilterControl.h"
 #include "platform/dshow/TransformFilter.h"
 #include "platform/chipfilters/SequenceHeaderScan.h"
-#include "platform/chipfilters/VendorTvApi.h"
+#include "platform/include/chipfilters/VendorTvApi.h"
 
 #include <array>
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "platform/chipfilters/ZezPsiParser.h"
 
-#include "platform/kernel/KernelApi.h"
+#include "platform/include/kernel/KernelApi.h"
 
 #include <mutex>
 

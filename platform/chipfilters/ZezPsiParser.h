@@ -3,7 +3,7 @@
 #include "platform/dshow/Filter.h"
 #include "platform/chipfilters/FilterControl.h"
 #include "platform/chipfilters/PsiSections.h"
-#include "platform/chipfilters/VendorTvApi.h"
+#include "platform/include/chipfilters/VendorTvApi.h"
 
 #include <deque>
 #include <vector>

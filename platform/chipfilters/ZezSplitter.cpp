@@ -1,6 +1,6 @@
 #include "platform/chipfilters/ZezSplitter.h"
 
-#include "platform/chipfilters/VendorTvApi.h"
+#include "platform/include/chipfilters/VendorTvApi.h"
 
 namespace kivo {
 

@@ -5,7 +5,7 @@
 #include "platform/kernel/SimCondition.h"
 #include "platform/kernel/SimMutex.h"
 #include "platform/chipfilters/TeletextPesDecoder.h"
-#include "platform/chipfilters/VendorTvApi.h"
+#include "platform/include/chipfilters/VendorTvApi.h"
 
 #include <deque>
 

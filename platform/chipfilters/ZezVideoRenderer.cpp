@@ -2,7 +2,7 @@
 
 #include "platform/com/ComClassTable.h"
 #include "platform/kernel/Device.h"
-#include "platform/kernel/Errors.h"
+#include "platform/include/kernel/Errors.h"
 #include "platform/dshow/FilterCatalog.h"
 #include "platform/chipfilters/VendorFilters.h"
 #include "platform/chipfilters/ZezImageRenderer.h"
@@ -10,7 +10,7 @@
 #include "platform/chipfilters/ZezTeletextDecoder.h"
 #include "platform/chipfilters/ZezPsiParser.h"
 #include "platform/gdi/Gdi.h"
-#include "platform/kernel/KernelApi.h"
+#include "platform/include/kernel/KernelApi.h"
 #include "platform/chipfilters/RaruTsDemuxer.h"
 #include "platform/chipfilters/VendorNullRenderer.h"
 #include "platform/chipfilters/ZezMp2AudioDecoder.h"

@@ -7,7 +7,7 @@
 #include "platform/kernel/SimMutex.h"
 #include "platform/chipfilters/VideoPicture.h"
 #include "platform/gdi/VideoPlane.h"
-#include "platform/chipfilters/VendorVideoApi.h"
+#include "platform/include/chipfilters/VendorVideoApi.h"
 
 #include <optional>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "platform/com/ComApartments.h"
 
-#include "platform/com/ComApi.h"
+#include "platform/include/com/ComApi.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/SimThread.h"
 

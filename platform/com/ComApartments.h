@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/com/ComTypes.h"
-#include "platform/kernel/DeviceComponent.h"
+#include "platform/include/com/ComTypes.h"
+#include "platform/include/kernel/DeviceComponent.h"
 #include "platform/kernel/HostMutex.h"
 
 #include <map>

@@ -1,4 +1,4 @@
-#include "platform/com/ComApi.h"
+#include "platform/include/com/ComApi.h"
 
 #include "platform/com/ComApartments.h"
 #include "platform/com/ComClassTable.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/com/ComObject.h"
-#include "platform/com/ComTypes.h"
-#include "platform/kernel/DeviceComponent.h"
+#include "platform/include/com/ComObject.h"
+#include "platform/include/com/ComTypes.h"
+#include "platform/include/kernel/DeviceComponent.h"
 #include "platform/kernel/HostMutex.h"
 
 #include <atomic>

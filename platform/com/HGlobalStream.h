@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/com/GlobalMemory.h"
-#include "platform/com/StreamApi.h"
+#include "platform/include/com/StreamApi.h"
 
 namespace kivo {
 

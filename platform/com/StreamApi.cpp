@@ -1,13 +1,13 @@
-#include "platform/com/StreamApi.h"
+#include "platform/include/com/StreamApi.h"
 
 #include "platform/com/GlobalMemory.h"
 #include "platform/com/HGlobalStream.h"
 #include "platform/kernel/Device.h"
-#include "platform/kernel/Errors.h"
-#include "platform/kernel/KernelApi.h"
+#include "platform/include/kernel/Errors.h"
+#include "platform/include/kernel/KernelApi.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/SimThread.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 using namespace kivo;
 

@@ -1,6 +1,6 @@
 #include "platform/drivers/BluetoothCardDriver.h"
 
-#include "platform/kernel/Errors.h"
+#include "platform/include/kernel/Errors.h"
 
 namespace kivo {
 

@@ -1,9 +1,9 @@
-#include "platform/drivers/CeddkApi.h"
+#include "platform/include/drivers/CeddkApi.h"
 
 #include "platform/drivers/Board.h"
 #include "platform/kernel/Device.h"
 #include "platform/drivers/FrameBuffer.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 using namespace kivo;
 

@@ -1,7 +1,7 @@
 #include "platform/drivers/DiskDriver.h"
 
 #include "platform/kernel/Device.h"
-#include "platform/drivers/DriverApi.h"
+#include "platform/include/drivers/DriverApi.h"
 
 #include <algorithm>
 #include <cstring>

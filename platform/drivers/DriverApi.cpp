@@ -1,12 +1,12 @@
-#include "platform/drivers/DriverApi.h"
+#include "platform/include/drivers/DriverApi.h"
 
 #include "platform/kernel/Device.h"
 #include "platform/drivers/DriverOpen.h"
-#include "platform/kernel/KernelApi.h"
+#include "platform/include/kernel/KernelApi.h"
 #include "platform/kernel/Process.h"
 #include "platform/drivers/StreamDriver.h"
 #include "platform/drivers/SystemRequests.h"
-#include "platform/registry/RegistryApi.h"
+#include "platform/include/registry/RegistryApi.h"
 
 #include <optional>
 #include <span>

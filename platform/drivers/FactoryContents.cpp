@@ -2,8 +2,8 @@
 
 #include "platform/kernel/Device.h"
 #include "platform/drivers/DiskDriver.h"
-#include "platform/drivers/DriverApi.h"
-#include "platform/registry/RegistryApi.h"
+#include "platform/include/drivers/DriverApi.h"
+#include "platform/include/registry/RegistryApi.h"
 
 #include <algorithm>
 #include <filesystem>

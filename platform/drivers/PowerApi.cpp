@@ -1,7 +1,7 @@
-#include "platform/drivers/PowerApi.h"
+#include "platform/include/drivers/PowerApi.h"
 
 #include "platform/kernel/Device.h"
-#include "platform/kernel/KernelApi.h"
+#include "platform/include/kernel/KernelApi.h"
 #include "platform/drivers/PointToPointQueue.h"
 #include "platform/drivers/PowerNotifications.h"
 #include "platform/kernel/Process.h"

@@ -2,7 +2,7 @@
 
 #include "platform/kernel/Device.h"
 #include "platform/drivers/DriverOpen.h"
-#include "platform/kernel/Errors.h"
+#include "platform/include/kernel/Errors.h"
 #include "platform/kernel/StreamDriverTable.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "platform/drivers/BluetoothCardDriver.h"
 #include "platform/kernel/Device.h"
 #include "platform/drivers/DiskDriver.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 namespace kivo {
 

@@ -3,7 +3,7 @@
 #include "platform/com/ComClassTable.h"
 #include "platform/kernel/Device.h"
 #include "platform/dshow/FilterCatalog.h"
-#include "platform/kernel/ThreadTermination.h"
+#include "platform/include/kernel/ThreadTermination.h"
 
 #include <algorithm>
 #include <cmath>

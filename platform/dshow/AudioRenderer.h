@@ -2,7 +2,7 @@
 
 #include "platform/kernel/HostMutex.h"
 #include "platform/dshow/RendererFilter.h"
-#include "platform/audio/SoundApi.h"
+#include "platform/include/audio/SoundApi.h"
 #include "platform/kernel/Trace.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "platform/dshow/Filter.h"
 
-#include "platform/com/ComApi.h"
+#include "platform/include/com/ComApi.h"
 #include "platform/kernel/Device.h"
 #include "platform/dshow/ListEnumerator.h"
 #include "platform/kernel/Process.h"

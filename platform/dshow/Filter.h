@@ -11,7 +11,7 @@
 // calls out (downstream, into the graph's event sink, into an application's callback).
 
 #include "platform/com/ComRef.h"
-#include "platform/dshow/DShowApi.h"
+#include "platform/include/dshow/DShowApi.h"
 #include "platform/kernel/HostMutex.h"
 #include "platform/dshow/MediaType.h"
 #include "platform/kernel/SimCondition.h"

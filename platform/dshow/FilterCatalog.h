@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/dshow/DShowApi.h"
-#include "platform/kernel/DeviceComponent.h"
+#include "platform/include/dshow/DShowApi.h"
+#include "platform/include/kernel/DeviceComponent.h"
 #include "platform/kernel/HostMutex.h"
 
 #include <string>

@@ -2,10 +2,10 @@
 
 #include "platform/com/ComClassTable.h"
 #include "platform/kernel/Device.h"
-#include "platform/gwes/GwesApi.h"
+#include "platform/include/gwes/GwesApi.h"
 #include "platform/dshow/ListEnumerator.h"
-#include "platform/kernel/ThreadTermination.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/ThreadTermination.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/com/ComObject.h"
+#include "platform/include/com/ComObject.h"
 
 #include <utility>
 #include <vector>

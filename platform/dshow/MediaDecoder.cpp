@@ -4,7 +4,7 @@
 #include "platform/dshow/FfmpegSetup.h"
 #include "platform/dshow/MediaStreamKind.h"
 #include "platform/dshow/MediaTime.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,13 +1,13 @@
 #include "platform/dshow/MediaFile.h"
 
 #include "platform/kernel/Device.h"
-#include "platform/storage/FileApi.h"
-#include "platform/kernel/KernelApi.h"
+#include "platform/include/storage/FileApi.h"
+#include "platform/include/kernel/KernelApi.h"
 #include "platform/dshow/FfmpegSetup.h"
 #include "platform/dshow/MediaStreamKind.h"
 #include "platform/dshow/MediaTime.h"
-#include "platform/kernel/ThreadTermination.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/ThreadTermination.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 

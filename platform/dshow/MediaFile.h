@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/dshow/FfmpegSetup.h"
-#include "platform/com/ComTypes.h"
-#include "platform/kernel/Types.h"
+#include "platform/include/com/ComTypes.h"
+#include "platform/include/kernel/Types.h"
 
 #include <deque>
 #include <memory>

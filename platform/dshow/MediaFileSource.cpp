@@ -3,7 +3,7 @@
 #include "platform/dshow/FfmpegPointers.h"
 #include "platform/dshow/MediaDecoder.h"
 #include "platform/dshow/MediaTime.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/dshow/DShowApi.h"
+#include "platform/include/dshow/DShowApi.h"
 
 #include <cstdint>
 #include <cstring>

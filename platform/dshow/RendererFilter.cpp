@@ -1,6 +1,6 @@
 #include "platform/dshow/RendererFilter.h"
 
-#include "platform/kernel/KernelApi.h"
+#include "platform/include/kernel/KernelApi.h"
 
 #include <mutex>
 #include <utility>

@@ -7,7 +7,7 @@
 
 #include "platform/kernel/HostMutex.h"
 #include "platform/kernel/Trace.h"
-#include "platform/dshow/DShowApi.h"
+#include "platform/include/dshow/DShowApi.h"
 
 #include <string>
 #include <vector>

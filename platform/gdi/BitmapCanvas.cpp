@@ -1,7 +1,11 @@
-#include "platform/gdi/BitmapCanvas.h"
+#include "platform/include/gdi/BitmapCanvas.h"
 
+#include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Colour.h"
+#include "platform/gdi/FontEngine.h"
+#include "platform/gdi/Surface.h"
 #include "platform/gdi/TextPainter.h"
+#include "platform/kernel/Region.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,17 +13,38 @@
 
 namespace kivo {
 
+struct BitmapCanvas::Target {
+    Surface surface;
+    Region all;
+    FontEngine& fonts;
+};
+
 BitmapCanvas::BitmapCanvas(Bitmap& bitmap, FontEngine& fonts)
-    : m_surface(bitmap.surface())
-    , m_all(bitmap.surface().bounds())
-    , m_fonts(fonts)
+    : m_target(std::make_unique<Target>(Target { bitmap.surface(), Region(bitmap.surface().bounds()), fonts }))
 {
+}
+
+BitmapCanvas::~BitmapCanvas() = default;
+
+int BitmapCanvas::width() const
+{
+    return m_target->surface.width();
+}
+
+int BitmapCanvas::height() const
+{
+    return m_target->surface.height();
+}
+
+RECT BitmapCanvas::bounds() const
+{
+    return m_target->surface.bounds();
 }
 
 void BitmapCanvas::plot(int x, int y, COLORREF colour)
 {
     if (x >= 0 && y >= 0 && x < width() && y < height())
-        m_surface.set(x, y, rgb565_of_colorref(colour));
+        m_target->surface.set(x, y, rgb565_of_colorref(colour));
 }
 
 void BitmapCanvas::fill(COLORREF colour)
@@ -29,7 +54,7 @@ void BitmapCanvas::fill(COLORREF colour)
 
 void BitmapCanvas::fill_rect(const RECT& rect, COLORREF colour)
 {
-    m_surface.fill(rect, rgb565_of_colorref(colour), m_all);
+    m_target->surface.fill(rect, rgb565_of_colorref(colour), m_target->all);
 }
 
 void BitmapCanvas::frame_rect(const RECT& rect, COLORREF colour, int thickness)
@@ -137,12 +162,12 @@ void BitmapCanvas::label(const RECT& rect, std::u16string_view text, COLORREF co
     LOGFONT logical {};
     logical.lfHeight = height;
     logical.lfWeight = bold ? FW_BOLD : FW_NORMAL;
-    TextPainter painter(m_fonts, m_fonts.style_for(logical));
+    TextPainter painter(m_target->fonts, m_target->fonts.style_for(logical));
     int x = rect.left + (rect.right - rect.left - painter.width(text)) / 2;
     int y = rect.top + (rect.bottom - rect.top - painter.style().height()) / 2;
     Region clip(rect);
     clip.intersect(bounds());
-    painter.draw(m_surface, clip, x, y, text, rgb565_of_colorref(colour));
+    painter.draw(m_target->surface, clip, x, y, text, rgb565_of_colorref(colour));
 }
 
 } // namespace kivo

@@ -1,11 +1,11 @@
-#include "platform/gdi/GdiApi.h"
+#include "platform/include/gdi/GdiApi.h"
 
-#include "platform/storage/FileApi.h"
-#include "platform/gwes/GwesApi.h"
+#include "platform/include/storage/FileApi.h"
+#include "platform/include/gwes/GwesApi.h"
 
 #include "platform/gdi/BmpFile.h"
 #include "platform/gdi/GdiCall.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 #include "platform/storage/WholeFile.h"
 
 #include <optional>

@@ -1,7 +1,7 @@
 #include "platform/gdi/BmpFile.h"
 
 #include "platform/gdi/Colour.h"
-#include "platform/kernel/Errors.h"
+#include "platform/include/kernel/Errors.h"
 
 #include <array>
 #include <bit>

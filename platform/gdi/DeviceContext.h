@@ -3,7 +3,7 @@
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Brush.h"
 #include "platform/gdi/Font.h"
-#include "platform/gdi/GdiApi.h"
+#include "platform/include/gdi/GdiApi.h"
 #include "platform/kernel/KernelObject.h"
 #include "platform/gdi/Pen.h"
 #include "platform/kernel/Region.h"

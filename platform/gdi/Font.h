@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/gdi/FontEngine.h"
-#include "platform/gdi/GdiApi.h"
+#include "platform/include/gdi/GdiApi.h"
 #include "platform/gdi/GdiObject.h"
 
 namespace kivo {

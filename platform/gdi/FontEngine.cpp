@@ -1,6 +1,6 @@
 #include "platform/gdi/FontEngine.h"
 
-#include "platform/gdi/GdiApi.h"
+#include "platform/include/gdi/GdiApi.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -1,8 +1,8 @@
 #include "platform/gdi/Gdi.h"
 
 #include "platform/gwes/DrawingCalls.h"
-#include "platform/gdi/GdiApi.h"
-#include "platform/gwes/GwesApi.h"
+#include "platform/include/gdi/GdiApi.h"
+#include "platform/include/gwes/GwesApi.h"
 #include "platform/gwes/PaintTargets.h"
 
 #include "platform/gdi/Bitmap.h"

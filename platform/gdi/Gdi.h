@@ -1,13 +1,13 @@
 #pragma once
 
-#include "platform/kernel/DeviceComponent.h"
+#include "platform/include/kernel/DeviceComponent.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/DrawLog.h"
 #include "platform/gdi/FontEngine.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/kernel/HostMutex.h"
 #include "platform/kernel/Region.h"
-#include "platform/gdi/ResourceTable.h"
+#include "platform/include/gdi/ResourceTable.h"
 #include "platform/gdi/Surface.h"
 
 #include <array>

@@ -1,6 +1,6 @@
-#include "platform/gdi/GdiApi.h"
+#include "platform/include/gdi/GdiApi.h"
 
-#include "platform/gwes/GwesApi.h"
+#include "platform/include/gwes/GwesApi.h"
 #include "platform/gwes/PaintTargets.h"
 
 #include "platform/gdi/Bitmap.h"
@@ -10,7 +10,7 @@
 #include "platform/gdi/Pen.h"
 #include "platform/gdi/Raster.h"
 #include "platform/gdi/RegionObject.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 #include "platform/kernel/Device.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Gdi.h"
-#include "platform/kernel/KernelApi.h"
+#include "platform/include/kernel/KernelApi.h"
 #include "platform/kernel/Process.h"
 
 #include <memory>

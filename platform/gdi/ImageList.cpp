@@ -2,11 +2,11 @@
 // process, and every copy goes through BitBlt and TransparentBlt, which take the drawing lock
 // themselves.
 
-#include "platform/gdi/GdiApi.h"
-#include "platform/gwes/GwesApi.h"
+#include "platform/include/gdi/GdiApi.h"
+#include "platform/include/gwes/GwesApi.h"
 
 #include "platform/kernel/Device.h"
-#include "platform/kernel/KernelApi.h"
+#include "platform/include/kernel/KernelApi.h"
 #include "platform/kernel/KernelObject.h"
 #include "platform/kernel/Process.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/gdi/GdiObject.h"
-#include "platform/kernel/Types.h"
+#include "platform/include/kernel/Types.h"
 
 namespace kivo {
 

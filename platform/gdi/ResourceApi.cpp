@@ -1,8 +1,8 @@
-#include "platform/gdi/GdiApi.h"
+#include "platform/include/gdi/GdiApi.h"
 
 #include "platform/gdi/GdiCall.h"
 #include "platform/gdi/Icon.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 

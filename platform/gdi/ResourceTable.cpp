@@ -1,18 +1,31 @@
-#include "platform/gdi/ResourceTable.h"
+#include "platform/include/gdi/ResourceTable.h"
+
+#include "platform/gdi/Bitmap.h"
+#include "platform/include/gdi/BitmapCanvas.h"
+#include "platform/gdi/FontEngine.h"
+#include "platform/kernel/HostMutex.h"
 
 #include "platform/kernel/Device.h"
 #include "platform/kernel/SimThread.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace kivo {
+
+ResourceTable::ResourceTable()
+    : m_lock(std::make_unique<HostMutex>(LockRank::ResourceTable))
+{
+}
+
+ResourceTable::~ResourceTable() = default;
 
 bool ResourceTable::add(std::map<UINT, Picture>& pictures, const char* kind, UINT id, int width, int height, Painter painter)
 {
     bool added = false;
     {
-        std::lock_guard guard(m_lock);
+        std::lock_guard guard(*m_lock);
         added = pictures.try_emplace(id, Picture { width, height, std::move(painter), nullptr }).second;
     }
     if (!added) {
@@ -34,13 +47,13 @@ bool ResourceTable::add_icon(UINT id, int width, int height, Painter painter)
 
 void ResourceTable::add_string(UINT id, std::u16string text)
 {
-    std::lock_guard guard(m_lock);
+    std::lock_guard guard(*m_lock);
     m_strings.insert_or_assign(id, std::move(text));
 }
 
 std::shared_ptr<Bitmap> ResourceTable::load(std::map<UINT, Picture>& pictures, UINT id, FontEngine& fonts)
 {
-    std::lock_guard guard(m_lock);
+    std::lock_guard guard(*m_lock);
     auto it = pictures.find(id);
     if (it == pictures.end())
         return nullptr;
@@ -70,13 +83,13 @@ std::shared_ptr<Bitmap> ResourceTable::load_icon(UINT id, FontEngine& fonts)
 
 uint64_t ResourceTable::loads() const
 {
-    std::lock_guard guard(m_lock);
+    std::lock_guard guard(*m_lock);
     return m_loads;
 }
 
 std::optional<std::u16string> ResourceTable::string(UINT id) const
 {
-    std::lock_guard guard(m_lock);
+    std::lock_guard guard(*m_lock);
     auto it = m_strings.find(id);
     if (it == m_strings.end())
         return std::nullopt;

@@ -1,4 +1,4 @@
-#include "platform/gdi/GdiApi.h"
+#include "platform/include/gdi/GdiApi.h"
 
 #include "platform/gdi/Colour.h"
 #include "platform/gdi/Font.h"

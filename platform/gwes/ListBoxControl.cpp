@@ -3,7 +3,7 @@
 #include "platform/gwes/ControlPainter.h"
 #include "platform/gwes/ControlState.h"
 #include "platform/gwes/Controls.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/gwes/GwesApi.h"
+#include "platform/include/gwes/GwesApi.h"
 
 namespace kivo {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/gwes/GwesApi.h"
-#include "platform/kernel/DeviceComponent.h"
+#include "platform/include/gwes/GwesApi.h"
+#include "platform/include/kernel/DeviceComponent.h"
 #include "platform/kernel/Trace.h"
 
 #include <cstdint>

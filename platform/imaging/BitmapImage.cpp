@@ -5,7 +5,7 @@
 #include "platform/imaging/PixelFormats.h"
 #include "platform/imaging/SinkTransfer.h"
 
-#include "platform/gdi/GdiApi.h"
+#include "platform/include/gdi/GdiApi.h"
 
 #include <cmath>
 #include <cstring>

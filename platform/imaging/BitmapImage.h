@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/imaging/ImagingApi.h"
+#include "platform/include/imaging/ImagingApi.h"
 #include "platform/imaging/Picture.h"
 
 #include <optional>

@@ -4,9 +4,9 @@
 #include "platform/imaging/PictureCodec.h"
 #include "platform/imaging/PixelFormats.h"
 
-#include "platform/kernel/Errors.h"
-#include "platform/kernel/KernelApi.h"
-#include "platform/storage/FileApi.h"
+#include "platform/include/kernel/Errors.h"
+#include "platform/include/kernel/KernelApi.h"
+#include "platform/include/storage/FileApi.h"
 
 #include <new>
 

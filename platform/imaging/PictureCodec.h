@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/imaging/ImagingApi.h"
+#include "platform/include/imaging/ImagingApi.h"
 #include "platform/imaging/Picture.h"
 
-#include "platform/kernel/Errors.h"
+#include "platform/include/kernel/Errors.h"
 
 #include <cstdint>
 #include <memory>

@@ -3,15 +3,21 @@ cmake_minimum_required(VERSION 3.25)
 # The house's include rules, checked over the whole source tree (cmake -DTOP=<top folder> -P):
 # - every quoted include names its file by the path from the top folder;
 # - no two headers share a file name, so a name alone says which file is meant;
-# - nothing of the platform includes the world around the device (world/): the world reaches the
-#   device only through the interfaces a real peer uses, and whoever runs the device wires them
-#   (the simulator, a program's runner, a test that runs a device with its world around it);
-# - the system's code reaches the layer only through platform/include and the public headers of
-#   the outside libraries it links, never a stand-in's insides. What runs a device of its own (a
-#   program's runner, an installer, the phone skin's maker) and the tests drive the layer, and may.
+# - the platform includes nothing above it: not the world around the device (world/), which
+#   reaches the device only through the interfaces a real peer uses and is wired by whoever runs
+#   the device (the simulator, a program's runner, a test that runs a device with its world around
+#   it), nor the outside libraries, the programs outside the suite or the system, which stand on
+#   the layer. The platform's own tests run a device with all of that around it, and may;
+# - the public headers (platform/include) include only each other, so that whoever reaches one
+#   reaches nothing of the stand-ins' insides through it;
+# - the system's code reaches the layer only through platform/include (and the outside libraries
+#   through their own public headers), never a stand-in's insides. What runs a device of its own
+#   (a program's runner, an installer, the phone skin's maker) and the tests drive the layer, and
+#   may.
 
 set(system_folders support shell kitbase phone companions handsets syncml dvbt tv player media)
-set(outside_libraries skinkit zolmanager obex beamlib tagcodec zolcommon atgen edgekit nav shell gsm)
+set(above_the_platform libraries programs world ${system_folders})
+list(JOIN above_the_platform "|" above_the_platform)
 set(drivers_of_a_device "/tests/" "Run\\.cpp$" "/main\\.cpp$" "Install\\.cpp$" "^phone/skin/")
 
 file(GLOB top_entries RELATIVE ${TOP} ${TOP}/*)
@@ -50,13 +56,12 @@ foreach(source IN LISTS sources)
         string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" included "${line}")
         if(NOT EXISTS ${TOP}/${included})
             list(APPEND faults "${source}: \"${included}\" is not a path from the top folder")
-        elseif(top_folder STREQUAL "platform" AND NOT source MATCHES "/tests/" AND included MATCHES "^world/")
-            list(APPEND faults "${source}: the platform includes the world's \"${included}\"")
-        elseif(system_code AND included MATCHES "^platform/([^/]+)/")
-            set(folder ${CMAKE_MATCH_1})
-            if(NOT folder STREQUAL "include" AND NOT folder IN_LIST outside_libraries)
-                list(APPEND faults "${source}: system code includes the layer's insides \"${included}\"")
-            endif()
+        elseif(top_folder STREQUAL "platform" AND NOT source MATCHES "/tests/" AND included MATCHES "^(${above_the_platform})/")
+            list(APPEND faults "${source}: the platform includes \"${included}\" from above it")
+        elseif(source MATCHES "^platform/include/.*\\.h$" AND NOT included MATCHES "^platform/include/")
+            list(APPEND faults "${source}: a public header includes the layer's insides \"${included}\"")
+        elseif(system_code AND included MATCHES "^platform/" AND NOT included MATCHES "^platform/include/")
+            list(APPEND faults "${source}: system code includes the layer's insides \"${included}\"")
         endif()
     endforeach()
 endforeach()

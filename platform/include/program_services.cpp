@@ -4,6 +4,7 @@
 #include "platform/kernel/Device.h"
 #include "platform/drivers/FrameBuffer.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/kernel/HostMutex.h"
 
 namespace kivo {
 

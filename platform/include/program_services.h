@@ -7,13 +7,12 @@
 
 #include "platform/include/platform.h"
 
-#include "platform/gdi/BitmapCanvas.h"
-#include "platform/gdi/ResourceTable.h"
-#include "platform/kernel/HostMutex.h"
-#include "platform/kernel/Process.h"
-#include "platform/kernel/ThreadTermination.h"
-#include "platform/kernel/WideText.h"
-#include "platform/mfc/DialogTemplates.h"
+#include "platform/include/gdi/BitmapCanvas.h"
+#include "platform/include/gdi/ResourceTable.h"
+#include "platform/include/kernel/ProcessLocal.h"
+#include "platform/include/kernel/ThreadTermination.h"
+#include "platform/include/kernel/WideText.h"
+#include "platform/include/mfc/DialogTemplates.h"
 
 #include <cstddef>
 #include <functional>
@@ -24,6 +23,7 @@
 namespace kivo {
 
 class Device;
+class HostMutex;
 
 // A program's entry, run on its main thread with its command line; answers the exit code.
 using ProgramEntry = std::function<int(std::u16string_view command_line)>;

@@ -1,6 +1,6 @@
-#include "platform/kernel/CrtRandom.h"
+#include "platform/include/kernel/CrtRandom.h"
 
-#include "platform/kernel/Process.h"
+#include "platform/include/kernel/ProcessLocal.h"
 
 namespace {
 

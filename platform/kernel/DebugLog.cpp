@@ -1,6 +1,6 @@
 #include "platform/kernel/DebugLog.h"
 
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,8 +2,8 @@
 
 #include "platform/kernel/Process.h"
 #include "platform/kernel/SimThread.h"
-#include "platform/kernel/ThreadTermination.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/ThreadTermination.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <cstdio>
 #include <cstdlib>

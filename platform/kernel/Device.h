@@ -3,7 +3,7 @@
 #include "platform/kernel/BootLauncher.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/DebugLog.h"
-#include "platform/kernel/DeviceComponent.h"
+#include "platform/include/kernel/DeviceComponent.h"
 #include "platform/kernel/HandleTable.h"
 #include "platform/kernel/HostMutex.h"
 #include "platform/kernel/LocalBlocks.h"
@@ -11,7 +11,7 @@
 #include "platform/kernel/ProgramTable.h"
 #include "platform/kernel/Scheduler.h"
 #include "platform/kernel/Trace.h"
-#include "platform/kernel/Types.h"
+#include "platform/include/kernel/Types.h"
 
 #include <filesystem>
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include "platform/kernel/HostMutex.h"
 #include "platform/kernel/KernelObject.h"
-#include "platform/kernel/Types.h"
+#include "platform/include/kernel/Types.h"
 
 #include <map>
 #include <memory>

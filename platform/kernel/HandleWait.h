@@ -2,7 +2,7 @@
 
 #include "platform/kernel/CallSite.h"
 #include "platform/kernel/KernelObject.h"
-#include "platform/kernel/Types.h"
+#include "platform/include/kernel/Types.h"
 
 #include <memory>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "platform/kernel/KernelApi.h"
+#include "platform/include/kernel/KernelApi.h"
 
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Device.h"
@@ -6,9 +6,9 @@
 #include "platform/kernel/Process.h"
 #include "platform/kernel/SimThread.h"
 #include "platform/kernel/SyncObjects.h"
-#include "platform/kernel/ThreadTermination.h"
-#include "platform/kernel/WideCrt.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/ThreadTermination.h"
+#include "platform/include/kernel/WideCrt.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <cstdarg>

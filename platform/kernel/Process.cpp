@@ -1,5 +1,6 @@
 #include "platform/kernel/Process.h"
 
+#include "platform/include/kernel/ProcessLocal.h"
 #include "platform/kernel/Device.h"
 #include "platform/kernel/SimThread.h"
 
@@ -128,5 +129,24 @@ void Process::mark_ended()
     m_threads.clear();
     wake_waiters();
 }
+
+namespace detail {
+
+Process& calling_process()
+{
+    return Process::current();
+}
+
+void* find_process_local(Process& process, const void* key)
+{
+    return process.find_local(key);
+}
+
+void* keep_process_local(Process& process, const void* key, std::shared_ptr<void> value)
+{
+    return process.insert_local(key, std::move(value));
+}
+
+} // namespace detail
 
 } // namespace kivo

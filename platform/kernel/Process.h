@@ -2,7 +2,7 @@
 
 #include "platform/kernel/HostMutex.h"
 #include "platform/kernel/KernelObject.h"
-#include "platform/kernel/Types.h"
+#include "platform/include/kernel/Types.h"
 
 #include <atomic>
 #include <functional>
@@ -63,27 +63,16 @@ public:
     // before its components go, since the state may have been made by a library they unload.
     void release_locals();
 
-    // Process-wide state of one kind, made on first use and destroyed when the process ends.
-    // Threads of the process may ask at once: T is made outside the lock (its constructor may
-    // call the layer, even for other state of the process), and when two threads made one each,
-    // the first kept wins and the other is dropped.
-    template<typename T>
-    T& local(const void* key)
-    {
-        if (void* found = find_local(key))
-            return *static_cast<T*>(found);
-        return *static_cast<T*>(insert_local(key, std::make_shared<T>()));
-    }
+    // Process-wide state by key (ProcessLocal): the value kept under the key, or null.
+    void* find_local(const void* key);
+    // Keeps the value unless another thread kept one first; answers the one kept.
+    void* insert_local(const void* key, std::shared_ptr<void> value);
 
 private:
     struct LocalSlot {
         const void* key;
         std::shared_ptr<void> value;
     };
-
-    void* find_local(const void* key);
-    // Keeps the value unless another thread kept one first; answers the one kept.
-    void* insert_local(const void* key, std::shared_ptr<void> value);
 
     Device& m_device;
     DWORD m_id;
@@ -97,16 +86,6 @@ private:
     std::vector<std::shared_ptr<SimThread>> m_threads;
     HostMutex m_locals_lock { LockRank::ProcessLocals };
     std::vector<LocalSlot> m_locals;
-};
-
-// State that each simulated process has once, in place of a program's global: several programs
-// (or two copies of one) run in one host process and must never share it.
-template<typename T>
-class ProcessLocal {
-public:
-    T& get() { return Process::current().local<T>(this); }
-    T* operator->() { return &get(); }
-    T& operator*() { return get(); }
 };
 
 } // namespace kivo

@@ -1,6 +1,6 @@
 #include "platform/kernel/ProgramTable.h"
 
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 namespace kivo {
 

@@ -4,7 +4,7 @@
 #include "platform/kernel/HostMutex.h"
 #include "platform/kernel/TimerSleep.h"
 #include "platform/kernel/TurnSignal.h"
-#include "platform/kernel/Types.h"
+#include "platform/include/kernel/Types.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -2,7 +2,7 @@
 
 #include "platform/kernel/Device.h"
 #include "platform/kernel/SimThread.h"
-#include "platform/kernel/ThreadTermination.h"
+#include "platform/include/kernel/ThreadTermination.h"
 
 #include <algorithm>
 

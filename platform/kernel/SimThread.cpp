@@ -3,8 +3,8 @@
 #include "platform/kernel/Device.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/SyncObjects.h"
-#include "platform/kernel/ThreadTermination.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/ThreadTermination.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <chrono>

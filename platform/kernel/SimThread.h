@@ -2,7 +2,7 @@
 
 #include "platform/kernel/KernelObject.h"
 #include "platform/kernel/TurnSignal.h"
-#include "platform/kernel/Types.h"
+#include "platform/include/kernel/Types.h"
 
 #include <atomic>
 #include <condition_variable>

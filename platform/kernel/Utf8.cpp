@@ -1,4 +1,4 @@
-#include "platform/kernel/Utf8.h"
+#include "platform/include/kernel/Utf8.h"
 
 #include <cstddef>
 #include <cstdint>

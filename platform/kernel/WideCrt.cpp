@@ -1,7 +1,7 @@
-#include "platform/kernel/WideCrt.h"
+#include "platform/include/kernel/WideCrt.h"
 
-#include "platform/kernel/KernelApi.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/KernelApi.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <climits>

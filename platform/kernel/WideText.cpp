@@ -1,4 +1,4 @@
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <cerrno>
 #include <cstdio>

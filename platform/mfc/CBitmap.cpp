@@ -1,7 +1,7 @@
-#include "platform/mfc/CBitmap.h"
+#include "platform/include/mfc/CBitmap.h"
 
-#include "platform/mfc/CDC.h"
-#include "platform/mfc/CWinApp.h"
+#include "platform/include/mfc/CDC.h"
+#include "platform/include/mfc/CWinApp.h"
 
 BOOL CBitmap::LoadBitmap(UINT id)
 {

@@ -1,4 +1,4 @@
-#include "platform/mfc/CDC.h"
+#include "platform/include/mfc/CDC.h"
 
 #include "platform/mfc/HandleMaps.h"
 

@@ -1,7 +1,7 @@
-#include "platform/mfc/CFile.h"
+#include "platform/include/mfc/CFile.h"
 
-#include "platform/kernel/KernelApi.h"
-#include "platform/storage/FileApi.h"
+#include "platform/include/kernel/KernelApi.h"
+#include "platform/include/storage/FileApi.h"
 
 #include <algorithm>
 #include <string>

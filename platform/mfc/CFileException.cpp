@@ -1,7 +1,7 @@
-#include "platform/mfc/CFileException.h"
+#include "platform/include/mfc/CFileException.h"
 
-#include "platform/kernel/Errors.h"
-#include "platform/storage/FileApi.h"
+#include "platform/include/kernel/Errors.h"
+#include "platform/include/storage/FileApi.h"
 
 int CFileException::OsErrorToException(LONG os_error)
 {

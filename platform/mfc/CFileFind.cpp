@@ -1,6 +1,6 @@
-#include "platform/mfc/CFileFind.h"
+#include "platform/include/mfc/CFileFind.h"
 
-#include "platform/kernel/KernelApi.h"
+#include "platform/include/kernel/KernelApi.h"
 
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "platform/mfc/CFrameWnd.h"
+#include "platform/include/mfc/CFrameWnd.h"
 
 const RECT CFrameWnd::rectDefault { CW_USEDEFAULT, CW_USEDEFAULT, 0, 0 };
 

@@ -1,4 +1,4 @@
-#include "platform/mfc/CGdiObject.h"
+#include "platform/include/mfc/CGdiObject.h"
 
 #include "platform/mfc/HandleMaps.h"
 

@@ -1,6 +1,6 @@
-#include "platform/mfc/CImageList.h"
+#include "platform/include/mfc/CImageList.h"
 
-#include "platform/mfc/CDC.h"
+#include "platform/include/mfc/CDC.h"
 
 #include <utility>
 

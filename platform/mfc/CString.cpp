@@ -1,6 +1,6 @@
-#include "platform/mfc/CString.h"
+#include "platform/include/mfc/CString.h"
 
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <cstdarg>

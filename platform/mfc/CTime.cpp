@@ -1,6 +1,6 @@
-#include "platform/mfc/CTime.h"
+#include "platform/include/mfc/CTime.h"
 
-#include "platform/kernel/KernelApi.h"
+#include "platform/include/kernel/KernelApi.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "platform/mfc/CWinThread.h"
+#include "platform/include/mfc/CWinThread.h"
 
-#include "platform/kernel/Errors.h"
+#include "platform/include/kernel/Errors.h"
 
 #include <utility>
 

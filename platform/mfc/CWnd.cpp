@@ -1,10 +1,10 @@
-#include "platform/mfc/CWnd.h"
+#include "platform/include/mfc/CWnd.h"
 
-#include "platform/mfc/CDC.h"
-#include "platform/mfc/CFont.h"
+#include "platform/include/mfc/CDC.h"
+#include "platform/include/mfc/CFont.h"
 #include "platform/mfc/HandleMaps.h"
 #include "platform/gwes/CreationHook.h"
-#include "platform/kernel/KernelApi.h"
+#include "platform/include/kernel/KernelApi.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "platform/mfc/HandleMaps.h"
 
-#include "platform/mfc/CDC.h"
-#include "platform/mfc/CGdiObject.h"
-#include "platform/mfc/CWnd.h"
+#include "platform/include/mfc/CDC.h"
+#include "platform/include/mfc/CGdiObject.h"
+#include "platform/include/mfc/CWnd.h"
 #include "platform/kernel/Device.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/SimThread.h"

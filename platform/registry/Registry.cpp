@@ -2,12 +2,12 @@
 
 #include "platform/kernel/Device.h"
 #include "platform/kernel/HostFiles.h"
-#include "platform/kernel/Errors.h"
+#include "platform/include/kernel/Errors.h"
 #include "platform/registry/RegistryFile.h"
 #include "platform/storage/FileFaults.h"
 #include "platform/storage/FileSystem.h"
 #include "platform/storage/Volumes.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <cerrno>
 #include <fstream>

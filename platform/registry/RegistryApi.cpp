@@ -1,4 +1,4 @@
-#include "platform/registry/RegistryApi.h"
+#include "platform/include/registry/RegistryApi.h"
 
 #include "platform/kernel/Device.h"
 #include "platform/kernel/Process.h"

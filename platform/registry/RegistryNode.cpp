@@ -1,6 +1,6 @@
 #include "platform/registry/RegistryNode.h"
 
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <iterator>
 

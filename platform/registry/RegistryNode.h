@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/kernel/Types.h"
+#include "platform/include/kernel/Types.h"
 
 #include <cstdint>
 #include <map>

@@ -1,9 +1,9 @@
-#include "platform/storage/CodePageApi.h"
+#include "platform/include/storage/CodePageApi.h"
 
 #include "platform/storage/CodePages.h"
 #include "platform/kernel/Device.h"
-#include "platform/kernel/KernelApi.h"
-#include "platform/kernel/WideCrt.h"
+#include "platform/include/kernel/KernelApi.h"
+#include "platform/include/kernel/WideCrt.h"
 
 #include <algorithm>
 #include <cstring>

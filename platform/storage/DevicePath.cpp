@@ -1,7 +1,7 @@
 #include "platform/storage/DevicePath.h"
 
-#include "platform/kernel/Errors.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/Errors.h"
+#include "platform/include/kernel/WideText.h"
 
 namespace kivo {
 

@@ -1,8 +1,8 @@
-#include "platform/storage/FileApi.h"
+#include "platform/include/storage/FileApi.h"
 
 #include "platform/kernel/Device.h"
 #include "platform/storage/FileSystem.h"
-#include "platform/kernel/KernelApi.h"
+#include "platform/include/kernel/KernelApi.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/SimThread.h"
 #include "platform/storage/StorageCalls.h"

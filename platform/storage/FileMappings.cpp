@@ -2,7 +2,7 @@
 
 #include "platform/storage/BlockTokens.h"
 #include "platform/kernel/Device.h"
-#include "platform/kernel/Errors.h"
+#include "platform/include/kernel/Errors.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/SimThread.h"
 

@@ -1,9 +1,9 @@
-#include "platform/storage/LibraryApi.h"
+#include "platform/include/storage/LibraryApi.h"
 
 #include "platform/kernel/Device.h"
-#include "platform/kernel/KernelApi.h"
+#include "platform/include/kernel/KernelApi.h"
 #include "platform/storage/LibraryLoader.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 using namespace kivo;
 

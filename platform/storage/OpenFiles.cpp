@@ -1,7 +1,7 @@
 #include "platform/storage/OpenFiles.h"
 
-#include "platform/kernel/Errors.h"
-#include "platform/storage/FileApi.h"
+#include "platform/include/kernel/Errors.h"
+#include "platform/include/storage/FileApi.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/kernel/DeviceComponent.h"
+#include "platform/include/kernel/DeviceComponent.h"
 #include "platform/kernel/HostMutex.h"
-#include "platform/kernel/Types.h"
+#include "platform/include/kernel/Types.h"
 #include "platform/storage/Volumes.h"
 
 #include <array>

@@ -1,10 +1,10 @@
-#include "platform/storage/VersionApi.h"
+#include "platform/include/storage/VersionApi.h"
 
 #include "platform/kernel/Device.h"
 #include "platform/storage/FileSystem.h"
-#include "platform/kernel/KernelApi.h"
+#include "platform/include/kernel/KernelApi.h"
 #include "platform/storage/ProgramImages.h"
-#include "platform/kernel/WideCrt.h"
+#include "platform/include/kernel/WideCrt.h"
 
 #include <cstring>
 

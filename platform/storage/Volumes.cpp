@@ -2,8 +2,8 @@
 
 #include "platform/storage/AttributeStore.h"
 #include "platform/kernel/Device.h"
-#include "platform/kernel/Errors.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/Errors.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -2,7 +2,7 @@
 
 #include "player/tests/MediaFixtures.h"
 
-#include "platform/storage/CodePageApi.h"
+#include "platform/include/storage/CodePageApi.h"
 #include "platform/storage/CodePages.h"
 
 #include <climits>

@@ -5,7 +5,7 @@
 #include "player/tests/PlayerTest.h"
 #include "player/ProbeFile.h"
 
-#include "platform/storage/CodePageApi.h"
+#include "platform/include/storage/CodePageApi.h"
 
 #include <algorithm>
 #include <climits>

@@ -14,7 +14,7 @@
 #include "platform/dshow/MediaClasses.h"
 #include "platform/dshow/MediaFileSource.h"
 #include "platform/chipfilters/VendorFilters.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 #include "platform/chipfilters/ZezVideoRenderer.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 #include "player/tests/MediaFixtures.h"
 #include "player/tests/PlayerTest.h"
 
-#include "platform/storage/CodePageApi.h"
+#include "platform/include/storage/CodePageApi.h"
 #include "platform/storage/CodePages.h"
-#include "platform/storage/FileApi.h"
+#include "platform/include/storage/FileApi.h"
 #include "platform/kernel/tests/TestDevice.h"
 #include "platform/storage/tests/DeviceFileFixtures.h"
 

@@ -1,8 +1,8 @@
 #include "player/tests/MediaFixtures.h"
 #include "player/tests/PlayerTest.h"
 
-#include "platform/storage/CodePageApi.h"
-#include "platform/storage/FileApi.h"
+#include "platform/include/storage/CodePageApi.h"
+#include "platform/include/storage/FileApi.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "player/MediaInfo.h"
 #include "player/MediaParser.h"
 
-#include "platform/storage/CodePageApi.h"
-#include "platform/storage/FileApi.h"
+#include "platform/include/storage/CodePageApi.h"
+#include "platform/include/storage/FileApi.h"
 
 #include "platform/kernel/tests/TestDevice.h"
 #include "platform/storage/tests/DeviceFileFixtures.h"

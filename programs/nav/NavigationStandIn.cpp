@@ -2,7 +2,7 @@
 
 #include "platform/kernel/Device.h"
 #include "shell/notify/KivoNotify.h"
-#include "platform/kernel/Process.h"
+#include "platform/include/kernel/ProcessLocal.h"
 #include "platform/include/platform.h"
 
 #include <array>

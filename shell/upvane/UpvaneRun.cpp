@@ -6,7 +6,7 @@
 #include "platform/kernel/Device.h"
 #include "platform/storage/ProgramImages.h"
 #include "platform/kernel/RunAlone.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -8,7 +8,7 @@
 #include "sim/ScriptRunner.h"
 #include "sim/Simulator.h"
 #include "platform/storage/Volumes.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 #include "platform/include/platform.h"
 
 #include <gtest/gtest.h>

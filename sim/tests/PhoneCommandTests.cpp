@@ -11,7 +11,7 @@
 #include "world/phones/SimulatedPhones.h"
 #include "sim/Simulator.h"
 #include "libraries/skinkit/Skinkit.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 #include "platform/include/platform.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "platform/kernel/HostFiles.h"
 #include "platform/drivers/FrameBuffer.h"
 #include "platform/gdi/Gdi.h"
-#include "platform/kernel/KernelApi.h"
+#include "platform/include/kernel/KernelApi.h"
 #include "shell/notify/KivoNotify.h"
 #include "programs/nav/NavigationStandIn.h"
 #include "platform/storage/ProgramImages.h"

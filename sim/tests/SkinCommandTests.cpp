@@ -6,7 +6,7 @@
 #include "sim/tests/ScriptTest.h"
 #include "sim/Simulator.h"
 #include "libraries/skinkit/Skinkit.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 #include "platform/include/platform.h"
 
 #include <gtest/gtest.h>

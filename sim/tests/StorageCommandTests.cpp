@@ -1,4 +1,4 @@
-#include "platform/kernel/Errors.h"
+#include "platform/include/kernel/Errors.h"
 #include "sim/tests/ScriptTest.h"
 #include "sim/Simulator.h"
 #include "platform/storage/StorageManager.h"

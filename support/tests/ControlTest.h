@@ -2,7 +2,7 @@
 
 #include "platform/mfc/tests/kit/ScreenTest.h"
 
-#include "platform/gdi/BitmapCanvas.h"
+#include "platform/include/gdi/BitmapCanvas.h"
 #include "platform/gwes/TouchInput.h"
 
 #include <utility>

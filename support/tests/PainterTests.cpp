@@ -1,7 +1,7 @@
 #include "support/tests/PaintTest.h"
 
 #include "support/CAppUtil.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <string>
 #include <vector>

@@ -6,7 +6,7 @@
 #include "platform/kernel/Device.h"
 #include "platform/drivers/StreamDrivers.h"
 #include "platform/storage/Volumes.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 #include "platform/include/platform.h"
 
 #include <gtest/gtest.h>

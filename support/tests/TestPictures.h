@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/gdi/BitmapCanvas.h"
-#include "platform/gdi/ResourceTable.h"
+#include "platform/include/gdi/BitmapCanvas.h"
+#include "platform/include/gdi/ResourceTable.h"
 #include "platform/include/platform.h"
 
 namespace kivo::test {

@@ -2,8 +2,8 @@
 
 // Files on the test device, written and read whole through the layer's C runtime.
 
-#include "platform/storage/CrtFileApi.h"
-#include "platform/storage/FileApi.h"
+#include "platform/include/storage/CrtFileApi.h"
+#include "platform/include/storage/FileApi.h"
 
 #include <gtest/gtest.h>
 

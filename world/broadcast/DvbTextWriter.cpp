@@ -1,6 +1,6 @@
 #include "world/broadcast/DvbTextWriter.h"
 
-#include "platform/kernel/Utf8.h"
+#include "platform/include/kernel/Utf8.h"
 
 #include <iconv.h>
 

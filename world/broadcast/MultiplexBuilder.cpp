@@ -1,5 +1,5 @@
 #include "platform/kernel/HostFiles.h"
-#include "platform/kernel/Utf8.h"
+#include "platform/include/kernel/Utf8.h"
 #include "world/broadcast/MultiplexBuilder.h"
 
 #include <algorithm>

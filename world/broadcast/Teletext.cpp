@@ -2,7 +2,7 @@
 
 #include "world/broadcast/DvbTextWriter.h"
 #include "world/broadcast/Pes.h"
-#include "platform/kernel/Utf8.h"
+#include "platform/include/kernel/Utf8.h"
 
 #include <cstdlib>
 

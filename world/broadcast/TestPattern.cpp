@@ -1,6 +1,6 @@
 #include "world/broadcast/TestPattern.h"
 
-#include "platform/gdi/BitmapCanvas.h"
+#include "platform/include/gdi/BitmapCanvas.h"
 #include "world/broadcast/StreamTable.h"
 
 #include <array>

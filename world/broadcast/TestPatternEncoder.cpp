@@ -1,7 +1,7 @@
 #include "world/broadcast/TestPatternEncoder.h"
 
 #include "platform/dshow/FfmpegPointers.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 #include "world/broadcast/TestPattern.h"
 
 #include <cmath>

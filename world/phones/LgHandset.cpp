@@ -3,7 +3,7 @@
 #include "world/phones/modem/AtText.h"
 #include "world/phones/vobject/Base64Text.h"
 #include "world/phones/data/LgStore.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <cctype>

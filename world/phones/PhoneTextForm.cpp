@@ -4,7 +4,7 @@
 #include "libraries/gsm/HexText.h"
 #include "world/phones/obex/ObexServer.h"
 #include "world/phones/SyncmlDataText.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 #include "world/phones/data/MessagePlaces.h"
 
 #include <algorithm>

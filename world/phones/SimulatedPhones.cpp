@@ -8,7 +8,7 @@
 #include "world/phones/PhoneTextForm.h"
 #include "world/phones/SyncmlDataText.h"
 #include "world/phones/syncml/SyncmlService.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 #include "world/phones/data/MessagePlaces.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/bluetooth/BluetoothPeers.h"
-#include "platform/kernel/DeviceComponent.h"
+#include "platform/include/kernel/DeviceComponent.h"
 #include "platform/kernel/HostMutex.h"
 #include "world/phones/obex/ObexServer.h"
 #include "platform/bluetooth/PhoneData.h"

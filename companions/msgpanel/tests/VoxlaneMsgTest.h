@@ -11,7 +11,7 @@
 #include "platform/gwes/MessageBoxes.h"
 #include "platform/kernel/Process.h"
 #include "platform/gwes/TouchInput.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 #include "platform/include/platform.h"
 
 #include <gtest/gtest.h>

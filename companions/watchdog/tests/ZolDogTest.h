@@ -15,7 +15,7 @@
 #include "platform/drivers/PowerNotifications.h"
 #include "platform/kernel/Process.h"
 #include "platform/registry/Registry.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 #include "platform/include/platform.h"
 
 #include <gtest/gtest.h>

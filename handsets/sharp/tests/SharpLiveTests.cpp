@@ -7,7 +7,7 @@
 
 #include "libraries/zolmanager/HandsetSessions.h"
 #include "handsets/sharp/tests/SharpLiveHandsets.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 

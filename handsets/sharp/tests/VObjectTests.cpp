@@ -2,7 +2,7 @@
 #include "handsets/sharp/SharpStatusTexts.h"
 #include "handsets/sharp/SharpVCalendar.h"
 #include "handsets/sharp/SharpVCard.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <gtest/gtest.h>
 #include <vf_iface.h>

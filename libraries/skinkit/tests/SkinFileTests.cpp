@@ -3,7 +3,7 @@
 #include "libraries/skinkit/tests/SkinkitTest.h"
 
 #include "platform/registry/Registry.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <cstring>
 #include <filesystem>

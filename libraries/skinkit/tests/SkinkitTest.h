@@ -4,7 +4,7 @@
 #include "platform/kernel/tests/TestDevice.h"
 #include "platform/storage/tests/DeviceFileFixtures.h"
 
-#include "platform/gdi/BitmapCanvas.h"
+#include "platform/include/gdi/BitmapCanvas.h"
 #include "platform/gdi/BmpFile.h"
 #include "platform/gdi/Gdi.h"
 #include "libraries/skinkit/Skinkit.h"

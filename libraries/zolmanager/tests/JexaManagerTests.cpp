@@ -5,7 +5,7 @@
 #include "libraries/zolmanager/tests/ManagerFixture.h"
 
 #include "phone/core/Contacts.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <fstream>

@@ -6,7 +6,7 @@
 #include "libraries/zolmanager/LinkFiles.h"
 #include "libraries/obex/ObexHeader.h"
 #include "libraries/phonedriver/PhoneDriver.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 

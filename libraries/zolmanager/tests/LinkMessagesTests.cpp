@@ -3,7 +3,7 @@
 #include "libraries/zolmanager/tests/ManagerFixture.h"
 
 #include "libraries/phonedriver/PhoneDriver.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 

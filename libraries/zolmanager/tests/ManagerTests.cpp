@@ -8,7 +8,7 @@
 #include "libraries/skinkit/Skinkit.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/SimThread.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <filesystem>

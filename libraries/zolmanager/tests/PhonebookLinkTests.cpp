@@ -11,7 +11,7 @@
 #include "world/phones/obex/ScriptedObexService.h"
 #include "libraries/zolmanager/PhoneDataRecords.h"
 #include "platform/kernel/tests/TestDevice.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <cstring>

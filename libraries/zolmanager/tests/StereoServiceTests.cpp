@@ -2,7 +2,7 @@
 #include "platform/kernel/tests/TestDevice.h"
 #include "platform/kernel/tests/WindowProgram.h"
 
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 #include "platform/include/platform.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "libraries/phonedriver/PhoneDriver.h"
 #include "libraries/zolmanager/SyncItemRecords.h"
 #include "libraries/vobject/SyncmlItems.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <cstring>

@@ -24,7 +24,7 @@
 #include "world/phones/SimulatedPhones.h"
 #include "platform/drivers/StreamDrivers.h"
 #include "platform/gwes/TouchInput.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 #include "libraries/zolmanager/ZolRecord.h"
 #include "platform/include/platform.h"
 

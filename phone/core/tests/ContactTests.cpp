@@ -1,6 +1,6 @@
 #include "phone/core/Contacts.h"
 
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 
 #include "platform/kernel/tests/TestDevice.h"
 
-#include "platform/kernel/KernelApi.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/KernelApi.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "platform/kernel/tests/TestDevice.h"
 #include "platform/storage/tests/DeviceFileFixtures.h"
 
-#include "platform/gdi/BitmapCanvas.h"
+#include "platform/include/gdi/BitmapCanvas.h"
 #include "platform/gdi/BmpFile.h"
 #include "platform/gdi/Colour.h"
 #include "platform/gdi/DrawLog.h"
@@ -16,7 +16,7 @@
 #include "phone/skin/PhoneSkinTree.h"
 #include "libraries/skinkit/Skinkit.h"
 #include "platform/gwes/TouchInput.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <gtest/gtest.h>
 

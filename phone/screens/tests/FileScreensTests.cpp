@@ -12,7 +12,7 @@
 #include "platform/storage/Volumes.h"
 #include "platform/storage/tests/PowerCuts.h"
 #include "platform/gwes/WindowManager.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <cstdio>

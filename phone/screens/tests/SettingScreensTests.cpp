@@ -8,7 +8,7 @@
 #include "phone/screens/SetInfoDlg.h"
 #include "phone/screens/SettingDlg.h"
 #include "platform/bluetooth/PhoneData.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <optional>
 

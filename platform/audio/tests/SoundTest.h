@@ -2,7 +2,7 @@
 
 #include "platform/storage/tests/StorageTest.h"
 
-#include "platform/audio/SoundApi.h"
+#include "platform/include/audio/SoundApi.h"
 #include "platform/audio/SoundDevice.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "platform/audio/tests/SoundTest.h"
 
-#include "platform/audio/SoundApi.h"
+#include "platform/include/audio/SoundApi.h"
 #include "platform/audio/SoundDevice.h"
 #include "platform/audio/WaveFile.h"
 

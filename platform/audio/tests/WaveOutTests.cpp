@@ -1,7 +1,7 @@
 #include "platform/audio/tests/SoundTest.h"
 
-#include "platform/gwes/GwesApi.h"
-#include "platform/kernel/KernelApi.h"
+#include "platform/include/gwes/GwesApi.h"
+#include "platform/include/kernel/KernelApi.h"
 
 #include <cmath>
 

@@ -15,7 +15,7 @@
 #include "platform/chipfilters/VendorFilters.h"
 #include "platform/gdi/VideoPlane.h"
 #include "platform/storage/Volumes.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 #include "platform/chipfilters/ZezVideoRenderer.h"
 #include "platform/include/platform.h"
 

@@ -5,9 +5,9 @@
 
 #include "platform/com/ComClassTable.h"
 #include "platform/drivers/Board.h"
-#include "platform/kernel/Errors.h"
+#include "platform/include/kernel/Errors.h"
 #include "platform/storage/FileSystem.h"
-#include "platform/kernel/KernelApi.h"
+#include "platform/include/kernel/KernelApi.h"
 #include "platform/kernel/tests/TestDevice.h"
 #include "platform/kernel/tests/TurnBeforeConditionWait.h"
 #include "platform/chipfilters/VendorFilters.h"

@@ -1,9 +1,9 @@
 #include "platform/kernel/tests/TestDevice.h"
 
-#include "platform/com/ComApi.h"
+#include "platform/include/com/ComApi.h"
 #include "platform/com/ComClassTable.h"
 #include "platform/dshow/Filter.h"
-#include "platform/kernel/KernelApi.h"
+#include "platform/include/kernel/KernelApi.h"
 #include "platform/dshow/MediaClasses.h"
 #include "platform/dshow/RendererFilter.h"
 #include "platform/chipfilters/tests/TeletextTestStream.h"

@@ -10,13 +10,13 @@
 #include "platform/kernel/tests/TestDevice.h"
 #include "platform/gdi/VideoPlane.h"
 
-#include "platform/com/ComApi.h"
+#include "platform/include/com/ComApi.h"
 #include "platform/dshow/Filter.h"
-#include "platform/kernel/KernelApi.h"
+#include "platform/include/kernel/KernelApi.h"
 #include "platform/dshow/MediaClasses.h"
 #include "platform/kernel/SimCondition.h"
 #include "platform/kernel/SimMutex.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <gtest/gtest.h>
 

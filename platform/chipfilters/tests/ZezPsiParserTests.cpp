@@ -1,8 +1,8 @@
 #include "platform/chipfilters/ZezPsiParser.h"
 
-#include "platform/com/ComApi.h"
+#include "platform/include/com/ComApi.h"
 #include "platform/com/ComClassTable.h"
-#include "platform/kernel/KernelApi.h"
+#include "platform/include/kernel/KernelApi.h"
 #include "platform/chipfilters/tests/PsiTestSections.h"
 #include "platform/kernel/tests/TestDevice.h"
 #include "platform/chipfilters/VendorFilters.h"

@@ -2,7 +2,7 @@
 
 #include "platform/com/ComClassTable.h"
 #include "platform/drivers/FrameBuffer.h"
-#include "platform/kernel/KernelApi.h"
+#include "platform/include/kernel/KernelApi.h"
 #include "platform/chipfilters/VendorFilters.h"
 #include "platform/chipfilters/tests/YuvColour.h"
 #include "platform/gdi/tests/GdiTest.h"

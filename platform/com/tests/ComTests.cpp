@@ -1,9 +1,9 @@
 #include "platform/kernel/tests/TestDevice.h"
 
-#include "platform/com/ComApi.h"
+#include "platform/include/com/ComApi.h"
 #include "platform/com/ComClassTable.h"
-#include "platform/com/ComObject.h"
-#include "platform/kernel/KernelApi.h"
+#include "platform/include/com/ComObject.h"
+#include "platform/include/kernel/KernelApi.h"
 
 #include <gtest/gtest.h>
 

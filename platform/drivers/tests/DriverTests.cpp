@@ -5,7 +5,7 @@
 #include "platform/drivers/BluetoothCardDriver.h"
 #include "platform/drivers/DiskDriver.h"
 #include "platform/drivers/FactoryContents.h"
-#include "platform/kernel/KernelApi.h"
+#include "platform/include/kernel/KernelApi.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/StreamDriverTable.h"
 #include "platform/drivers/StreamDrivers.h"

@@ -1,6 +1,6 @@
 #include "platform/kernel/tests/TestDevice.h"
 
-#include "platform/kernel/KernelApi.h"
+#include "platform/include/kernel/KernelApi.h"
 #include "platform/drivers/PowerNotifications.h"
 #include "platform/include/platform.h"
 

@@ -1,10 +1,10 @@
 #include "platform/dshow/tests/MediaTesting.h"
 
-#include "platform/storage/FileApi.h"
-#include "platform/kernel/KernelApi.h"
+#include "platform/include/storage/FileApi.h"
+#include "platform/include/kernel/KernelApi.h"
 #include "platform/dshow/MediaFile.h"
 #include "platform/storage/Volumes.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "platform/dshow/DecoderFilter.h"
 #include "platform/dshow/MediaFileSource.h"
-#include "platform/kernel/KernelApi.h"
+#include "platform/include/kernel/KernelApi.h"
 #include "platform/dshow/RendererFilter.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #include "platform/dshow/tests/MediaTesting.h"
 
-#include "platform/kernel/Errors.h"
+#include "platform/include/kernel/Errors.h"
 #include "platform/dshow/MediaDecoder.h"
 #include "platform/storage/Volumes.h"
 

@@ -5,7 +5,7 @@
 
 #include "platform/dshow/FfmpegPointers.h"
 #include "platform/dshow/MediaFile.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <gtest/gtest.h>
 

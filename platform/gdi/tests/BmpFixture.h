@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/gdi/Colour.h"
-#include "platform/gdi/GdiApi.h"
+#include "platform/include/gdi/GdiApi.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,5 +1,7 @@
 #include "platform/gdi/tests/GdiTest.h"
 
+#include "platform/include/gdi/BitmapCanvas.h"
+#include "platform/include/gdi/ResourceTable.h"
 #include "platform/kernel/Process.h"
 
 using namespace kivo;

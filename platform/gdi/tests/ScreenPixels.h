@@ -2,7 +2,7 @@
 
 #include "platform/gdi/Colour.h"
 #include "platform/drivers/FrameBuffer.h"
-#include "platform/gdi/GdiApi.h"
+#include "platform/include/gdi/GdiApi.h"
 
 namespace kivo::test {
 

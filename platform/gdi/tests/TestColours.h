@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/gdi/GdiApi.h"
+#include "platform/include/gdi/GdiApi.h"
 
 namespace kivo::test {
 

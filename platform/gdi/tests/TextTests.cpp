@@ -1,7 +1,7 @@
 #include "platform/gdi/tests/GdiTest.h"
 
 #include "platform/gdi/Font.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 #include "platform/gdi/tests/TestColours.h"
 
 #include <string>

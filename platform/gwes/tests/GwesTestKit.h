@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/kernel/tests/TestDevice.h"
-#include "platform/gwes/GwesApi.h"
-#include "platform/kernel/KernelApi.h"
+#include "platform/include/gwes/GwesApi.h"
+#include "platform/include/kernel/KernelApi.h"
 #include "platform/kernel/Process.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "platform/gwes/MessageBoxes.h"
 #include "platform/gwes/TouchInput.h"
 #include "platform/gwes/WindowManager.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "platform/kernel/tests/TestDevice.h"
 
 #include "platform/kernel/Device.h"
-#include "platform/kernel/DeviceComponent.h"
+#include "platform/include/kernel/DeviceComponent.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "platform/kernel/tests/TestDevice.h"
 
-#include "platform/kernel/CrtRandom.h"
-#include "platform/kernel/KernelApi.h"
-#include "platform/kernel/Process.h"
-#include "platform/kernel/ThreadTermination.h"
-#include "platform/kernel/WideCrt.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/CrtRandom.h"
+#include "platform/include/kernel/KernelApi.h"
+#include "platform/include/kernel/ProcessLocal.h"
+#include "platform/include/kernel/ThreadTermination.h"
+#include "platform/include/kernel/WideCrt.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <gtest/gtest.h>
 

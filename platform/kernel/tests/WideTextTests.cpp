@@ -1,9 +1,9 @@
 #include "platform/kernel/tests/TestDevice.h"
 
-#include "platform/kernel/KernelApi.h"
-#include "platform/kernel/Utf8.h"
-#include "platform/kernel/WideCrt.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/KernelApi.h"
+#include "platform/include/kernel/Utf8.h"
+#include "platform/include/kernel/WideCrt.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 #include "platform/gdi/Colour.h"
 #include "platform/drivers/FrameBuffer.h"
 #include "platform/gdi/Gdi.h"
-#include "platform/mfc/MfcApi.h"
+#include "platform/include/mfc/MfcApi.h"
 #include "platform/gwes/TouchInput.h"
 #include "platform/gwes/WindowManager.h"
-#include "platform/kernel/KernelApi.h"
+#include "platform/include/kernel/KernelApi.h"
 #include "platform/kernel/Process.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "platform/mfc/tests/kit/ScreenTest.h"
 
-#include "platform/gdi/BitmapCanvas.h"
+#include "platform/include/gdi/BitmapCanvas.h"
 #include "platform/gdi/tests/TestColours.h"
 
 using namespace kivo;

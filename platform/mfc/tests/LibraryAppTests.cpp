@@ -1,4 +1,4 @@
-#include "platform/mfc/MfcApi.h"
+#include "platform/include/mfc/MfcApi.h"
 #include "platform/kernel/tests/TestDevice.h"
 #include "platform/kernel/Process.h"
 #include "platform/include/platform.h"

@@ -1,5 +1,5 @@
 #include "platform/kernel/tests/TestDevice.h"
-#include "platform/mfc/MfcApi.h"
+#include "platform/include/mfc/MfcApi.h"
 
 #include <gtest/gtest.h>
 

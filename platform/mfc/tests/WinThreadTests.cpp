@@ -1,6 +1,6 @@
-#include "platform/mfc/MfcApi.h"
+#include "platform/include/mfc/MfcApi.h"
 #include "platform/kernel/tests/TestDevice.h"
-#include "platform/kernel/KernelApi.h"
+#include "platform/include/kernel/KernelApi.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include "platform/kernel/HostFiles.h"
 #include "platform/registry/Registry.h"
-#include "platform/registry/RegistryApi.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/registry/RegistryApi.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <gtest/gtest.h>
 

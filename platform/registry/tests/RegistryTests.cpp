@@ -1,7 +1,7 @@
 #include "platform/registry/tests/RegistryFixture.h"
 #include "platform/storage/tests/PowerCuts.h"
 
-#include "platform/kernel/KernelApi.h"
+#include "platform/include/kernel/KernelApi.h"
 #include "platform/kernel/Process.h"
 #include "platform/storage/Volumes.h"
 

@@ -1,10 +1,10 @@
 #include "platform/storage/tests/StorageTest.h"
 
 #include "platform/storage/AttributeStore.h"
-#include "platform/storage/CrtFileApi.h"
+#include "platform/include/storage/CrtFileApi.h"
 #include "platform/storage/FileSystem.h"
 
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <cerrno>
 #include <filesystem>

@@ -1,6 +1,6 @@
 // A library that the device loads by name in the loader's tests.
 
-#include "platform/kernel/Process.h"
+#include "platform/include/kernel/ProcessLocal.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 
 #include "platform/storage/BlockTokens.h"
 #include "platform/storage/FileMappings.h"
-#include "platform/storage/MappingApi.h"
+#include "platform/include/storage/MappingApi.h"
 
 #include <cstring>
 

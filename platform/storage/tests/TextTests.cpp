@@ -4,7 +4,7 @@
 
 #include "platform/storage/CodePages.h"
 #include "platform/storage/CrtStreams.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <cerrno>
 #include <cstring>

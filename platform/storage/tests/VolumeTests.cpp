@@ -2,7 +2,7 @@
 
 #include "platform/storage/FileSystem.h"
 #include "platform/storage/StorageManager.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <csignal>
 #include <fstream>

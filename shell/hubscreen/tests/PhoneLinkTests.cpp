@@ -3,7 +3,7 @@
 #include "phone/app/LinkProtocol.h"
 #include "platform/kernel/Process.h"
 #include "platform/storage/ProgramImages.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -4,7 +4,7 @@
 #include "platform/gdi/Colour.h"
 #include "platform/drivers/FrameBuffer.h"
 #include "shell/hubscreen/HubscreenResources.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <cstdint>
 

@@ -17,7 +17,7 @@
 #include "shell/setting/SysInfoResources.h"
 #include "platform/drivers/SystemRequests.h"
 #include "platform/storage/Volumes.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <fstream>
 #include <optional>

@@ -11,7 +11,7 @@
 #include "shell/upvane/UpdateCopy.h"
 #include "shell/upvane/UpdateMaker.h"
 #include "platform/storage/Volumes.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 #include "platform/include/platform.h"
 
 #include <gtest/gtest.h>

@@ -30,7 +30,7 @@
 #include "tv/core/TelvixMessages.h"
 #include "tv/core/TelvixResources.h"
 #include "platform/chipfilters/VendorFilters.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 #include "world/broadcast/DefaultMultiplexes.h"
 #include "platform/kernel/Process.h"
 #include "platform/include/platform.h"

@@ -9,9 +9,9 @@
 #include "tv/screens/CSearchAreaDlg.h"
 #include "tv/screens/EpgResources.h"
 #include "platform/gwes/TouchInput.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 #include "platform/gdi/tests/ScreenshotPixels.h"
-#include "platform/chipfilters/PsiRecords.h"
+#include "platform/include/chipfilters/PsiRecords.h"
 
 #include <deque>
 #include <optional>

@@ -5,7 +5,7 @@
 #include "world/broadcast/MultiplexBuilder.h"
 #include "world/broadcast/MultiplexDescription.h"
 #include "world/broadcast/tests/LibdvbpsiTables.h"
-#include "platform/kernel/Utf8.h"
+#include "platform/include/kernel/Utf8.h"
 
 #include <iconv.h>
 

@@ -2,7 +2,7 @@
 
 #include "world/phones/data/SampleTime.h"
 #include "world/phones/data/SharpModel.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 

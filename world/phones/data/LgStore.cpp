@@ -1,6 +1,6 @@
 #include "world/phones/data/LgStore.h"
 
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 

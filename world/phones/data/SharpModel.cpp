@@ -1,6 +1,6 @@
 #include "world/phones/data/SharpModel.h"
 
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 

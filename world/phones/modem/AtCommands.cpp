@@ -6,7 +6,7 @@
 #include "world/phones/modem/AtText.h"
 #include "world/phones/data/SharpModel.h"
 #include "platform/bluetooth/BluetoothPeers.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <cctype>

@@ -3,7 +3,7 @@
 #include "world/phones/modem/AtText.h"
 #include "libraries/gsm/HexText.h"
 #include "libraries/gsm/SmsPdu.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 #include "world/phones/data/MessagePlaces.h"
 
 #include <algorithm>

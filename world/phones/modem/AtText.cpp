@@ -2,7 +2,7 @@
 
 #include "libraries/gsm/GsmAlphabet.h"
 #include "libraries/gsm/HexText.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <cctype>

@@ -3,7 +3,7 @@
 #include "libraries/obex/ObexHeaderWalk.h"
 #include "world/phones/obex/PbapPhonebook.h"
 #include "world/phones/obex/SharpStore.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 

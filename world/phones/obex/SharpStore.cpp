@@ -2,7 +2,7 @@
 
 #include "libraries/obex/ObexHeader.h"
 #include "world/phones/vobject/SharpVObjects.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <charconv>

@@ -2,7 +2,7 @@
 
 #include "libraries/vobject/SyncmlItems.h"
 #include "world/phones/syncml/SyncmlWbxml.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,7 +1,7 @@
 #include "world/phones/syncml/SyncmlStores.h"
 
 #include "libraries/vobject/SyncmlItems.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 #include "world/phones/data/MessagePlaces.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 #include "world/phones/SimulatedPhones.h"
 #include "libraries/gsm/SmsPdu.h"
 #include "world/phones/tests/TestBytes.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 #include "world/phones/data/MessagePlaces.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "world/phones/obex/SharpStore.h"
 #include "world/phones/vobject/SharpVObjects.h"
 #include "world/phones/SimulatedPhones.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "platform/kernel/HostFiles.h"
 #include "world/phones/PhoneTextForm.h"
 #include "world/phones/SimulatedPhones.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "world/phones/vobject/SharpVObjects.h"
 
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <charconv>

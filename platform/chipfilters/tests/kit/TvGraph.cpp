@@ -1,8 +1,8 @@
 #include "platform/chipfilters/tests/kit/TvGraph.h"
 
-#include "platform/chipfilters/VendorTvApi.h"
-#include "platform/chipfilters/VendorVideoApi.h"
-#include "platform/kernel/Utf8.h"
+#include "platform/include/chipfilters/VendorTvApi.h"
+#include "platform/include/chipfilters/VendorVideoApi.h"
+#include "platform/include/kernel/Utf8.h"
 
 namespace kivo::test {
 

@@ -3,7 +3,7 @@
 #include "world/phones/syncml/SyncmlSession.h"
 #include "world/phones/syncml/SyncmlStores.h"
 #include "world/phones/syncml/SyncmlWbxml.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <gtest/gtest.h>
 
