@@ -2,10 +2,10 @@
 // device on the virtual clock.
 
 #include "bench/BenchDevice.h"
-#include "platform/kernel/Device.h"
-#include "platform/include/audio/SoundApi.h"
 #include "platform/audio/SoundDevice.h"
 #include "platform/audio/SoundMixer.h"
+#include "platform/include/audio/SoundApi.h"
+#include "platform/kernel/Device.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>

@@ -2,9 +2,9 @@
 // memory speed it is: bytes of screen written per second.
 
 #include "bench/BenchDevice.h"
-#include "platform/kernel/Device.h"
 #include "platform/drivers/FrameBuffer.h"
 #include "platform/include/platform.h"
+#include "platform/kernel/Device.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,9 +2,9 @@
 // simulated threads, not on the benchmark's own, so rates are over wall time.
 
 #include "bench/BenchDevice.h"
-#include "platform/kernel/Device.h"
-#include "platform/include/kernel/KernelApi.h"
 #include "platform/include/gwes/GwesApi.h"
+#include "platform/include/kernel/KernelApi.h"
+#include "platform/kernel/Device.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>

@@ -2,13 +2,13 @@
 // clock, where its click threads wake every 200 ms, and a few idle seconds of it on the real clock.
 
 #include "bench/BenchDevice.h"
-#include "shell/hubscreen/CHubscreenApp.h"
-#include "platform/kernel/Device.h"
-#include "platform/gdi/DrawLog.h"
-#include "programs/shell/Explorer.h"
-#include "platform/gdi/Gdi.h"
 #include "platform/drivers/StreamDrivers.h"
+#include "platform/gdi/DrawLog.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/include/platform.h"
+#include "platform/kernel/Device.h"
+#include "programs/shell/Explorer.h"
+#include "shell/hubscreen/CHubscreenApp.h"
 
 #include <benchmark/benchmark.h>
 

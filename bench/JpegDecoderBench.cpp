@@ -10,9 +10,9 @@
 
 #include "bench/BenchDevice.h"
 #include "media/photo/jpeg/CJpegCodec.h"
-#include "platform/kernel/HostFiles.h"
 #include "media/photo/jpeg/JpegDecoder.h"
 #include "media/photo/jpeg/JpegOutRgb565.h"
+#include "platform/kernel/HostFiles.h"
 #include "platform/storage/Volumes.h"
 
 #include <benchmark/benchmark.h>

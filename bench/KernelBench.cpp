@@ -2,8 +2,8 @@
 // runs on the simulated threads, not on the benchmark's own, so rates are over wall time.
 
 #include "bench/BenchDevice.h"
-#include "platform/kernel/Device.h"
 #include "platform/include/kernel/KernelApi.h"
+#include "platform/kernel/Device.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>

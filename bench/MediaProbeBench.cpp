@@ -7,8 +7,8 @@
 // starts; the "per_file" counter is the time one file takes.
 
 #include "bench/BenchDevice.h"
-#include "player/MediaParser.h"
 #include "platform/storage/Volumes.h"
+#include "player/MediaParser.h"
 
 #include <benchmark/benchmark.h>
 #include <taglib/fileref.h>
@@ -34,10 +34,11 @@ using namespace kivo;
 
 namespace {
 
-enum class InProcess { TagLib, Libavformat };
+enum class InProcess { TagLib,
+    Libavformat };
 
 struct ShelfKind {
-    const char* name; // also the script's: bench/media/make-NAME.sh
+    const char* name;                           // also the script's: bench/media/make-NAME.sh
     std::initializer_list<MediaFormat> formats; // what the probe must find
     InProcess reference;
 };
@@ -89,7 +90,7 @@ const std::vector<MediaFile>& shelf_files(const ShelfKind& kind)
 
 // Reads every file of the shelf once an iteration with `read_one`, which answers false when it read
 // a file wrongly (the run then ends with that error).
-template <typename ReadOne>
+template<typename ReadOne>
 void read_every_file(benchmark::State& state, const ShelfKind& kind, ReadOne read_one)
 {
     const auto& files = shelf_files(kind);

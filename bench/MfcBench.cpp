@@ -2,8 +2,8 @@
 // ones per thread: the calls a message loop and a worker's posts make for every message.
 
 #include "bench/BenchDevice.h"
-#include "platform/kernel/Device.h"
 #include "platform/include/platform.h"
+#include "platform/kernel/Device.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>

@@ -24,12 +24,12 @@
 
 #include "media/audio/AudioBookmark.h"
 #include "media/audio/CMelodoApp.h"
-#include "sim/CardParameterFile.h"
-#include "platform/kernel/Device.h"
-#include "sim/Simulator.h"
 #include "platform/audio/SoundDevice.h"
 #include "platform/gwes/TouchInput.h"
 #include "platform/include/platform.h"
+#include "platform/kernel/Device.h"
+#include "sim/CardParameterFile.h"
+#include "sim/Simulator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,10 +45,10 @@ extern "C" {
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
-#include <sys/resource.h>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -232,7 +232,8 @@ static void MusicPlaybackAgainstFfmpeg(benchmark::State& state)
             bool settled = wait_for([&] {
                 return FindWindow(nullptr, u"hubscreen") != nullptr && FindWindow(nullptr, u"audio") == nullptr
                     && sound.open_stream_count() == 0;
-            }, 30s);
+            },
+                30s);
             if (!settled) {
                 state.SkipWithError("the home screen did not come back");
                 return;
@@ -245,7 +246,8 @@ static void MusicPlaybackAgainstFfmpeg(benchmark::State& state)
             bool started = wait_for([&] {
                 auto plays = sound.stream_plays();
                 return !plays.empty() && !plays.back().stop_ms;
-            }, 30s);
+            },
+                30s);
             if (!started) {
                 state.SkipWithError("the audio player did not play");
                 return;

@@ -2,9 +2,9 @@
 // the bounded traces should stay cheap next to the calls around them.
 
 #include "bench/BenchDevice.h"
-#include "platform/kernel/Device.h"
 #include "platform/include/kernel/KernelApi.h"
 #include "platform/include/kernel/ProcessLocal.h"
+#include "platform/kernel/Device.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>

@@ -8,17 +8,17 @@
 // and the rest, which is the parsing.
 
 #include "bench/BenchDevice.h"
+#include "platform/storage/Volumes.h"
 #include "player/MediaInformation.h"
 #include "player/MediaParser.h"
-#include "platform/storage/Volumes.h"
 
 #include <benchmark/benchmark.h>
 #include <taglib/fileref.h>
 #include <taglib/tag.h>
 
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -76,7 +76,7 @@ SongShelf& shelf()
 
 // Reads every song once an iteration with `read_one`, which answers false when it read a song
 // wrongly (the run then ends with that error); "per_song" is the wall time of one song.
-template <typename ReadOne>
+template<typename ReadOne>
 void read_every_song(benchmark::State& state, ReadOne read_one)
 {
     auto& songs = shelf().songs;

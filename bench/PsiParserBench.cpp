@@ -12,12 +12,12 @@
 // for each record): its time less the parser's own is the engine's extra work.
 
 #include "bench/BenchDevice.h"
-#include "platform/chipfilters/PsiSections.h"
 #include "dvbt/TsPlayer.h"
-#include "world/broadcast/DvbTextWriter.h"
-#include "platform/include/kernel/Utf8.h"
-#include "world/broadcast/MultiplexBuilder.h"
 #include "dvbt/cInformation.h"
+#include "platform/chipfilters/PsiSections.h"
+#include "platform/include/kernel/Utf8.h"
+#include "world/broadcast/DvbTextWriter.h"
+#include "world/broadcast/MultiplexBuilder.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,9 +5,9 @@
 // download should take at most three times its floor, not a copy of all data so far per packet.
 #include "bench/BenchDevice.h"
 #include "handsets/sharp/CSharpApp.h"
-#include "kitbase/Kitbase.h"
 #include "handsets/sharp/Sharp.h"
 #include "handsets/sharp/SharpModels.h"
+#include "kitbase/Kitbase.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 // and what creating many files in one folder costs.
 #include "platform/kernel/tests/TestDevice.h"
 
-#include "platform/include/storage/FileApi.h"
 #include "platform/include/kernel/KernelApi.h"
+#include "platform/include/storage/FileApi.h"
 
 #include <benchmark/benchmark.h>
 #include <string>

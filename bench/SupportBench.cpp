@@ -2,9 +2,9 @@
 // the battery icon.
 #include "platform/kernel/tests/TestDevice.h"
 
+#include "platform/gdi/Gdi.h"
 #include "support/CBatteryIcon.h"
 #include "support/CParmFileRW.h"
-#include "platform/gdi/Gdi.h"
 #include "support/SettingRecord.h"
 #include "support/tests/TestPictures.h"
 

@@ -3,9 +3,9 @@
 // large package should take at most 1.5 times the forty small ones.
 #include "bench/BenchDevice.h"
 
-#include "syncml/orbsync/COrbsyncApp.h"
 #include "syncml/SyncResponseBuilder.h"
 #include "syncml/SyncmlEncoder.h"
+#include "syncml/orbsync/COrbsyncApp.h"
 
 #include <benchmark/benchmark.h>
 

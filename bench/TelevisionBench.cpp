@@ -19,20 +19,20 @@
 // ratio "device_over_ffmpeg" of the first to it;
 // "pictures_per_s" and "sound_playing" show that the device really played what it was measured on.
 
-#include "tv/core/CTelvixApp.h"
-#include "platform/kernel/Device.h"
-#include "platform/dshow/MediaClasses.h"
-#include "platform/storage/ProgramImages.h"
-#include "platform/audio/SoundDevice.h"
-#include "platform/drivers/StreamDrivers.h"
 #include "dvbt/StreamwellInstall.h"
+#include "platform/audio/SoundDevice.h"
 #include "platform/chipfilters/VendorFilters.h"
-#include "platform/gdi/VideoPlane.h"
-#include "platform/kernel/Process.h"
-#include "platform/include/platform.h"
-#include "world/broadcast/Radio.h"
-#include "world/broadcast/MultiplexBuilder.h"
 #include "platform/chipfilters/VideoPicture.h"
+#include "platform/drivers/StreamDrivers.h"
+#include "platform/dshow/MediaClasses.h"
+#include "platform/gdi/VideoPlane.h"
+#include "platform/include/platform.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/Process.h"
+#include "platform/storage/ProgramImages.h"
+#include "tv/core/CTelvixApp.h"
+#include "world/broadcast/MultiplexBuilder.h"
+#include "world/broadcast/Radio.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 #include "dvbt/Queried.h"
 #include "platform/include/program_services.h"
 
-#include <cstring>
 #include <cstdarg>
+#include <cstring>
 
 namespace {
 

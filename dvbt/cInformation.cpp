@@ -20,10 +20,24 @@ struct CountryRow {
 };
 
 constexpr CountryRow country_table[] = {
-    { u"China", 86 }, { u"Taiwan", 886 }, { u"Australia", 61 }, { u"France", 33 }, { u"Germany", 49 },
-    { u"Spain", 34 }, { u"U.K.", 44 }, { u"U.S.", 1 }, { u"Belgium", 9999 }, { u"Denmark", 9999 },
-    { u"Finland", 9999 }, { u"Holland", 9999 }, { u"Iceland", 9999 }, { u"Norway", 9999 },
-    { u"Portugal", 9999 }, { u"Singapore", 9999 }, { u"Sweden", 9999 }, { u"Other(8MHz)", 9999 },
+    { u"China", 86 },
+    { u"Taiwan", 886 },
+    { u"Australia", 61 },
+    { u"France", 33 },
+    { u"Germany", 49 },
+    { u"Spain", 34 },
+    { u"U.K.", 44 },
+    { u"U.S.", 1 },
+    { u"Belgium", 9999 },
+    { u"Denmark", 9999 },
+    { u"Finland", 9999 },
+    { u"Holland", 9999 },
+    { u"Iceland", 9999 },
+    { u"Norway", 9999 },
+    { u"Portugal", 9999 },
+    { u"Singapore", 9999 },
+    { u"Sweden", 9999 },
+    { u"Other(8MHz)", 9999 },
     { u"File(Test Only)", -1 },
 };
 
@@ -334,7 +348,8 @@ int cInformation::MapPids()
         const USHORT audio = service->AudioPID(), video = service->VideoPID();
         const USHORT teletext = service->TeletextPID(), subtitle = service->SubtitlePID();
         const std::pair<DWORD, USHORT> elementary[] = {
-            { STREAM_AUDIO, audio }, { STREAM_VIDEO, video }, { STREAM_TELETEXT, teletext }, { STREAM_SUBTITLE, subtitle } };
+            { STREAM_AUDIO, audio }, { STREAM_VIDEO, video }, { STREAM_TELETEXT, teletext }, { STREAM_SUBTITLE, subtitle }
+        };
         for (auto [bit, pid] : elementary)
             if ((m_dwStreamMask & bit) && pid != 0)
                 pids[count++] = pid;

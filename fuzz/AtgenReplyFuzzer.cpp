@@ -1,8 +1,8 @@
 // Any bytes as the reply to an AT command: the classifier, ZolCommon's line helpers over it and
 // ATgen's reading of every kind of answer stay within the reply and their outputs.
-#include "libraries/atgen/ATgen.h"
-#include "fuzz/FuzzStartUp.h"
 #include "fuzz/FuzzReply.h"
+#include "fuzz/FuzzStartUp.h"
+#include "libraries/atgen/ATgen.h"
 #include "libraries/zolcommon/ZolCommon.h"
 
 #include <cstdlib>

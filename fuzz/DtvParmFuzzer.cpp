@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes to the television program's settings reader as "NAND\DTV.PAR" on a
 // simulated device: nothing may crash, and whatever the file holds, the record the player gets
 // has every field inside the range its tables and texts are indexed by.
-#include "tv/core/CDtvParmFile.h"
 #include "fuzz/FuzzDevice.h"
 #include "fuzz/FuzzStartUp.h"
+#include "tv/core/CDtvParmFile.h"
 
 #include <algorithm>
 #include <cstdint>

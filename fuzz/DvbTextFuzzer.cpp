@@ -8,9 +8,9 @@
 
 #include "fuzz/FuzzStartUp.h"
 
-#include "platform/storage/CodePages.h"
 #include "dvbt/DvbText.h"
 #include "dvbt/tests/IconvText.h"
+#include "platform/storage/CodePages.h"
 
 #include <algorithm>
 #include <cstddef>

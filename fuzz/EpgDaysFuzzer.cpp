@@ -13,9 +13,9 @@
 
 #include "fuzz/FuzzDevice.h"
 
+#include "dvbt/cEvent.h"
 #include "tv/screens/EpgDays.h"
 #include "tv/screens/NowNext.h"
-#include "dvbt/cEvent.h"
 
 #include <array>
 #include <cstdlib>

@@ -9,8 +9,8 @@
 // last one is left out). Each tap picks an entry of the list shown (its low bits) and how the
 // listing of a folder it enters goes (its high bits: failed, or how many entries are claimed).
 
-#include "phone/screens/FolderWalk.h"
 #include "libraries/zolmanager/ZolManagerU.h"
+#include "phone/screens/FolderWalk.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -4,8 +4,8 @@
 // status the chain knows, texts ended within their slots, and on success its own format and
 // counts that are not negative.
 
-#include "platform/include/storage/FileApi.h"
 #include "fuzz/FuzzDevice.h"
+#include "platform/include/storage/FileApi.h"
 #include "player/MediaInfo.h"
 
 #include FUZZ_HEADER

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/kernel/Device.h"
-#include "platform/include/storage/FileApi.h"
 #include "platform/include/kernel/KernelApi.h"
+#include "platform/include/storage/FileApi.h"
+#include "platform/kernel/Device.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,8 +2,8 @@
 // reading past what it got, claim only a picture it read fully, and leave an unclaimed file as
 // either unrecognised or a JPEG whose frame header could not be reached.
 
-#include "platform/include/storage/FileApi.h"
 #include "fuzz/FuzzDevice.h"
+#include "platform/include/storage/FileApi.h"
 #include "player/MediaInfo.h"
 #include "player/image/ImageProbe.h"
 

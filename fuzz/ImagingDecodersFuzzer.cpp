@@ -4,8 +4,8 @@
 // result or give pixels of the size asked for.
 
 #include "fuzz/FuzzDevice.h"
-#include "platform/imaging/ImagingFactory.h"
 #include "platform/com/ComRef.h"
+#include "platform/imaging/ImagingFactory.h"
 #include "platform/include/platform.h"
 
 #include <cstddef>

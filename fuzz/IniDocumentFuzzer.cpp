@@ -5,8 +5,8 @@
 
 #include "fuzz/FuzzDevice.h"
 #include "kitbase/IniDocument.h"
-#include "platform/storage/Volumes.h"
 #include "platform/include/platform.h"
+#include "platform/storage/Volumes.h"
 
 #include <algorithm>
 #include <cstddef>

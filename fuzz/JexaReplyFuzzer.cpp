@@ -1,9 +1,9 @@
 // Any bytes as what an LG handset answers: the first byte picks the reader, the rest is the
 // answer. The classifier, the command words, the downloads (both forms), the upload, the free space
 // and the Base64 decoders stay within the answer, their records and their destinations.
-#include "handsets/jexa/CJexaApp.h"
 #include "fuzz/FuzzDevice.h"
 #include "fuzz/FuzzReply.h"
+#include "handsets/jexa/CJexaApp.h"
 #include "handsets/jexa/Jexa.h"
 #include "kitbase/Kitbase.h"
 

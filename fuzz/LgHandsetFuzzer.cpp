@@ -3,11 +3,11 @@
 // then keeps must write out and read back whole in the phones' text form. The input's first byte
 // chooses the model; a zero byte ends one write (raw data ends with the write that brings it).
 
-#include "world/phones/data/HandsetModels.h"
-#include "world/phones/data/LgStore.h"
 #include "world/phones/PhoneLink.h"
 #include "world/phones/PhoneTextForm.h"
 #include "world/phones/SimulatedPhones.h"
+#include "world/phones/data/HandsetModels.h"
+#include "world/phones/data/LgStore.h"
 
 #include <cstddef>
 #include <cstdint>

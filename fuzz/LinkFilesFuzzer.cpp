@@ -2,8 +2,8 @@
 // entry it makes has a name, a level one below the folder's, an id that is the folder's path and
 // the name, and a size of -1 or what the listing said; the Sharp module's reading of the same
 // listing (file elements only) finds no more files than the manager's.
-#include "libraries/zolmanager/LinkFiles.h"
 #include "libraries/obex/ObexFolderListing.h"
+#include "libraries/zolmanager/LinkFiles.h"
 #include "platform/include/kernel/WideText.h"
 
 #include <cstdlib>

@@ -2,8 +2,8 @@
 // listing becomes records, the parts of a long message joined, never more records than the listing
 // named messages, every text within its room, and a long message's further places each a storage
 // index, ended by a zero.
-#include "fuzz/FuzzStartUp.h"
 #include "fuzz/FuzzReply.h"
+#include "fuzz/FuzzStartUp.h"
 #include "libraries/zolmanager/LinkMessages.h"
 
 #include <cstdlib>

@@ -2,11 +2,11 @@
 // libavformat, must open as media or be refused with an HRESULT, reading its packets must end, its
 // first packets must decode or be refused, and a seek must land or fail with an HRESULT.
 
-#include "platform/include/storage/FileApi.h"
 #include "fuzz/FuzzDevice.h"
-#include "platform/include/kernel/KernelApi.h"
 #include "platform/dshow/MediaDecoder.h"
 #include "platform/dshow/MediaFile.h"
+#include "platform/include/kernel/KernelApi.h"
+#include "platform/include/storage/FileApi.h"
 
 #include <cstddef>
 #include <cstdint>

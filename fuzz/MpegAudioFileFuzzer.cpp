@@ -2,8 +2,8 @@
 // files, must be claimed or left alone without reading outside the file's buffers, and what the
 // probe records must be whole: texts ended within their slots, rates and counts in their ranges.
 
-#include "platform/include/storage/FileApi.h"
 #include "fuzz/FuzzDevice.h"
+#include "platform/include/storage/FileApi.h"
 #include "player/mpegaudio/MpegAudioProbe.h"
 
 #include <cstddef>

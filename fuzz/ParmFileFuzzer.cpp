@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to CParmFileRW::Read as a parameter file on a simulated device.
-#include "support/CParmFileRW.h"
 #include "fuzz/FuzzDevice.h"
+#include "support/CParmFileRW.h"
 
 #include <cstdint>
 #include <string>

@@ -3,10 +3,10 @@
 // input's first byte chooses whether the link starts in OBEX mode, so the packet parser is fuzzed
 // from the first byte on as well.
 
-#include "world/phones/data/HandsetModels.h"
 #include "libraries/obex/ObexPacket.h"
 #include "world/phones/PhoneLink.h"
 #include "world/phones/SimulatedPhones.h"
+#include "world/phones/data/HandsetModels.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // A simulated phone's file is edited by people and read at every start: any text must load
 // without harm, and what was loaded must write out to a text that loads back whole to the same.
 
-#include "world/phones/PhoneTextForm.h"
 #include "platform/include/kernel/WideText.h"
+#include "world/phones/PhoneTextForm.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Any media file goes through the whole probe chain from a device file: opening must succeed,
 // a recognised file must name its format, and every tag text must end within its slot.
 
-#include "platform/include/storage/FileApi.h"
 #include "fuzz/FuzzDevice.h"
+#include "platform/include/storage/FileApi.h"
 #include "player/MediaParser.h"
 
 #include <cstddef>

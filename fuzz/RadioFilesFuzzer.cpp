@@ -2,8 +2,8 @@
 // the recorded transport streams put on a channel. Any bytes must load without harm; a table that
 // loads writes out to one that loads back to the same air, and a recording plays in a loop.
 
-#include "world/broadcast/Radio.h"
 #include "platform/kernel/Device.h"
+#include "world/broadcast/Radio.h"
 #include "world/broadcast/TsFileSource.h"
 
 #include <cstddef>

@@ -1,8 +1,8 @@
 // The registry file is edited by people and read at every start: any text must load without harm,
 // and what was loaded must write out to a file that loads back to the very same tree.
 
-#include "platform/registry/RegistryFile.h"
 #include "platform/include/kernel/WideText.h"
+#include "platform/registry/RegistryFile.h"
 
 #include <cstddef>
 #include <cstdint>

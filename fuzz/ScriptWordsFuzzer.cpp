@@ -3,8 +3,8 @@
 // comment, a comment added after a line must not change its words, and any word that reads as a
 // number must be that number.
 
-#include "sim/ScriptWords.h"
 #include "platform/include/kernel/WideText.h"
+#include "sim/ScriptWords.h"
 
 #include <algorithm>
 #include <cstddef>

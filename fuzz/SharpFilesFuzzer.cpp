@@ -2,13 +2,13 @@
 // GETs, puts, deletes and aborts, and as a handset's refusal text. The listing gives no more
 // entries than it has elements; a download holds no more than the replies carried, followed by
 // two zero bytes; every result is one the handlers name.
+#include "fuzz/FuzzDevice.h"
 #include "handsets/sharp/CObexFileCollector.h"
 #include "handsets/sharp/CObexGetCollector.h"
-#include "fuzz/FuzzDevice.h"
-#include "kitbase/Kitbase.h"
 #include "handsets/sharp/SharpFileTables.h"
 #include "handsets/sharp/SharpFolderListing.h"
 #include "handsets/sharp/SharpReplies.h"
+#include "kitbase/Kitbase.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 // Any bytes as a Sharp handset's answer to "AT+CMGL=4": the listing is handed out message by
 // message, the parts of a long message joined, every record's text within its room, and never more
 // records than the listing named messages; a long message's further places end with a zero.
-#include "libraries/edgekit/Edgekit.h"
-#include "fuzz/FuzzStartUp.h"
 #include "fuzz/FuzzReply.h"
+#include "fuzz/FuzzStartUp.h"
+#include "libraries/edgekit/Edgekit.h"
 #include "libraries/zolcommon/ZolCommon.h"
 
 #include <cstdlib>

@@ -4,8 +4,8 @@
 // that says why, never both; every text of a record ends inside its field; a message's location is
 // its item number and its store follows its box; the UTF-16 form of an item gives what its 8-bit
 // form gives.
-#include "libraries/zolmanager/SyncItemRecords.h"
 #include "libraries/vobject/SyncmlItems.h"
+#include "libraries/zolmanager/SyncItemRecords.h"
 #include "platform/include/kernel/WideText.h"
 
 #include <algorithm>

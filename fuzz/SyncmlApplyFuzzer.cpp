@@ -6,13 +6,13 @@
 // number); no half-written file stays behind. Inside a single-item session of the kind's store, the
 // identifiers noted as the session's own are never empty, and the same text read as the phone's
 // package at the session's end keeps the anchor trail only where it holds a Sync.
-#include "syncml/orbsync/COrbsyncApp.h"
-#include "syncml/pluvo/CPluvoApp.h"
 #include "fuzz/FuzzDevice.h"
 #include "fuzz/FuzzTempFolder.h"
 #include "syncml/SyncItemFiles.h"
 #include "syncml/SyncItemOperations.h"
 #include "syncml/SyncPhoneAnchors.h"
+#include "syncml/orbsync/COrbsyncApp.h"
+#include "syncml/pluvo/CPluvoApp.h"
 
 #include <cstdlib>
 #include <cstring>

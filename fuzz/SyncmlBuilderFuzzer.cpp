@@ -4,11 +4,11 @@
 // bit 3 the manager's anchors. Nothing is written for a package without MsgID; otherwise the answer
 // is a run of commands the phone's own decoder reads, one per command id taken, and every flag is
 // 0 or 1. The reply head either refuses the package or gives a MaxMsgSize above 100.
-#include "syncml/orbsync/COrbsyncApp.h"
-#include "syncml/pluvo/CPluvoApp.h"
 #include "fuzz/FuzzDevice.h"
 #include "syncml/SyncResponseBuilder.h"
 #include "syncml/SyncmlEncoder.h"
+#include "syncml/orbsync/COrbsyncApp.h"
+#include "syncml/pluvo/CPluvoApp.h"
 #include "world/phones/syncml/SyncmlWbxml.h"
 
 #include <cstdlib>

@@ -3,11 +3,11 @@
 // where the input says. After every reply the record holds no more than the replies carried, its
 // data followed by two zero bytes inside its buffer (or no buffer and no data); every result is
 // one the handlers name; releasing the record leaves no buffer behind.
+#include "fuzz/FuzzDevice.h"
+#include "platform/storage/FileMappings.h"
+#include "syncml/SyncReplyHandlers.h"
 #include "syncml/orbsync/COrbsyncApp.h"
 #include "syncml/pluvo/CPluvoApp.h"
-#include "platform/storage/FileMappings.h"
-#include "fuzz/FuzzDevice.h"
-#include "syncml/SyncReplyHandlers.h"
 
 #include <algorithm>
 #include <cstdlib>

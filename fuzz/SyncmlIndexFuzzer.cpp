@@ -1,11 +1,11 @@
 // Any bytes as the SyncML plug-in's contacts index file, read by the clean-up that deletes the
 // item files it lists. Exactly the files of the numbers the file holds go (its count cut to its
 // length, nothing from a file under 28 bytes), and the index itself always goes.
-#include "syncml/orbsync/COrbsyncApp.h"
 #include "fuzz/FuzzDevice.h"
 #include "fuzz/FuzzStartUp.h"
 #include "fuzz/FuzzTempFolder.h"
 #include "syncml/SyncItemStore.h"
+#include "syncml/orbsync/COrbsyncApp.h"
 
 #include <algorithm>
 #include <cstdlib>

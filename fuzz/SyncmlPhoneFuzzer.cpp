@@ -4,11 +4,11 @@
 // The first byte picks the model, the phone's message size, its capacity and the form of its
 // messages; "\n#PUT#\n" separates the bodies.
 
-#include "world/phones/data/HandsetModels.h"
 #include "libraries/obex/ObexFrame.h"
 #include "libraries/obex/ObexHeaderWalk.h"
-#include "world/phones/obex/ObexServer.h"
 #include "world/phones/PhoneTextForm.h"
+#include "world/phones/data/HandsetModels.h"
+#include "world/phones/obex/ObexServer.h"
 #include "world/phones/syncml/SyncmlService.h"
 #include "world/phones/syncml/SyncmlWbxml.h"
 

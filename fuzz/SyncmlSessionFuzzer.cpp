@@ -3,9 +3,9 @@
 // first byte chooses: bit 0 the OrbsyncZ start (no Source, a to-do MaxID), bit 1 the model
 // "SGH-G608". The phone's LocURI stays a terminated text of its field, and an out stays untouched
 // unless a store of that name is in the package.
-#include "syncml/orbsync/COrbsyncApp.h"
 #include "fuzz/FuzzDevice.h"
 #include "syncml/SyncSession.h"
+#include "syncml/orbsync/COrbsyncApp.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -4,12 +4,12 @@
 // current store, bit 5 a nearly full volume. The text is never changed; the result is one the store
 // names; every listed change names a file that is there (a deletion none); every map key is its
 // value's number; no half-written file stays behind.
-#include "syncml/orbsync/COrbsyncApp.h"
-#include "syncml/pluvo/CPluvoApp.h"
 #include "fuzz/FuzzDevice.h"
 #include "fuzz/FuzzTempFolder.h"
-#include "syncml/SyncItemStore.h"
 #include "platform/storage/Volumes.h"
+#include "syncml/SyncItemStore.h"
+#include "syncml/orbsync/COrbsyncApp.h"
+#include "syncml/pluvo/CPluvoApp.h"
 
 #include <cstdlib>
 #include <cstring>

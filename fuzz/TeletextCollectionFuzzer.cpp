@@ -8,8 +8,8 @@
 
 #include "fuzz/FuzzDevice.h"
 
-#include "platform/chipfilters/TeletextPesDecoder.h"
 #include "dvbt/cInformation.h"
+#include "platform/chipfilters/TeletextPesDecoder.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -4,9 +4,9 @@
 // mains is in, else the level. A reported level is drawn at once; the level read when the adapter
 // goes shows at the icon's next drawing.
 
+#include "shell/notify/KivoNotify.h"
 #include "support/CBatteryIcon.h"
 #include "support/DAPI.h"
-#include "shell/notify/KivoNotify.h"
 
 // Whether the code was a battery notice (and shown).
 inline bool show_battery_notice(CBatteryIcon& battery, WPARAM code, LPARAM value)

@@ -1,11 +1,11 @@
 #include "media/CPlayerDlg.h"
 
 #include "media/BatteryNotice.h"
+#include "platform/include/SectionLock.h"
+#include "shell/notify/KivoNotify.h"
 #include "support/BitmapSource.h"
 #include "support/CAppUtil.h"
 #include "support/DAPI.h"
-#include "shell/notify/KivoNotify.h"
-#include "platform/include/SectionLock.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/include/platform.h"
+#include "player/Cplayerc.h"
 #include "support/CBatteryIcon.h"
 #include "support/CImgBtn.h"
 #include "support/CSettingHolder.h"
 #include "support/CSkinSlider.h"
-#include "player/Cplayerc.h"
-#include "platform/include/platform.h"
 
 #include <atomic>
 #include <functional>

@@ -5,8 +5,8 @@
 // events posted to the owner's window, and the media-information calls over the records the
 // programs allocate themselves.
 
-#include "player/MediaRecords.h"
 #include "platform/include/platform.h"
+#include "player/MediaRecords.h"
 
 #include <cstddef>
 #include <cstdint>

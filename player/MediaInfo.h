@@ -51,10 +51,10 @@ enum MediaTagSlot {
 };
 
 struct _tag_MEDIA_INFO {
-    HRESULT status;      // 1 nothing recognised, 0 a parser succeeded, else the failure a parser left
-    int32_t format;      // MediaFormat
-    int64_t file_size;   // only the low 32 bits of the size are stored
-    int32_t duration;    // whole seconds
+    HRESULT status;    // 1 nothing recognised, 0 a parser succeeded, else the failure a parser left
+    int32_t format;    // MediaFormat
+    int64_t file_size; // only the low 32 bits of the size are stored
+    int32_t duration;  // whole seconds
     int32_t audio_tag;
     int32_t audio_bit_rate; // bits a second
     int32_t sample_rate;

@@ -11,7 +11,7 @@ namespace media_information {
 namespace {
 
 // The length of a text that may fill its whole field without a zero.
-template <size_t N>
+template<size_t N>
 size_t bounded_length(const WCHAR (&text)[N])
 {
     return size_t(std::find(text, text + N, u'\0') - text);
@@ -25,7 +25,7 @@ void copy_text(WCHAR* destination, size_t destination_chars, const WCHAR* source
     destination[length] = u'\0';
 }
 
-template <size_t N>
+template<size_t N>
 void copy_text(WCHAR (&destination)[N], const WCHAR* source, size_t source_length)
 {
     copy_text(destination, N, source, source_length);
@@ -69,11 +69,16 @@ void video_path(const _tag_VIDEO_INFO* info, WCHAR (&path)[256])
 const char16_t* picture_type(int32_t format)
 {
     switch (format) {
-    case MEDIA_JPEG: return u"JPG";
-    case MEDIA_GIF: return u"GIF";
-    case MEDIA_BMP: return u"BMP";
-    case MEDIA_PNG: return u"PNG";
-    default: return nullptr;
+    case MEDIA_JPEG:
+        return u"JPG";
+    case MEDIA_GIF:
+        return u"GIF";
+    case MEDIA_BMP:
+        return u"BMP";
+    case MEDIA_PNG:
+        return u"PNG";
+    default:
+        return nullptr;
     }
 }
 

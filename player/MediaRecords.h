@@ -10,7 +10,7 @@
 
 // Title and artist of an audio file.
 struct _tag_AUDIO_INFO {
-    WCHAR path[256]; // set by the caller
+    WCHAR path[256];  // set by the caller
     WCHAR title[128]; // from the tags, or the file name without folder and extension
     WCHAR artist[128];
     int32_t title_valid;
@@ -21,9 +21,9 @@ static_assert(sizeof(_tag_AUDIO_INFO) == 1032 && offsetof(_tag_AUDIO_INFO, title
 // Length, size, date and picture of a video file.
 struct _tag_VIDEO_INFO {
     WCHAR file_name[128]; // set by the caller
-    WCHAR folder[128]; // set by the caller, with its closing backslash
-    int32_t duration; // seconds
-    uint32_t file_size; // 0 for a file of 4 GiB or more
+    WCHAR folder[128];    // set by the caller, with its closing backslash
+    int32_t duration;     // seconds
+    uint32_t file_size;   // 0 for a file of 4 GiB or more
     // Last-write time of the file in local time.
     uint16_t year;
     uint16_t month; // 1 to 12

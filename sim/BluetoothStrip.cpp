@@ -1,12 +1,12 @@
 #include "sim/BluetoothStrip.h"
 
-#include "platform/gdi/Colour.h"
-#include "platform/kernel/Device.h"
-#include "platform/drivers/FrameBuffer.h"
-#include "platform/include/gdi/GdiApi.h"
 #include "libraries/zolmanager/HandsetSessions.h"
-#include "world/phones/SimulatedPhones.h"
+#include "platform/drivers/FrameBuffer.h"
+#include "platform/gdi/Colour.h"
 #include "platform/gdi/VideoPlane.h"
+#include "platform/include/gdi/GdiApi.h"
+#include "platform/kernel/Device.h"
+#include "world/phones/SimulatedPhones.h"
 
 #include <algorithm>
 

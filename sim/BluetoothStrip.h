@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/bluetooth/PhoneObserver.h"
 #include "platform/gdi/FontEngine.h"
 #include "world/phones/PhoneLink.h"
-#include "platform/bluetooth/PhoneObserver.h"
 
 #include <cstdint>
 #include <optional>

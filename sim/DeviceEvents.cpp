@@ -2,11 +2,11 @@
 
 #include "platform/drivers/BatteryDriver.h"
 #include "platform/drivers/Board.h"
-#include "shell/notify/KivoNotify.h"
 #include "platform/drivers/PowerNotifications.h"
-#include "sim/Simulator.h"
-#include "platform/storage/Volumes.h"
 #include "platform/include/platform.h"
+#include "platform/storage/Volumes.h"
+#include "shell/notify/KivoNotify.h"
+#include "sim/Simulator.h"
 
 #include <utility>
 

@@ -1,11 +1,11 @@
 #include "sim/DriverCommands.h"
 
-#include "platform/include/kernel/Errors.h"
-#include "sim/ScriptWords.h"
-#include "sim/Simulator.h"
 #include "platform/drivers/StreamDriver.h"
 #include "platform/drivers/StreamDrivers.h"
+#include "platform/include/kernel/Errors.h"
 #include "platform/include/kernel/WideText.h"
+#include "sim/ScriptWords.h"
+#include "sim/Simulator.h"
 
 #include <algorithm>
 #include <cstdio>

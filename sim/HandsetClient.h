@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/include/kernel/DeviceComponent.h"
 #include "platform/bluetooth/PhoneData.h"
+#include "platform/include/kernel/DeviceComponent.h"
 #include "platform/include/kernel/Types.h"
 
 #include <optional>

@@ -1,11 +1,11 @@
 #include "sim/HandsetCommands.h"
 
+#include "libraries/zolmanager/HandsetSessions.h"
+#include "libraries/zolmanager/ZolManagerU.h"
 #include "platform/kernel/Device.h"
 #include "sim/HandsetClient.h"
-#include "libraries/zolmanager/HandsetSessions.h"
-#include "world/phones/SimulatedPhones.h"
 #include "sim/Simulator.h"
-#include "libraries/zolmanager/ZolManagerU.h"
+#include "world/phones/SimulatedPhones.h"
 
 namespace kivo {
 

@@ -1,9 +1,9 @@
 #include "sim/LinkCommands.h"
 
 #include "phone/app/LinkProtocol.h"
+#include "platform/include/kernel/WideText.h"
 #include "sim/OutsideWindows.h"
 #include "sim/Simulator.h"
-#include "platform/include/kernel/WideText.h"
 
 namespace kivo {
 

@@ -1,10 +1,10 @@
 #include "sim/ManagerCommands.h"
 
-#include "sim/ScriptWords.h"
-#include "sim/Simulator.h"
-#include "platform/include/kernel/WideText.h"
 #include "libraries/zolmanager/ZolManagerU.h"
 #include "libraries/zolmanager/ZolRecord.h"
+#include "platform/include/kernel/WideText.h"
+#include "sim/ScriptWords.h"
+#include "sim/Simulator.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,8 +1,8 @@
 #include "sim/MessageNames.h"
 
-#include "shell/notify/KivoNotify.h"
 #include "platform/include/kernel/WideText.h"
 #include "platform/include/platform.h"
+#include "shell/notify/KivoNotify.h"
 
 #include <limits>
 

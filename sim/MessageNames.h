@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sim/ScriptWords.h"
 #include "platform/include/kernel/Types.h"
+#include "sim/ScriptWords.h"
 
 #include <optional>
 #include <set>

@@ -1,9 +1,9 @@
 #include "sim/OutsideWindows.h"
 
-#include "platform/kernel/Device.h"
-#include "sim/MessageNames.h"
 #include "platform/include/kernel/WideText.h"
 #include "platform/include/platform.h"
+#include "platform/kernel/Device.h"
+#include "sim/MessageNames.h"
 
 #include <algorithm>
 #include <memory>

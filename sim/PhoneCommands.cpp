@@ -1,13 +1,13 @@
 #include "sim/PhoneCommands.h"
 
-#include "sim/HandsetClient.h"
-#include "platform/kernel/HostFiles.h"
-#include "world/phones/PhoneTextForm.h"
-#include "sim/ScriptWords.h"
-#include "world/phones/SimulatedPhones.h"
-#include "sim/Simulator.h"
-#include "platform/include/kernel/WideText.h"
 #include "libraries/zolmanager/ZolManagerU.h"
+#include "platform/include/kernel/WideText.h"
+#include "platform/kernel/HostFiles.h"
+#include "sim/HandsetClient.h"
+#include "sim/ScriptWords.h"
+#include "sim/Simulator.h"
+#include "world/phones/PhoneTextForm.h"
+#include "world/phones/SimulatedPhones.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -168,7 +168,8 @@ std::optional<std::string> expect_data(const SimulatedPhones& phones, const std:
         found = std::any_of(phone->files.begin(), phone->files.end(), [&](const PhoneFileItem& item) { return holds(item.path); });
     }
     std::string article = what == "event" ? "an " : "a ";
-    std::string kind = what == "sms" ? "message" : what == "todo" ? "to-do" : what;
+    std::string kind = what == "sms" ? "message" : what == "todo" ? "to-do"
+                                                                  : what;
     if (wanted == "absent") {
         if (found)
             return "expected " + target.name + " to hold no " + kind + " with \"" + to_utf8(text) + "\", found one";

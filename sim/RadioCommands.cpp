@@ -1,8 +1,8 @@
 #include "sim/RadioCommands.h"
 
+#include "platform/include/kernel/WideText.h"
 #include "sim/ScriptWords.h"
 #include "sim/Simulator.h"
-#include "platform/include/kernel/WideText.h"
 #include "world/broadcast/Radio.h"
 
 #include <algorithm>

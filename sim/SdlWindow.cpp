@@ -1,16 +1,16 @@
 #include "sim/SdlWindow.h"
 
-#include "sim/BluetoothStrip.h"
 #include "companions/msgpanel/CVoxlaneMsgApp.h"
-#include "sim/DeviceEvents.h"
+#include "platform/audio/SoundDevice.h"
 #include "platform/drivers/FrameBuffer.h"
+#include "platform/gdi/VideoPlane.h"
+#include "platform/gwes/TouchInput.h"
 #include "programs/nav/NavigationStandIn.h"
+#include "sim/BluetoothStrip.h"
+#include "sim/DeviceEvents.h"
 #include "sim/PhoneCommands.h"
 #include "sim/RadioCommands.h"
 #include "sim/Simulator.h"
-#include "platform/audio/SoundDevice.h"
-#include "platform/gwes/TouchInput.h"
-#include "platform/gdi/VideoPlane.h"
 
 #include <SDL.h>
 #include <algorithm>

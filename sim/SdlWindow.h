@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sim/BluetoothStrip.h"
 #include "platform/audio/SampleRing.h"
+#include "sim/BluetoothStrip.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/kernel/Clock.h"
-#include "platform/kernel/Device.h"
+#include "libraries/zolmanager/ZolRecord.h"
 #include "platform/bluetooth/PhoneWorld.h"
 #include "platform/include/kernel/Types.h"
-#include "libraries/zolmanager/ZolRecord.h"
+#include "platform/kernel/Clock.h"
+#include "platform/kernel/Device.h"
 
 #include <chrono>
 #include <filesystem>

@@ -1,12 +1,12 @@
 #include "sim/SkinCommands.h"
 
+#include "libraries/skinkit/SkinLayouts.h"
 #include "platform/drivers/FrameBuffer.h"
+#include "platform/gwes/TouchInput.h"
+#include "platform/gwes/WindowManager.h"
+#include "platform/include/kernel/WideText.h"
 #include "sim/ScriptWords.h"
 #include "sim/Simulator.h"
-#include "libraries/skinkit/SkinLayouts.h"
-#include "platform/gwes/TouchInput.h"
-#include "platform/include/kernel/WideText.h"
-#include "platform/gwes/WindowManager.h"
 
 #include <algorithm>
 #include <climits>

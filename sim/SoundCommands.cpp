@@ -1,8 +1,8 @@
 #include "sim/SoundCommands.h"
 
-#include "sim/Simulator.h"
 #include "platform/audio/SoundDevice.h"
 #include "sim/ScriptWords.h"
+#include "sim/Simulator.h"
 
 #include <algorithm>
 

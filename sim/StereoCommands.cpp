@@ -1,11 +1,11 @@
 #include "sim/StereoCommands.h"
 
+#include "companions/stereo/ZolStereo.h"
+#include "libraries/zolmanager/StereoService.h"
+#include "platform/include/kernel/WideText.h"
 #include "platform/kernel/Device.h"
 #include "sim/ScriptWords.h"
 #include "sim/Simulator.h"
-#include "libraries/zolmanager/StereoService.h"
-#include "platform/include/kernel/WideText.h"
-#include "companions/stereo/ZolStereo.h"
 
 #include <algorithm>
 #include <climits>

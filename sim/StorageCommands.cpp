@@ -1,9 +1,9 @@
 #include "sim/StorageCommands.h"
 
 #include "platform/include/kernel/Errors.h"
+#include "platform/storage/StorageManager.h"
 #include "sim/ScriptWords.h"
 #include "sim/Simulator.h"
-#include "platform/storage/StorageManager.h"
 
 #include <array>
 #include <climits>

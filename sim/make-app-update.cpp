@@ -7,11 +7,11 @@
 //
 // usage: make-app-update FOLDER [SOURCE]
 
-#include "sim/DeviceFileCopy.h"
-#include "sim/Simulator.h"
+#include "platform/include/kernel/WideText.h"
 #include "shell/upvane/UpdateCopy.h"
 #include "shell/upvane/UpdateMaker.h"
-#include "platform/include/kernel/WideText.h"
+#include "sim/DeviceFileCopy.h"
+#include "sim/Simulator.h"
 
 #include <unistd.h>
 

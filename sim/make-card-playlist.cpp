@@ -8,8 +8,8 @@
 // usage: make-card-playlist FOLDER SONG...   (SONG as "Music/tone.mp3")
 
 #include "media/audio/AudioBookmark.h"
-#include "sim/CardParameterFile.h"
 #include "platform/include/kernel/WideText.h"
+#include "sim/CardParameterFile.h"
 
 #include <cstdio>
 #include <filesystem>

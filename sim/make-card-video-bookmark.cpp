@@ -7,9 +7,9 @@
 //
 // usage: make-card-video-bookmark FOLDER VIDEO_FOLDER FILM   (VIDEO_FOLDER as "Video")
 
-#include "sim/CardParameterFile.h"
 #include "media/video/VideoBookmark.h"
 #include "platform/include/kernel/WideText.h"
+#include "sim/CardParameterFile.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -5,15 +5,15 @@
 //
 // usage: make-channel-list FILE [MODE]   (MODE 1 TV, the default, or 2 radio)
 
-#include "platform/drivers/Board.h"
-#include "dvbt/tests/DefaultMultiplexScan.h"
-#include "platform/kernel/Device.h"
-#include "sim/DeviceFileCopy.h"
-#include "platform/dshow/MediaClasses.h"
 #include "dvbt/TsPlayer.h"
-#include "platform/chipfilters/VendorFilters.h"
 #include "dvbt/cInformation.h"
+#include "dvbt/tests/DefaultMultiplexScan.h"
+#include "platform/chipfilters/VendorFilters.h"
+#include "platform/drivers/Board.h"
+#include "platform/dshow/MediaClasses.h"
+#include "platform/kernel/Device.h"
 #include "platform/kernel/Process.h"
+#include "sim/DeviceFileCopy.h"
 #include "world/broadcast/Radio.h"
 
 #include <unistd.h>

@@ -5,10 +5,10 @@
 //
 // usage: make-dtv-parm FILE LANGUAGE [MODE]   (LANGUAGE 0 Chinese, 1 English; MODE 1 TV, 2 radio)
 
-#include "tv/core/CDtvParmFile.h"
 #include "platform/kernel/Device.h"
-#include "sim/DeviceFileCopy.h"
 #include "platform/kernel/Process.h"
+#include "sim/DeviceFileCopy.h"
+#include "tv/core/CDtvParmFile.h"
 
 #include <unistd.h>
 

@@ -1,7 +1,7 @@
 #include "support/CBatteryIcon.h"
 
-#include "support/CAppUtil.h"
 #include "platform/include/program_services.h"
+#include "support/CAppUtil.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/ParmFileHeader.h"
 #include "platform/include/platform.h"
+#include "support/ParmFileHeader.h"
 
 // Reads and writes parameter files: a ParmFileHeader followed by one fixed-size record. It keeps
 // no file open between calls. Results are 0 or -1; failures go only to the debug output.

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/include/platform.h"
 #include "support/CParmFileRW.h"
 #include "support/SettingRecord.h"
-#include "platform/include/platform.h"
 
 #include <atomic>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/CSkinScrollBar.h"
 #include "platform/include/platform.h"
+#include "support/CSkinScrollBar.h"
 
 // The painted horizontal scroll bar under a list whose own bars are hidden, mirroring the list's
 // horizontal scroll state (left arrow back, right arrow forward). An arrow held scrolls a line

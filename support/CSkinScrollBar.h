@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/SkinScrollParts.h"
 #include "platform/include/platform.h"
+#include "support/SkinScrollParts.h"
 
 // What the horizontal and the vertical painted scroll bar share: a child window with an arrow at
 // each end, a track between them and a thumb on it, mirroring one scroll state of the list it

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/CSkinScrollBar.h"
 #include "platform/include/platform.h"
+#include "support/CSkinScrollBar.h"
 
 // The painted vertical scroll bar beside a list whose own bars are hidden, mirroring the list's
 // vertical scroll state (up arrow back, down arrow forward). An arrow held scrolls a line after

@@ -1,9 +1,9 @@
 #include "syncml/CSyncEngineApp.h"
 
 #include "kitbase/Kitbase.h"
+#include "libraries/zolcommon/ZolCommon.h"
 #include "syncml/SyncFieldText.h"
 #include "syncml/SyncItemStore.h"
-#include "libraries/zolcommon/ZolCommon.h"
 
 #include <algorithm>
 

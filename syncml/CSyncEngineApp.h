@@ -6,10 +6,10 @@
 // initial values there. The manager calls one export at a time, so nothing here is locked.
 
 #include "libraries/phonedriver/PhoneDriver.h"
+#include "platform/include/platform.h"
 #include "syncml/SyncBuildPolicy.h"
 #include "syncml/SyncItemKind.h"
 #include "syncml/SyncRecords.h"
-#include "platform/include/platform.h"
 
 #include <list>
 #include <map>
@@ -32,7 +32,10 @@ struct SyncAnchorTrail {
 
 // What the open session makes of a store's trail once the phone commits it.
 struct SyncExpectedCommit {
-    enum class Kind { None, WholeRead, ChangeRead, ItemSession };
+    enum class Kind { None,
+        WholeRead,
+        ChangeRead,
+        ItemSession };
     Kind kind = Kind::None;
     // The phone's Last and Next of the session, from its Alert.
     std::string last;

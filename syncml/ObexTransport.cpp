@@ -1,11 +1,11 @@
 #include "syncml/ObexTransport.h"
 
 #include "libraries/beamlib/Beamlib.h"
+#include "libraries/zolcommon/ZolCommon.h"
 #include "syncml/ObexReplyHeaders.h"
 #include "syncml/SyncFieldText.h"
 #include "syncml/SyncPhoneAnchors.h"
 #include "syncml/SyncReplyHandlers.h"
-#include "libraries/zolcommon/ZolCommon.h"
 
 #include <algorithm>
 #include <cstdint>

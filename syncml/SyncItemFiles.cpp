@@ -1,8 +1,8 @@
 #include "syncml/SyncItemFiles.h"
 
-#include "syncml/CSyncEngineApp.h"
 #include "libraries/zolcommon/ZolCommon.h"
 #include "platform/include/platform.h"
+#include "syncml/CSyncEngineApp.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "syncml/SyncItemOperations.h"
 
+#include "libraries/zolcommon/ZolCommon.h"
 #include "syncml/SyncFieldText.h"
 #include "syncml/SyncItemFiles.h"
 #include "syncml/SyncItemKind.h"
@@ -9,7 +10,6 @@
 #include "syncml/SyncReplyHandlers.h"
 #include "syncml/SyncResponseBuilder.h"
 #include "syncml/SyncSession.h"
-#include "libraries/zolcommon/ZolCommon.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -118,7 +118,9 @@ void NotePhonePackage(CSyncEngineApp& app, std::string_view package)
                 ForEachPackageSection(app, command, "Item", [&](std::string_view item) {
                     auto source = PackageSection(app, item, "Source");
                     auto target = PackageSection(app, item, "Target");
-                    std::string luid = PackageValue(source ? *source : target ? *target : std::string_view {}, "LocURI");
+                    std::string luid = PackageValue(source ? *source : target ? *target
+                                                                              : std::string_view {},
+                        "LocURI");
                     phones = phones || !own(luid);
                     return !phones;
                 });

@@ -1,6 +1,8 @@
 #include "syncml/SyncSession.h"
 
 #include "kitbase/Kitbase.h"
+#include "libraries/tagcodec/Tagcodec.h"
+#include "libraries/zolcommon/ZolCommon.h"
 #include "syncml/ObexTransport.h"
 #include "syncml/SyncFieldText.h"
 #include "syncml/SyncPackageText.h"
@@ -10,8 +12,6 @@
 #include "syncml/SyncResponseBuilder.h"
 #include "syncml/SyncmlEncoder.h"
 #include "syncml/SyncmlReaders.h"
-#include "libraries/tagcodec/Tagcodec.h"
-#include "libraries/zolcommon/ZolCommon.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #include "companions/msgpanel/CVoxlaneMsgApp.h"
 
 #include "companions/msgpanel/CVoxlaneMsgDlg.h"
-#include "phone/app/LinkProtocol.h"
 #include "companions/msgpanel/VoxlaneMsgResources.h"
+#include "phone/app/LinkProtocol.h"
 #include "platform/include/program_services.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "companions/msgpanel/CVoxlaneMsgDlg.h"
 
-#include "phone/app/LinkProtocol.h"
 #include "companions/msgpanel/VoxlaneMsgResources.h"
+#include "phone/app/LinkProtocol.h"
 
 #include <array>
 #include <optional>

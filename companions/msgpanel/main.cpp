@@ -3,13 +3,13 @@
 // that "Start" finds the phone link beside the panel), starts "VoxlaneMsg.exe" and ends with its
 // exit code.
 
-#include "phone/app/CDialdeckApp.h"
 #include "companions/msgpanel/CVoxlaneMsgApp.h"
-#include "platform/kernel/Device.h"
-#include "world/phones/SimulatedPhones.h"
+#include "phone/app/CDialdeckApp.h"
 #include "phone/app/DialdeckInstall.h"
-#include "platform/storage/ProgramImages.h"
+#include "platform/kernel/Device.h"
 #include "platform/kernel/RunAlone.h"
+#include "platform/storage/ProgramImages.h"
+#include "world/phones/SimulatedPhones.h"
 
 #include <cstdio>
 #include <filesystem>

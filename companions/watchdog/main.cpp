@@ -2,14 +2,14 @@
 // watches (installed on first run). It starts "ZolDog.exe" with the rest of its own command line
 // ("-t" and "-f" as the phone link gives them) and ends with its exit code.
 
-#include "phone/app/CDialdeckApp.h"
 #include "companions/watchdog/CZolDogApp.h"
-#include "platform/kernel/Device.h"
-#include "world/phones/SimulatedPhones.h"
+#include "phone/app/CDialdeckApp.h"
 #include "phone/app/DialdeckInstall.h"
-#include "platform/storage/ProgramImages.h"
-#include "platform/kernel/RunAlone.h"
 #include "platform/include/kernel/WideText.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/RunAlone.h"
+#include "platform/storage/ProgramImages.h"
+#include "world/phones/SimulatedPhones.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -3,11 +3,11 @@
 
 #include "dvbt/tests/TsPlayerTest.h"
 
-#include "platform/storage/FileSystem.h"
-#include "platform/kernel/HostFiles.h"
-#include "platform/chipfilters/TccDvbtTuneFilter.h"
-#include "platform/storage/Volumes.h"
 #include "dvbt/cInformation.h"
+#include "platform/chipfilters/TccDvbtTuneFilter.h"
+#include "platform/kernel/HostFiles.h"
+#include "platform/storage/FileSystem.h"
+#include "platform/storage/Volumes.h"
 #include "platform/storage/tests/DeviceFileFixtures.h"
 #include "platform/storage/tests/PowerCuts.h"
 

@@ -4,13 +4,13 @@
 
 #include "dvbt/tests/TsPlayerTest.h"
 
-#include "platform/include/kernel/KernelApi.h"
+#include "dvbt/cInformation.h"
 #include "platform/chipfilters/RaruTsDemuxer.h"
 #include "platform/chipfilters/TccDvbtTuneFilter.h"
 #include "platform/chipfilters/ZezMpeg2VideoDecoder.h"
 #include "platform/chipfilters/ZezPsiParser.h"
-#include "dvbt/cInformation.h"
 #include "platform/include/chipfilters/PsiRecords.h"
+#include "platform/include/kernel/KernelApi.h"
 
 #include <algorithm>
 #include <set>

@@ -4,11 +4,11 @@
 
 #include "dvbt/DvbText.h"
 
+#include "dvbt/tests/IconvText.h"
+#include "platform/include/kernel/Utf8.h"
+#include "platform/kernel/tests/TestDevice.h"
 #include "platform/storage/CodePages.h"
 #include "world/broadcast/DvbTextWriter.h"
-#include "platform/include/kernel/Utf8.h"
-#include "dvbt/tests/IconvText.h"
-#include "platform/kernel/tests/TestDevice.h"
 
 #include <gtest/gtest.h>
 

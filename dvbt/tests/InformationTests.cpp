@@ -4,11 +4,11 @@
 
 #include "dvbt/tests/TsPlayerTest.h"
 
-#include "platform/include/kernel/KernelApi.h"
+#include "dvbt/cInformation.h"
 #include "platform/chipfilters/RaruTsDemuxer.h"
 #include "platform/chipfilters/TccDvbtTuneFilter.h"
-#include "dvbt/cInformation.h"
 #include "platform/include/chipfilters/PsiRecords.h"
+#include "platform/include/kernel/KernelApi.h"
 #include "world/broadcast/DefaultMultiplexes.h"
 
 #include <set>

@@ -6,18 +6,18 @@
 
 #include "platform/gdi/tests/ScreenshotPixels.h"
 
-#include "platform/dshow/AudioRenderer.h"
-#include "platform/gdi/Gdi.h"
-#include "platform/include/kernel/KernelApi.h"
-#include "platform/chipfilters/RaruTsDemuxer.h"
 #include "dvbt/StreamwellInstall.h"
+#include "platform/chipfilters/RaruTsDemuxer.h"
 #include "platform/chipfilters/TccDvbtTuneFilter.h"
-#include "platform/storage/Volumes.h"
 #include "platform/chipfilters/ZezImageRenderer.h"
 #include "platform/chipfilters/ZezPsiParser.h"
 #include "platform/chipfilters/ZezSubtitleDecoder.h"
 #include "platform/chipfilters/ZezTeletextDecoder.h"
 #include "platform/chipfilters/ZezVideoRenderer.h"
+#include "platform/dshow/AudioRenderer.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/include/kernel/KernelApi.h"
+#include "platform/storage/Volumes.h"
 
 #include <array>
 #include <cstdio>

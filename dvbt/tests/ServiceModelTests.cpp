@@ -1,5 +1,5 @@
-#include "dvbt/tests/LiveBlocks.h"
 #include "dvbt/cCountry.h"
+#include "dvbt/tests/LiveBlocks.h"
 
 #include <gtest/gtest.h>
 

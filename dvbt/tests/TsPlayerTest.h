@@ -10,12 +10,12 @@
 #include "dvbt/TsPlayer.h"
 #include "dvbt/cInformation.h"
 
+#include "platform/chipfilters/VendorFilters.h"
 #include "platform/com/ComClassTable.h"
 #include "platform/dshow/Filter.h"
 #include "platform/dshow/FilterGraph.h"
 #include "platform/dshow/MediaClasses.h"
 #include "platform/gwes/MessageBoxes.h"
-#include "platform/chipfilters/VendorFilters.h"
 #include "platform/include/kernel/WideText.h"
 #include "world/broadcast/Radio.h"
 

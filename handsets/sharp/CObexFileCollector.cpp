@@ -1,8 +1,8 @@
 #include "handsets/sharp/CObexFileCollector.h"
 
-#include "kitbase/Kitbase.h"
 #include "handsets/sharp/SharpObex.h"
 #include "handsets/sharp/SharpReplies.h"
+#include "kitbase/Kitbase.h"
 
 #include <algorithm>
 #include <cstdint>

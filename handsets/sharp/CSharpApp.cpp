@@ -1,10 +1,10 @@
 #include "handsets/sharp/CSharpApp.h"
 
-#include "libraries/atgen/ATgen.h"
-#include "libraries/edgekit/Edgekit.h"
 #include "handsets/sharp/SharpModels.h"
 #include "handsets/sharp/SharpObex.h"
 #include "handsets/sharp/SharpReplies.h"
+#include "libraries/atgen/ATgen.h"
+#include "libraries/edgekit/Edgekit.h"
 #include "libraries/zolcommon/ZolCommon.h"
 
 #include <algorithm>

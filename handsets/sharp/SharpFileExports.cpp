@@ -3,7 +3,6 @@
 // data goes to the manager in a Kitbase shared buffer named in the record.
 
 #include "handsets/sharp/CSharpApp.h"
-#include "kitbase/Kitbase.h"
 #include "handsets/sharp/Sharp.h"
 #include "handsets/sharp/SharpFileTables.h"
 #include "handsets/sharp/SharpFolderListing.h"
@@ -11,6 +10,7 @@
 #include "handsets/sharp/SharpObex.h"
 #include "handsets/sharp/SharpObjects.h"
 #include "handsets/sharp/SharpReplies.h"
+#include "kitbase/Kitbase.h"
 
 #include <algorithm>
 #include <cstring>

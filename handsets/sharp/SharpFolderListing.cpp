@@ -1,7 +1,7 @@
 #include "handsets/sharp/SharpFolderListing.h"
 
-#include "libraries/obex/ObexFolderListing.h"
 #include "handsets/sharp/SharpFileTables.h"
+#include "libraries/obex/ObexFolderListing.h"
 #include "libraries/zolcommon/ZolCommon.h"
 
 #include <charconv>

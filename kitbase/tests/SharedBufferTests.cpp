@@ -1,8 +1,8 @@
 #include "kitbase/tests/KitbaseTest.h"
 
+#include "platform/include/program_services.h"
 #include "platform/storage/FileMappings.h"
 #include "platform/storage/Volumes.h"
-#include "platform/include/program_services.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -2,9 +2,9 @@
 // and +CMGS, through ATgen's way of sending a command.
 
 #include "libraries/atgen/AtSession.h"
+#include "libraries/atgen/ReplyText.h"
 #include "libraries/edgekit/Edgekit.h"
 #include "libraries/gsm/HexText.h"
-#include "libraries/atgen/ReplyText.h"
 #include "libraries/gsm/SmsJoin.h"
 #include "libraries/gsm/SmsPdu.h"
 #include "libraries/zolcommon/ZolCommon.h"

@@ -1,13 +1,13 @@
 // The skinned question box: a modal window laid out by a skin file, answering the name of the
 // button pressed.
 
-#include "platform/gwes/MessageBoxes.h"
 #include "libraries/skinkit/SkinBoxes.h"
 #include "libraries/skinkit/SkinkitState.h"
+#include "platform/gwes/MessageBoxes.h"
 
+#include "platform/gwes/WindowManager.h"
 #include "platform/kernel/Device.h"
 #include "platform/kernel/Process.h"
-#include "platform/gwes/WindowManager.h"
 
 using namespace skinkit;
 

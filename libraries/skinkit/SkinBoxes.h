@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/kernel/HostMutex.h"
 #include "platform/include/kernel/DeviceComponent.h"
-#include "platform/kernel/Trace.h"
 #include "platform/include/platform.h"
+#include "platform/kernel/HostMutex.h"
+#include "platform/kernel/Trace.h"
 
 #include <functional>
 #include <memory>

@@ -2,8 +2,8 @@
 
 #include "libraries/skinkit/SkinkitState.h"
 
-#include "kitbase/IniDocument.h"
 #include "kitbase/AnsiText.h"
+#include "kitbase/IniDocument.h"
 #include "kitbase/Kitbase.h"
 #include "platform/include/program_services.h"
 

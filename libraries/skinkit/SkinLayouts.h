@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/kernel/HostMutex.h"
 #include "platform/include/kernel/DeviceComponent.h"
 #include "platform/include/platform.h"
+#include "platform/kernel/HostMutex.h"
 
 #include <cstdint>
 #include <map>

@@ -69,9 +69,22 @@ UINT code_page_of(std::string_view charset)
         std::string_view name;
         UINT page;
     } pages[] = {
-        { "BIG5", 950 }, { "BIG-5", 950 }, { "CP950", 950 }, { "GB2312", 936 }, { "GBK", 936 }, { "CP936", 936 },
-        { "SHIFT_JIS", 932 }, { "SHIFT-JIS", 932 }, { "SJIS", 932 }, { "CP932", 932 }, { "EUC-KR", 949 },
-        { "KS_C_5601-1987", 949 }, { "CP949", 949 }, { "US-ASCII", 20127 }, { "ASCII", 20127 }, { "ISO-8859-15", 28605 },
+        { "BIG5", 950 },
+        { "BIG-5", 950 },
+        { "CP950", 950 },
+        { "GB2312", 936 },
+        { "GBK", 936 },
+        { "CP936", 936 },
+        { "SHIFT_JIS", 932 },
+        { "SHIFT-JIS", 932 },
+        { "SJIS", 932 },
+        { "CP932", 932 },
+        { "EUC-KR", 949 },
+        { "KS_C_5601-1987", 949 },
+        { "CP949", 949 },
+        { "US-ASCII", 20127 },
+        { "ASCII", 20127 },
+        { "ISO-8859-15", 28605 },
     };
     for (auto& page : pages) {
         if (same_name(charset, page.name))

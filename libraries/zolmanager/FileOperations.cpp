@@ -1,10 +1,10 @@
 #include "libraries/zolmanager/FileOperations.h"
 
-#include "platform/kernel/Device.h"
 #include "libraries/zolmanager/DeviceFiles.h"
 #include "libraries/zolmanager/HandsetModule.h"
 #include "libraries/zolmanager/ModuleFiles.h"
 #include "platform/include/kernel/WideText.h"
+#include "platform/kernel/Device.h"
 
 #include <cstdio>
 

@@ -1,11 +1,11 @@
 #include "libraries/zolmanager/HandsetLink.h"
 
-#include "platform/kernel/Device.h"
 #include "libraries/obex/ObexPacket.h"
 #include "libraries/zolmanager/ReplyCollector.h"
+#include "libraries/zolmanager/ZolRecord.h"
 #include "platform/bluetooth/BluetoothPeers.h"
 #include "platform/include/kernel/WideText.h"
-#include "libraries/zolmanager/ZolRecord.h"
+#include "platform/kernel/Device.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,8 +1,8 @@
 #include "libraries/zolmanager/HandsetModule.h"
 
-#include "platform/kernel/Device.h"
 #include "libraries/zolmanager/ManagerCodes.h"
 #include "platform/include/kernel/WideText.h"
+#include "platform/kernel/Device.h"
 
 #include <array>
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/bluetooth/PhoneData.h"
 #include "libraries/phonedriver/PhoneDriver.h"
+#include "platform/bluetooth/PhoneData.h"
 
 #include <memory>
 #include <optional>

@@ -1,6 +1,5 @@
 #include "libraries/zolmanager/HandsetOperations.h"
 
-#include "platform/kernel/Device.h"
 #include "libraries/zolmanager/FileOperations.h"
 #include "libraries/zolmanager/HandsetModule.h"
 #include "libraries/zolmanager/JexaOperations.h"
@@ -10,6 +9,7 @@
 #include "libraries/zolmanager/ReplyCollector.h"
 #include "libraries/zolmanager/SyncOperations.h"
 #include "platform/include/kernel/WideText.h"
+#include "platform/kernel/Device.h"
 
 #include <cstring>
 

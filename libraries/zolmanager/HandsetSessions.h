@@ -1,8 +1,8 @@
 #pragma once
 
+#include "libraries/phonedriver/PhoneDriver.h"
 #include "platform/include/kernel/DeviceComponent.h"
 #include "platform/kernel/HostMutex.h"
-#include "libraries/phonedriver/PhoneDriver.h"
 
 #include <functional>
 #include <memory>

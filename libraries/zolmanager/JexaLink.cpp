@@ -1,12 +1,12 @@
 #include "libraries/zolmanager/JexaLink.h"
 
-#include "platform/kernel/Device.h"
-#include "libraries/zolmanager/HandsetModule.h"
 #include "libraries/phonedriver/JexaExports.h"
-#include "platform/include/storage/MappingApi.h"
+#include "libraries/zolmanager/HandsetModule.h"
 #include "libraries/zolmanager/ModuleRecords.h"
 #include "libraries/zolmanager/ReplyCollector.h"
 #include "platform/include/kernel/WideText.h"
+#include "platform/include/storage/MappingApi.h"
+#include "platform/kernel/Device.h"
 
 #include <charconv>
 #include <cstring>

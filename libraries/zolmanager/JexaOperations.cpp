@@ -1,13 +1,13 @@
 #include "libraries/zolmanager/JexaOperations.h"
 
-#include "platform/kernel/Device.h"
+#include "libraries/phonedriver/JexaExports.h"
 #include "libraries/zolmanager/DeviceFiles.h"
 #include "libraries/zolmanager/HandsetModule.h"
-#include "libraries/phonedriver/JexaExports.h"
 #include "libraries/zolmanager/JexaLink.h"
 #include "libraries/zolmanager/ModuleRecords.h"
 #include "platform/include/kernel/WideText.h"
 #include "platform/include/platform.h"
+#include "platform/kernel/Device.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,11 +1,11 @@
 #include "libraries/zolmanager/LinkFiles.h"
 
-#include "libraries/zolmanager/ManagerCodes.h"
 #include "libraries/obex/ObexConnectReply.h"
 #include "libraries/obex/ObexFolderListing.h"
 #include "libraries/obex/ObexFrame.h"
 #include "libraries/obex/ObexHeaderWalk.h"
 #include "libraries/obex/ObexPacket.h"
+#include "libraries/zolmanager/ManagerCodes.h"
 #include "platform/include/kernel/ThreadTermination.h"
 #include "platform/include/kernel/WideText.h"
 

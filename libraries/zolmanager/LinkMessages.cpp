@@ -1,9 +1,9 @@
 #include "libraries/zolmanager/LinkMessages.h"
 
 #include "libraries/atgen/ATgen.h"
-#include "platform/bluetooth/PhoneData.h"
 #include "libraries/atgen/ReplyText.h"
 #include "libraries/zolmanager/PhoneDataRecords.h"
+#include "platform/bluetooth/PhoneData.h"
 #include "platform/include/kernel/WideText.h"
 
 namespace kivo {

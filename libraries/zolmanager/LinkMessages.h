@@ -5,9 +5,9 @@
 // decoded with the shared SMS codec and the parts of a long message joined into one record. A
 // replies' error is classified by ATgen's one table of +CME and +CMS errors.
 
+#include "libraries/gsm/SmsJoin.h"
 #include "libraries/phonedriver/PhoneDriver.h"
 #include "libraries/phonedriver/PhoneRecords.h"
-#include "libraries/gsm/SmsJoin.h"
 
 #include <string>
 #include <string_view>

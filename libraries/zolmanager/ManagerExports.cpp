@@ -5,9 +5,7 @@
 #include "platform/include/platform.h"
 
 #include "libraries/atgen/ATgen.h"
-#include "platform/kernel/Device.h"
 #include "libraries/zolmanager/DeviceFiles.h"
-#include "platform/kernel/HostMutex.h"
 #include "libraries/zolmanager/JexaLink.h"
 #include "libraries/zolmanager/LinkFiles.h"
 #include "libraries/zolmanager/LinkMessages.h"
@@ -19,12 +17,14 @@
 #include "libraries/zolmanager/ModuleRecords.h"
 #include "libraries/zolmanager/PhonebookCards.h"
 #include "libraries/zolmanager/PhonebookLink.h"
-#include "platform/kernel/Process.h"
-#include "platform/include/kernel/ProcessLocal.h"
-#include "platform/bluetooth/BluetoothPeers.h"
 #include "libraries/zolmanager/SyncItemRecords.h"
-#include "platform/include/kernel/WideText.h"
 #include "libraries/zolmanager/ZolRecord.h"
+#include "platform/bluetooth/BluetoothPeers.h"
+#include "platform/include/kernel/ProcessLocal.h"
+#include "platform/include/kernel/WideText.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/HostMutex.h"
+#include "platform/kernel/Process.h"
 
 #include <algorithm>
 #include <cstring>

@@ -12,8 +12,8 @@
 #include "libraries/zolmanager/PhonebookLink.h"
 #include "libraries/zolmanager/SyncItemRecords.h"
 #include "platform/bluetooth/BluetoothPeers.h"
-#include "platform/kernel/Device.h"
 #include "platform/include/kernel/WideText.h"
+#include "platform/kernel/Device.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,16 +1,16 @@
 #include "libraries/zolmanager/ManagerState.h"
 
-#include "platform/kernel/Device.h"
 #include "libraries/zolmanager/HandsetOperations.h"
 #include "libraries/zolmanager/JexaLink.h"
-#include "platform/include/kernel/KernelApi.h"
 #include "libraries/zolmanager/ManagerCodes.h"
+#include "libraries/zolmanager/PhoneDataRecords.h"
+#include "libraries/zolmanager/ZolRecord.h"
+#include "platform/bluetooth/BluetoothPeers.h"
+#include "platform/include/kernel/KernelApi.h"
+#include "platform/include/kernel/WideText.h"
+#include "platform/kernel/Device.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/SimThread.h"
-#include "platform/bluetooth/BluetoothPeers.h"
-#include "libraries/zolmanager/PhoneDataRecords.h"
-#include "platform/include/kernel/WideText.h"
-#include "libraries/zolmanager/ZolRecord.h"
 
 #include <algorithm>
 #include <cstring>

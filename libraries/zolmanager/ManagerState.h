@@ -3,11 +3,11 @@
 #include "libraries/zolmanager/HandsetLink.h"
 #include "libraries/zolmanager/HandsetModule.h"
 #include "libraries/zolmanager/HandsetSessions.h"
+#include "libraries/zolmanager/ZolManagerU.h"
 #include "platform/bluetooth/PhoneObserver.h"
+#include "platform/include/kernel/Types.h"
 #include "platform/kernel/SimCondition.h"
 #include "platform/kernel/SimMutex.h"
-#include "platform/include/kernel/Types.h"
-#include "libraries/zolmanager/ZolManagerU.h"
 
 #include <cstdint>
 #include <functional>

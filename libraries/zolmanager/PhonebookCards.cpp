@@ -1,12 +1,12 @@
 #include "libraries/zolmanager/PhonebookCards.h"
 
-#include "platform/bluetooth/PhoneData.h"
 #include "libraries/phonedriver/PhoneRecords.h"
-#include "libraries/zolmanager/PhoneDataRecords.h"
 #include "libraries/vobject/SyncmlItems.h"
 #include "libraries/zolcommon/VObjectText.h"
-#include "platform/include/kernel/WideText.h"
 #include "libraries/zolcommon/ZolCommon.h"
+#include "libraries/zolmanager/PhoneDataRecords.h"
+#include "platform/bluetooth/PhoneData.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <cctype>

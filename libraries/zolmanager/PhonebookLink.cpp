@@ -1,10 +1,10 @@
 #include "libraries/zolmanager/PhonebookLink.h"
 
-#include "libraries/zolmanager/ManagerCodes.h"
 #include "libraries/obex/ObexConnectReply.h"
 #include "libraries/obex/ObexFrame.h"
 #include "libraries/obex/ObexHeader.h"
 #include "libraries/obex/ObexHeaderWalk.h"
+#include "libraries/zolmanager/ManagerCodes.h"
 #include "platform/include/platform.h"
 
 #include <algorithm>

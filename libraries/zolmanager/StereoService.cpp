@@ -1,8 +1,8 @@
 #include "libraries/zolmanager/StereoService.h"
 
-#include "platform/kernel/Device.h"
 #include "platform/include/kernel/WideText.h"
 #include "platform/include/platform.h"
+#include "platform/kernel/Device.h"
 
 namespace kivo {
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/include/kernel/DeviceComponent.h"
+#include "platform/include/kernel/Types.h"
 #include "platform/kernel/SimCondition.h"
 #include "platform/kernel/SimMutex.h"
-#include "platform/include/kernel/Types.h"
 
 #include <array>
 #include <atomic>

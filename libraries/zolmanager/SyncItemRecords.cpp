@@ -1,7 +1,7 @@
 #include "libraries/zolmanager/SyncItemRecords.h"
 
-#include "libraries/zolmanager/PhoneDataRecords.h"
 #include "libraries/vobject/SyncmlItems.h"
+#include "libraries/zolmanager/PhoneDataRecords.h"
 #include "platform/include/kernel/WideText.h"
 
 namespace kivo {

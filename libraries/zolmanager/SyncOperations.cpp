@@ -1,11 +1,11 @@
 #include "libraries/zolmanager/SyncOperations.h"
 
-#include "platform/kernel/Device.h"
+#include "libraries/vobject/SyncmlItems.h"
 #include "libraries/zolmanager/DeviceFiles.h"
 #include "libraries/zolmanager/HandsetModule.h"
 #include "libraries/zolmanager/SyncAnchors.h"
-#include "libraries/vobject/SyncmlItems.h"
 #include "platform/include/kernel/WideText.h"
+#include "platform/kernel/Device.h"
 
 #include <algorithm>
 #include <charconv>

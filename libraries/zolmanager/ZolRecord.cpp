@@ -1,11 +1,11 @@
 #include "libraries/zolmanager/ZolRecord.h"
 
-#include "platform/kernel/Device.h"
 #include "platform/include/kernel/KernelApi.h"
-#include "platform/storage/LibraryLoader.h"
+#include "platform/include/kernel/WideText.h"
+#include "platform/kernel/Device.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/SimThread.h"
-#include "platform/include/kernel/WideText.h"
+#include "platform/storage/LibraryLoader.h"
 
 #include <algorithm>
 

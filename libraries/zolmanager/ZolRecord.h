@@ -1,11 +1,11 @@
 #pragma once
 
 #include "platform/include/kernel/DeviceComponent.h"
+#include "platform/include/kernel/Types.h"
 #include "platform/kernel/HostMutex.h"
 #include "platform/kernel/SimCondition.h"
 #include "platform/kernel/SimMutex.h"
 #include "platform/kernel/Trace.h"
-#include "platform/include/kernel/Types.h"
 
 #include <cstdint>
 #include <map>

@@ -1,12 +1,12 @@
 #include "media/audio/CAddFileDlg.h"
 
 #include "media/audio/AudioBookmark.h"
-#include "support/BitmapSource.h"
-#include "support/CAppUtil.h"
 #include "media/audio/CAudListDlg.h"
 #include "media/audio/CMsgDlg.h"
 #include "media/audio/MelodoResources.h"
 #include "media/audio/SkinListPictures.h"
+#include "support/BitmapSource.h"
+#include "support/CAppUtil.h"
 
 #include <string>
 

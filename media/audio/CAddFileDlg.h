@@ -1,8 +1,8 @@
 #pragma once
 
-#include "support/CSettingHolder.h"
 #include "media/audio/CSkinListCtrl.h"
 #include "platform/include/platform.h"
+#include "support/CSettingHolder.h"
 
 // The file browser of the card: folders and the MP3 and WMA files of the current folder. "SEL"
 // adds the chosen file, or every such file of the chosen folder, as rows of the editor's list;

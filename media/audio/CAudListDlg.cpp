@@ -1,13 +1,13 @@
 #include "media/audio/CAudListDlg.h"
 
 #include "media/audio/AudioBookmark.h"
-#include "support/BitmapSource.h"
 #include "media/audio/CAddFileDlg.h"
-#include "support/CAppUtil.h"
 #include "media/audio/CMsgDlg.h"
-#include "shell/notify/KivoNotify.h"
 #include "media/audio/MelodoResources.h"
 #include "media/audio/SkinListPictures.h"
+#include "shell/notify/KivoNotify.h"
+#include "support/BitmapSource.h"
+#include "support/CAppUtil.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "support/CSettingHolder.h"
 #include "media/audio/CSkinListCtrl.h"
 #include "platform/include/platform.h"
+#include "support/CSettingHolder.h"
 
 // The play list editor: one row per entry (file name, folder). Rows are edited here and copied
 // back to the play list when the editor closes; "S_ALL" and "D_ALL" change the play list at once.

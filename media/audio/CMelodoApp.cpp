@@ -1,9 +1,9 @@
 #include "media/audio/CMelodoApp.h"
 
 #include "media/audio/CMelodoDlg.h"
-#include "shell/notify/KivoNotify.h"
 #include "media/audio/MelodoResources.h"
 #include "platform/include/program_services.h"
+#include "shell/notify/KivoNotify.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "media/audio/CMelodoDlg.h"
 
-#include "support/CAppUtil.h"
 #include "media/audio/CSoundDlg.h"
-#include "support/DAPI.h"
-#include "shell/notify/KivoNotify.h"
-#include "platform/include/SectionLock.h"
 #include "media/audio/WaveDriver.h"
+#include "platform/include/SectionLock.h"
+#include "shell/notify/KivoNotify.h"
+#include "support/CAppUtil.h"
+#include "support/DAPI.h"
 
 #include <algorithm>
 #include <cstdlib>

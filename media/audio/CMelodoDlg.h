@@ -1,10 +1,10 @@
 #pragma once
 
-#include "media/audio/AudioBookmark.h"
 #include "media/CPlayerDlg.h"
-#include "player/Cplayerc.h"
+#include "media/audio/AudioBookmark.h"
 #include "media/audio/MelodoResources.h"
 #include "platform/include/platform.h"
+#include "player/Cplayerc.h"
 
 #include <array>
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "media/audio/CMsgDlg.h"
 
-#include "support/BitmapSource.h"
-#include "shell/notify/KivoNotify.h"
 #include "media/audio/MelodoResources.h"
 #include "media/audio/MessagePictures.h"
+#include "shell/notify/KivoNotify.h"
+#include "support/BitmapSource.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/CSettingHolder.h"
 #include "platform/include/platform.h"
+#include "support/CSettingHolder.h"
 
 // The player's picture message box: five fixed messages about the play list and the card. The
 // caller sets the mode before it runs and reads it back: 5 when "OK" was tapped.

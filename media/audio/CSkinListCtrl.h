@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/include/platform.h"
 #include "support/CSkinHScrollBar.h"
 #include "support/CSkinVScrollBar.h"
-#include "platform/include/platform.h"
 
 #include <cstddef>
 #include <memory>

@@ -1,10 +1,10 @@
 #include "media/audio/CSoundDlg.h"
 
+#include "media/audio/MelodoResources.h"
+#include "media/audio/WaveDriver.h"
+#include "platform/include/SectionLock.h"
 #include "support/BitmapSource.h"
 #include "support/DAPI.h"
-#include "media/audio/MelodoResources.h"
-#include "platform/include/SectionLock.h"
-#include "media/audio/WaveDriver.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "support/CSettingHolder.h"
+#include "platform/include/platform.h"
 #include "player/Cplayerc.h"
 #include "shell/notify/KivoNotify.h"
-#include "platform/include/platform.h"
+#include "support/CSettingHolder.h"
 
 // The player's sound dialog: five equaliser presets as tiles and the surround effect switched on
 // and off. Each choice reaches the wave driver at once; "OK" makes the choices the caller's, "X"

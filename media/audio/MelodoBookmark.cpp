@@ -1,11 +1,11 @@
 // The main screen's state of play on the card: written once at exit, read once at start.
 
 #include "media/audio/AudioBookmark.h"
-#include "support/CAppUtil.h"
 #include "media/audio/CMelodoDlg.h"
+#include "platform/include/SectionLock.h"
+#include "support/CAppUtil.h"
 #include "support/CParmFileRW.h"
 #include "support/DAPI.h"
-#include "platform/include/SectionLock.h"
 
 #include <vector>
 

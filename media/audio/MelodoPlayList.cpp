@@ -1,11 +1,11 @@
 // The main screen's list button: the play list editor, with the card checked first, and how the
 // main screen goes on afterwards.
 
-#include "support/CAppUtil.h"
 #include "media/audio/CAudListDlg.h"
 #include "media/audio/CMelodoDlg.h"
 #include "media/audio/CMsgDlg.h"
 #include "platform/include/SectionLock.h"
+#include "support/CAppUtil.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
 #include "media/audio/MelodoResources.h"
 
-#include "support/BatteryPictures.h"
-#include "media/audio/PlayListPictures.h"
 #include "media/audio/MessagePictures.h"
+#include "media/audio/PlayListPictures.h"
 #include "media/audio/SkinListPictures.h"
 #include "media/audio/SoundPictures.h"
 #include "platform/include/program_services.h"
+#include "support/BatteryPictures.h"
 
 #include <algorithm>
 #include <array>
@@ -38,7 +38,7 @@ void draw_main_background(BitmapCanvas& canvas, bool navigation)
 }
 
 // A button's face: a rounded tile, lit while pressed, with its symbol drawn over it.
-template <typename Symbol>
+template<typename Symbol>
 void add_main_button(kivo::ResourceTable& resources, UINT normal_id, int width, int height, Symbol symbol)
 {
     for (bool pressed : { false, true }) {

@@ -66,7 +66,7 @@ void draw_plus_minus_sign(BitmapCanvas& c, int x, int y, bool plus, COLORREF dis
 }
 
 // A button face: a rounded tile, lit while pressed, with its symbol over it.
-template <typename Symbol>
+template<typename Symbol>
 void add_list_button(kivo::ResourceTable& resources, UINT normal_id, Symbol symbol)
 {
     for (bool pressed : { false, true }) {

@@ -2,11 +2,11 @@
 
 #include "media/photo/CGlimmoDlg.h"
 #include "media/photo/CThumbCache.h"
-#include "support/DAPI.h"
 #include "media/photo/GlimmoResources.h"
-#include "shell/notify/KivoNotify.h"
 #include "media/photo/ViewResources.h"
 #include "platform/include/program_services.h"
+#include "shell/notify/KivoNotify.h"
+#include "support/DAPI.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
 #include "media/photo/CGlimmoDlg.h"
 
 #include "media/BatteryNotice.h"
-#include "support/CAppUtil.h"
 #include "media/photo/CInfoDlg.h"
 #include "media/photo/CSshowDlg.h"
 #include "media/photo/CViewDlg.h"
-#include "support/DAPI.h"
 #include "media/photo/GlimmoClose.h"
 #include "media/photo/GlimmoResources.h"
-#include "shell/notify/KivoNotify.h"
 #include "media/photo/LastTap.h"
 #include "platform/include/SectionLock.h"
+#include "shell/notify/KivoNotify.h"
+#include "support/CAppUtil.h"
+#include "support/DAPI.h"
 
 #include <cstdlib>
 #include <utility>

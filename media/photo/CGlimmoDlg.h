@@ -1,12 +1,12 @@
 #pragma once
 
-#include "support/CBatteryIcon.h"
 #include "media/photo/CPhotoImage.h"
-#include "support/CSettingHolder.h"
 #include "media/photo/CThumbGrid.h"
 #include "media/photo/CThumbList.h"
-#include "player/Cplayerc.h"
 #include "platform/include/platform.h"
+#include "player/Cplayerc.h"
+#include "support/CBatteryIcon.h"
+#include "support/CSettingHolder.h"
 
 #include <atomic>
 #include <memory>

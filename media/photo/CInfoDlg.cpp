@@ -1,11 +1,11 @@
 #include "media/photo/CInfoDlg.h"
 
-#include "support/BitmapSource.h"
-#include "support/CAppUtil.h"
-#include "support/DAPI.h"
 #include "media/photo/GlimmoClose.h"
 #include "media/photo/GlimmoResources.h"
 #include "shell/notify/KivoNotify.h"
+#include "support/BitmapSource.h"
+#include "support/CAppUtil.h"
+#include "support/DAPI.h"
 
 #include <cstdlib>
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "support/CBatteryIcon.h"
 #include "media/photo/CPhotoImage.h"
-#include "support/CSettingHolder.h"
 #include "media/photo/CThumbList.h"
-#include "player/Cplayerc.h"
 #include "platform/include/platform.h"
+#include "player/Cplayerc.h"
+#include "support/CBatteryIcon.h"
+#include "support/CSettingHolder.h"
 
 // The information screen of one picture: a preview fitted into a box on the left (the picture
 // that cannot be shown when it does not open) and six lines on the right: name, type, size, date

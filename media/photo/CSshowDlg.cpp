@@ -2,10 +2,10 @@
 
 #include "media/photo/CSlideEffect.h"
 #include "media/photo/CThumbList.h"
-#include "support/DAPI.h"
 #include "media/photo/GlimmoClose.h"
 #include "media/photo/LastTap.h"
 #include "media/photo/ViewResources.h"
+#include "support/DAPI.h"
 
 #include <algorithm>
 #include <cstdlib>

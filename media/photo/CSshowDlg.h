@@ -1,8 +1,8 @@
 #pragma once
 
 #include "media/photo/CPhotoImage.h"
-#include "player/Cplayerc.h"
 #include "platform/include/platform.h"
+#include "player/Cplayerc.h"
 
 #include <atomic>
 #include <memory>

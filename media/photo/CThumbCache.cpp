@@ -1,7 +1,7 @@
 #include "media/photo/CThumbCache.h"
 
-#include "support/FileReplace.h"
 #include "platform/include/program_services.h"
+#include "support/FileReplace.h"
 
 #include <algorithm>
 #include <string>

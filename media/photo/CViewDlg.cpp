@@ -1,12 +1,12 @@
 #include "media/photo/CViewDlg.h"
 
-#include "support/BitmapSource.h"
 #include "media/photo/CThumbList.h"
-#include "support/DAPI.h"
 #include "media/photo/GlimmoClose.h"
 #include "media/photo/LastTap.h"
-#include "platform/include/SectionLock.h"
 #include "media/photo/ViewResources.h"
+#include "platform/include/SectionLock.h"
+#include "support/BitmapSource.h"
+#include "support/DAPI.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "media/photo/CPhotoImage.h"
-#include "support/CSettingHolder.h"
-#include "player/Cplayerc.h"
 #include "platform/include/platform.h"
+#include "player/Cplayerc.h"
+#include "support/CSettingHolder.h"
 
 #include <atomic>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/notify/KivoNotify.h"
 #include "platform/include/platform.h"
+#include "shell/notify/KivoNotify.h"
 
 // The photo viewer closes on these notify codes: the card gone (2) or in trouble (20), USB
 // connected (32), asked to close (34). Its screens above the browser end themselves with 34, and

@@ -1,7 +1,7 @@
 #include "media/photo/GlimmoResources.h"
 
-#include "support/BatteryPictures.h"
 #include "platform/include/program_services.h"
+#include "support/BatteryPictures.h"
 
 #include <vector>
 

@@ -3,12 +3,12 @@
 // "Glimmo.exe" and ends with the program's exit code.
 
 #include "media/photo/CGlimmoApp.h"
-#include "platform/kernel/Device.h"
 #include "platform/drivers/FactoryContents.h"
-#include "platform/imaging/ImagingFactory.h"
-#include "platform/storage/ProgramImages.h"
-#include "platform/kernel/RunAlone.h"
 #include "platform/drivers/StreamDrivers.h"
+#include "platform/imaging/ImagingFactory.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/RunAlone.h"
+#include "platform/storage/ProgramImages.h"
 
 #include <cstdio>
 #include <string>

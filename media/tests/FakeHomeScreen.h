@@ -5,8 +5,8 @@
 
 #include "platform/kernel/tests/WindowProgram.h"
 
-#include "shell/notify/KivoNotify.h"
 #include "platform/include/platform.h"
+#include "shell/notify/KivoNotify.h"
 
 #include <string_view>
 #include <utility>
@@ -22,7 +22,7 @@ struct HomeRecord {
 };
 inline HomeRecord g_home;
 
-template <UINT ReadyMessage>
+template<UINT ReadyMessage>
 LRESULT CALLBACK fake_home_window(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     if (message == WM_KIVO_NOTIFY) {
@@ -37,7 +37,7 @@ LRESULT CALLBACK fake_home_window(HWND window, UINT message, WPARAM wparam, LPAR
 }
 
 // The fake program's body; another title makes a neighbour that only listens the same way.
-template <UINT ReadyMessage>
+template<UINT ReadyMessage>
 int run_fake_home(std::u16string_view title = HOME_WINDOW_TITLE)
 {
     return run_window_program(u"FakeHome", fake_home_window<ReadyMessage>, title);

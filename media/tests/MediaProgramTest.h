@@ -3,14 +3,14 @@
 #include "platform/kernel/tests/TestDevice.h"
 #include "platform/mfc/tests/WindowObject.h"
 
-#include "platform/drivers/BacklightDriver.h"
 #include "media/tests/FakeHomeScreen.h"
-#include "platform/gdi/Gdi.h"
-#include "shell/notify/KivoNotify.h"
 #include "platform/audio/SoundDevice.h"
+#include "platform/drivers/BacklightDriver.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/gwes/TouchInput.h"
-#include "support/CImgBtn.h"
 #include "platform/include/platform.h"
+#include "shell/notify/KivoNotify.h"
+#include "support/CImgBtn.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "media/video/CFlickroApp.h"
 
 #include "media/video/CFlickroDlg.h"
-#include "support/DAPI.h"
 #include "media/video/FlickroResources.h"
-#include "shell/notify/KivoNotify.h"
 #include "platform/include/program_services.h"
+#include "shell/notify/KivoNotify.h"
+#include "support/DAPI.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "media/video/CFlickroDlg.h"
 
-#include "support/CAppUtil.h"
 #include "media/video/CFullScreenDlg.h"
 #include "media/video/CVideoMsgDlg.h"
-#include "support/DAPI.h"
-#include "shell/notify/KivoNotify.h"
 #include "platform/include/SectionLock.h"
+#include "shell/notify/KivoNotify.h"
+#include "support/CAppUtil.h"
+#include "support/DAPI.h"
 
 #include <algorithm>
 #include <cstdlib>

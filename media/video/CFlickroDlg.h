@@ -1,10 +1,10 @@
 #pragma once
 
 #include "media/CPlayerDlg.h"
-#include "player/Cplayerc.h"
 #include "media/video/FlickroResources.h"
 #include "media/video/VideoBookmark.h"
 #include "platform/include/platform.h"
+#include "player/Cplayerc.h"
 
 // The video player's main screen: the films of one folder of the card played in one of three
 // modes in the video rectangle, with a seek bar and 26 volume steps. Loading and starting files

@@ -1,10 +1,10 @@
 #include "media/video/CVideoInfoDlg.h"
 
-#include "support/BitmapSource.h"
-#include "support/CAppUtil.h"
 #include "media/video/ChildClose.h"
 #include "media/video/FlickroResources.h"
 #include "platform/include/SectionLock.h"
+#include "support/BitmapSource.h"
+#include "support/CAppUtil.h"
 
 namespace {
 

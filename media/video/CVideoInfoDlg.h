@@ -1,8 +1,8 @@
 #pragma once
 
-#include "support/CSettingHolder.h"
-#include "player/Cplayerc.h"
 #include "platform/include/platform.h"
+#include "player/Cplayerc.h"
+#include "support/CSettingHolder.h"
 
 // A film's facts beside a two-second preview without sound, played through the main screen's
 // player: name, length, size, date, bit rate, frame rate, picture size and aspect. The device's

@@ -1,13 +1,13 @@
 #include "media/video/CVideoListDlg.h"
 
-#include "support/BitmapSource.h"
-#include "support/CAppUtil.h"
 #include "media/video/CVideoInfoDlg.h"
 #include "media/video/CVideoMsgDlg.h"
 #include "media/video/ChildClose.h"
-#include "support/DAPI.h"
 #include "media/video/FlickroResources.h"
 #include "platform/include/SectionLock.h"
+#include "support/BitmapSource.h"
+#include "support/CAppUtil.h"
+#include "support/DAPI.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/include/platform.h"
+#include "player/Cplayerc.h"
 #include "support/CBatteryIcon.h"
 #include "support/CSettingHolder.h"
-#include "player/Cplayerc.h"
-#include "platform/include/platform.h"
 
 #include <memory>
 

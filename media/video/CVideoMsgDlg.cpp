@@ -1,8 +1,8 @@
 #include "media/video/CVideoMsgDlg.h"
 
-#include "support/BitmapSource.h"
 #include "media/video/ChildClose.h"
 #include "media/video/FlickroResources.h"
+#include "support/BitmapSource.h"
 
 CVideoMsgDlg::CVideoMsgDlg(CWnd* parent)
     : CDialog(IDD_VIDEO_MESSAGE, parent)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/CSettingHolder.h"
 #include "platform/include/platform.h"
+#include "support/CSettingHolder.h"
 
 // The picture message shown when a film cannot be loaded or run: "the file is damaged or its
 // format is not supported", closed with its X.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/notify/KivoNotify.h"
 #include "platform/include/platform.h"
+#include "shell/notify/KivoNotify.h"
 
 // The video player's screens above the main one end themselves with 34 when the card goes (codes
 // 2 and 20), USB connects (32) or the program is asked to close (34); their opener then closes

@@ -1,10 +1,10 @@
 // The main screen's state of play on the card: written once at exit, read once at start.
 
-#include "support/CAppUtil.h"
 #include "media/video/CFlickroDlg.h"
+#include "platform/include/SectionLock.h"
+#include "support/CAppUtil.h"
 #include "support/CParmFileRW.h"
 #include "support/DAPI.h"
-#include "platform/include/SectionLock.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The main screen's folder button: the browser runs over the paused film, and a film chosen there
 // makes its folder's films the play list.
 
-#include "support/CAppUtil.h"
 #include "media/video/CFlickroDlg.h"
 #include "media/video/CVideoListDlg.h"
-#include "shell/notify/KivoNotify.h"
 #include "platform/include/SectionLock.h"
+#include "shell/notify/KivoNotify.h"
+#include "support/CAppUtil.h"
 
 void CFlickroDlg::OnBrowse()
 {

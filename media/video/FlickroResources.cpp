@@ -1,8 +1,8 @@
 #include "media/video/FlickroResources.h"
 
-#include "support/BatteryPictures.h"
 #include "media/video/VideoListPictures.h"
 #include "platform/include/program_services.h"
+#include "support/BatteryPictures.h"
 
 #include <algorithm>
 

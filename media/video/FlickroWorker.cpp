@@ -4,8 +4,8 @@
 // and timers.
 
 #include "media/video/CFlickroDlg.h"
-#include "support/DAPI.h"
 #include "platform/include/SectionLock.h"
+#include "support/DAPI.h"
 
 DWORD WINAPI CFlickroDlg::VideoThreadProc(LPVOID parameter)
 {

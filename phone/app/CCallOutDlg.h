@@ -5,8 +5,8 @@
 // an answered call, or creates it modeless for a call placed on the phone; a modeless screen frees
 // itself when the call ends. Opened while no call is up, it dials the number itself.
 
-#include "phone/core/PhoneScreen.h"
 #include "libraries/skinkit/Skinkit.h"
+#include "phone/core/PhoneScreen.h"
 
 #include <string>
 

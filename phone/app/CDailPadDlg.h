@@ -5,8 +5,8 @@
 // The panel runs it modally; it follows the call and closes itself when a call that became active
 // ends. Left during a call, it leaves the call-out screen in front.
 
-#include "phone/core/PhoneScreen.h"
 #include "libraries/skinkit/Skinkit.h"
+#include "phone/core/PhoneScreen.h"
 
 class CDailPadDlg : public CPhoneScreen {
 public:

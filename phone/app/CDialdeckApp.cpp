@@ -1,12 +1,12 @@
 #include "phone/app/CDialdeckApp.h"
 
+#include "libraries/skinkit/Skinkit.h"
 #include "phone/app/CDialdeckDlg.h"
 #include "phone/app/DialdeckResources.h"
 #include "phone/app/LinkProtocol.h"
 #include "phone/core/PhoneScreen.h"
-#include "platform/include/SectionLock.h"
-#include "libraries/skinkit/Skinkit.h"
 #include "phone/core/StoredFiles.h"
+#include "platform/include/SectionLock.h"
 #include "platform/include/program_services.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include "platform/include/platform.h"
 
 #include "libraries/phonedriver/PhoneRecords.h"
-#include "phone/app/PostedRecords.h"
 #include "libraries/skinkit/Skinkit.h"
+#include "phone/app/PostedRecords.h"
 #include "phone/core/ZolManagerAPI.h"
 
 #include <atomic>
@@ -49,23 +49,23 @@ public:
     // The running program's application object.
     static CDialdeckApp& Get();
 
-    std::u16string m_moduleFolder;   // ends in a backslash
-    std::u16string m_skinFolder;     // m_moduleFolder + "skin\default\"
-    std::u16string m_settingsFile;   // "mobile_setting.ini": the phone's identity and options
-    std::u16string m_ringFile;       // "ringin.wav"
-    std::u16string m_notifyFile;     // "notify.wav"
-    int m_startMode = -1;            // from the command line: 0 to 3, -1 when it names none
-    std::u16string m_deviceFile;     // the paired-device file; empty when its folder cannot be made
+    std::u16string m_moduleFolder; // ends in a backslash
+    std::u16string m_skinFolder;   // m_moduleFolder + "skin\default\"
+    std::u16string m_settingsFile; // "mobile_setting.ini": the phone's identity and options
+    std::u16string m_ringFile;     // "ringin.wav"
+    std::u16string m_notifyFile;   // "notify.wav"
+    int m_startMode = -1;          // from the command line: 0 to 3, -1 when it names none
+    std::u16string m_deviceFile;   // the paired-device file; empty when its folder cannot be made
     CZolManagerAPI m_manager;
     int m_missedCalls = 0;
-    bool m_connectWanted = false;    // the panel's "Connect" toggle
-    std::atomic<int> m_cardState = 1; // 0 no card; the card screens refuse 0 and 2 (the copy worker reads it)
-    std::u16string m_imei;           // of the current phone, read before each use
+    bool m_connectWanted = false;         // the panel's "Connect" toggle
+    std::atomic<int> m_cardState = 1;     // 0 no card; the card screens refuse 0 and 2 (the copy worker reads it)
+    std::u16string m_imei;                // of the current phone, read before each use
     std::atomic<bool> m_linkLost = false; // the last disconnection was reported as 2002 (on the manager's thread)
     // A phone was forgotten in the pair list since the panel last connected: when the manager
     // then has no phone to connect, the panel stays disconnected without a message.
     bool m_phoneForgotten = false;
-    std::u16string m_callerNumber;   // the caller's number while the phone rings; empty when idle
+    std::u16string m_callerNumber; // the caller's number while the phone rings; empty when idle
 
     // The call as the manager last reported it, the number of the call under way and the one last
     // dialled, and whether a call is up as the panel's buttons last showed it. The manager's
@@ -127,7 +127,6 @@ private:
     std::u16string m_callNumber;
     std::u16string m_lastDialled;
     CWnd* m_windows[5] = {};
-
 };
 
 inline constexpr std::u16string_view dialdeck_image_path = u"\\NAND\\App\\BT\\Voxlane.exe";

@@ -1,21 +1,21 @@
 #include "phone/app/CDialdeckDlg.h"
 
 #include "phone/app/CDialdeckApp.h"
-#include "phone/core/Contacts.h"
 #include "phone/app/DialdeckAccess.h"
 #include "phone/app/DialdeckResources.h"
 #include "phone/app/DialdeckTexts.h"
+#include "phone/core/Contacts.h"
+#include "phone/core/PhoneMessages.h"
+#include "phone/core/SearchPairDlg.h"
+#include "phone/core/SkinControls.h"
+#include "phone/core/StoredFiles.h"
 #include "phone/screens/FileManagerDlg.h"
-#include "shell/notify/KivoNotify.h"
 #include "phone/screens/PairListDlg.h"
 #include "phone/screens/PhoneBookDlg.h"
 #include "phone/screens/PhoneManagerDlg.h"
-#include "phone/core/PhoneMessages.h"
-#include "phone/core/SearchPairDlg.h"
 #include "phone/screens/SettingDlg.h"
-#include "phone/core/SkinControls.h"
 #include "phone/screens/SmsDlg.h"
-#include "phone/core/StoredFiles.h"
+#include "shell/notify/KivoNotify.h"
 
 #include <algorithm>
 #include <utility>

@@ -5,11 +5,11 @@
 // power picture, opens the phone link's screens, starts the watchdog and closes everything in
 // order. It is the window the home screen, the watchdog and the manager's callbacks reach.
 
-#include "phone/app/MessageServer.h"
 #include "libraries/phonedriver/PhoneRecords.h"
+#include "libraries/skinkit/Skinkit.h"
+#include "phone/app/MessageServer.h"
 #include "phone/core/PhoneScreen.h"
 #include "phone/core/SkinControls.h"
-#include "libraries/skinkit/Skinkit.h"
 
 #include <vector>
 

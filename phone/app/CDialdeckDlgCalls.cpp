@@ -5,14 +5,14 @@
 #include "phone/app/CCallOutDlg.h"
 #include "phone/app/CDialdeckApp.h"
 #include "phone/app/CDialdeckDlg.h"
-#include "phone/screens/IncomingSms.h"
 #include "phone/app/CIncomingCallDlg.h"
-#include "phone/core/Contacts.h"
 #include "phone/app/DialdeckTexts.h"
+#include "phone/core/Contacts.h"
 #include "phone/core/PhoneMessages.h"
 #include "phone/core/SkinControls.h"
 #include "phone/core/StoredFiles.h"
 #include "phone/core/ZolManagerAPI.h"
+#include "phone/screens/IncomingSms.h"
 
 #include <memory>
 

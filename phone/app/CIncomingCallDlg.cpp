@@ -2,9 +2,9 @@
 
 #include "phone/app/CDialdeckApp.h"
 #include "phone/app/CDialdeckDlg.h"
-#include "phone/core/Contacts.h"
 #include "phone/app/DialdeckResources.h"
 #include "phone/app/DialdeckTexts.h"
+#include "phone/core/Contacts.h"
 #include "phone/core/PhoneMessages.h"
 #include "phone/core/SkinControls.h"
 #include "phone/core/StoredFiles.h"

@@ -6,8 +6,8 @@
 // as missed when the screen goes.
 
 #include "libraries/phonedriver/PhoneRecords.h"
-#include "phone/core/PhoneScreen.h"
 #include "libraries/skinkit/Skinkit.h"
+#include "phone/core/PhoneScreen.h"
 
 #include <string>
 

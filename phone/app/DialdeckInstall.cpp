@@ -1,12 +1,12 @@
 #include "phone/app/DialdeckInstall.h"
 
-#include "platform/storage/CodePages.h"
-#include "platform/kernel/Device.h"
+#include "phone/core/StoredFiles.h"
 #include "phone/skin/PhoneSkinTree.h"
 #include "platform/bluetooth/PhoneData.h"
-#include "phone/core/StoredFiles.h"
 #include "platform/include/kernel/WideText.h"
 #include "platform/include/platform.h"
+#include "platform/kernel/Device.h"
+#include "platform/storage/CodePages.h"
 
 #include <cmath>
 #include <cstdint>

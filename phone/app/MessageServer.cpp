@@ -1,15 +1,15 @@
 #include "phone/app/MessageServer.h"
 
+#include "kitbase/Kitbase.h"
 #include "phone/app/CDailPadDlg.h"
 #include "phone/app/CDialdeckApp.h"
 #include "phone/app/CDialdeckDlg.h"
 #include "phone/app/DialdeckAccess.h"
 #include "phone/app/DialdeckTexts.h"
-#include "kitbase/Kitbase.h"
-#include "shell/notify/KivoNotify.h"
 #include "phone/core/PhoneMessages.h"
 #include "phone/core/SkinControls.h"
 #include "phone/core/StoredFiles.h"
+#include "shell/notify/KivoNotify.h"
 
 #include <cstring>
 

@@ -5,8 +5,8 @@
 // posted; the watchdog's suspend and resume notices arrive the same way. Every handler runs on the
 // panel's thread and reaches the open screens only through their references, by messages.
 
-#include "phone/app/LinkProtocol.h"
 #include "libraries/phonedriver/PhoneRecords.h"
+#include "phone/app/LinkProtocol.h"
 
 #include <initializer_list>
 

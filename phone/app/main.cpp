@@ -3,12 +3,12 @@
 // starts "Voxlane.exe" with the rest of the command line and ends with the program's exit code.
 
 #include "phone/app/CDialdeckApp.h"
-#include "platform/kernel/Device.h"
-#include "world/phones/SimulatedPhones.h"
 #include "phone/app/DialdeckInstall.h"
-#include "platform/storage/ProgramImages.h"
-#include "platform/kernel/RunAlone.h"
 #include "platform/include/kernel/WideText.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/RunAlone.h"
+#include "platform/storage/ProgramImages.h"
+#include "world/phones/SimulatedPhones.h"
 
 #include <cstdio>
 #include <filesystem>

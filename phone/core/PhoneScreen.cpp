@@ -1,7 +1,7 @@
 #include "phone/core/PhoneScreen.h"
 
-#include "phone/core/SkinControls.h"
 #include "libraries/skinkit/Skinkit.h"
+#include "phone/core/SkinControls.h"
 #include "platform/include/program_services.h"
 
 namespace {

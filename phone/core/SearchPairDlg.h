@@ -5,8 +5,8 @@
 // file lists its statics under "Static" "count" and "Static1"... "StaticN"; with no statics it
 // shows the caller's text in its static "errinfo". Its buttons are the layout "Info_layout".
 
-#include "phone/core/PhoneScreen.h"
 #include "libraries/skinkit/Skinkit.h"
+#include "phone/core/PhoneScreen.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "phone/core/StoredFiles.h"
 
-#include "phone/core/Contacts.h"
 #include "kitbase/Kitbase.h"
+#include "phone/core/Contacts.h"
 #include "platform/include/program_services.h"
 
 #include <algorithm>

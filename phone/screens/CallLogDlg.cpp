@@ -1,17 +1,17 @@
 #include "phone/screens/CallLogDlg.h"
 
-#include "phone/screens/ButtonActions.h"
 #include "phone/app/CCallOutDlg.h"
 #include "phone/app/CDialdeckApp.h"
 #include "phone/app/CDialdeckDlg.h"
 #include "phone/app/CminCallWnd.h"
-#include "phone/core/Contacts.h"
 #include "phone/app/DialdeckAccess.h"
-#include "phone/screens/PBKProgDlg.h"
+#include "phone/core/Contacts.h"
 #include "phone/core/PackedRecords.h"
 #include "phone/core/PhoneMessages.h"
-#include "phone/screens/PhoneScreenResources.h"
 #include "phone/core/SkinControls.h"
+#include "phone/screens/ButtonActions.h"
+#include "phone/screens/PBKProgDlg.h"
+#include "phone/screens/PhoneScreenResources.h"
 
 #include <iterator>
 #include <memory>

@@ -6,9 +6,9 @@
 // missed-call count and tells the subscribed programs so. A row opens the call's detail, from
 // which the number can be called back.
 
+#include "phone/core/StoredFiles.h"
 #include "phone/screens/ListIcons.h"
 #include "phone/screens/PhoneListScreen.h"
-#include "phone/core/StoredFiles.h"
 
 class CCallLogDlg : public CPhoneListScreen {
 public:

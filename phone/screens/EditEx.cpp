@@ -1,7 +1,7 @@
 #include "phone/screens/EditEx.h"
 
-#include "phone/core/SmsOrder.h"
 #include "libraries/skinkit/Skinkit.h"
+#include "phone/core/SmsOrder.h"
 
 namespace {
 

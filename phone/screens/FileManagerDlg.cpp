@@ -1,13 +1,13 @@
 #include "phone/screens/FileManagerDlg.h"
 
 #include "phone/app/CDialdeckApp.h"
-#include "phone/screens/ButtonActions.h"
 #include "phone/app/DialdeckAccess.h"
-#include "phone/screens/FileProgDlg.h"
 #include "phone/core/PhoneMessages.h"
+#include "phone/core/StoredFiles.h"
+#include "phone/screens/ButtonActions.h"
+#include "phone/screens/FileProgDlg.h"
 #include "phone/screens/PhoneProgDlg.h"
 #include "phone/screens/PhoneScreenResources.h"
-#include "phone/core/StoredFiles.h"
 
 #include <iterator>
 

@@ -2,8 +2,8 @@
 
 #include "phone/app/CDialdeckApp.h"
 #include "phone/app/DialdeckAccess.h"
-#include "phone/screens/PhoneScreenResources.h"
 #include "phone/core/StoredFiles.h"
+#include "phone/screens/PhoneScreenResources.h"
 #include "platform/include/program_services.h"
 
 #include <cstdio>

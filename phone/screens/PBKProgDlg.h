@@ -6,8 +6,8 @@
 // point into those buffers, which the caller keeps while it uses the list and then releases
 // (`CZolManagerAPI::ReleaseMemory`). The dialog shows no error itself.
 
-#include "phone/screens/DownloadProgressDlg.h"
 #include "phone/core/StoredFiles.h"
+#include "phone/screens/DownloadProgressDlg.h"
 
 class CPBKProgDlg : public CDownloadProgressDlg {
 public:

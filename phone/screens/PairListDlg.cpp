@@ -1,10 +1,10 @@
 #include "phone/screens/PairListDlg.h"
 
 #include "phone/app/CDialdeckApp.h"
-#include "phone/screens/ButtonActions.h"
 #include "phone/app/CDialdeckDlg.h"
-#include "phone/screens/DeviceText.h"
 #include "phone/core/PhoneMessages.h"
+#include "phone/screens/ButtonActions.h"
+#include "phone/screens/DeviceText.h"
 #include "phone/screens/PhoneScreenResources.h"
 
 #include <algorithm>

@@ -6,8 +6,8 @@
 // search, which the opener runs: "Search" ends the screen with IDOK. An acknowledged connection
 // ends it with IDCANCEL after setting "Phone" "bConnect" to 1.
 
-#include "phone/screens/PhoneListScreen.h"
 #include "phone/core/StoredFiles.h"
+#include "phone/screens/PhoneListScreen.h"
 
 class CPairListDlg : public CPhoneListScreen {
 public:

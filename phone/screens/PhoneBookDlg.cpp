@@ -2,13 +2,13 @@
 
 #include "phone/app/CDailPadDlg.h"
 #include "phone/app/CDialdeckApp.h"
-#include "phone/screens/ButtonActions.h"
-#include "phone/screens/CallLogDlg.h"
-#include "phone/core/Contacts.h"
 #include "phone/app/DialdeckAccess.h"
-#include "phone/screens/PBKProgDlg.h"
+#include "phone/core/Contacts.h"
 #include "phone/core/PackedRecords.h"
 #include "phone/core/PhoneMessages.h"
+#include "phone/screens/ButtonActions.h"
+#include "phone/screens/CallLogDlg.h"
+#include "phone/screens/PBKProgDlg.h"
 #include "phone/screens/PhoneScreenResources.h"
 
 #include <iterator>

@@ -5,9 +5,9 @@
 // last name first. Beside the list: refresh (download again), the call log and the dial pad. A
 // contact opens the number chooser, which dials the number tapped.
 
+#include "phone/core/StoredFiles.h"
 #include "phone/screens/ListIcons.h"
 #include "phone/screens/PhoneListScreen.h"
-#include "phone/core/StoredFiles.h"
 
 #include <memory>
 #include <vector>

@@ -1,10 +1,10 @@
 #include "phone/screens/PhoneListScreen.h"
 
 #include "phone/core/PhoneMessages.h"
-#include "phone/screens/PhoneProgDlg.h"
-#include "phone/screens/PhoneScreenResources.h"
 #include "phone/core/SearchPairDlg.h"
 #include "phone/core/ZolManagerAPI.h"
+#include "phone/screens/PhoneProgDlg.h"
+#include "phone/screens/PhoneScreenResources.h"
 
 CPhoneListScreen::CPhoneListScreen(UINT templateId, CWnd* parent, CPagedButtonList::Counter counter)
     : CPanelScreen(templateId, parent)

@@ -4,8 +4,8 @@
 // band, a paged list of "data" buttons and a column of command and page buttons; it runs one child
 // dialog at a time and passes the main panel's messages on to it.
 
-#include "phone/screens/PagedButtonList.h"
 #include "libraries/phonedriver/PhoneRecords.h"
+#include "phone/screens/PagedButtonList.h"
 #include "phone/screens/PanelScreen.h"
 
 #include <string>

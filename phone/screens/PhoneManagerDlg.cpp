@@ -1,12 +1,12 @@
 #include "phone/screens/PhoneManagerDlg.h"
 
 #include "phone/app/CDialdeckApp.h"
+#include "phone/core/PhoneMessages.h"
+#include "phone/core/SearchPairDlg.h"
 #include "phone/screens/ButtonActions.h"
 #include "phone/screens/DeviceText.h"
-#include "phone/core/PhoneMessages.h"
 #include "phone/screens/PhoneProgDlg.h"
 #include "phone/screens/PhoneScreenResources.h"
-#include "phone/core/SearchPairDlg.h"
 
 #include <iterator>
 

@@ -5,8 +5,8 @@
 // pairing ends it with IDOK, on which its opener asks the main panel to connect. A failed search
 // or pairing puts the Bluetooth card through its recovery.
 
-#include "phone/screens/PhoneListScreen.h"
 #include "phone/core/StoredFiles.h"
+#include "phone/screens/PhoneListScreen.h"
 
 class CPhoneManagerDlg : public CPhoneListScreen {
 public:

@@ -1,12 +1,12 @@
 #include "phone/screens/PhoneProgDlg.h"
 
 #include "phone/app/CDialdeckApp.h"
-#include "phone/screens/DeviceText.h"
 #include "phone/app/DialdeckAccess.h"
 #include "phone/core/PhoneMessages.h"
+#include "phone/core/SkinControls.h"
+#include "phone/screens/DeviceText.h"
 #include "phone/screens/PhoneScreenResources.h"
 #include "platform/include/SectionLock.h"
-#include "phone/core/SkinControls.h"
 #include "platform/include/program_services.h"
 
 namespace {

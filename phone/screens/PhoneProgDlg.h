@@ -9,9 +9,9 @@
 // can be cancelled. A worker given up is abandoned, never killed: it makes no further manager
 // call and changes no list, file or setting (ProgressJob.h).
 
+#include "phone/core/StoredFiles.h"
 #include "phone/screens/PhoneFiles.h"
 #include "phone/screens/PhoneProgressDlg.h"
-#include "phone/core/StoredFiles.h"
 
 class CPhoneProgDlg : public CPhoneProgressDlg {
 public:

@@ -1,8 +1,8 @@
 #include "phone/screens/PhoneProgressDlg.h"
 
 #include "phone/core/PhoneMessages.h"
-#include "phone/screens/PhoneScreenResources.h"
 #include "phone/core/SkinControls.h"
+#include "phone/screens/PhoneScreenResources.h"
 
 namespace {
 

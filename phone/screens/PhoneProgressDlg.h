@@ -6,9 +6,9 @@
 // (ProgressJob.h) and ends the dialog by posting IDOK; the dialog may also give the worker up and
 // end at once.
 
+#include "libraries/skinkit/Skinkit.h"
 #include "phone/core/ProgressCtrlEx.h"
 #include "phone/screens/ProgressJob.h"
-#include "libraries/skinkit/Skinkit.h"
 
 #include <memory>
 #include <string>

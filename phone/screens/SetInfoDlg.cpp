@@ -4,8 +4,8 @@
 #include "phone/app/CDialdeckDlg.h"
 #include "phone/app/DialdeckTexts.h"
 #include "phone/core/PhoneMessages.h"
-#include "phone/screens/PhoneScreenResources.h"
 #include "phone/core/SkinControls.h"
+#include "phone/screens/PhoneScreenResources.h"
 
 namespace {
 

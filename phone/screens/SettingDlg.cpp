@@ -1,17 +1,17 @@
 #include "phone/screens/SettingDlg.h"
 
 #include "phone/app/CDialdeckApp.h"
-#include "phone/screens/ButtonActions.h"
 #include "phone/app/CDialdeckDlg.h"
 #include "phone/app/DialdeckAccess.h"
 #include "phone/app/DialdeckTexts.h"
+#include "phone/core/PhoneMessages.h"
+#include "phone/core/SearchPairDlg.h"
+#include "phone/core/SkinControls.h"
+#include "phone/screens/ButtonActions.h"
 #include "phone/screens/PairListDlg.h"
 #include "phone/screens/PhoneManagerDlg.h"
-#include "phone/core/PhoneMessages.h"
 #include "phone/screens/PhoneScreenResources.h"
-#include "phone/core/SearchPairDlg.h"
 #include "phone/screens/SetInfoDlg.h"
-#include "phone/core/SkinControls.h"
 
 namespace {
 

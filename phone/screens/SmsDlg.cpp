@@ -2,10 +2,10 @@
 
 #include "phone/app/CDialdeckApp.h"
 #include "phone/app/DialdeckAccess.h"
-#include "phone/screens/ButtonActions.h"
 #include "phone/core/PhoneMessages.h"
-#include "phone/screens/PhoneScreenResources.h"
 #include "phone/core/SmsOrder.h"
+#include "phone/screens/ButtonActions.h"
+#include "phone/screens/PhoneScreenResources.h"
 #include "phone/screens/SmsProgDlg.h"
 #include "phone/screens/SmsViewDlg.h"
 #include "platform/include/program_services.h"

@@ -5,8 +5,8 @@
 // (then stores them again); while it is open the main panel puts every arriving message at its
 // front. A row opens the message in the SMS view.
 
-#include "phone/screens/PhoneListScreen.h"
 #include "phone/core/StoredFiles.h"
+#include "phone/screens/PhoneListScreen.h"
 
 class CSMSDlg : public CPhoneListScreen {
 public:

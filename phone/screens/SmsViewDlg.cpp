@@ -1,10 +1,10 @@
 #include "phone/screens/SmsViewDlg.h"
 
+#include "phone/core/PhoneMessages.h"
+#include "phone/core/SkinControls.h"
 #include "phone/screens/ButtonActions.h"
 #include "phone/screens/PagedButtonList.h"
-#include "phone/core/PhoneMessages.h"
 #include "phone/screens/PhoneScreenResources.h"
-#include "phone/core/SkinControls.h"
 
 #include <iterator>
 
@@ -49,8 +49,7 @@ void CSMSViewDlg::LayOut()
     m_skinFile = SkinFilePath(u"SMS", u"View.ini");
     LPCWSTR ini = m_skinFile.c_str();
     PlaceFromSkin(ini);
-    TakeStatics(ini, { { &m_title, u"st_Title" }, { &m_from, u"st_From" }, { &m_date, u"st_Date" }, { &m_smsFrom, u"st_SMSFrom" },
-                         { &m_smsDate, u"st_SMSDate" }, { &m_smsText, u"st_SMSText" } });
+    TakeStatics(ini, { { &m_title, u"st_Title" }, { &m_from, u"st_From" }, { &m_date, u"st_Date" }, { &m_smsFrom, u"st_SMSFrom" }, { &m_smsDate, u"st_SMSDate" }, { &m_smsText, u"st_SMSText" } });
     // The box shows text only, in the place, font, colours and margins of its static.
     m_textBox.MoveWindow(&m_smsText.rect, FALSE);
     m_textFont.CreateFont(m_smsText.fontSize, 0, 0, 0, m_smsText.bold ? FW_BOLD : FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, u"Arial");

@@ -4,9 +4,9 @@
 // number, the date and the text in a skinned box paged with "last" and "next"; from the list it
 // walks the list with "pageup" and "pagedn", from the popup it shows the one message given).
 
+#include "phone/core/StoredFiles.h"
 #include "phone/screens/EditEx.h"
 #include "phone/screens/PanelScreen.h"
-#include "phone/core/StoredFiles.h"
 
 #include <string>
 

@@ -1,12 +1,12 @@
 #include "phone/skin/PhoneSkinTree.h"
 
 #include "platform/gdi/BmpFile.h"
-#include "platform/storage/CodePages.h"
-#include "platform/kernel/Device.h"
-#include "platform/storage/FileSystem.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/include/kernel/WideText.h"
 #include "platform/include/platform.h"
+#include "platform/kernel/Device.h"
+#include "platform/storage/CodePages.h"
+#include "platform/storage/FileSystem.h"
 
 #include <set>
 

@@ -1,12 +1,12 @@
 #include "platform/include/audio/SoundApi.h"
 
-#include "platform/kernel/Device.h"
-#include "platform/include/kernel/Errors.h"
+#include "platform/audio/SoundDevice.h"
 #include "platform/include/gwes/GwesApi.h"
+#include "platform/include/kernel/Errors.h"
 #include "platform/include/kernel/KernelApi.h"
+#include "platform/kernel/Device.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/SimThread.h"
-#include "platform/audio/SoundDevice.h"
 #include "platform/kernel/SyncObjects.h"
 
 using namespace kivo;

@@ -1,13 +1,13 @@
 #include "platform/audio/SoundDevice.h"
 
-#include "platform/kernel/Device.h"
+#include "platform/audio/WaveStream.h"
 #include "platform/include/gwes/GwesApi.h"
+#include "platform/kernel/Device.h"
 #include "platform/kernel/HostFiles.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/SimThread.h"
 #include "platform/kernel/SyncObjects.h"
 #include "platform/storage/Volumes.h"
-#include "platform/audio/WaveStream.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "platform/audio/SoundMixer.h"
+#include "platform/audio/WaveFile.h"
+#include "platform/include/audio/SoundApi.h"
 #include "platform/include/kernel/DeviceComponent.h"
+#include "platform/include/kernel/Types.h"
 #include "platform/kernel/HostMutex.h"
 #include "platform/kernel/Scheduler.h"
-#include "platform/include/audio/SoundApi.h"
-#include "platform/audio/SoundMixer.h"
 #include "platform/kernel/Trace.h"
-#include "platform/include/kernel/Types.h"
-#include "platform/audio/WaveFile.h"
 
 #include <functional>
 #include <map>

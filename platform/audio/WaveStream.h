@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/include/audio/SoundApi.h"
 #include "platform/audio/SoundMixer.h"
+#include "platform/include/audio/SoundApi.h"
 
 #include <cstdint>
 #include <deque>

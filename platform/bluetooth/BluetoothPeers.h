@@ -96,7 +96,8 @@ public:
 
 // The Bluetooth side of a device with no phone around it: searches find nothing, and every
 // request to a phone finds none. Its radio switches on and off all the same.
-class NoBluetoothPeers final : public DeviceComponent, public BluetoothPeers {
+class NoBluetoothPeers final : public DeviceComponent
+    , public BluetoothPeers {
 public:
     explicit NoBluetoothPeers(Device&) { }
 

@@ -1,9 +1,9 @@
 #include "platform/chipfilters/ElementaryStreamDecoder.h"
 
-#include "platform/kernel/Device.h"
 #include "platform/dshow/FfmpegPointers.h"
 #include "platform/dshow/FfmpegSetup.h"
 #include "platform/dshow/MediaTime.h"
+#include "platform/kernel/Device.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

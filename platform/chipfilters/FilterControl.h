@@ -7,8 +7,8 @@
 // Samples are injected by handing them to a filter's input pin (inject below), as its upstream
 // filter would.
 
-#include "platform/kernel/Device.h"
 #include "platform/dshow/Filter.h"
+#include "platform/kernel/Device.h"
 #include "platform/kernel/HostMutex.h"
 #include "platform/kernel/Trace.h"
 

@@ -4,8 +4,8 @@
 // constant rate, either a recording played in a loop or one the builder makes from a description
 // as the device's clock runs.
 
-#include "platform/include/kernel/Types.h"
 #include "platform/chipfilters/TransportPacket.h"
+#include "platform/include/kernel/Types.h"
 
 #include <cstdint>
 #include <vector>

@@ -175,12 +175,18 @@ void PsiDecoder::sections(const uint8_t* data, size_t size)
 static const char* table_name(uint8_t table_id)
 {
     switch (table_id) {
-    case 0x00: return "PAT";
-    case 0x02: return "PMT";
-    case 0x42: return "SDT";
-    case 0x70: return "TDT";
-    case 0x73: return "TOT";
-    default: return "EIT";
+    case 0x00:
+        return "PAT";
+    case 0x02:
+        return "PMT";
+    case 0x42:
+        return "SDT";
+    case 0x70:
+        return "TDT";
+    case 0x73:
+        return "TOT";
+    default:
+        return "EIT";
     }
 }
 

@@ -5,8 +5,8 @@
 // Nothing here needs a device; the filter runs it on its own thread.
 
 #include "platform/chipfilters/Crc32.h"
-#include "platform/include/chipfilters/PsiRecords.h"
 #include "platform/chipfilters/TransportPacket.h"
+#include "platform/include/chipfilters/PsiRecords.h"
 
 #include <array>
 #include <cstddef>
@@ -20,7 +20,6 @@ namespace kivo {
 
 // The longest section: 3 header bytes and 4093 more (EN 300 468's private sections).
 inline constexpr size_t max_section_size = 4096;
-
 
 // MJD and BCD time (EN 300 468 Annex C) to a SYSTEMTIME with the day of the week; false when a
 // digit is no BCD digit or a field is out of range.

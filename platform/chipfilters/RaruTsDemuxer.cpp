@@ -1,9 +1,9 @@
 #include "platform/chipfilters/RaruTsDemuxer.h"
 
+#include "platform/chipfilters/TccDvbtTuneFilter.h"
 #include "platform/kernel/Device.h"
 #include "platform/kernel/SimCondition.h"
 #include "platform/kernel/SimMutex.h"
-#include "platform/chipfilters/TccDvbtTuneFilter.h"
 
 #include <array>
 #include <deque>
@@ -76,7 +76,8 @@ MediaType output_type(size_t pin)
 
 } // namespace
 
-class RaruTsDemuxer::DemuxOutput final : public OutputPin, public IMPEG2PIDMap {
+class RaruTsDemuxer::DemuxOutput final : public OutputPin
+    , public IMPEG2PIDMap {
 public:
     DemuxOutput(RaruTsDemuxer& owner, size_t index)
         : OutputPin(owner, std::u16string(output_names[index]))
@@ -278,11 +279,11 @@ private:
     SimCondition m_idle; // a flush's end: the thread handed on what it had taken
     std::deque<SamplePtr> m_queue;
     size_t m_queued_bytes = 0;
-    bool m_running = false;    // the thread runs: samples are queued
-    bool m_ending = false;     // the thread is told to end
+    bool m_running = false; // the thread runs: samples are queued
+    bool m_ending = false;  // the thread is told to end
     bool m_flushing = false;
-    bool m_end_queued = false; // the end of the stream comes after the queued samples
-    bool m_delivering = false; // the thread is handing a sample on
+    bool m_end_queued = false;  // the end of the stream comes after the queued samples
+    bool m_delivering = false;  // the thread is handing a sample on
     bool m_overflowing = false; // dropped since the queue was last empty (told once)
     bool m_gap = false;         // a flush threw samples away: the next queued is marked
     uint64_t m_dropped = 0;

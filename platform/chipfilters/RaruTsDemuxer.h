@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/dshow/Filter.h"
 #include "platform/chipfilters/FilterControl.h"
-#include "platform/kernel/HostMutex.h"
 #include "platform/chipfilters/TransportStreamDemux.h"
+#include "platform/dshow/Filter.h"
 #include "platform/include/chipfilters/VendorTvApi.h"
+#include "platform/kernel/HostMutex.h"
 
 #include <array>
 #include <string_view>
@@ -25,7 +25,8 @@ namespace kivo {
 // connected ("EPG" in every wiring) still keeps its maps; its samples go nowhere. The filter is
 // also a reference clock that follows the stream's PCR: between two PCRs it runs with the device
 // clock, and it never goes back.
-class RaruTsDemuxer final : public Filter, public IReferenceClock {
+class RaruTsDemuxer final : public Filter
+    , public IReferenceClock {
 public:
     enum class Operation {
         MapPID,

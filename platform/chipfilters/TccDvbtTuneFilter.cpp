@@ -1,13 +1,13 @@
 #include "platform/chipfilters/TccDvbtTuneFilter.h"
 
+#include "platform/chipfilters/TunerAir.h"
 #include "platform/drivers/Board.h"
-#include "platform/kernel/Device.h"
 #include "platform/include/kernel/Errors.h"
+#include "platform/include/kernel/WideText.h"
 #include "platform/include/storage/FileApi.h"
+#include "platform/kernel/Device.h"
 #include "platform/storage/FileObject.h"
 #include "platform/storage/FileSystem.h"
-#include "platform/include/kernel/WideText.h"
-#include "platform/chipfilters/TunerAir.h"
 
 #include <algorithm>
 #include <mutex>

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "platform/dshow/Filter.h"
 #include "platform/chipfilters/ChannelPlan.h"
 #include "platform/chipfilters/FilterControl.h"
+#include "platform/chipfilters/MultiplexSource.h"
+#include "platform/dshow/Filter.h"
+#include "platform/include/chipfilters/VendorTvApi.h"
 #include "platform/kernel/HostMutex.h"
 #include "platform/kernel/SimCondition.h"
 #include "platform/kernel/SimMutex.h"
-#include "platform/chipfilters/MultiplexSource.h"
-#include "platform/include/chipfilters/VendorTvApi.h"
 
 #include <memory>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/dshow/MediaType.h"
 #include "platform/chipfilters/TransportPacket.h"
+#include "platform/dshow/MediaType.h"
 
 #include <array>
 #include <cstdint>

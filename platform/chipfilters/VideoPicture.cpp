@@ -1,15 +1,15 @@
 #include "platform/chipfilters/VideoPicture.h"
 
 #include "platform/drivers/FrameBuffer.h"
-#include "platform/gdi/Gdi.h"
 #include "platform/dshow/MediaType.h"
+#include "platform/gdi/Gdi.h"
 
 #include <algorithm>
 #include <cstring>
 
 extern "C" {
-#include <libswscale/swscale.h>
 #include <libavutil/pixfmt.h>
+#include <libswscale/swscale.h>
 }
 
 namespace kivo {
@@ -78,29 +78,28 @@ static_assert([] {
 
 // One row of YUV 4:4:4 into RGB565, each channel rounded, not dithered. Integer arithmetic only, so
 // every build and host gives the same pixels.
-#define KIVO_YUV444_ROW_TO_RGB565                                                                          \
-    for (int x = 0; x < width; ++x) {                                                                      \
-        const int32_t y = (int32_t(y_row[x]) - 16) * y_factor + 32768;                                     \
-        const int32_t u = int32_t(u_row[x]) - 128;                                                         \
-        const int32_t v = int32_t(v_row[x]) - 128;                                                         \
-        const int32_t r = clamp_byte((y + r_from_v * v) >> 16);                                            \
-        const int32_t g = clamp_byte((y - g_from_u * u - g_from_v * v) >> 16);                             \
-        const int32_t b = clamp_byte((y + b_from_u * u) >> 16);                                            \
-        out[x] = uint16_t(to_levels(r, 31) << 11 | to_levels(g, 63) << 5 | to_levels(b, 31));              \
+#define KIVO_YUV444_ROW_TO_RGB565                                                             \
+    for (int x = 0; x < width; ++x) {                                                         \
+        const int32_t y = (int32_t(y_row[x]) - 16) * y_factor + 32768;                        \
+        const int32_t u = int32_t(u_row[x]) - 128;                                            \
+        const int32_t v = int32_t(v_row[x]) - 128;                                            \
+        const int32_t r = clamp_byte((y + r_from_v * v) >> 16);                               \
+        const int32_t g = clamp_byte((y - g_from_u * u - g_from_v * v) >> 16);                \
+        const int32_t b = clamp_byte((y + b_from_u * u) >> 16);                               \
+        out[x] = uint16_t(to_levels(r, 31) << 11 | to_levels(g, 63) << 5 | to_levels(b, 31)); \
     }
 
 // The loop runs for every pixel of every picture shown: g++ vectorises it with its full cost model,
 // and on x86-64 it is built a second time for AVX2, taken when the host has it (chosen here, not by
 // an ifunc, which a sanitizer's runtime cannot take before it is set up).
 #if defined(__GNUC__) && !defined(__clang__)
-#define KIVO_VECTORISED __attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic")))
+#    define KIVO_VECTORISED __attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic")))
 #else
-#define KIVO_VECTORISED
+#    define KIVO_VECTORISED
 #endif
 
 KIVO_VECTORISED void yuv444_row_to_rgb565_plain(const uint8_t* __restrict y_row, const uint8_t* __restrict u_row,
-    const uint8_t* __restrict v_row, uint16_t* __restrict out, int width)
-{
+    const uint8_t* __restrict v_row, uint16_t* __restrict out, int width) {
     KIVO_YUV444_ROW_TO_RGB565
 }
 

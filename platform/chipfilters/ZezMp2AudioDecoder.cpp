@@ -1,8 +1,8 @@
 #include "platform/chipfilters/ZezMp2AudioDecoder.h"
 
-#include "platform/kernel/Device.h"
 #include "platform/include/kernel/KernelApi.h"
 #include "platform/include/kernel/WideText.h"
+#include "platform/kernel/Device.h"
 
 #include <cstdlib>
 #include <string>

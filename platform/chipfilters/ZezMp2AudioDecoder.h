@@ -16,7 +16,9 @@ namespace kivo {
 // both channels; a stream at another rate is not played, and a debug line says so once).
 // IAudioReceiveTick answers the tick count when a payload last came in; IMp2AudioInfo setting 2
 // chooses the channels: 0 stereo, 1 the left in both, 2 the right in both.
-class ZezMp2AudioDecoder final : public TransformFilter, public IAudioReceiveTick, public IMp2AudioInfo {
+class ZezMp2AudioDecoder final : public TransformFilter
+    , public IAudioReceiveTick
+    , public IMp2AudioInfo {
 public:
     enum class Operation {
         GetLastReceiveTick,

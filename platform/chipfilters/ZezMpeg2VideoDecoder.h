@@ -2,8 +2,8 @@
 
 #include "platform/chipfilters/ElementaryStreamDecoder.h"
 #include "platform/chipfilters/FilterControl.h"
-#include "platform/dshow/TransformFilter.h"
 #include "platform/chipfilters/SequenceHeaderScan.h"
+#include "platform/dshow/TransformFilter.h"
 #include "platform/include/chipfilters/VendorTvApi.h"
 
 #include <array>
@@ -19,7 +19,8 @@ namespace kivo {
 // follows a change of resolution without a new connection. IVideoResolution re-arms the
 // resolution event: the next sequence header after it raises one graph event EC_VIDEO_RESOLUTION
 // with param1 = width | height << 16, whether or not the output is connected.
-class ZezMpeg2VideoDecoder final : public TransformFilter, public IVideoResolution {
+class ZezMpeg2VideoDecoder final : public TransformFilter
+    , public IVideoResolution {
 public:
     enum class Operation {
         ArmResolutionEvent,

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/dshow/Filter.h"
 #include "platform/chipfilters/FilterControl.h"
 #include "platform/chipfilters/PsiSections.h"
+#include "platform/dshow/Filter.h"
 #include "platform/include/chipfilters/VendorTvApi.h"
 
 #include <deque>
@@ -17,7 +17,9 @@ namespace kivo {
 // 6 TDT, 100 TOT; see PsiRecords.h). Dropped sections leave a "psi:" debug line. The thread runs
 // while the filter is paused or running; a stop or a flush drops what is queued and every half
 // section.
-class ZezPsiParser final : public Filter, public IReceiveCallback, public IPsiParserControl {
+class ZezPsiParser final : public Filter
+    , public IReceiveCallback
+    , public IPsiParserControl {
 public:
     enum class Operation {
         SetReceiveCallback,

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/dshow/Filter.h"
 #include "platform/chipfilters/FilterControl.h"
+#include "platform/chipfilters/TeletextPesDecoder.h"
+#include "platform/dshow/Filter.h"
+#include "platform/include/chipfilters/VendorTvApi.h"
 #include "platform/kernel/SimCondition.h"
 #include "platform/kernel/SimMutex.h"
-#include "platform/chipfilters/TeletextPesDecoder.h"
-#include "platform/include/chipfilters/VendorTvApi.h"
 
 #include <deque>
 

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "platform/chipfilters/FilterControl.h"
+#include "platform/chipfilters/VideoPicture.h"
 #include "platform/dshow/RendererFilter.h"
 #include "platform/dshow/VideoWindowRecorder.h"
-#include "platform/kernel/SimCondition.h"
-#include "platform/kernel/SimMutex.h"
-#include "platform/chipfilters/VideoPicture.h"
 #include "platform/gdi/VideoPlane.h"
 #include "platform/include/chipfilters/VendorVideoApi.h"
+#include "platform/kernel/SimCondition.h"
+#include "platform/kernel/SimMutex.h"
 
 #include <optional>
 #include <vector>
@@ -23,12 +23,12 @@ namespace kivo {
 // mode alone.
 //
 // Stop takes the picture off the screen (when this renderer's is shown); Pause keeps it.
-class ZezVideoRenderer final : public RendererFilter,
-                               public IVideoRenderMode,
-                               public IVideoRenderOverlay,
-                               public IVideoCapture,
-                               public IVideoReceiveTick,
-                               public IVideoWindow {
+class ZezVideoRenderer final : public RendererFilter
+    , public IVideoRenderMode
+    , public IVideoRenderOverlay
+    , public IVideoCapture
+    , public IVideoReceiveTick
+    , public IVideoWindow {
 public:
     // The operations of the renderer's interfaces, as the test control names them.
     enum class Operation {

@@ -2,12 +2,12 @@
 
 #include "platform/com/GlobalMemory.h"
 #include "platform/com/HGlobalStream.h"
-#include "platform/kernel/Device.h"
 #include "platform/include/kernel/Errors.h"
 #include "platform/include/kernel/KernelApi.h"
+#include "platform/include/kernel/WideText.h"
+#include "platform/kernel/Device.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/SimThread.h"
-#include "platform/include/kernel/WideText.h"
 
 using namespace kivo;
 

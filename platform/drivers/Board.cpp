@@ -1,7 +1,7 @@
 #include "platform/drivers/Board.h"
 
-#include "platform/kernel/Device.h"
 #include "platform/drivers/FrameBuffer.h"
+#include "platform/kernel/Device.h"
 #include "platform/kernel/Process.h"
 #include "platform/storage/Volumes.h"
 

@@ -1,9 +1,9 @@
 #include "platform/include/drivers/CeddkApi.h"
 
 #include "platform/drivers/Board.h"
-#include "platform/kernel/Device.h"
 #include "platform/drivers/FrameBuffer.h"
 #include "platform/include/kernel/WideText.h"
+#include "platform/kernel/Device.h"
 
 using namespace kivo;
 

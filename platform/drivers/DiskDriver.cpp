@@ -1,7 +1,7 @@
 #include "platform/drivers/DiskDriver.h"
 
-#include "platform/kernel/Device.h"
 #include "platform/include/drivers/DriverApi.h"
+#include "platform/kernel/Device.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,12 +1,12 @@
 #include "platform/include/drivers/DriverApi.h"
 
-#include "platform/kernel/Device.h"
 #include "platform/drivers/DriverOpen.h"
-#include "platform/include/kernel/KernelApi.h"
-#include "platform/kernel/Process.h"
 #include "platform/drivers/StreamDriver.h"
 #include "platform/drivers/SystemRequests.h"
+#include "platform/include/kernel/KernelApi.h"
 #include "platform/include/registry/RegistryApi.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/Process.h"
 
 #include <optional>
 #include <span>

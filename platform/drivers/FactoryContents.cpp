@@ -1,9 +1,9 @@
 #include "platform/drivers/FactoryContents.h"
 
-#include "platform/kernel/Device.h"
 #include "platform/drivers/DiskDriver.h"
 #include "platform/include/drivers/DriverApi.h"
 #include "platform/include/registry/RegistryApi.h"
+#include "platform/kernel/Device.h"
 
 #include <algorithm>
 #include <filesystem>

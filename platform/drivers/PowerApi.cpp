@@ -1,9 +1,9 @@
 #include "platform/include/drivers/PowerApi.h"
 
-#include "platform/kernel/Device.h"
-#include "platform/include/kernel/KernelApi.h"
 #include "platform/drivers/PointToPointQueue.h"
 #include "platform/drivers/PowerNotifications.h"
+#include "platform/include/kernel/KernelApi.h"
+#include "platform/kernel/Device.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/Scheduler.h"
 #include "platform/kernel/SimThread.h"

@@ -1,9 +1,9 @@
 #include "platform/drivers/PowerNotifications.h"
 
-#include "platform/kernel/Device.h"
-#include "platform/include/kernel/KernelApi.h"
 #include "platform/drivers/PointToPointQueue.h"
 #include "platform/include/drivers/PowerApi.h"
+#include "platform/include/kernel/KernelApi.h"
+#include "platform/kernel/Device.h"
 
 #include <cstring>
 

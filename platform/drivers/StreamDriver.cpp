@@ -1,8 +1,8 @@
 #include "platform/drivers/StreamDriver.h"
 
-#include "platform/kernel/Device.h"
 #include "platform/drivers/DriverOpen.h"
 #include "platform/include/kernel/Errors.h"
+#include "platform/kernel/Device.h"
 #include "platform/kernel/StreamDriverTable.h"
 
 #include <algorithm>

@@ -3,9 +3,9 @@
 #include "platform/drivers/BacklightDriver.h"
 #include "platform/drivers/BatteryDriver.h"
 #include "platform/drivers/BluetoothCardDriver.h"
-#include "platform/kernel/Device.h"
 #include "platform/drivers/DiskDriver.h"
 #include "platform/include/kernel/WideText.h"
+#include "platform/kernel/Device.h"
 
 namespace kivo {
 

@@ -1,9 +1,9 @@
 #include "platform/dshow/AudioRenderer.h"
 
 #include "platform/com/ComClassTable.h"
-#include "platform/kernel/Device.h"
 #include "platform/dshow/FilterCatalog.h"
 #include "platform/include/kernel/ThreadTermination.h"
+#include "platform/kernel/Device.h"
 
 #include <algorithm>
 #include <cmath>

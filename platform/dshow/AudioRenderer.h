@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/kernel/HostMutex.h"
 #include "platform/dshow/RendererFilter.h"
 #include "platform/include/audio/SoundApi.h"
+#include "platform/kernel/HostMutex.h"
 #include "platform/kernel/Trace.h"
 
 #include <array>

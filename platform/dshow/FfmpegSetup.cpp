@@ -1,8 +1,8 @@
 #include "platform/dshow/FfmpegSetup.h"
 
+#include "platform/include/kernel/WideText.h"
 #include "platform/kernel/Device.h"
 #include "platform/kernel/SimThread.h"
-#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,8 +1,8 @@
 #include "platform/dshow/Filter.h"
 
+#include "platform/dshow/ListEnumerator.h"
 #include "platform/include/com/ComApi.h"
 #include "platform/kernel/Device.h"
-#include "platform/dshow/ListEnumerator.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/SimThread.h"
 

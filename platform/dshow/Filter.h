@@ -11,9 +11,9 @@
 // calls out (downstream, into the graph's event sink, into an application's callback).
 
 #include "platform/com/ComRef.h"
+#include "platform/dshow/MediaType.h"
 #include "platform/include/dshow/DShowApi.h"
 #include "platform/kernel/HostMutex.h"
-#include "platform/dshow/MediaType.h"
 #include "platform/kernel/SimCondition.h"
 #include "platform/kernel/SimMutex.h"
 
@@ -188,7 +188,8 @@ inline uint64_t device_ms_of(REFERENCE_TIME time)
     return time <= 0 ? 0 : static_cast<uint64_t>((time + 9'999) / 10'000);
 }
 
-class Filter : public ComObjectBase, public IBaseFilter {
+class Filter : public ComObjectBase
+    , public IBaseFilter {
 public:
     Filter(const CLSID& class_id, std::u16string default_name);
     ~Filter() override;

@@ -1,11 +1,11 @@
 #include "platform/dshow/FilterGraph.h"
 
 #include "platform/com/ComClassTable.h"
-#include "platform/kernel/Device.h"
-#include "platform/include/gwes/GwesApi.h"
 #include "platform/dshow/ListEnumerator.h"
+#include "platform/include/gwes/GwesApi.h"
 #include "platform/include/kernel/ThreadTermination.h"
 #include "platform/include/kernel/WideText.h"
+#include "platform/kernel/Device.h"
 
 #include <algorithm>
 #include <cstdio>

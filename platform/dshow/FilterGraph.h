@@ -25,8 +25,7 @@ namespace kivo {
 // Asking the graph for this id answers the layer's own object (with a reference).
 inline constexpr IID IID_LayerFilterGraph = kivo::guid("{6B0E93C1-52D4-4A7E-9E0B-3C1D5F7A2B22}");
 
-class FilterGraph final : public ComObject<IGraphBuilder, IMediaControl, IMediaSeeking, IMediaEventEx, IMediaEventSink,
-                              IMediaFilter, IBasicAudio, IVideoWindow> {
+class FilterGraph final : public ComObject<IGraphBuilder, IMediaControl, IMediaSeeking, IMediaEventEx, IMediaEventSink, IMediaFilter, IBasicAudio, IVideoWindow> {
 public:
     explicit FilterGraph(Device&);
     ~FilterGraph() override;

@@ -2,8 +2,8 @@
 
 #include "platform/include/dshow/DShowApi.h"
 #include "platform/include/kernel/DeviceComponent.h"
-#include "platform/kernel/HostMutex.h"
 #include "platform/include/kernel/Types.h"
+#include "platform/kernel/HostMutex.h"
 
 #include <cstdint>
 #include <map>

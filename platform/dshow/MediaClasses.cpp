@@ -1,12 +1,12 @@
 #include "platform/dshow/MediaClasses.h"
 
-#include "platform/dshow/AudioRenderer.h"
 #include "platform/com/ComClassTable.h"
+#include "platform/dshow/AudioRenderer.h"
 #include "platform/dshow/DecoderFilter.h"
-#include "platform/kernel/Device.h"
 #include "platform/dshow/FilterCatalog.h"
 #include "platform/dshow/FilterGraph.h"
 #include "platform/dshow/MediaFileSource.h"
+#include "platform/kernel/Device.h"
 
 namespace kivo {
 

@@ -1,10 +1,10 @@
 #include "platform/dshow/MediaDecoder.h"
 
-#include "platform/kernel/Device.h"
 #include "platform/dshow/FfmpegSetup.h"
 #include "platform/dshow/MediaStreamKind.h"
 #include "platform/dshow/MediaTime.h"
 #include "platform/include/kernel/WideText.h"
+#include "platform/kernel/Device.h"
 
 #include <algorithm>
 #include <cstring>
@@ -271,7 +271,8 @@ HRESULT MediaDecoder::take_frame(const AVFrame& frame, std::vector<DecodedFrame>
         decoded.before_landing = true;
         m_before_landing.erase(marked);
     }
-    int64_t time = frame.pts != AV_NOPTS_VALUE ? frame.pts : frame.pkt_dts != AV_NOPTS_VALUE ? frame.pkt_dts : frame.best_effort_timestamp;
+    int64_t time = frame.pts != AV_NOPTS_VALUE ? frame.pts : frame.pkt_dts != AV_NOPTS_VALUE ? frame.pkt_dts
+                                                                                             : frame.best_effort_timestamp;
     if (time != AV_NOPTS_VALUE)
         decoded.start = saturating_subtract(av_rescale_q(time, m_time_base, hundred_nanoseconds), m_file_start);
     else if (m_previous_end)

@@ -43,7 +43,7 @@ struct DecodedFrame {
 
     int sample_rate = 0;
     int channels = 0; // 1 or 2
-    int samples = 0; // per channel
+    int samples = 0;  // per channel
 };
 
 // A sample carrying the frame's data, moved out of it; a picture's buffer goes back to its decoder

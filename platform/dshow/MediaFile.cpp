@@ -1,13 +1,13 @@
 #include "platform/dshow/MediaFile.h"
 
-#include "platform/kernel/Device.h"
-#include "platform/include/storage/FileApi.h"
-#include "platform/include/kernel/KernelApi.h"
 #include "platform/dshow/FfmpegSetup.h"
 #include "platform/dshow/MediaStreamKind.h"
 #include "platform/dshow/MediaTime.h"
+#include "platform/include/kernel/KernelApi.h"
 #include "platform/include/kernel/ThreadTermination.h"
 #include "platform/include/kernel/WideText.h"
+#include "platform/include/storage/FileApi.h"
+#include "platform/kernel/Device.h"
 
 #include <algorithm>
 
@@ -204,7 +204,8 @@ HRESULT MediaFile::read_to_landing(LONGLONG target, size_t& key)
         awaited[size_t(stream.index)] = stream.kind != MediaStream::Kind::Other && !stream.attached_picture;
     // Demuxers of some formats (MP3 without an index, ASF) only guess where a time lies: when the
     // guess went past the key frame, ask again from further back, at last from the start.
-    for (LONGLONG back = 0;; back = back == 0 ? 10'000'000 : back > target / 2 ? target : back * 2) {
+    for (LONGLONG back = 0;; back = back == 0 ? 10'000'000 : back > target / 2 ? target
+                                                                               : back * 2) {
         LONGLONG from = std::max<LONGLONG>(target - back, 0);
         m_read_ahead.clear();
         HRESULT sought = seek_demuxer(from);

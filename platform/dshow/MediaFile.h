@@ -21,10 +21,12 @@ class Device;
 
 // One stream of a media file as the graph will offer it.
 struct MediaStream {
-    enum class Kind { Audio, Video, Other };
+    enum class Kind { Audio,
+        Video,
+        Other };
     int index = 0; // the stream's number in the file
     Kind kind = Kind::Other;
-    std::string codec; // FFmpeg's short name of the codec ("aac", "mpeg4", "wmav2" …)
+    std::string codec;      // FFmpeg's short name of the codec ("aac", "mpeg4", "wmav2" …)
     bool decodable = false; // a decoder for the codec is at hand
     // The stream's length in 100-ns units, as DirectShow counts media time: the file's length when
     // the container gives the stream none, 0 when the file does not say either.

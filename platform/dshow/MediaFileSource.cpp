@@ -28,7 +28,7 @@ public:
     int stream() const { return m_stream; }
 
     // The streaming thread's own, and the seeking thread's while no streaming thread runs.
-    bool refused = false; // downstream wants no more until a flush
+    bool refused = false;       // downstream wants no more until a flush
     bool discontinuity = false; // the next sample follows a seek
 
 private:

@@ -15,7 +15,9 @@ inline constexpr CLSID CLSID_FileSource = kivo::guid("{6B0E93C1-52D4-4A7E-9E0B-3
 // packet to its stream's pin when that is connected; times are on the stream's clock, counted from
 // the last seek's landing (0 at first). At the end of the file every connected pin gets the end of
 // the stream; a failed read raises EC_ERRORABORT with the file's error, then ends the streams.
-class MediaFileSource final : public Filter, public FileSourceFilter, private MediaSeeker {
+class MediaFileSource final : public Filter
+    , public FileSourceFilter
+    , private MediaSeeker {
 public:
     MediaFileSource();
     ~MediaFileSource() override;

@@ -1,7 +1,7 @@
 #include "platform/dshow/MediaType.h"
 
-#include "platform/include/com/ComApi.h"
 #include "platform/include/audio/SoundApi.h"
+#include "platform/include/com/ComApi.h"
 
 namespace kivo {
 

@@ -5,9 +5,9 @@
 // renderer's windows only keep what they were told, for tests. The record has a lock of its own,
 // taken only for the copy in or out.
 
+#include "platform/include/dshow/DShowApi.h"
 #include "platform/kernel/HostMutex.h"
 #include "platform/kernel/Trace.h"
-#include "platform/include/dshow/DShowApi.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "platform/include/gdi/GdiApi.h"
 
-#include "platform/include/storage/FileApi.h"
 #include "platform/include/gwes/GwesApi.h"
+#include "platform/include/storage/FileApi.h"
 
 #include "platform/gdi/BmpFile.h"
 #include "platform/gdi/GdiCall.h"

@@ -3,11 +3,11 @@
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Brush.h"
 #include "platform/gdi/Font.h"
+#include "platform/gdi/Pen.h"
+#include "platform/gdi/Surface.h"
 #include "platform/include/gdi/GdiApi.h"
 #include "platform/kernel/KernelObject.h"
-#include "platform/gdi/Pen.h"
 #include "platform/kernel/Region.h"
-#include "platform/gdi/Surface.h"
 
 #include <memory>
 #include <optional>

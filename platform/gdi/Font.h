@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/gdi/FontEngine.h"
-#include "platform/include/gdi/GdiApi.h"
 #include "platform/gdi/GdiObject.h"
+#include "platform/include/gdi/GdiApi.h"
 
 namespace kivo {
 

@@ -1,17 +1,17 @@
 #include "platform/gdi/Gdi.h"
 
 #include "platform/gwes/DrawingCalls.h"
+#include "platform/gwes/PaintTargets.h"
 #include "platform/include/gdi/GdiApi.h"
 #include "platform/include/gwes/GwesApi.h"
-#include "platform/gwes/PaintTargets.h"
 
+#include "platform/drivers/FrameBuffer.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Brush.h"
 #include "platform/gdi/Colour.h"
-#include "platform/kernel/Device.h"
 #include "platform/gdi/Font.h"
-#include "platform/drivers/FrameBuffer.h"
 #include "platform/gdi/Pen.h"
+#include "platform/kernel/Device.h"
 
 #include <algorithm>
 

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "platform/include/kernel/DeviceComponent.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/DrawLog.h"
 #include "platform/gdi/FontEngine.h"
 #include "platform/gdi/GdiObject.h"
+#include "platform/gdi/Surface.h"
+#include "platform/include/gdi/ResourceTable.h"
+#include "platform/include/kernel/DeviceComponent.h"
 #include "platform/kernel/HostMutex.h"
 #include "platform/kernel/Region.h"
-#include "platform/include/gdi/ResourceTable.h"
-#include "platform/gdi/Surface.h"
 
 #include <array>
 #include <functional>

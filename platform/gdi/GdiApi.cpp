@@ -1,7 +1,7 @@
 #include "platform/include/gdi/GdiApi.h"
 
-#include "platform/include/gwes/GwesApi.h"
 #include "platform/gwes/PaintTargets.h"
+#include "platform/include/gwes/GwesApi.h"
 
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Brush.h"

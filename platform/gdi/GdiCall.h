@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/kernel/Device.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/include/kernel/KernelApi.h"
+#include "platform/kernel/Device.h"
 #include "platform/kernel/Process.h"
 
 #include <memory>

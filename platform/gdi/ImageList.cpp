@@ -5,8 +5,8 @@
 #include "platform/include/gdi/GdiApi.h"
 #include "platform/include/gwes/GwesApi.h"
 
-#include "platform/kernel/Device.h"
 #include "platform/include/kernel/KernelApi.h"
+#include "platform/kernel/Device.h"
 #include "platform/kernel/KernelObject.h"
 #include "platform/kernel/Process.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/kernel/Region.h"
 #include "platform/gdi/Surface.h"
+#include "platform/kernel/Region.h"
 
 #include <cstdint>
 #include <optional>

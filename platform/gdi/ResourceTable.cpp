@@ -1,13 +1,13 @@
 #include "platform/include/gdi/ResourceTable.h"
 
 #include "platform/gdi/Bitmap.h"
-#include "platform/include/gdi/BitmapCanvas.h"
 #include "platform/gdi/FontEngine.h"
+#include "platform/include/gdi/BitmapCanvas.h"
 #include "platform/kernel/HostMutex.h"
 
+#include "platform/include/kernel/WideText.h"
 #include "platform/kernel/Device.h"
 #include "platform/kernel/SimThread.h"
-#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <mutex>

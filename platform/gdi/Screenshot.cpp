@@ -1,9 +1,9 @@
 #include "platform/gdi/Screenshot.h"
 
-#include "platform/gdi/Colour.h"
-#include "platform/kernel/Device.h"
 #include "platform/drivers/FrameBuffer.h"
+#include "platform/gdi/Colour.h"
 #include "platform/gdi/VideoPlane.h"
+#include "platform/kernel/Device.h"
 
 #include <png.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/kernel/Region.h"
 #include "platform/include/kernel/Types.h"
+#include "platform/kernel/Region.h"
 
 #include <cstddef>
 #include <cstdint>

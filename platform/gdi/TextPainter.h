@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/gdi/FontEngine.h"
-#include "platform/kernel/Region.h"
 #include "platform/gdi/Surface.h"
+#include "platform/kernel/Region.h"
 
 #include <string_view>
 

@@ -1,8 +1,8 @@
 #include "platform/gdi/VideoPlane.h"
 
-#include "platform/kernel/Device.h"
 #include "platform/drivers/FrameBuffer.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/kernel/Device.h"
 #include "platform/kernel/Process.h"
 
 #include <algorithm>

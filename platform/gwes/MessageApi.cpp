@@ -1,12 +1,12 @@
 // The window system's message, timer, cursor and message box calls.
 
 #include "platform/gwes/DrawingCalls.h"
-#include "platform/include/gwes/GwesApi.h"
 #include "platform/gwes/MessageBoxes.h"
 #include "platform/gwes/WindowManager.h"
+#include "platform/include/gwes/GwesApi.h"
+#include "platform/include/kernel/KernelApi.h"
 #include "platform/kernel/Device.h"
 #include "platform/kernel/HandleWait.h"
-#include "platform/include/kernel/KernelApi.h"
 #include "platform/kernel/SimThread.h"
 
 #include <algorithm>

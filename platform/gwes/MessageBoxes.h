@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/include/gwes/GwesApi.h"
-#include "platform/kernel/HostMutex.h"
 #include "platform/include/kernel/DeviceComponent.h"
+#include "platform/kernel/HostMutex.h"
 #include "platform/kernel/Trace.h"
 
 #include <cstdint>

@@ -1,11 +1,11 @@
 #include "platform/gwes/MessageRouter.h"
 
 #include "platform/gwes/WindowManager.h"
+#include "platform/include/kernel/WideText.h"
 #include "platform/kernel/Device.h"
 #include "platform/kernel/HandleWait.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/SimThread.h"
-#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 

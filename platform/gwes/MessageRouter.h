@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/include/gwes/GwesApi.h"
 #include "platform/gwes/ThreadQueue.h"
+#include "platform/include/gwes/GwesApi.h"
 #include "platform/kernel/CallSite.h"
 
 #include <functional>

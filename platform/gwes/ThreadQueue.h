@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/include/gwes/GwesApi.h"
 #include "platform/gwes/SentMessage.h"
+#include "platform/include/gwes/GwesApi.h"
 #include "platform/kernel/KernelObject.h"
 #include "platform/kernel/Scheduler.h"
 

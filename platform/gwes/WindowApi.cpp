@@ -1,12 +1,12 @@
 // The window system's window, class, painting and rectangle calls.
 
-#include "platform/include/gwes/GwesApi.h"
 #include "platform/gwes/WindowManager.h"
-#include "platform/kernel/Device.h"
+#include "platform/include/gwes/GwesApi.h"
 #include "platform/include/kernel/KernelApi.h"
+#include "platform/include/kernel/WideCrt.h"
+#include "platform/kernel/Device.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/SimThread.h"
-#include "platform/include/kernel/WideCrt.h"
 
 #include <algorithm>
 #include <cstring>

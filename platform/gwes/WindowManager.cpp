@@ -2,10 +2,10 @@
 
 #include "platform/gwes/Controls.h"
 
+#include "platform/include/kernel/WideText.h"
 #include "platform/kernel/Device.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/SimThread.h"
-#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "platform/gwes/CreationHook.h"
-#include "platform/include/gwes/GwesApi.h"
-#include "platform/kernel/HostMutex.h"
 #include "platform/gwes/MessageRouter.h"
 #include "platform/gwes/PaintTargets.h"
-#include "platform/kernel/Region.h"
 #include "platform/gwes/Window.h"
+#include "platform/include/gwes/GwesApi.h"
 #include "platform/include/kernel/DeviceComponent.h"
+#include "platform/kernel/HostMutex.h"
+#include "platform/kernel/Region.h"
 #include "platform/kernel/Trace.h"
 
 #include <functional>

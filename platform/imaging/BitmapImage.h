@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/include/imaging/ImagingApi.h"
 #include "platform/imaging/Picture.h"
+#include "platform/include/imaging/ImagingApi.h"
 
 #include <optional>
 #include <vector>

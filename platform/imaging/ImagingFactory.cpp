@@ -8,10 +8,10 @@
 #include "platform/imaging/PictureCodec.h"
 #include "platform/imaging/PixelFormats.h"
 
-#include "platform/include/com/ComApi.h"
 #include "platform/com/ComClassTable.h"
-#include "platform/kernel/Device.h"
+#include "platform/include/com/ComApi.h"
 #include "platform/include/kernel/KernelApi.h"
+#include "platform/kernel/Device.h"
 #include "platform/storage/WholeFile.h"
 
 #include <cstring>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/include/imaging/ImagingApi.h"
 #include "platform/imaging/Picture.h"
 #include "platform/imaging/PictureCodec.h"
+#include "platform/include/imaging/ImagingApi.h"
 
 #include <functional>
 

@@ -1,10 +1,10 @@
 #include "platform/include/program_services.h"
 
-#include "platform/storage/BlockTokens.h"
-#include "platform/kernel/Device.h"
 #include "platform/drivers/FrameBuffer.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/kernel/Device.h"
 #include "platform/kernel/HostMutex.h"
+#include "platform/storage/BlockTokens.h"
 
 namespace kivo {
 

@@ -1,7 +1,7 @@
 #include "platform/kernel/BootLauncher.h"
 
-#include "platform/kernel/Device.h"
 #include "platform/include/kernel/WideText.h"
+#include "platform/kernel/Device.h"
 
 #include <algorithm>
 

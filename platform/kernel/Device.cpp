@@ -1,9 +1,9 @@
 #include "platform/kernel/Device.h"
 
-#include "platform/kernel/Process.h"
-#include "platform/kernel/SimThread.h"
 #include "platform/include/kernel/ThreadTermination.h"
 #include "platform/include/kernel/WideText.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/SimThread.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "platform/include/kernel/DeviceComponent.h"
+#include "platform/include/kernel/Types.h"
 #include "platform/kernel/BootLauncher.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/DebugLog.h"
-#include "platform/include/kernel/DeviceComponent.h"
 #include "platform/kernel/HandleTable.h"
 #include "platform/kernel/HostMutex.h"
 #include "platform/kernel/LocalBlocks.h"
@@ -11,7 +12,6 @@
 #include "platform/kernel/ProgramTable.h"
 #include "platform/kernel/Scheduler.h"
 #include "platform/kernel/Trace.h"
-#include "platform/include/kernel/Types.h"
 
 #include <filesystem>
 #include <functional>

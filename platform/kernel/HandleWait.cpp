@@ -1,8 +1,8 @@
 #include "platform/kernel/HandleWait.h"
 
-#include "platform/kernel/Device.h"
 #include "platform/include/kernel/Errors.h"
 #include "platform/include/kernel/KernelApi.h"
+#include "platform/kernel/Device.h"
 #include "platform/kernel/Scheduler.h"
 #include "platform/kernel/SimThread.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/include/kernel/Types.h"
 #include "platform/kernel/CallSite.h"
 #include "platform/kernel/KernelObject.h"
-#include "platform/include/kernel/Types.h"
 
 #include <memory>
 #include <mutex>

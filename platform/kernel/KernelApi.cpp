@@ -1,14 +1,14 @@
 #include "platform/include/kernel/KernelApi.h"
 
+#include "platform/include/kernel/ThreadTermination.h"
+#include "platform/include/kernel/WideCrt.h"
+#include "platform/include/kernel/WideText.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Device.h"
 #include "platform/kernel/HandleWait.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/SimThread.h"
 #include "platform/kernel/SyncObjects.h"
-#include "platform/include/kernel/ThreadTermination.h"
-#include "platform/include/kernel/WideCrt.h"
-#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <cstdarg>

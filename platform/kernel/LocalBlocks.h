@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/kernel/HostMutex.h"
 #include "platform/include/kernel/Types.h"
+#include "platform/kernel/HostMutex.h"
 
 #include <cstddef>
 #include <map>

@@ -1,11 +1,11 @@
 #include "platform/kernel/Scheduler.h"
 
+#include "platform/include/kernel/ThreadTermination.h"
+#include "platform/include/kernel/WideText.h"
 #include "platform/kernel/Device.h"
 #include "platform/kernel/KernelObject.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/SimThread.h"
-#include "platform/include/kernel/ThreadTermination.h"
-#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -643,8 +643,7 @@ void Scheduler::report_busy()
             bool busy = state == SimThread::State::Blocked ? thread->wait_deadline() && *thread->wait_deadline() <= now
                                                            : state != SimThread::State::Finished;
             if (busy)
-                lines.emplace_back(&thread->device(), "kivo: " + thread->describe() + ": kept the device busy for " + limit
-                    + " ms; settling gave up\n");
+                lines.emplace_back(&thread->device(), "kivo: " + thread->describe() + ": kept the device busy for " + limit + " ms; settling gave up\n");
         }
         if (lines.empty())
             lines.emplace_back(nullptr, "kivo: timed callbacks kept the device busy for " + limit + " ms; settling gave up\n");

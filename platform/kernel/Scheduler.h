@@ -1,11 +1,12 @@
 #pragma once
 
+#include "platform/include/kernel/Types.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/HostMutex.h"
 #include "platform/kernel/TimerSleep.h"
 #include "platform/kernel/TurnSignal.h"
-#include "platform/include/kernel/Types.h"
 
+#include "platform/kernel/CallSite.h"
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -15,7 +16,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include "platform/kernel/CallSite.h"
 #include <span>
 #include <thread>
 #include <vector>

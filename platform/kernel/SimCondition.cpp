@@ -1,8 +1,8 @@
 #include "platform/kernel/SimCondition.h"
 
+#include "platform/include/kernel/ThreadTermination.h"
 #include "platform/kernel/Device.h"
 #include "platform/kernel/SimThread.h"
-#include "platform/include/kernel/ThreadTermination.h"
 
 #include <algorithm>
 

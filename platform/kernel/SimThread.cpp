@@ -1,10 +1,10 @@
 #include "platform/kernel/SimThread.h"
 
+#include "platform/include/kernel/ThreadTermination.h"
+#include "platform/include/kernel/WideText.h"
 #include "platform/kernel/Device.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/SyncObjects.h"
-#include "platform/include/kernel/ThreadTermination.h"
-#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,15 +1,15 @@
 #pragma once
 
+#include "platform/include/kernel/Types.h"
 #include "platform/kernel/KernelObject.h"
 #include "platform/kernel/TurnSignal.h"
-#include "platform/include/kernel/Types.h"
 
+#include "platform/kernel/CallSite.h"
 #include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <optional>
-#include "platform/kernel/CallSite.h"
 #include <string>
 #include <thread>
 #include <vector>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/include/kernel/DeviceComponent.h"
+#include "platform/include/kernel/Types.h"
 #include "platform/kernel/HostMutex.h"
 #include "platform/kernel/KernelObject.h"
-#include "platform/include/kernel/Types.h"
 
 #include <functional>
 #include <map>

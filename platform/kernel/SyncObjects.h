@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/kernel/KernelObject.h"
 #include "platform/include/kernel/Types.h"
+#include "platform/kernel/KernelObject.h"
 
 namespace kivo {
 

@@ -1,7 +1,7 @@
 #include "platform/include/mfc/CBitmapButton.h"
 
-#include "platform/include/mfc/CDC.h"
 #include "platform/include/kernel/KernelApi.h"
+#include "platform/include/mfc/CDC.h"
 
 BOOL CBitmapButton::LoadBitmaps(UINT up, UINT down, UINT focus, UINT disabled)
 {

@@ -1,11 +1,11 @@
 #include "platform/include/mfc/CDialog.h"
 
+#include "platform/gwes/CreationHook.h"
+#include "platform/include/kernel/KernelApi.h"
 #include "platform/include/mfc/CDC.h"
 #include "platform/include/mfc/CWinApp.h"
 #include "platform/include/mfc/DialogTemplates.h"
-#include "platform/gwes/CreationHook.h"
 #include "platform/kernel/Device.h"
-#include "platform/include/kernel/KernelApi.h"
 
 using namespace kivo;
 

@@ -1,9 +1,9 @@
 #include "platform/include/mfc/CWinApp.h"
 
-#include "platform/kernel/HostMutex.h"
 #include "platform/include/kernel/KernelApi.h"
 #include "platform/include/kernel/ProcessLocal.h"
 #include "platform/include/storage/LibraryApi.h"
+#include "platform/kernel/HostMutex.h"
 
 #include <atomic>
 #include <map>

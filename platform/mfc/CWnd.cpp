@@ -1,10 +1,10 @@
 #include "platform/include/mfc/CWnd.h"
 
+#include "platform/gwes/CreationHook.h"
+#include "platform/include/kernel/KernelApi.h"
 #include "platform/include/mfc/CDC.h"
 #include "platform/include/mfc/CFont.h"
 #include "platform/mfc/HandleMaps.h"
-#include "platform/gwes/CreationHook.h"
-#include "platform/include/kernel/KernelApi.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,13 +1,13 @@
 #include "platform/registry/Registry.h"
 
+#include "platform/include/kernel/Errors.h"
+#include "platform/include/kernel/WideText.h"
 #include "platform/kernel/Device.h"
 #include "platform/kernel/HostFiles.h"
-#include "platform/include/kernel/Errors.h"
 #include "platform/registry/RegistryFile.h"
 #include "platform/storage/FileFaults.h"
 #include "platform/storage/FileSystem.h"
 #include "platform/storage/Volumes.h"
-#include "platform/include/kernel/WideText.h"
 
 #include <cerrno>
 #include <fstream>

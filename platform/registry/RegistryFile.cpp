@@ -1,7 +1,7 @@
 #include "platform/registry/RegistryFile.h"
 
-#include "platform/include/registry/RegistryApi.h"
 #include "platform/include/kernel/WideText.h"
+#include "platform/include/registry/RegistryApi.h"
 
 #include <array>
 #include <cstdio>

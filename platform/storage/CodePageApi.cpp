@@ -1,9 +1,9 @@
 #include "platform/include/storage/CodePageApi.h"
 
-#include "platform/storage/CodePages.h"
-#include "platform/kernel/Device.h"
 #include "platform/include/kernel/KernelApi.h"
 #include "platform/include/kernel/WideCrt.h"
+#include "platform/kernel/Device.h"
+#include "platform/storage/CodePages.h"
 
 #include <algorithm>
 #include <cstring>

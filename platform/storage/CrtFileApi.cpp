@@ -1,11 +1,11 @@
 #include "platform/include/storage/CrtFileApi.h"
 
+#include "platform/include/kernel/KernelApi.h"
+#include "platform/include/kernel/WideText.h"
+#include "platform/kernel/Device.h"
 #include "platform/storage/CodePages.h"
 #include "platform/storage/CrtStreams.h"
-#include "platform/kernel/Device.h"
-#include "platform/include/kernel/KernelApi.h"
 #include "platform/storage/WideScanner.h"
-#include "platform/include/kernel/WideText.h"
 
 #include <cerrno>
 

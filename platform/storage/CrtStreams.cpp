@@ -1,11 +1,11 @@
 #include "platform/storage/CrtStreams.h"
 
-#include "platform/kernel/Device.h"
 #include "platform/include/kernel/Errors.h"
 #include "platform/include/storage/FileApi.h"
-#include "platform/storage/FileSystem.h"
+#include "platform/kernel/Device.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/SimThread.h"
+#include "platform/storage/FileSystem.h"
 
 #include <cerrno>
 #include <vector>

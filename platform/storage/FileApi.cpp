@@ -1,12 +1,12 @@
 #include "platform/include/storage/FileApi.h"
 
-#include "platform/kernel/Device.h"
-#include "platform/storage/FileSystem.h"
 #include "platform/include/kernel/KernelApi.h"
+#include "platform/kernel/Device.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/SimThread.h"
-#include "platform/storage/StorageCalls.h"
 #include "platform/kernel/StreamDriverTable.h"
+#include "platform/storage/FileSystem.h"
+#include "platform/storage/StorageCalls.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "platform/storage/FileFaults.h"
 
-#include "platform/storage/DevicePath.h"
 #include "platform/include/kernel/WideText.h"
+#include "platform/storage/DevicePath.h"
 
 #include <algorithm>
 #include <utility>

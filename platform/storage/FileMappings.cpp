@@ -1,10 +1,10 @@
 #include "platform/storage/FileMappings.h"
 
-#include "platform/storage/BlockTokens.h"
-#include "platform/kernel/Device.h"
 #include "platform/include/kernel/Errors.h"
+#include "platform/kernel/Device.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/SimThread.h"
+#include "platform/storage/BlockTokens.h"
 
 namespace kivo {
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/include/kernel/DeviceComponent.h"
-#include "platform/storage/FileMapping.h"
-#include "platform/kernel/HostMutex.h"
 #include "platform/include/kernel/Types.h"
+#include "platform/kernel/HostMutex.h"
+#include "platform/storage/FileMapping.h"
 
 #include <map>
 #include <memory>

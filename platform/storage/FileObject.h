@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/kernel/KernelObject.h"
+#include "platform/storage/FileFaults.h"
 #include "platform/storage/OpenFiles.h"
 #include "platform/storage/Volumes.h"
-#include "platform/storage/FileFaults.h"
 
 #include <array>
 #include <filesystem>

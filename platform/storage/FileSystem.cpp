@@ -1,9 +1,9 @@
 #include "platform/storage/FileSystem.h"
 
-#include "platform/kernel/Device.h"
 #include "platform/include/kernel/Errors.h"
-#include "platform/include/storage/FileApi.h"
 #include "platform/include/kernel/WideText.h"
+#include "platform/include/storage/FileApi.h"
+#include "platform/kernel/Device.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/storage/AttributeStore.h"
 #include "platform/include/kernel/DeviceComponent.h"
+#include "platform/storage/AttributeStore.h"
 #include "platform/storage/FileObject.h"
 #include "platform/storage/OpenFiles.h"
 #include "platform/storage/Volumes.h"

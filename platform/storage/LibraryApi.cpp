@@ -1,9 +1,9 @@
 #include "platform/include/storage/LibraryApi.h"
 
-#include "platform/kernel/Device.h"
 #include "platform/include/kernel/KernelApi.h"
-#include "platform/storage/LibraryLoader.h"
 #include "platform/include/kernel/WideText.h"
+#include "platform/kernel/Device.h"
+#include "platform/storage/LibraryLoader.h"
 
 using namespace kivo;
 

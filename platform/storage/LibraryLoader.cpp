@@ -1,12 +1,12 @@
 #include "platform/storage/LibraryLoader.h"
 
-#include "platform/kernel/Device.h"
 #include "platform/include/kernel/Errors.h"
+#include "platform/include/kernel/WideText.h"
 #include "platform/include/storage/LibraryApi.h"
+#include "platform/kernel/Device.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/SimThread.h"
 #include "platform/storage/StorageManager.h"
-#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <dlfcn.h>

@@ -1,11 +1,11 @@
 #include "platform/include/storage/MappingApi.h"
 
-#include "platform/kernel/Device.h"
-#include "platform/storage/FileMappings.h"
 #include "platform/include/kernel/KernelApi.h"
+#include "platform/include/kernel/WideCrt.h"
+#include "platform/kernel/Device.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/SimThread.h"
-#include "platform/include/kernel/WideCrt.h"
+#include "platform/storage/FileMappings.h"
 
 using namespace kivo;
 

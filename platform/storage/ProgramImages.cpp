@@ -1,10 +1,10 @@
 #include "platform/storage/ProgramImages.h"
 
-#include "platform/kernel/Device.h"
 #include "platform/include/kernel/Errors.h"
-#include "platform/include/storage/FileApi.h"
-#include "platform/storage/FileSystem.h"
 #include "platform/include/kernel/WideText.h"
+#include "platform/include/storage/FileApi.h"
+#include "platform/kernel/Device.h"
+#include "platform/storage/FileSystem.h"
 
 namespace kivo {
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/include/kernel/DeviceComponent.h"
-#include "platform/kernel/HostMutex.h"
 #include "platform/include/kernel/Types.h"
+#include "platform/kernel/HostMutex.h"
 
 #include <map>
 #include <mutex>

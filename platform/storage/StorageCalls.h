@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/kernel/Device.h"
 #include "platform/include/kernel/KernelApi.h"
+#include "platform/include/kernel/Types.h"
+#include "platform/kernel/Device.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/SimThread.h"
-#include "platform/include/kernel/Types.h"
 
 #include <memory>
 

@@ -1,9 +1,9 @@
 #include "platform/storage/StorageManager.h"
 
-#include "platform/kernel/Device.h"
 #include "platform/include/kernel/Errors.h"
-#include "platform/storage/FileSystem.h"
 #include "platform/include/kernel/KernelApi.h"
+#include "platform/kernel/Device.h"
+#include "platform/storage/FileSystem.h"
 
 #include <algorithm>
 

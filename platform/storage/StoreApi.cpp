@@ -1,12 +1,12 @@
 #include "platform/include/storage/StoreApi.h"
 
-#include "platform/kernel/Device.h"
 #include "platform/include/kernel/KernelApi.h"
+#include "platform/include/kernel/WideText.h"
+#include "platform/kernel/Device.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/SimThread.h"
 #include "platform/storage/StorageCalls.h"
 #include "platform/storage/StorageManager.h"
-#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 

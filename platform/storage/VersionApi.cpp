@@ -1,10 +1,10 @@
 #include "platform/include/storage/VersionApi.h"
 
+#include "platform/include/kernel/KernelApi.h"
+#include "platform/include/kernel/WideCrt.h"
 #include "platform/kernel/Device.h"
 #include "platform/storage/FileSystem.h"
-#include "platform/include/kernel/KernelApi.h"
 #include "platform/storage/ProgramImages.h"
-#include "platform/include/kernel/WideCrt.h"
 
 #include <cstring>
 

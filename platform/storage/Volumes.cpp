@@ -1,9 +1,9 @@
 #include "platform/storage/Volumes.h"
 
-#include "platform/storage/AttributeStore.h"
-#include "platform/kernel/Device.h"
 #include "platform/include/kernel/Errors.h"
 #include "platform/include/kernel/WideText.h"
+#include "platform/kernel/Device.h"
+#include "platform/storage/AttributeStore.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -1,8 +1,8 @@
 #include "platform/storage/WholeFile.h"
 
-#include "platform/include/storage/FileApi.h"
 #include "platform/include/kernel/Errors.h"
 #include "platform/include/kernel/KernelApi.h"
+#include "platform/include/storage/FileApi.h"
 
 namespace kivo {
 

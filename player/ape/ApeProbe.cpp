@@ -1,7 +1,7 @@
 #include "player/ape/ApeProbe.h"
 
-#include "player/ape/ApeParser.h"
 #include "player/ProbeFile.h"
+#include "player/ape/ApeParser.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #include "player/asf/AsfProbe.h"
 
-#include "player/asf/AsfHeaderParser.h"
 #include "player/ProbeFile.h"
+#include "player/asf/AsfHeaderParser.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "player/flac/FlacProbe.h"
 
-#include "player/flac/FlacParser.h"
 #include "player/ProbeFile.h"
+#include "player/flac/FlacParser.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #include "player/image/ImageProbe.h"
 
-#include "player/image/JpegScanner.h"
 #include "player/ProbeFile.h"
+#include "player/image/JpegScanner.h"
 
 #include <cstring>
 #include <new>

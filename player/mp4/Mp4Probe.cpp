@@ -1,7 +1,7 @@
 #include "player/mp4/Mp4Probe.h"
 
-#include "player/mp4/Mp4Parser.h"
 #include "player/ProbeFile.h"
+#include "player/mp4/Mp4Parser.h"
 
 #include <algorithm>
 #include <cstring>

@@ -158,7 +158,8 @@ void ReadId3v2Tag(_tag_MEDIA_INFO& info, std::span<const uint8_t> whole_tag)
         const uint8_t* header = &tag[at];
         if (std::all_of(header, header + id_size, [](uint8_t byte) { return byte == 0; }))
             break; // padding
-        uint32_t size = three_letter_ids ? big_endian(header + 3, 3) : major == 4 ? syncsafe(header + 4) : big_endian(header + 4, 4);
+        uint32_t size = three_letter_ids ? big_endian(header + 3, 3) : major == 4 ? syncsafe(header + 4)
+                                                                                  : big_endian(header + 4, 4);
         at += header_size;
         if (size > tag.size() - at)
             break; // reaches beyond the tag

@@ -1,9 +1,9 @@
 #include "player/mpegaudio/MpegAudioProbe.h"
 
 #include "platform/include/platform.h"
+#include "player/ProbeFile.h"
 #include "player/mpegaudio/Id3Tags.h"
 #include "player/mpegaudio/MpegAudioHeader.h"
-#include "player/ProbeFile.h"
 
 #include <algorithm>
 #include <climits>

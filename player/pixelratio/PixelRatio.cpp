@@ -95,8 +95,8 @@ PixelAspect ReadMpeg4VisualAspect(std::span<const uint8_t> data)
             continue;
         size_t start = at + 4;
         BitReader reader(data.subspan(start, std::min(header_bytes, data.size() - start)));
-        reader.bits(1); // random_accessible_vol
-        reader.bits(8); // video_object_type_indication
+        reader.bits(1);     // random_accessible_vol
+        reader.bits(8);     // video_object_type_indication
         if (reader.bits(1)) // is_object_layer_identifier: verid and priority follow
             reader.bits(7);
         uint32_t info = reader.bits(4);
@@ -118,16 +118,16 @@ H264Aspect ReadH264SpsAspect(std::span<const uint8_t> nal_unit)
     BitReader reader(nal_unit);
     reader.bits(8); // NAL unit header
     uint32_t profile = reader.bits(8);
-    reader.bits(16); // constraint flags and level_idc
+    reader.bits(16);        // constraint flags and level_idc
     reader.unsigned_code(); // seq_parameter_set_id
     if (std::find(std::begin(high_profiles), std::end(high_profiles), profile) != std::end(high_profiles)) {
         uint32_t chroma_format = reader.unsigned_code();
         if (chroma_format == 3)
-            reader.bits(1); // separate_colour_plane_flag
+            reader.bits(1);     // separate_colour_plane_flag
         reader.unsigned_code(); // bit_depth_luma_minus8
         reader.unsigned_code(); // bit_depth_chroma_minus8
-        reader.bits(1); // qpprime_y_zero_transform_bypass_flag
-        if (reader.bits(1)) { // seq_scaling_matrix_present_flag
+        reader.bits(1);         // qpprime_y_zero_transform_bypass_flag
+        if (reader.bits(1)) {   // seq_scaling_matrix_present_flag
             int lists = chroma_format == 3 ? 12 : 8;
             for (int i = 0; i < lists && reader.valid(); ++i) {
                 if (reader.bits(1))
@@ -140,7 +140,7 @@ H264Aspect ReadH264SpsAspect(std::span<const uint8_t> nal_unit)
     if (order_type == 0) {
         reader.unsigned_code(); // log2_max_pic_order_cnt_lsb_minus4
     } else if (order_type == 1) {
-        reader.bits(1); // delta_pic_order_always_zero_flag
+        reader.bits(1);       // delta_pic_order_always_zero_flag
         reader.signed_code(); // offset_for_non_ref_pic
         reader.signed_code(); // offset_for_top_to_bottom_field
         uint32_t cycle = reader.unsigned_code();
@@ -148,13 +148,13 @@ H264Aspect ReadH264SpsAspect(std::span<const uint8_t> nal_unit)
             reader.signed_code();
     }
     reader.unsigned_code(); // max_num_ref_frames
-    reader.bits(1); // gaps_in_frame_num_value_allowed_flag
+    reader.bits(1);         // gaps_in_frame_num_value_allowed_flag
     reader.unsigned_code(); // pic_width_in_mbs_minus1
     reader.unsigned_code(); // pic_height_in_map_units_minus1
-    if (!reader.bits(1)) // frame_mbs_only_flag
-        reader.bits(1); // mb_adaptive_frame_field_flag
-    reader.bits(1); // direct_8x8_inference_flag
-    if (reader.bits(1)) { // frame_cropping_flag
+    if (!reader.bits(1))    // frame_mbs_only_flag
+        reader.bits(1);     // mb_adaptive_frame_field_flag
+    reader.bits(1);         // direct_8x8_inference_flag
+    if (reader.bits(1)) {   // frame_cropping_flag
         for (int i = 0; i < 4; ++i)
             reader.unsigned_code();
     }

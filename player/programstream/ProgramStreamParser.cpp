@@ -1,7 +1,7 @@
 #include "player/programstream/ProgramStreamParser.h"
 
-#include "player/ProbeFile.h"
 #include "platform/include/platform.h"
+#include "player/ProbeFile.h"
 
 #include <algorithm>
 #include <cstring>

@@ -29,4 +29,3 @@ struct RiffChunk {
     static RiffChunk at(const uint8_t* bytes) { return { riff_code(bytes), little_endian_32(bytes + 4) }; }
     uint64_t padded_size() const { return uint64_t(size) + (size & 1); }
 };
-

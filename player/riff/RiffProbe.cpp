@@ -1,7 +1,7 @@
 #include "player/riff/RiffProbe.h"
 
-#include "player/riff/AviParser.h"
 #include "player/ProbeFile.h"
+#include "player/riff/AviParser.h"
 #include "player/riff/WavParser.h"
 
 #include <cstring>

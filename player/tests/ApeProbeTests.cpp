@@ -16,7 +16,6 @@ using namespace player_test;
 
 namespace {
 
-
 struct Stream {
     uint32_t version = 3990;
     uint32_t sample_rate = 44100;

@@ -1,9 +1,9 @@
 #include "player/asf/AsfProbe.h"
 
-#include "player/tests/MediaFixtures.h"
 #include "player/MediaInformation.h"
-#include "player/tests/PlayerTest.h"
 #include "player/ProbeFile.h"
+#include "player/tests/MediaFixtures.h"
+#include "player/tests/PlayerTest.h"
 
 #include "platform/include/storage/CodePageApi.h"
 
@@ -17,7 +17,6 @@
 using namespace player_test;
 
 namespace {
-
 
 // The GUIDs as files store them: the first three fields little-endian, the last eight bytes in order.
 const Bytes header_object("\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16);

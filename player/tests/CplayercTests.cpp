@@ -6,16 +6,16 @@
 
 #include "player/Cplayerc.h"
 
-#include "platform/dshow/AudioRenderer.h"
+#include "platform/chipfilters/VendorFilters.h"
+#include "platform/chipfilters/ZezVideoRenderer.h"
 #include "platform/com/ComClassTable.h"
+#include "platform/dshow/AudioRenderer.h"
 #include "platform/dshow/DecoderFilter.h"
 #include "platform/dshow/Filter.h"
 #include "platform/dshow/FilterGraph.h"
 #include "platform/dshow/MediaClasses.h"
 #include "platform/dshow/MediaFileSource.h"
-#include "platform/chipfilters/VendorFilters.h"
 #include "platform/include/kernel/WideText.h"
-#include "platform/chipfilters/ZezVideoRenderer.h"
 
 #include <gtest/gtest.h>
 

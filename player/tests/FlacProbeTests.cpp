@@ -12,7 +12,6 @@ using namespace player_test;
 
 namespace {
 
-
 Bytes be24(uint32_t value)
 {
     return { char(value >> 16), char(value >> 8), char(value) };

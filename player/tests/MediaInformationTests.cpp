@@ -11,7 +11,7 @@ using namespace media_information;
 
 namespace {
 
-template <size_t N>
+template<size_t N>
 void set_text(WCHAR (&field)[N], std::u16string_view text)
 {
     ASSERT_LT(text.size(), N);
@@ -19,7 +19,7 @@ void set_text(WCHAR (&field)[N], std::u16string_view text)
     field[text.size()] = u'\0';
 }
 
-template <size_t N>
+template<size_t N>
 std::u16string text_of(const WCHAR (&field)[N])
 {
     return std::u16string(field, std::find(field, field + N, u'\0'));

@@ -1,5 +1,5 @@
-#include "player/tests/MediaFixtures.h"
 #include "player/MediaInformation.h"
+#include "player/tests/MediaFixtures.h"
 #include "player/tests/PlayerTest.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,6 @@
 using namespace player_test;
 
 namespace {
-
 
 constexpr uint32_t fourcc_avc1 = 0x41564331; // "AVC1"
 constexpr uint32_t fourcc_mp4v = 0x4D503456; // "MP4V"
@@ -135,9 +134,9 @@ struct Track {
     Bytes entry; // the sample description's one entry
     uint32_t timescale;
     std::vector<std::pair<uint32_t, uint32_t>> time_to_sample; // count, delta
-    std::vector<uint32_t> sizes; // one a sample, unless
-    uint32_t fixed_size = 0; // every sample has this size
-    uint32_t fixed_count = 0; // and there are this many
+    std::vector<uint32_t> sizes;                               // one a sample, unless
+    uint32_t fixed_size = 0;                                   // every sample has this size
+    uint32_t fixed_count = 0;                                  // and there are this many
     // First chunk and samples per chunk of each run; none given: one chunk holds every sample.
     std::optional<std::vector<std::pair<uint32_t, uint32_t>>> runs {};
     uint32_t chunks = 1;

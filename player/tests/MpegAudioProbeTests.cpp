@@ -4,9 +4,9 @@
 #include "player/tests/PlayerTest.h"
 
 #include "platform/include/storage/CodePageApi.h"
-#include "platform/storage/CodePages.h"
 #include "platform/include/storage/FileApi.h"
 #include "platform/kernel/tests/TestDevice.h"
+#include "platform/storage/CodePages.h"
 #include "platform/storage/tests/DeviceFileFixtures.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +24,6 @@ using namespace kivo::test;
 using namespace player_test;
 
 namespace {
-
 
 std::string syncsafe32(uint32_t value)
 {
@@ -200,10 +199,10 @@ TEST_F(MpegAudioProbeTest, VersionsLayersAndModesPickTheirTables)
         Bytes header;
         int32_t audio_tag, bit_rate, sample_rate, channels;
     } cases[] = {
-        { frame_header(3, 3, 14, 1), AUDIO_TAG_MPEG, 448000, 48000, 2 }, // MPEG-1 layer I
-        { frame_header(3, 2, 10, 2, 1), AUDIO_TAG_MPEG, 192000, 32000, 2 }, // layer II, joint stereo
+        { frame_header(3, 3, 14, 1), AUDIO_TAG_MPEG, 448000, 48000, 2 },         // MPEG-1 layer I
+        { frame_header(3, 2, 10, 2, 1), AUDIO_TAG_MPEG, 192000, 32000, 2 },      // layer II, joint stereo
         { frame_header(2, 1, 8, 0, 3), AUDIO_TAG_MPEG_LAYER3, 64000, 22050, 1 }, // MPEG-2 layer III mono
-        { frame_header(0, 1, 1, 2, 2), AUDIO_TAG_MPEG_LAYER3, 8000, 8000, 2 }, // MPEG-2.5
+        { frame_header(0, 1, 1, 2, 2), AUDIO_TAG_MPEG_LAYER3, 8000, 8000, 2 },   // MPEG-2.5
     };
     for (const Case& c : cases) {
         info = new_media_info();
@@ -355,7 +354,7 @@ TEST_F(MpegAudioProbeTest, ExtendedHeaderIsSkipped)
         int major;
         Bytes extended;
     } cases[] = {
-        { 3, be32(6) + Bytes(6, '\0') }, // its size counts neither itself nor the size field
+        { 3, be32(6) + Bytes(6, '\0') },       // its size counts neither itself nor the size field
         { 4, syncsafe32(6) + Bytes { 1, 0 } }, // its size counts itself
     };
     for (const Case& c : cases) {

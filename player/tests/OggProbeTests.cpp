@@ -15,7 +15,6 @@ using namespace player_test;
 
 namespace {
 
-
 Bytes le64(uint64_t value)
 {
     return le32(uint32_t(value)) + le32(uint32_t(value >> 32));

@@ -112,7 +112,7 @@ protected:
     }
 
     // The record a parser leaves for a file; `opened` gets what Open answered.
-    template <typename Parser = CMediaParser>
+    template<typename Parser = CMediaParser>
     static _tag_MEDIA_INFO probe(std::u16string_view path, HRESULT* opened = nullptr)
     {
         Parser parser;

@@ -1,7 +1,7 @@
-#include "player/tests/MediaFixtures.h"
 #include "player/MediaInformation.h"
-#include "player/tests/PlayerTest.h"
 #include "player/programstream/ProgramStreamProbe.h"
+#include "player/tests/MediaFixtures.h"
+#include "player/tests/PlayerTest.h"
 
 #include <cmath>
 #include <cstdint>
@@ -14,7 +14,6 @@
 using namespace player_test;
 
 namespace {
-
 
 constexpr uint64_t clock_rate = 90000; // ticks a second of MPEG-1 clocks and of MPEG-2 clock bases
 constexpr size_t pack_size = 2048;

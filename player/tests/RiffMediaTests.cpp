@@ -1,8 +1,8 @@
 // AVI and WAV files made by Debian's encoders, read as ffprobe, mediainfo and exiftool read them,
 // and damaged copies of them.
 
-#include "player/tests/MediaFixtures.h"
 #include "player/MediaInformation.h"
+#include "player/tests/MediaFixtures.h"
 #include "player/tests/PlayerTest.h"
 
 #include <algorithm>

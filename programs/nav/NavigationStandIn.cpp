@@ -1,9 +1,9 @@
 #include "programs/nav/NavigationStandIn.h"
 
-#include "platform/kernel/Device.h"
-#include "shell/notify/KivoNotify.h"
 #include "platform/include/kernel/ProcessLocal.h"
 #include "platform/include/platform.h"
+#include "platform/kernel/Device.h"
+#include "shell/notify/KivoNotify.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #include "programs/shell/Explorer.h"
 
-#include "platform/kernel/Device.h"
 #include "platform/include/platform.h"
+#include "platform/kernel/Device.h"
 
 namespace kivo {
 

@@ -1,10 +1,10 @@
 #include "shell/hubscreen/CHubscreenApp.h"
 
+#include "platform/include/program_services.h"
 #include "shell/hubscreen/CHubscreenDlg.h"
-#include "support/DAPI.h"
 #include "shell/hubscreen/HubscreenResources.h"
 #include "shell/hubscreen/HubscreenState.h"
-#include "platform/include/program_services.h"
+#include "support/DAPI.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "shell/hubscreen/CHubscreenDlg.h"
 
-#include "support/CAppUtil.h"
+#include "phone/app/LinkProtocol.h"
 #include "shell/hubscreen/COneKeySelectDlg.h"
-#include "support/DAPI.h"
 #include "shell/hubscreen/HubscreenState.h"
 #include "shell/notify/KivoNotify.h"
-#include "phone/app/LinkProtocol.h"
+#include "support/CAppUtil.h"
+#include "support/DAPI.h"
 
 #include <cstring>
 #include <string>

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "support/CBatteryIcon.h"
+#include "platform/include/platform.h"
 #include "shell/hubscreen/CGpsCheckDlg.h"
 #include "shell/hubscreen/CHardKeyPopup.h"
 #include "shell/hubscreen/CInsertSdDlg.h"
 #include "shell/hubscreen/CLinkIcon.h"
 #include "shell/hubscreen/CLowBatteryDlg.h"
-#include "support/CSettingHolder.h"
 #include "shell/hubscreen/CShutdownDlg.h"
 #include "shell/hubscreen/CUsbConnectDlg.h"
 #include "shell/hubscreen/HubscreenResources.h"
-#include "platform/include/platform.h"
+#include "support/CBatteryIcon.h"
+#include "support/CSettingHolder.h"
 
 #include <memory>
 

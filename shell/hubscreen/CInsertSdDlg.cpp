@@ -1,10 +1,10 @@
 #include "shell/hubscreen/CInsertSdDlg.h"
 
-#include "support/CAppUtil.h"
 #include "shell/hubscreen/HubscreenPaint.h"
 #include "shell/hubscreen/HubscreenResources.h"
 #include "shell/hubscreen/HubscreenState.h"
 #include "shell/notify/KivoNotify.h"
+#include "support/CAppUtil.h"
 
 CInsertSdDlg::CInsertSdDlg()
     : CWarningDlg(IDD_INSERT_SD, u"hubscreen.sd", true)

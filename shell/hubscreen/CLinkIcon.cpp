@@ -1,7 +1,7 @@
 #include "shell/hubscreen/CLinkIcon.h"
 
-#include "support/CAppUtil.h"
 #include "shell/hubscreen/HubscreenResources.h"
+#include "support/CAppUtil.h"
 
 CLinkIcon::CLinkIcon(CWnd* parent)
     : m_pParent(parent)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/CSettingHolder.h"
 #include "platform/include/platform.h"
+#include "support/CSettingHolder.h"
 
 // "One Key Selection": asks whether the program asked for by the one-key button may replace the
 // one that runs (picture 216: start the television while music plays; 111: start music while the

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/CSettingHolder.h"
 #include "platform/include/platform.h"
+#include "support/CSettingHolder.h"
 
 #include <memory>
 

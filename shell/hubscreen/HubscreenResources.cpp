@@ -1,7 +1,7 @@
 #include "shell/hubscreen/HubscreenResources.h"
 
-#include "support/BatteryPictures.h"
 #include "platform/include/program_services.h"
+#include "support/BatteryPictures.h"
 
 #include <array>
 #include <string>

@@ -1,8 +1,8 @@
 #include "shell/hubscreen/HubscreenState.h"
 
+#include "platform/include/program_services.h"
 #include "support/CParmFileRW.h"
 #include "support/DAPI.h"
-#include "platform/include/program_services.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "shell/setting/CDateTimeDlg.h"
 
-#include "support/CAppUtil.h"
 #include "shell/setting/SettingResources.h"
+#include "support/CAppUtil.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "support/CImgBtn.h"
-#include "support/CSettingHolder.h"
+#include "platform/include/platform.h"
 #include "shell/setting/CSettingPage.h"
 #include "shell/setting/DateTimeResources.h"
-#include "platform/include/platform.h"
+#include "support/CImgBtn.h"
+#include "support/CSettingHolder.h"
 
 // The date and time page: year, month, day, hour, minute and second in six fields. It follows
 // the device clock until the first press of its up or down button; from then on the fields hold

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/setting/CPickerPage.h"
 #include "platform/include/platform.h"
+#include "shell/setting/CPickerPage.h"
 
 // The display-mode page, reached only through the main page's hidden control: the two display
 // options of the navigation and television programs, each 0 or 1. OK keeps them in the settings

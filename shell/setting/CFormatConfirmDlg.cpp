@@ -1,10 +1,10 @@
 #include "shell/setting/CFormatConfirmDlg.h"
 
-#include "support/CAppUtil.h"
 #include "shell/setting/CFormatProgressDlg.h"
 #include "shell/setting/CSdNoticeDlg.h"
 #include "shell/setting/ChoicePictures.h"
 #include "shell/setting/FormatResources.h"
+#include "support/CAppUtil.h"
 
 CFormatConfirmDlg::CFormatConfirmDlg(BOOL low_battery, CWnd* parent)
     : CSettingPage(IDD_FORMAT_CONFIRM, parent)

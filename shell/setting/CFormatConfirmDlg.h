@@ -1,8 +1,8 @@
 #pragma once
 
-#include "support/CSettingHolder.h"
-#include "shell/setting/CSettingPage.h"
 #include "platform/include/platform.h"
+#include "shell/setting/CSettingPage.h"
+#include "support/CSettingHolder.h"
 
 // The format question: it warns that everything on the memory card will be deleted and asks
 // whether to format it (YES/NO, then OK). YES and OK lead to the write-protection notice or to the

@@ -1,8 +1,8 @@
 #include "shell/setting/CFormatProgressDlg.h"
 
-#include "support/CAppUtil.h"
 #include "shell/setting/ChoicePictures.h"
 #include "shell/setting/FormatResources.h"
+#include "support/CAppUtil.h"
 
 #include "platform/include/program_services.h"
 

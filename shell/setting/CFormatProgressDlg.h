@@ -1,8 +1,8 @@
 #pragma once
 
-#include "support/CSettingHolder.h"
-#include "shell/setting/CSettingPage.h"
 #include "platform/include/platform.h"
+#include "shell/setting/CSettingPage.h"
+#include "support/CSettingHolder.h"
 
 #include <atomic>
 #include <memory>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/include/platform.h"
 #include "shell/setting/CSettingPage.h"
 #include "shell/setting/SysInfoResources.h"
-#include "platform/include/platform.h"
 
 #include <iterator>
 

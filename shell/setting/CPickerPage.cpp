@@ -1,8 +1,8 @@
 #include "shell/setting/CPickerPage.h"
 
-#include "support/CAppUtil.h"
 #include "shell/setting/CSettingApp.h"
 #include "shell/setting/ChoicePictures.h"
+#include "support/CAppUtil.h"
 
 CPickerPage::CPickerPage(UINT template_id, UINT background_id, CWnd* parent, NotifyRule rule, const ArrowIds& arrows)
     : CSettingPage(template_id, parent, rule)

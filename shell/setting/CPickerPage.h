@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/include/platform.h"
 #include "shell/setting/CSettingPage.h"
 #include "shell/setting/ScreenPageResources.h"
 #include "support/SettingRecord.h"
-#include "platform/include/platform.h"
 
 // A page that edits two values, each in a picker: a frame showing the value between a left and a
 // right arrow. The picker with the focus has the lit frame; a tap inside a picker gives it the

@@ -1,7 +1,7 @@
 #include "shell/setting/CScreenDlg.h"
 
-#include "support/CAppUtil.h"
 #include "shell/setting/CSettingApp.h"
+#include "support/CAppUtil.h"
 #include "support/DAPI.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/include/platform.h"
 #include "shell/setting/CPickerPage.h"
 #include "support/CSettingHolder.h"
-#include "platform/include/platform.h"
 
 // The screen page: the brightness level (picker 0, a bar) and the backlight-off time (picker 1,
 // a label). The brightness follows the arrows at once and goes back to the record's on Cancel;

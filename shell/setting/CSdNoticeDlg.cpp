@@ -1,8 +1,8 @@
 #include "shell/setting/CSdNoticeDlg.h"
 
-#include "support/CAppUtil.h"
 #include "shell/setting/FormatResources.h"
 #include "shell/setting/SettingResources.h"
+#include "support/CAppUtil.h"
 
 CSdNoticeDlg::CSdNoticeDlg(int kind, CWnd* parent)
     : CSettingPage(IDD_SD_NOTICE, parent, NotifyRule::close_only)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "support/CSettingHolder.h"
-#include "shell/setting/CSettingPage.h"
 #include "platform/include/platform.h"
+#include "shell/setting/CSettingPage.h"
+#include "support/CSettingHolder.h"
 
 // Why no format can start: the memory card is write-protected, or there is no card. It has no
 // battery indicator and only OK; the home screen's closing codes end it with 34.

@@ -1,10 +1,10 @@
 #include "shell/setting/CSettingApp.h"
 
-#include "support/CParmFileRW.h"
-#include "shell/setting/CSettingMainDlg.h"
-#include "support/DAPI.h"
-#include "shell/setting/SettingResources.h"
 #include "platform/include/program_services.h"
+#include "shell/setting/CSettingMainDlg.h"
+#include "shell/setting/SettingResources.h"
+#include "support/CParmFileRW.h"
+#include "support/DAPI.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/SettingRecord.h"
 #include "platform/include/platform.h"
+#include "support/SettingRecord.h"
 
 #include <string_view>
 

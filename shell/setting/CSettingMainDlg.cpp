@@ -1,17 +1,17 @@
 #include "shell/setting/CSettingMainDlg.h"
 
-#include "support/CAppUtil.h"
+#include "shell/notify/KivoNotify.h"
 #include "shell/setting/CDateTimeDlg.h"
 #include "shell/setting/CDisplayModeDlg.h"
-#include "shell/setting/CScreenDlg.h"
 #include "shell/setting/CFormatConfirmDlg.h"
+#include "shell/setting/CScreenDlg.h"
 #include "shell/setting/CSdNoticeDlg.h"
 #include "shell/setting/CSettingApp.h"
-#include "support/DAPI.h"
-#include "shell/setting/FormatResources.h"
 #include "shell/setting/CSysInfoDlg.h"
-#include "shell/notify/KivoNotify.h"
+#include "shell/setting/FormatResources.h"
 #include "shell/setting/SettingResources.h"
+#include "support/CAppUtil.h"
+#include "support/DAPI.h"
 
 #include <utility>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "support/CSettingHolder.h"
+#include "platform/include/platform.h"
 #include "shell/setting/CSettingPage.h"
 #include "shell/setting/MainPageResources.h"
-#include "platform/include/platform.h"
+#include "support/CSettingHolder.h"
 
 // The settings program's main page: the four setting areas (date and time, screen, card format,
 // system), the exit and the hidden display-mode control. It tells the home screen once that the

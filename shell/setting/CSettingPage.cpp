@@ -1,8 +1,8 @@
 #include "shell/setting/CSettingPage.h"
 
-#include "support/DAPI.h"
 #include "shell/notify/KivoNotify.h"
 #include "shell/setting/SettingResources.h"
+#include "support/DAPI.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/include/platform.h"
 #include "support/CBatteryIcon.h"
 #include "support/CSettingHolder.h"
-#include "platform/include/platform.h"
 
 #include <memory>
 #include <utility>

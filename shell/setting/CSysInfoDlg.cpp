@@ -1,10 +1,10 @@
 #include "shell/setting/CSysInfoDlg.h"
 
-#include "support/CAppUtil.h"
 #include "shell/setting/COptionDlg.h"
 #include "shell/setting/CSettingApp.h"
-#include "support/DAPI.h"
 #include "shell/setting/SettingResources.h"
+#include "support/CAppUtil.h"
+#include "support/DAPI.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/include/platform.h"
 #include "shell/setting/CSettingPage.h"
 #include "shell/setting/SysInfoResources.h"
-#include "platform/include/platform.h"
 
 // The system page: the device's identity (product id, application, system and boot-loader
 // versions, the card's size and free space) beside a column of five rows. The GPS row switches

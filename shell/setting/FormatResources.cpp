@@ -1,9 +1,9 @@
 #include "shell/setting/FormatResources.h"
 
+#include "platform/include/program_services.h"
 #include "shell/setting/ChoicePictures.h"
 #include "shell/setting/PagePictures.h"
 #include "shell/setting/SettingResources.h"
-#include "platform/include/program_services.h"
 
 #include <initializer_list>
 #include <string_view>

@@ -1,9 +1,9 @@
 #include "shell/setting/MainPageResources.h"
 
+#include "platform/include/program_services.h"
 #include "shell/setting/CSettingMainDlg.h"
 #include "shell/setting/PagePictures.h"
 #include "shell/setting/SettingResources.h"
-#include "platform/include/program_services.h"
 
 #include <cmath>
 #include <numbers>

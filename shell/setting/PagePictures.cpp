@@ -1,7 +1,7 @@
 #include "shell/setting/PagePictures.h"
 
-#include "support/BatteryPictures.h"
 #include "shell/setting/SettingResources.h"
+#include "support/BatteryPictures.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,6 @@
 #include "shell/setting/SettingResources.h"
 
+#include "platform/include/program_services.h"
 #include "shell/setting/ChoicePictures.h"
 #include "shell/setting/DateTimeResources.h"
 #include "shell/setting/FormatResources.h"
@@ -7,7 +8,6 @@
 #include "shell/setting/PagePictures.h"
 #include "shell/setting/ScreenPageResources.h"
 #include "shell/setting/SysInfoResources.h"
-#include "platform/include/program_services.h"
 
 void add_setting_resources()
 {

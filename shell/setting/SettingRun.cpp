@@ -1,12 +1,12 @@
 // setting-run: the settings program alone on a device of its own, on the real clock. It makes the
 // device from a root folder, starts "setting.exe" and ends with the program's exit code.
 
-#include "shell/setting/CSettingApp.h"
-#include "platform/kernel/Device.h"
 #include "platform/drivers/FactoryContents.h"
-#include "platform/storage/ProgramImages.h"
-#include "platform/kernel/RunAlone.h"
 #include "platform/drivers/StreamDrivers.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/RunAlone.h"
+#include "platform/storage/ProgramImages.h"
+#include "shell/setting/CSettingApp.h"
 
 #include <cstdio>
 #include <filesystem>

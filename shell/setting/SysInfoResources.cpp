@@ -1,8 +1,8 @@
 #include "shell/setting/SysInfoResources.h"
 
+#include "platform/include/program_services.h"
 #include "shell/setting/PagePictures.h"
 #include "shell/setting/SettingResources.h"
-#include "platform/include/program_services.h"
 
 #include <vector>
 

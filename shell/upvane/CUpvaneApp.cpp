@@ -1,8 +1,8 @@
 #include "shell/upvane/CUpvaneApp.h"
 
+#include "platform/include/program_services.h"
 #include "shell/upvane/CUpvaneDlg.h"
 #include "shell/upvane/UpvaneResources.h"
-#include "platform/include/program_services.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/upvane/UpvaneResources.h"
 #include "platform/include/platform.h"
+#include "shell/upvane/UpvaneResources.h"
 
 #include <memory>
 #include <string>

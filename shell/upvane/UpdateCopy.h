@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/upvane/UpdateFiles.h"
 #include "platform/include/platform.h"
+#include "shell/upvane/UpdateFiles.h"
 
 #include <string>
 #include <vector>

@@ -2,11 +2,11 @@
 // from a root folder, starts "\Windows\Upvane.exe" with the launch number given (0 without one)
 // and ends when the program ends, saying whether it gave the launcher its start signal.
 
-#include "shell/upvane/CUpvaneApp.h"
-#include "platform/kernel/Device.h"
-#include "platform/storage/ProgramImages.h"
-#include "platform/kernel/RunAlone.h"
 #include "platform/include/kernel/WideText.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/RunAlone.h"
+#include "platform/storage/ProgramImages.h"
+#include "shell/upvane/CUpvaneApp.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -29,7 +29,9 @@ struct CommandLine : ::testing::Test {
         std::ofstream(folder / "shots" / "taken") << "not a folder";
         std::ofstream(folder / "ok.sim") << "boot\nexpect power on\n";
         std::ofstream(folder / "shot-in-file.sim") << "boot\nshot taken/home.png\n";
-        std::ofstream(folder / "binary.sim", std::ios::binary) << std::string("\x7f" "ELF\x02\x01\x01\0\0\xff\n", 11);
+        std::ofstream(folder / "binary.sim", std::ios::binary) << std::string("\x7f"
+                                                                              "ELF\x02\x01\x01\0\0\xff\n",
+            11);
         std::ofstream(folder / "missing-put.sim") << "put \\SDMMC\\APP app-update/APP\n";
         std::filesystem::create_directories(folder / "a-folder.sim");
     }
@@ -39,8 +41,7 @@ struct CommandLine : ::testing::Test {
     SimRun run(const std::string& arguments)
     {
         auto errors = folder / "stderr.txt";
-        std::string command = "cd '" + folder.string() + "' && timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '" KIVO_SIM_PATH
-                              "' "
+        std::string command = "cd '" + folder.string() + "' && timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '" KIVO_SIM_PATH "' "
             + arguments + " >/dev/null 2>'" + errors.string() + "' </dev/null";
         int status = std::system(command.c_str());
         std::ifstream in(errors);
@@ -78,9 +79,12 @@ TEST_F(CommandLine, BadArgumentsAndScriptsEndWithAClearMessage)
     };
     for (auto& c : cases) {
         auto result = run(c.arguments);
-        EXPECT_EQ(result.status, c.status) << c.arguments << "\n" << result.errors;
-        EXPECT_NE(result.errors.find(c.message), std::string::npos) << c.arguments << "\n" << result.errors;
-        EXPECT_EQ(result.errors.find("terminate called"), std::string::npos) << c.arguments << "\n" << result.errors;
+        EXPECT_EQ(result.status, c.status) << c.arguments << "\n"
+                                           << result.errors;
+        EXPECT_NE(result.errors.find(c.message), std::string::npos) << c.arguments << "\n"
+                                                                    << result.errors;
+        EXPECT_EQ(result.errors.find("terminate called"), std::string::npos) << c.arguments << "\n"
+                                                                             << result.errors;
     }
 }
 

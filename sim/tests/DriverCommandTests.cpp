@@ -1,9 +1,9 @@
 // 'driver NAME missing|present' and 'expect driver NAME CODE [TEXT]': the board's stream drivers as
 // the system process opens and calls them, as the phone screens call the Bluetooth card.
 
-#include "sim/tests/ScriptTest.h"
-#include "sim/Simulator.h"
 #include "platform/include/platform.h"
+#include "sim/Simulator.h"
+#include "sim/tests/ScriptTest.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "sim/tests/ScriptTest.h"
-#include "sim/Simulator.h"
 #include "libraries/zolmanager/ZolRecord.h"
 #include "platform/include/platform.h"
+#include "sim/Simulator.h"
+#include "sim/tests/ScriptTest.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -2,14 +2,14 @@
 // expectations on what plays and on the wave driver's messages, checked against a tiny player.
 
 #include "media/audio/AudioBookmark.h"
-#include "support/CParmFileRW.h"
 #include "platform/dshow/Filter.h"
-#include "platform/storage/ProgramImages.h"
-#include "sim/ScriptRunner.h"
-#include "sim/Simulator.h"
-#include "platform/storage/Volumes.h"
 #include "platform/include/kernel/WideText.h"
 #include "platform/include/platform.h"
+#include "platform/storage/ProgramImages.h"
+#include "platform/storage/Volumes.h"
+#include "sim/ScriptRunner.h"
+#include "sim/Simulator.h"
+#include "support/CParmFileRW.h"
 
 #include <gtest/gtest.h>
 
@@ -118,9 +118,11 @@ struct MediaFixture {
     }
 };
 
-struct MediaScript : MediaFixture, ::testing::TestWithParam<ClockMode> { };
+struct MediaScript : MediaFixture
+    , ::testing::TestWithParam<ClockMode> { };
 
-struct MediaCommands : MediaFixture, ::testing::Test { };
+struct MediaCommands : MediaFixture
+    , ::testing::Test { };
 
 } // namespace
 

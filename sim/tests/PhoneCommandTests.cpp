@@ -3,16 +3,16 @@
 // would, since no script command links the device to a phone), the window's keys, what the
 // Bluetooth strip shows, and the answer to Skinkit's question box.
 
-#include "sim/BluetoothStrip.h"
-#include "sim/PhoneCommands.h"
-#include "world/phones/PhoneTextForm.h"
-#include "platform/storage/ProgramImages.h"
-#include "sim/tests/ScriptTest.h"
-#include "world/phones/SimulatedPhones.h"
-#include "sim/Simulator.h"
 #include "libraries/skinkit/Skinkit.h"
 #include "platform/include/kernel/WideText.h"
 #include "platform/include/platform.h"
+#include "platform/storage/ProgramImages.h"
+#include "sim/BluetoothStrip.h"
+#include "sim/PhoneCommands.h"
+#include "sim/Simulator.h"
+#include "sim/tests/ScriptTest.h"
+#include "world/phones/PhoneTextForm.h"
+#include "world/phones/SimulatedPhones.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // 'tap-button' and 'expect button': Skinkit's layout buttons of the front window, found by name, on
 // a small screen of two layouts whose buttons a script taps, and changes through the program.
 
-#include "platform/storage/tests/DeviceFileFixtures.h"
-#include "platform/storage/ProgramImages.h"
-#include "sim/tests/ScriptTest.h"
-#include "sim/Simulator.h"
 #include "libraries/skinkit/Skinkit.h"
 #include "platform/include/kernel/WideText.h"
 #include "platform/include/platform.h"
+#include "platform/storage/ProgramImages.h"
+#include "platform/storage/tests/DeviceFileFixtures.h"
+#include "sim/Simulator.h"
+#include "sim/tests/ScriptTest.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "platform/include/kernel/Errors.h"
-#include "sim/tests/ScriptTest.h"
-#include "sim/Simulator.h"
 #include "platform/storage/StorageManager.h"
+#include "sim/Simulator.h"
+#include "sim/tests/ScriptTest.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "support/tests/SupportTest.h"
 
-#include "support/CAppUtil.h"
 #include "platform/kernel/Clock.h"
 #include "platform/storage/LibraryLoader.h"
 #include "platform/storage/ProgramImages.h"
 #include "platform/storage/StorageManager.h"
+#include "support/CAppUtil.h"
 
 using namespace kivo;
 using namespace kivo::test;

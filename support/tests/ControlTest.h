@@ -2,8 +2,8 @@
 
 #include "platform/mfc/tests/kit/ScreenTest.h"
 
-#include "platform/include/gdi/BitmapCanvas.h"
 #include "platform/gwes/TouchInput.h"
+#include "platform/include/gdi/BitmapCanvas.h"
 
 #include <utility>
 #include <vector>

@@ -3,11 +3,11 @@
 #include "platform/drivers/BacklightDriver.h"
 #include "platform/drivers/BatteryDriver.h"
 #include "platform/drivers/Board.h"
+#include "platform/drivers/FrameBuffer.h"
+#include "platform/drivers/SystemRequests.h"
+#include "platform/kernel/Process.h"
 #include "support/CRegisterMap.h"
 #include "support/DAPI.h"
-#include "platform/drivers/FrameBuffer.h"
-#include "platform/kernel/Process.h"
-#include "platform/drivers/SystemRequests.h"
 
 #include <functional>
 

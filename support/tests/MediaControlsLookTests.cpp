@@ -1,10 +1,10 @@
 #include "support/tests/ControlTest.h"
 
+#include "platform/gdi/tests/ScreenshotPixels.h"
 #include "support/CImgBtn.h"
 #include "support/CSkinHScrollBar.h"
 #include "support/CSkinSlider.h"
 #include "support/CSkinVScrollBar.h"
-#include "platform/gdi/tests/ScreenshotPixels.h"
 
 using namespace kivo;
 using namespace kivo::test;

@@ -1,7 +1,7 @@
 #include "support/tests/PaintTest.h"
 
-#include "support/CAppUtil.h"
 #include "platform/include/kernel/WideText.h"
+#include "support/CAppUtil.h"
 
 #include <string>
 #include <vector>

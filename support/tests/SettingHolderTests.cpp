@@ -1,9 +1,9 @@
 #include "support/tests/SupportTest.h"
 
+#include "platform/audio/SoundDevice.h"
 #include "platform/drivers/BacklightDriver.h"
 #include "support/CParmFileRW.h"
 #include "support/CSettingHolder.h"
-#include "platform/audio/SoundDevice.h"
 
 using namespace kivo;
 using namespace kivo::test;

@@ -3,11 +3,11 @@
 #include "platform/kernel/tests/TestDevice.h"
 #include "platform/storage/tests/DeviceFileFixtures.h"
 
-#include "platform/kernel/Device.h"
 #include "platform/drivers/StreamDrivers.h"
-#include "platform/storage/Volumes.h"
 #include "platform/include/kernel/WideText.h"
 #include "platform/include/platform.h"
+#include "platform/kernel/Device.h"
+#include "platform/storage/Volumes.h"
 
 #include <gtest/gtest.h>
 

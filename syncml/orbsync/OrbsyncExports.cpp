@@ -1,7 +1,7 @@
-#include "syncml/orbsync/COrbsyncApp.h"
-#include "syncml/orbsync/Orbsync.h"
 #include "syncml/SyncmlExportedEncoders.h"
 #include "syncml/SyncmlReaders.h"
+#include "syncml/orbsync/COrbsyncApp.h"
+#include "syncml/orbsync/Orbsync.h"
 
 int Orbsync_GetMobileInfo(PhoneInfoRecord* phone)
 {

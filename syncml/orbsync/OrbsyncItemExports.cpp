@@ -1,6 +1,6 @@
+#include "syncml/SyncItemOperations.h"
 #include "syncml/orbsync/COrbsyncApp.h"
 #include "syncml/orbsync/Orbsync.h"
-#include "syncml/SyncItemOperations.h"
 
 int Orbsync_InitPhonebookGet(int* count)
 {

@@ -1,7 +1,7 @@
-#include "syncml/orbsync/COrbsyncApp.h"
-#include "syncml/orbsync/Orbsync.h"
 #include "syncml/SyncReplyHandlers.h"
 #include "syncml/SyncSession.h"
+#include "syncml/orbsync/COrbsyncApp.h"
+#include "syncml/orbsync/Orbsync.h"
 
 int Orbsync_InitSyncPIM(StoreInfoRecord* contacts, StoreInfoRecord* calendar, StoreInfoRecord* todo, int, int, int* contactsMaxId,
     int* calendarMaxId)

@@ -1,7 +1,7 @@
-#include "syncml/orbsync/COrbsyncApp.h"
-#include "syncml/orbsync/Orbsync.h"
 #include "syncml/SyncItemQueries.h"
 #include "syncml/SyncItemStore.h"
+#include "syncml/orbsync/COrbsyncApp.h"
+#include "syncml/orbsync/Orbsync.h"
 
 int Orbsync_GetMemory(int number, WCHAR* path)
 {

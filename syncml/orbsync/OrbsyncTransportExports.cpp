@@ -1,5 +1,5 @@
-#include "syncml/orbsync/COrbsyncApp.h"
 #include "syncml/ObexTransport.h"
+#include "syncml/orbsync/COrbsyncApp.h"
 #include "syncml/orbsync/Orbsync.h"
 
 namespace {

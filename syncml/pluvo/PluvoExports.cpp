@@ -1,7 +1,7 @@
-#include "syncml/pluvo/CPluvoApp.h"
-#include "syncml/pluvo/Pluvo.h"
 #include "syncml/SyncmlExportedEncoders.h"
 #include "syncml/SyncmlReaders.h"
+#include "syncml/pluvo/CPluvoApp.h"
+#include "syncml/pluvo/Pluvo.h"
 
 #include <cstring>
 

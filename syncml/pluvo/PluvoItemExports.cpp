@@ -1,6 +1,6 @@
+#include "syncml/SyncItemOperations.h"
 #include "syncml/pluvo/CPluvoApp.h"
 #include "syncml/pluvo/Pluvo.h"
-#include "syncml/SyncItemOperations.h"
 
 int PLUVO_InitPhonebookGet(int* count)
 {

@@ -1,6 +1,6 @@
+#include "syncml/SyncSession.h"
 #include "syncml/pluvo/CPluvoApp.h"
 #include "syncml/pluvo/Pluvo.h"
-#include "syncml/SyncSession.h"
 
 int PLUVO_InitSyncPIM(StoreInfoRecord* contacts, StoreInfoRecord* calendar, StoreInfoRecord* todo)
 {

@@ -1,6 +1,6 @@
+#include "syncml/SyncItemQueries.h"
 #include "syncml/pluvo/CPluvoApp.h"
 #include "syncml/pluvo/Pluvo.h"
-#include "syncml/SyncItemQueries.h"
 
 int PLUVO_GetMemory(int number, WCHAR* path)
 {

@@ -4,14 +4,14 @@
 
 #include "libraries/zolmanager/tests/ManagerFixture.h"
 
+#include "libraries/zolmanager/HandsetSessions.h"
+#include "platform/storage/FileMappings.h"
+#include "platform/storage/ProgramImages.h"
+#include "syncml/ObexTransport.h"
+#include "syncml/SyncReplyHandlers.h"
 #include "syncml/orbsync/COrbsyncApp.h"
 #include "syncml/pluvo/CPluvoApp.h"
-#include "platform/storage/FileMappings.h"
-#include "libraries/zolmanager/HandsetSessions.h"
-#include "syncml/ObexTransport.h"
-#include "platform/storage/ProgramImages.h"
 #include "world/phones/obex/ScriptedObexService.h"
-#include "syncml/SyncReplyHandlers.h"
 
 #include <cstdio>
 #include <tuple>

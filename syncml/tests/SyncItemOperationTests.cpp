@@ -7,10 +7,10 @@
 #include "syncml/tests/SyncSessionFixture.h"
 #include "syncml/tests/SyncTestFiles.h"
 
+#include "libraries/vobject/SyncmlItems.h"
 #include "syncml/SyncItemKind.h"
 #include "syncml/SyncItemOperations.h"
 #include "syncml/SyncItemQueries.h"
-#include "libraries/vobject/SyncmlItems.h"
 
 #include <map>
 #include <set>
@@ -70,7 +70,8 @@ protected:
     void on_phone(const std::u16string& model, bool pluvo, const std::function<void(CSyncEngineApp&)>& work,
         const std::function<void()>& prepare = {})
     {
-        connect_phone(model, pluvo ? nokia : samsung, [&](Manager&) { with_engine(pluvo, work, model); }, prepare);
+        connect_phone(
+            model, pluvo ? nokia : samsung, [&](Manager&) { with_engine(pluvo, work, model); }, prepare);
     }
 
     void fresh_device()
@@ -145,7 +146,8 @@ void ItemOperationTest::on_5500_of_each_build(const std::function<void(CSyncEngi
         SCOPED_TRACE(build);
         fresh_device();
         auto orbsync_module = [&] { ASSERT_EQ(phones().set_module(samsung, u"Orbsync.dll", false), PhoneError::None); };
-        on_phone(u"5500", pluvo, [&](CSyncEngineApp& app) { work(app, pluvo); }, pluvo ? std::function<void()> {} : orbsync_module);
+        on_phone(
+            u"5500", pluvo, [&](CSyncEngineApp& app) { work(app, pluvo); }, pluvo ? std::function<void()> {} : orbsync_module);
     }
 }
 
@@ -265,7 +267,7 @@ TEST_F(ItemOperationTest, PluvosSmsReadKeepsEightBitAndUtf16VMessagesTheLatterBe
                 ASSERT_TRUE(bytes);
                 if (utf16) {
                     EXPECT_EQ(bytes->substr(0, 22), std::string("\xFF\xFE"
-                                                                 "B\0E\0G\0I\0N\0:\0V\0M\0S\0G\0",
+                                                                "B\0E\0G\0I\0N\0:\0V\0M\0S\0G\0",
                                                         22));
                 } else {
                     EXPECT_EQ(bytes->rfind("BEGIN:VMSG", 0), 0u);
@@ -655,22 +657,24 @@ TEST_F(ItemOperationTest, AHandsetEditBeforeASessionPluvosS40EndFinishedComesWit
             EXPECT_EQ(again.count, 0);
         };
         connect_phone(u"5500", nokia, [&](Manager&) {
-            with_engine(true, [&](CSyncEngineApp& app) {
-                EXPECT_EQ(change_read(app).flag, 1);
-                // Agreeing with the phone from here on: flag 0, nothing.
-                StoreInfoRecord agreed = change_read(app);
-                EXPECT_EQ(agreed.flag, 0);
-                EXPECT_EQ(agreed.count, 0);
-                if (each.edit == Operation::Delete) {
-                    for (auto& contact : phone_data().contacts)
-                        ASSERT_EQ(phones().edit_item(m_phone, SyncmlKind::Contact, each.edit, contact.display_name(), u""), PhoneError::None);
-                } else {
-                    std::u16string name = each.edit == Operation::Add ? u"Nora Added" : phone_data().contacts.front().display_name();
-                    ASSERT_EQ(phones().edit_item(m_phone, SyncmlKind::Contact, each.edit, name, edited), PhoneError::None);
-                }
-                if (!each.laterConnection)
-                    add_and_read(app);
-            }, u"5500");
+            with_engine(
+                true, [&](CSyncEngineApp& app) {
+                    EXPECT_EQ(change_read(app).flag, 1);
+                    // Agreeing with the phone from here on: flag 0, nothing.
+                    StoreInfoRecord agreed = change_read(app);
+                    EXPECT_EQ(agreed.flag, 0);
+                    EXPECT_EQ(agreed.count, 0);
+                    if (each.edit == Operation::Delete) {
+                        for (auto& contact : phone_data().contacts)
+                            ASSERT_EQ(phones().edit_item(m_phone, SyncmlKind::Contact, each.edit, contact.display_name(), u""), PhoneError::None);
+                    } else {
+                        std::u16string name = each.edit == Operation::Add ? u"Nora Added" : phone_data().contacts.front().display_name();
+                        ASSERT_EQ(phones().edit_item(m_phone, SyncmlKind::Contact, each.edit, name, edited), PhoneError::None);
+                    }
+                    if (!each.laterConnection)
+                        add_and_read(app);
+                },
+                u"5500");
             if (each.laterConnection)
                 with_engine(true, add_and_read, u"5500");
         });

@@ -1,8 +1,8 @@
-#include "syncml/tests/SyncTestFiles.h"
 #include "platform/kernel/tests/TestDevice.h"
+#include "syncml/tests/SyncTestFiles.h"
 
-#include "platform/kernel/Device.h"
 #include "libraries/phonedriver/PhoneDriver.h"
+#include "platform/kernel/Device.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <fstream>
 #include <iterator>
 #include <set>
-#include <strings.h>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 namespace {

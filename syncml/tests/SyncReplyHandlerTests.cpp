@@ -1,8 +1,8 @@
-#include "syncml/orbsync/COrbsyncApp.h"
-#include "syncml/pluvo/CPluvoApp.h"
+#include "platform/kernel/tests/TestDevice.h"
 #include "platform/storage/FileMappings.h"
 #include "syncml/SyncReplyHandlers.h"
-#include "platform/kernel/tests/TestDevice.h"
+#include "syncml/orbsync/COrbsyncApp.h"
+#include "syncml/pluvo/CPluvoApp.h"
 
 #include "platform/kernel/Device.h"
 

@@ -1,10 +1,10 @@
-#include "syncml/orbsync/COrbsyncApp.h"
-#include "syncml/pluvo/CPluvoApp.h"
+#include "libraries/tagcodec/WbxmlDecoder.h"
+#include "platform/kernel/tests/TestDevice.h"
 #include "syncml/SyncResponseBuilder.h"
 #include "syncml/SyncmlEncoder.h"
+#include "syncml/orbsync/COrbsyncApp.h"
+#include "syncml/pluvo/CPluvoApp.h"
 #include "world/phones/syncml/SyncmlWbxml.h"
-#include "platform/kernel/tests/TestDevice.h"
-#include "libraries/tagcodec/WbxmlDecoder.h"
 
 #include "platform/kernel/Device.h"
 

@@ -7,15 +7,15 @@
 #include "libraries/zolmanager/tests/ManagerFixture.h"
 #include "syncml/tests/SyncTestFiles.h"
 
-#include "syncml/orbsync/COrbsyncApp.h"
-#include "syncml/pluvo/CPluvoApp.h"
 #include "libraries/zolmanager/HandsetSessions.h"
-#include "syncml/ObexTransport.h"
 #include "libraries/zolmanager/SyncAnchors.h"
+#include "platform/storage/Volumes.h"
+#include "syncml/ObexTransport.h"
 #include "syncml/SyncReplyHandlers.h"
 #include "syncml/SyncSession.h"
+#include "syncml/orbsync/COrbsyncApp.h"
+#include "syncml/pluvo/CPluvoApp.h"
 #include "world/phones/syncml/SyncmlWbxml.h"
-#include "platform/storage/Volumes.h"
 
 #include <algorithm>
 #include <cstring>

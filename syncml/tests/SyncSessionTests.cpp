@@ -498,7 +498,8 @@ TEST_F(SyncSessionTest, TheManagerKeepsThePhonesAnchorThroughSessionsThatSentThe
         }
         return std::string();
     };
-    connect_phone(u"5500", nokia, [&](Manager&) {
+    connect_phone(
+        u"5500", nokia, [&](Manager&) {
         EXPECT_EQ(operation("sync-start", { "contacts" }), DRV_OK);
         EXPECT_EQ(operation("changes", { "contacts" }), DRV_OK);
         EXPECT_EQ(operation("sync-end"), DRV_OK);
@@ -521,8 +522,7 @@ TEST_F(SyncSessionTest, TheManagerKeepsThePhonesAnchorThroughSessionsThatSentThe
         EXPECT_EQ(operation("changes", { "contacts" }), DRV_OK);
         EXPECT_EQ(operation("sync-end"), DRV_OK);
         EXPECT_NE(phone_committed(), kept);
-        EXPECT_EQ(anchors.phone_anchor("353000000000009", "contacts"), phone_committed());
-    }, [&] { ASSERT_EQ(phones().set_module(nokia, u"Orbsync.dll", false), PhoneError::None); });
+        EXPECT_EQ(anchors.phone_anchor("353000000000009", "contacts"), phone_committed()); }, [&] { ASSERT_EQ(phones().set_module(nokia, u"Orbsync.dll", false), PhoneError::None); });
 }
 
 TEST_F(SyncSessionTest, EachExchangeWritesItsOwnCommandsAfterTheAnswerWithCommandIdsRunningOn)

@@ -1,6 +1,6 @@
+#include "platform/kernel/tests/TestDevice.h"
 #include "syncml/orbsync/COrbsyncApp.h"
 #include "syncml/pluvo/CPluvoApp.h"
-#include "platform/kernel/tests/TestDevice.h"
 #include "syncml/tests/SyncTestFiles.h"
 
 #include "platform/kernel/Device.h"

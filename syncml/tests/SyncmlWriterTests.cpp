@@ -1,9 +1,9 @@
-#include "syncml/orbsync/COrbsyncApp.h"
-#include "syncml/pluvo/CPluvoApp.h"
+#include "platform/kernel/tests/TestDevice.h"
 #include "syncml/SyncmlEncoder.h"
 #include "syncml/SyncmlExportedEncoders.h"
+#include "syncml/orbsync/COrbsyncApp.h"
+#include "syncml/pluvo/CPluvoApp.h"
 #include "world/phones/syncml/SyncmlWbxml.h"
-#include "platform/kernel/tests/TestDevice.h"
 
 #include "platform/kernel/Device.h"
 

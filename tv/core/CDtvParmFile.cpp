@@ -1,7 +1,7 @@
 #include "tv/core/CDtvParmFile.h"
 
-#include "tv/core/TvTables.h"
 #include "platform/include/program_services.h"
+#include "tv/core/TvTables.h"
 
 #include <cstddef>
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/include/platform.h"
 #include "support/CParmFileRW.h"
 #include "tv/core/DtvParm.h"
-#include "platform/include/platform.h"
 
 // Reads and writes the player's parameter file for one read or one write. The file has the
 // device family's parameter-file layout, so the support library's reader and writer does the

@@ -1,11 +1,11 @@
 #include "tv/core/CTelvixApp.h"
 
-#include "tv/core/CTelvixDlg.h"
-#include "support/DAPI.h"
-#include "tv/core/DtvGlobals.h"
-#include "shell/notify/KivoNotify.h"
-#include "tv/core/TelvixResources.h"
 #include "platform/include/program_services.h"
+#include "shell/notify/KivoNotify.h"
+#include "support/DAPI.h"
+#include "tv/core/CTelvixDlg.h"
+#include "tv/core/DtvGlobals.h"
+#include "tv/core/TelvixResources.h"
 
 namespace {
 

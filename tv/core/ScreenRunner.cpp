@@ -1,5 +1,7 @@
 #include "tv/core/ScreenRunner.h"
 
+#include "platform/include/program_services.h"
+#include "tv/core/CTelvixDlg.h"
 #include "tv/screens/CAudioDlg.h"
 #include "tv/screens/CBrightnessDlg.h"
 #include "tv/screens/CCardWarnDlg.h"
@@ -9,15 +11,13 @@
 #include "tv/screens/CLocationDlg.h"
 #include "tv/screens/CMenuDlg.h"
 #include "tv/screens/CNoProgramDlg.h"
+#include "tv/screens/CPreviewDlg.h"
 #include "tv/screens/CProgramInfoDlg.h"
 #include "tv/screens/CProgramListDlg.h"
 #include "tv/screens/CScanDlg.h"
 #include "tv/screens/CSearchAreaDlg.h"
-#include "tv/screens/CPreviewDlg.h"
-#include "tv/core/CTelvixDlg.h"
 #include "tv/screens/CTimeZoneDlg.h"
 #include "tv/screens/CTunerWarnDlg.h"
-#include "platform/include/program_services.h"
 
 namespace {
 

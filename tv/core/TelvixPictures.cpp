@@ -1,8 +1,8 @@
 #include "tv/core/TelvixPictures.h"
 
-#include "support/BatteryPictures.h"
 #include "dvbt/RadioBackground.h"
 #include "platform/include/program_services.h"
+#include "support/BatteryPictures.h"
 
 #include <algorithm>
 

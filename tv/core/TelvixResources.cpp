@@ -1,8 +1,8 @@
 #include "tv/core/TelvixResources.h"
 
+#include "platform/include/program_services.h"
 #include "tv/core/CTelvixDlg.h"
 #include "tv/screens/TvScreenResources.h"
-#include "platform/include/program_services.h"
 
 namespace {
 

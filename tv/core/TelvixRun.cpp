@@ -2,14 +2,14 @@
 // device from a root folder (the default multiplexes on the air, the radio background picture on
 // first run), starts "Telvix.exe" and ends with the program's exit code.
 
-#include "tv/core/CTelvixApp.h"
-#include "platform/kernel/Device.h"
-#include "platform/dshow/MediaClasses.h"
-#include "platform/storage/ProgramImages.h"
-#include "platform/kernel/RunAlone.h"
-#include "platform/drivers/StreamDrivers.h"
 #include "dvbt/StreamwellInstall.h"
 #include "platform/chipfilters/VendorFilters.h"
+#include "platform/drivers/StreamDrivers.h"
+#include "platform/dshow/MediaClasses.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/RunAlone.h"
+#include "platform/storage/ProgramImages.h"
+#include "tv/core/CTelvixApp.h"
 #include "world/broadcast/Radio.h"
 
 #include <cstdio>

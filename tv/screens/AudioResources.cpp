@@ -1,8 +1,8 @@
 #include "tv/screens/AudioResources.h"
 
-#include "tv/screens/CAudioDlg.h"
-#include "tv/core/TelvixPictures.h"
 #include "platform/include/program_services.h"
+#include "tv/core/TelvixPictures.h"
+#include "tv/screens/CAudioDlg.h"
 
 namespace {
 

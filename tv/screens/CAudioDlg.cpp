@@ -1,14 +1,14 @@
 #include "tv/screens/CAudioDlg.h"
 
-#include "tv/screens/AudioResources.h"
-#include "support/CAppUtil.h"
-#include "tv/core/CDtvParmFile.h"
-#include "support/DAPI.h"
-#include "tv/core/DtvGlobals.h"
-#include "tv/screens/ScanResources.h"
-#include "tv/screens/ScreenPictures.h"
 #include "dvbt/cInformation.h"
 #include "dvbt/cService.h"
+#include "support/CAppUtil.h"
+#include "support/DAPI.h"
+#include "tv/core/CDtvParmFile.h"
+#include "tv/core/DtvGlobals.h"
+#include "tv/screens/AudioResources.h"
+#include "tv/screens/ScanResources.h"
+#include "tv/screens/ScreenPictures.h"
 
 namespace {
 

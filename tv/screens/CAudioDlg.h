@@ -1,9 +1,9 @@
 #pragma once
 
-#include "tv/core/CBitmapLabel.h"
-#include "tv/screens/CTvScreen.h"
-#include "tv/core/DtvParm.h"
 #include "platform/include/platform.h"
+#include "tv/core/CBitmapLabel.h"
+#include "tv/core/DtvParm.h"
+#include "tv/screens/CTvScreen.h"
 
 #include <array>
 

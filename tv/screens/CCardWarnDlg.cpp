@@ -1,7 +1,7 @@
 #include "tv/screens/CCardWarnDlg.h"
 
-#include "tv/screens/PromptResources.h"
 #include "tv/core/TelvixMessages.h"
+#include "tv/screens/PromptResources.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tv/screens/CWarningOverlay.h"
 #include "platform/include/platform.h"
+#include "tv/screens/CWarningOverlay.h"
 
 #include <array>
 

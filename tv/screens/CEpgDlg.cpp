@@ -1,15 +1,15 @@
 #include "tv/screens/CEpgDlg.h"
 
-#include "support/CAppUtil.h"
-#include "tv/screens/CEventDetailDlg.h"
-#include "tv/core/CTelvixDlg.h"
-#include "tv/core/DtvGlobals.h"
-#include "tv/screens/EpgResources.h"
-#include "shell/notify/KivoNotify.h"
-#include "tv/screens/ScreenPictures.h"
-#include "tv/core/TelvixMessages.h"
 #include "dvbt/cInformation.h"
 #include "dvbt/cService.h"
+#include "shell/notify/KivoNotify.h"
+#include "support/CAppUtil.h"
+#include "tv/core/CTelvixDlg.h"
+#include "tv/core/DtvGlobals.h"
+#include "tv/core/TelvixMessages.h"
+#include "tv/screens/CEventDetailDlg.h"
+#include "tv/screens/EpgResources.h"
+#include "tv/screens/ScreenPictures.h"
 
 #include <algorithm>
 #include <iterator>

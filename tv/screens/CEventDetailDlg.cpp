@@ -1,10 +1,10 @@
 #include "tv/screens/CEventDetailDlg.h"
 
+#include "dvbt/cInformation.h"
+#include "dvbt/cService.h"
 #include "support/CAppUtil.h"
 #include "tv/core/CTelvixDlg.h"
 #include "tv/screens/ScreenPictures.h"
-#include "dvbt/cInformation.h"
-#include "dvbt/cService.h"
 
 #include <iterator>
 

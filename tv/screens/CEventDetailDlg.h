@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/include/platform.h"
 #include "tv/core/CBitmapLabel.h"
 #include "tv/screens/CTvScreen.h"
 #include "tv/screens/EpgDays.h"
-#include "platform/include/platform.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tv/screens/CPromptScreen.h"
 #include "platform/include/platform.h"
+#include "tv/screens/CPromptScreen.h"
 
 class CTelvixDlg;
 

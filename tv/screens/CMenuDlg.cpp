@@ -1,14 +1,14 @@
 #include "tv/screens/CMenuDlg.h"
 
+#include "platform/include/program_services.h"
 #include "support/CAppUtil.h"
 #include "tv/core/CTelvixDlg.h"
 #include "tv/core/DtvGlobals.h"
-#include "tv/screens/MenuPictures.h"
-#include "tv/screens/ScreenPictures.h"
 #include "tv/core/TelvixMessages.h"
 #include "tv/core/TelvixPictures.h"
 #include "tv/core/TvTables.h"
-#include "platform/include/program_services.h"
+#include "tv/screens/MenuPictures.h"
+#include "tv/screens/ScreenPictures.h"
 
 #include <memory>
 

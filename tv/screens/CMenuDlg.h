@@ -1,8 +1,8 @@
 #pragma once
 
-#include "tv/screens/CTvScreen.h"
-#include "tv/core/ScreenRunner.h"
 #include "platform/include/platform.h"
+#include "tv/core/ScreenRunner.h"
+#include "tv/screens/CTvScreen.h"
 
 #include <array>
 

@@ -1,14 +1,14 @@
 #include "tv/screens/CPreviewDlg.h"
 
+#include "dvbt/cInformation.h"
+#include "dvbt/cTransportStream.h"
+#include "shell/notify/KivoNotify.h"
 #include "support/CAppUtil.h"
 #include "tv/core/CTelvixDlg.h"
 #include "tv/core/DtvGlobals.h"
-#include "shell/notify/KivoNotify.h"
+#include "tv/core/TelvixMessages.h"
 #include "tv/screens/PreviewResources.h"
 #include "tv/screens/ScreenPictures.h"
-#include "tv/core/TelvixMessages.h"
-#include "dvbt/cInformation.h"
-#include "dvbt/cTransportStream.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tv/screens/CServicePageScreen.h"
 #include "platform/include/platform.h"
+#include "tv/screens/CServicePageScreen.h"
 
 #include <atomic>
 #include <cstdint>

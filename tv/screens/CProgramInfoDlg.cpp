@@ -1,14 +1,14 @@
 #include "tv/screens/CProgramInfoDlg.h"
 
+#include "dvbt/cInformation.h"
+#include "dvbt/cService.h"
 #include "support/CAppUtil.h"
-#include "tv/screens/CScanDlg.h"
 #include "support/DAPI.h"
 #include "tv/core/DtvGlobals.h"
+#include "tv/screens/CScanDlg.h"
 #include "tv/screens/ProgramInfoResources.h"
 #include "tv/screens/ScanResources.h"
 #include "tv/screens/ScreenPictures.h"
-#include "dvbt/cInformation.h"
-#include "dvbt/cService.h"
 
 #include <algorithm>
 

@@ -1,16 +1,16 @@
 #include "tv/screens/CProgramListDlg.h"
 
+#include "dvbt/cInformation.h"
+#include "dvbt/cTransportStream.h"
+#include "shell/notify/KivoNotify.h"
 #include "support/CAppUtil.h"
 #include "tv/core/CTelvixDlg.h"
 #include "tv/core/DtvGlobals.h"
-#include "shell/notify/KivoNotify.h"
+#include "tv/core/ScreenRunner.h"
+#include "tv/core/TelvixMessages.h"
 #include "tv/screens/NowNext.h"
 #include "tv/screens/ProgramListResources.h"
 #include "tv/screens/ScreenPictures.h"
-#include "tv/core/ScreenRunner.h"
-#include "tv/core/TelvixMessages.h"
-#include "dvbt/cInformation.h"
-#include "dvbt/cTransportStream.h"
 
 #include <iterator>
 

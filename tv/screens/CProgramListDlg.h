@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tv/screens/CServicePageScreen.h"
 #include "platform/include/platform.h"
+#include "tv/screens/CServicePageScreen.h"
 
 // The programme list: the services of the current mode five to a page over the playing picture,
 // which shows in a small window beside the list with the present and the following event of the

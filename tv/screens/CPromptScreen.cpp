@@ -1,8 +1,8 @@
 #include "tv/screens/CPromptScreen.h"
 
 #include "support/CAppUtil.h"
-#include "tv/screens/ScreenPictures.h"
 #include "tv/core/TelvixPictures.h"
+#include "tv/screens/ScreenPictures.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 #include "tv/screens/CScanDlg.h"
 
-#include "support/CAppUtil.h"
-#include "tv/screens/CSearchAreaDlg.h"
-#include "tv/core/CTelvixDlg.h"
-#include "tv/core/DtvGlobals.h"
-#include "tv/screens/ScanResources.h"
-#include "tv/screens/ScreenPictures.h"
-#include "tv/core/TvTables.h"
 #include "dvbt/cInformation.h"
 #include "dvbt/cTransportStream.h"
+#include "support/CAppUtil.h"
+#include "tv/core/CTelvixDlg.h"
+#include "tv/core/DtvGlobals.h"
+#include "tv/core/TvTables.h"
+#include "tv/screens/CSearchAreaDlg.h"
+#include "tv/screens/ScanResources.h"
+#include "tv/screens/ScreenPictures.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/include/platform.h"
 #include "tv/core/CBitmapLabel.h"
 #include "tv/screens/CTvScreen.h"
-#include "platform/include/platform.h"
 
 #include <array>
 

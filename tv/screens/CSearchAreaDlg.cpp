@@ -1,9 +1,9 @@
 #include "tv/screens/CSearchAreaDlg.h"
 
 #include "support/CAppUtil.h"
+#include "tv/core/TelvixPictures.h"
 #include "tv/screens/ScanResources.h"
 #include "tv/screens/ScreenPictures.h"
-#include "tv/core/TelvixPictures.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/include/platform.h"
 #include "tv/core/CImageButton.h"
 #include "tv/screens/CPromptScreen.h"
-#include "platform/include/platform.h"
 
 class CTelvixDlg;
 

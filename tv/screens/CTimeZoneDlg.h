@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tv/screens/CValueSetupScreen.h"
 #include "tv/core/TvTables.h"
+#include "tv/screens/CValueSetupScreen.h"
 
 #include <string>
 

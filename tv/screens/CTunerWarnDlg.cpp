@@ -1,9 +1,9 @@
 #include "tv/screens/CTunerWarnDlg.h"
 
-#include "tv/core/DtvGlobals.h"
 #include "shell/notify/KivoNotify.h"
-#include "tv/screens/PromptResources.h"
+#include "tv/core/DtvGlobals.h"
 #include "tv/core/TelvixMessages.h"
+#include "tv/screens/PromptResources.h"
 
 CTunerWarnDlg::CTunerWarnDlg(CWnd* pParent)
     : CWarningOverlay(IDD, pParent, TUNER_WARNING_TITLE, IDB_TUNER_WARNING_BACKGROUND, IDB_TUNER_WARNING_OK_UP, IDB_TUNER_WARNING_OK_DOWN)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tv/screens/CWarningOverlay.h"
 #include "platform/include/platform.h"
+#include "tv/screens/CWarningOverlay.h"
 
 // The tuner warning overlay "dtv.tuner", brought up by WM_DTV_SHOW_TUNER_WARNING when the tuner
 // never came up. Its OK closes the program, without writing the channel list it never read, and

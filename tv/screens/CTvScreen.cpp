@@ -1,11 +1,11 @@
 #include "tv/screens/CTvScreen.h"
 
+#include "shell/notify/KivoNotify.h"
 #include "support/CAppUtil.h"
 #include "tv/core/CTelvixApp.h"
 #include "tv/core/DtvGlobals.h"
-#include "shell/notify/KivoNotify.h"
-#include "tv/screens/ScreenPictures.h"
 #include "tv/core/TelvixMessages.h"
+#include "tv/screens/ScreenPictures.h"
 
 const WCHAR* TvText::Get() const
 {

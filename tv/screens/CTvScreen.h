@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/CSettingHolder.h"
 #include "platform/include/platform.h"
+#include "support/CSettingHolder.h"
 
 // A text of the TV screens in both languages, Chinese (traditional) first. A screen picks the one
 // of the language current when it paints, so a change of language shows on the next paint.

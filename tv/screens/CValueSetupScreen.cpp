@@ -1,9 +1,9 @@
 #include "tv/screens/CValueSetupScreen.h"
 
 #include "support/CAppUtil.h"
+#include "tv/core/TelvixPictures.h"
 #include "tv/screens/ScreenPictures.h"
 #include "tv/screens/SetupResources.h"
-#include "tv/core/TelvixPictures.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tv/screens/CTvScreen.h"
 #include "platform/include/platform.h"
+#include "tv/screens/CTvScreen.h"
 
 // What brightness and time zone share: a small prompt over the playing picture (the panel, its
 // title bar and the screen's title) with one value between a decrease and an increase arrow, and

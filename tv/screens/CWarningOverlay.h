@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/CSettingHolder.h"
 #include "platform/include/platform.h"
+#include "support/CSettingHolder.h"
 
 // What the two warning overlays share: made once, modeless and hidden at the bottom of the window
 // order, they come up top-most over the whole screen on their own show message and go back to the

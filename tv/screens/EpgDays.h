@@ -5,9 +5,9 @@
 // The guide copies a day's events out of the library (whose parser thread replaces them while the
 // guide is open) and works on the copies alone.
 
-#include "tv/screens/GuideTime.h"
 #include "dvbt/cEvent.h"
 #include "platform/include/platform.h"
+#include "tv/screens/GuideTime.h"
 
 #include <functional>
 #include <list>

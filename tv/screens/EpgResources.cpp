@@ -1,10 +1,10 @@
 #include "tv/screens/EpgResources.h"
 
+#include "platform/include/program_services.h"
+#include "tv/core/TelvixPictures.h"
 #include "tv/screens/CEpgDlg.h"
 #include "tv/screens/CEventDetailDlg.h"
 #include "tv/screens/TvScreenResources.h"
-#include "tv/core/TelvixPictures.h"
-#include "platform/include/program_services.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "tv/screens/MenuPictures.h"
 
-#include "tv/core/TelvixPictures.h"
 #include "platform/include/program_services.h"
+#include "tv/core/TelvixPictures.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 // after it, chosen from the service's events by their start times alone, and the time line of an
 // event. Pure functions over copies, so they can be driven with any event records.
 
-#include "tv/screens/GuideTime.h"
 #include "dvbt/cEvent.h"
 #include "platform/include/platform.h"
+#include "tv/screens/GuideTime.h"
 
 #include <list>
 #include <optional>

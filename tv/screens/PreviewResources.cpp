@@ -3,8 +3,8 @@
 #include "tv/screens/CPreviewDlg.h"
 #include "tv/screens/TvScreenResources.h"
 
-#include "tv/core/TelvixPictures.h"
 #include "platform/include/program_services.h"
+#include "tv/core/TelvixPictures.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "tv/screens/ProgramInfoResources.h"
 
-#include "tv/screens/CProgramInfoDlg.h"
-#include "tv/core/TelvixPictures.h"
 #include "platform/include/program_services.h"
+#include "tv/core/TelvixPictures.h"
+#include "tv/screens/CProgramInfoDlg.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "tv/screens/PromptResources.h"
 
+#include "platform/include/program_services.h"
+#include "tv/core/TelvixPictures.h"
 #include "tv/screens/CCardWarnDlg.h"
 #include "tv/screens/CExitDlg.h"
 #include "tv/screens/CTunerWarnDlg.h"
 #include "tv/screens/ScreenPictures.h"
 #include "tv/screens/TvScreenResources.h"
-#include "tv/core/TelvixPictures.h"
-#include "platform/include/program_services.h"
 
 namespace {
 

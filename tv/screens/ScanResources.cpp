@@ -1,11 +1,11 @@
 #include "tv/screens/ScanResources.h"
 
+#include "platform/include/program_services.h"
+#include "tv/core/TelvixPictures.h"
 #include "tv/screens/CNoProgramDlg.h"
 #include "tv/screens/CScanDlg.h"
 #include "tv/screens/CSearchAreaDlg.h"
 #include "tv/screens/TvScreenResources.h"
-#include "tv/core/TelvixPictures.h"
-#include "platform/include/program_services.h"
 
 namespace {
 

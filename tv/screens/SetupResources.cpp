@@ -1,12 +1,12 @@
 #include "tv/screens/SetupResources.h"
 
+#include "platform/include/program_services.h"
+#include "tv/core/TelvixPictures.h"
 #include "tv/screens/CBrightnessDlg.h"
 #include "tv/screens/CLanguageDlg.h"
 #include "tv/screens/CLocationDlg.h"
 #include "tv/screens/CTimeZoneDlg.h"
 #include "tv/screens/TvScreenResources.h"
-#include "tv/core/TelvixPictures.h"
-#include "platform/include/program_services.h"
 
 namespace {
 

@@ -41,7 +41,7 @@ std::optional<std::vector<uint8_t>> encode_dvb_text(const DvbText& text)
         return std::nullopt;
     if (text.selector == 0)
         return encode_iso6937(text.text);
-    std::vector<uint8_t> bytes{text.selector};
+    std::vector<uint8_t> bytes { text.selector };
     if (text.selector >= 0x11 && text.selector <= 0x14) {
         for (char32_t code : *code_points) {
             if (code > 0xFFFF)

@@ -32,8 +32,8 @@ std::optional<ElementaryStream> parse_mpeg2_video(const Bytes& data, std::string
         return std::nullopt;
     }
     ElementaryStream stream;
-    static constexpr uint64_t rates[][2] = {{0, 1},     {24000, 1001}, {24, 1}, {25, 1},      {30000, 1001},
-                                            {30, 1},    {50, 1},       {60000, 1001}, {60, 1}};
+    static constexpr uint64_t rates[][2] = { { 0, 1 }, { 24000, 1001 }, { 24, 1 }, { 25, 1 }, { 30000, 1001 },
+        { 30, 1 }, { 50, 1 }, { 60000, 1001 }, { 60, 1 } };
     unsigned rate_code = data[7] & 0x0F;
     if (rate_code == 0 || rate_code > 8) {
         error = "MPEG-2 video with an unknown frame rate";
@@ -82,9 +82,9 @@ std::optional<ElementaryStream> parse_mpeg2_video(const Bytes& data, std::string
 
 std::optional<ElementaryStream> parse_mpeg_audio(const Bytes& data, std::string& error)
 {
-    static constexpr unsigned bitrates_mpeg1[16] = {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0};
-    static constexpr unsigned bitrates_mpeg2[16] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
-    static constexpr unsigned sample_rates[3] = {44100, 48000, 32000};
+    static constexpr unsigned bitrates_mpeg1[16] = { 0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0 };
+    static constexpr unsigned bitrates_mpeg2[16] = { 0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0 };
+    static constexpr unsigned sample_rates[3] = { 44100, 48000, 32000 };
     ElementaryStream stream;
     unsigned stream_rate = 0;
     size_t offset = 0;
@@ -94,8 +94,7 @@ std::optional<ElementaryStream> parse_mpeg_audio(const Bytes& data, std::string&
         unsigned layer = (header[1] >> 1) & 3;
         unsigned bitrate_index = header[2] >> 4;
         unsigned rate_index = (header[2] >> 2) & 3;
-        if (header[0] != 0xFF || (header[1] & 0xF0) != 0xF0 || layer != 2 || rate_index == 3 || bitrate_index == 0 ||
-            bitrate_index == 15) {
+        if (header[0] != 0xFF || (header[1] & 0xF0) != 0xF0 || layer != 2 || rate_index == 3 || bitrate_index == 0 || bitrate_index == 15) {
             error = "not an MPEG audio layer II stream (no frame header at byte " + std::to_string(offset) + ")";
             return std::nullopt;
         }

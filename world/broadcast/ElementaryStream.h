@@ -20,8 +20,7 @@ struct ElementaryStream {
     // The start of unit `index` (counting on across loops) in 90 kHz ticks.
     uint64_t start_ticks(uint64_t index) const
     {
-        return static_cast<uint64_t>(static_cast<unsigned __int128>(index) * 90000 * units_per_second_denominator /
-                                     units_per_second_numerator);
+        return static_cast<uint64_t>(static_cast<unsigned __int128>(index) * 90000 * units_per_second_denominator / units_per_second_numerator);
     }
 };
 

@@ -1,6 +1,6 @@
-#include "platform/kernel/HostFiles.h"
-#include "platform/include/kernel/Utf8.h"
 #include "world/broadcast/MultiplexBuilder.h"
+#include "platform/include/kernel/Utf8.h"
+#include "platform/kernel/HostFiles.h"
 
 #include <algorithm>
 #include <filesystem>

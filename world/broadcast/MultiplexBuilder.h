@@ -8,10 +8,10 @@
 // every 2 s. Everything follows from the description and the times given to `read`, so one
 // description read at the same times gives the same bytes.
 
+#include "platform/chipfilters/MultiplexSource.h"
 #include "world/broadcast/DvbTextWriter.h"
 #include "world/broadcast/ElementaryStream.h"
 #include "world/broadcast/Pes.h"
-#include "platform/chipfilters/MultiplexSource.h"
 #include "world/broadcast/Teletext.h"
 
 #include <deque>
@@ -31,22 +31,25 @@ struct EventTexts {
 struct RotaEntry {
     unsigned start_minute; // local time of day
     unsigned minutes;
-    uint8_t rating;        // parental rating byte: 0 none, n for a minimum age of n + 3
+    uint8_t rating; // parental rating byte: 0 none, n for a minimum age of n + 3
     std::vector<EventTexts> texts;
 };
 
-enum class StreamKind { video, audio, teletext, subtitles };
+enum class StreamKind { video,
+    audio,
+    teletext,
+    subtitles };
 
 struct StreamDescription {
     StreamKind kind;
     uint16_t pid;
     uint8_t component_tag;
-    std::string language;              // audio, teletext, subtitles
-    std::string file;                  // video, audio
-    std::string header;                // teletext
-    std::vector<TeletextPage> pages;   // teletext
-    uint16_t composition_page = 0;     // subtitles
-    uint16_t ancillary_page = 0;       // subtitles
+    std::string language;            // audio, teletext, subtitles
+    std::string file;                // video, audio
+    std::string header;              // teletext
+    std::vector<TeletextPage> pages; // teletext
+    uint16_t composition_page = 0;   // subtitles
+    uint16_t ancillary_page = 0;     // subtitles
 };
 
 struct ServiceDescription {
@@ -78,7 +81,7 @@ class MultiplexBuilder : public MultiplexSource {
 public:
     // Reads the elementary-stream files (relative to `folder`); null with `error` naming the file at fault.
     static std::unique_ptr<MultiplexBuilder> open(MultiplexDescription description, const std::string& folder,
-                                                  std::string& error);
+        std::string& error);
 
     uint64_t bits_per_second() const override { return description_.bits_per_second; }
     // The stream runs on without a break (the files loop inside it), so this answers false.
@@ -111,7 +114,14 @@ private:
         size_t queue;
     };
     struct Carousel {
-        enum class Table { pat, pmt, sdt, nit, present_following, schedule, tdt, tot } table;
+        enum class Table { pat,
+            pmt,
+            sdt,
+            nit,
+            present_following,
+            schedule,
+            tdt,
+            tot } table;
         const ServiceDescription* service; // PMT and EIT
         uint64_t interval;
         uint64_t next_due;

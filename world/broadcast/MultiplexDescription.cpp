@@ -23,7 +23,9 @@ struct DescriptionError {
 // The fields of one JSON object: each is taken once by name, and `finish` refuses any left over.
 class Fields {
 public:
-    Fields(const json& object, std::string where) : object_(object), where_(std::move(where))
+    Fields(const json& object, std::string where)
+        : object_(object)
+        , where_(std::move(where))
     {
         if (!object_.is_object())
             fail(where_.empty() ? "the description is not a JSON object" : "\"" + where_ + "\" is not an object");
@@ -108,7 +110,7 @@ public:
                 fail("unknown field \"" + path(it.key()) + "\"");
     }
 
-    [[noreturn]] static void fail(const std::string& message) { throw DescriptionError{message}; }
+    [[noreturn]] static void fail(const std::string& message) { throw DescriptionError { message }; }
 
 private:
     const json& object_;
@@ -122,8 +124,7 @@ unsigned time_of_day(Fields& fields, const std::string& name)
 {
     std::string value = fields.string(name);
     unsigned hours = 0, minutes = 0;
-    if (value.size() != 5 || value[2] != ':' || sscanf(value.c_str(), "%2u:%2u", &hours, &minutes) != 2 || hours > 23 ||
-        minutes > 59)
+    if (value.size() != 5 || value[2] != ':' || sscanf(value.c_str(), "%2u:%2u", &hours, &minutes) != 2 || hours > 23 || minutes > 59)
         Fields::fail("field \"" + fields.path(name) + "\" is not a time of day as HH:MM");
     return hours * 60 + minutes;
 }
@@ -141,8 +142,7 @@ TeletextPage read_page(const json& value, const std::string& where)
         if (rows[i].is_string())
             row = make_teletext_row(rows[i].get<std::string>());
         if (!row)
-            Fields::fail("field \"" + item(fields.path("rows"), i) +
-                         "\" is not a text of at most 40 characters a teletext row can show");
+            Fields::fail("field \"" + item(fields.path("rows"), i) + "\" is not a text of at most 40 characters a teletext row can show");
         page.rows.push_back(*row);
     }
     fields.finish();
@@ -266,7 +266,7 @@ MultiplexDescription read_description(const json& root)
     const json& services = fields.array("services");
     if (services.empty())
         Fields::fail("field \"services\" is empty");
-    std::set<unsigned> pids{0x00, 0x10, 0x11, 0x12, 0x14};
+    std::set<unsigned> pids { 0x00, 0x10, 0x11, 0x12, 0x14 };
     std::set<unsigned> service_ids;
     for (size_t i = 0; i < services.size(); ++i) {
         ServiceDescription service = read_service(services[i], item("services", i));

@@ -19,8 +19,8 @@ void put_header(TsPacket& packet, uint16_t pid, bool unit_start, uint8_t adaptat
 Bytes make_pes(uint8_t stream_id, uint64_t pts, const Bytes& payload, size_t header_data_length)
 {
     header_data_length = std::max<size_t>(header_data_length, 5);
-    Bytes pes{0, 0, 1, stream_id, 0, 0, 0x84, 0x80, static_cast<uint8_t>(header_data_length)}; // aligned, PTS only
-    pts &= (uint64_t{1} << 33) - 1;
+    Bytes pes { 0, 0, 1, stream_id, 0, 0, 0x84, 0x80, static_cast<uint8_t>(header_data_length) }; // aligned, PTS only
+    pts &= (uint64_t { 1 } << 33) - 1;
     pes.push_back(static_cast<uint8_t>(0x21 | ((pts >> 29) & 0x0E)));
     pes.push_back(static_cast<uint8_t>(pts >> 22));
     pes.push_back(static_cast<uint8_t>(0x01 | ((pts >> 14) & 0xFE)));
@@ -99,7 +99,7 @@ TsPacket pcr_packet(uint16_t pid, uint64_t pcr)
 
 void write_pcr(uint8_t* field, uint64_t pcr)
 {
-    uint64_t base = (pcr / 300) & ((uint64_t{1} << 33) - 1);
+    uint64_t base = (pcr / 300) & ((uint64_t { 1 } << 33) - 1);
     uint64_t extension = pcr % 300;
     field[0] = static_cast<uint8_t>(base >> 25);
     field[1] = static_cast<uint8_t>(base >> 17);

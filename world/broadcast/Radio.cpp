@@ -1,7 +1,7 @@
 #include "world/broadcast/Radio.h"
 
-#include "platform/kernel/Device.h"
 #include "platform/include/kernel/WideText.h"
+#include "platform/kernel/Device.h"
 #include "world/broadcast/DefaultMultiplexes.h"
 #include "world/broadcast/JsonNumber.h"
 #include "world/broadcast/MultiplexDescription.h"

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/chipfilters/TunerAir.h"
 #include "platform/include/kernel/DeviceComponent.h"
 #include "platform/kernel/HostMutex.h"
-#include "platform/chipfilters/TunerAir.h"
 #include "world/broadcast/TsRecording.h"
 
 #include <atomic>

@@ -39,7 +39,7 @@ void append_crc(Bytes& section)
 // A section with the syntax indicator set: header, body, CRC.
 Bytes long_section(uint8_t table_id, uint16_t extension, uint8_t version, uint8_t number, uint8_t last, const Bytes& body)
 {
-    Bytes section{table_id, 0, 0};
+    Bytes section { table_id, 0, 0 };
     put16(section, extension);
     section.push_back(static_cast<uint8_t>(0xC1 | ((version & 0x1F) << 1)));
     section.push_back(number);
@@ -98,14 +98,14 @@ void write_bcd_duration(uint32_t seconds, uint8_t out[3])
 
 Bytes descriptor(uint8_t tag, const Bytes& payload)
 {
-    Bytes out{tag, static_cast<uint8_t>(payload.size())};
+    Bytes out { tag, static_cast<uint8_t>(payload.size()) };
     out.insert(out.end(), payload.begin(), payload.end());
     return out;
 }
 
 Bytes service_descriptor(uint8_t service_type, const Bytes& provider, const Bytes& name)
 {
-    Bytes payload{service_type, static_cast<uint8_t>(provider.size())};
+    Bytes payload { service_type, static_cast<uint8_t>(provider.size()) };
     payload.insert(payload.end(), provider.begin(), provider.end());
     payload.push_back(static_cast<uint8_t>(name.size()));
     payload.insert(payload.end(), name.begin(), name.end());
@@ -125,7 +125,7 @@ Bytes short_event_descriptor(const std::string& language, const Bytes& name, con
 
 Bytes extended_event_descriptor(uint8_t number, uint8_t last_number, const std::string& language, const Bytes& text)
 {
-    Bytes payload{static_cast<uint8_t>((number << 4) | (last_number & 0x0F))};
+    Bytes payload { static_cast<uint8_t>((number << 4) | (last_number & 0x0F)) };
     put_code(payload, language);
     payload.push_back(0); // no items
     payload.push_back(static_cast<uint8_t>(text.size()));
@@ -171,7 +171,7 @@ Bytes iso639_language_descriptor(const std::string& language, uint8_t audio_type
     return descriptor(0x0A, payload);
 }
 
-Bytes stream_identifier_descriptor(uint8_t component_tag) { return descriptor(0x52, {component_tag}); }
+Bytes stream_identifier_descriptor(uint8_t component_tag) { return descriptor(0x52, { component_tag }); }
 
 Bytes local_time_offset_descriptor(const std::string& country, int offset_minutes, int64_t time_of_change, int next_offset_minutes)
 {
@@ -208,10 +208,12 @@ Bytes terrestrial_delivery_descriptor(uint32_t frequency_khz, uint32_t bandwidth
     uint32_t centre = frequency_khz * 100; // in units of 10 Hz
     for (int shift = 24; shift >= 0; shift -= 8)
         payload.push_back(static_cast<uint8_t>(centre >> shift));
-    uint8_t bandwidth = bandwidth_khz >= 8000 ? 0 : bandwidth_khz >= 7000 ? 1 : bandwidth_khz >= 6000 ? 2 : 3;
+    uint8_t bandwidth = bandwidth_khz >= 8000 ? 0 : bandwidth_khz >= 7000 ? 1
+        : bandwidth_khz >= 6000                                           ? 2
+                                                                          : 3;
     payload.push_back(static_cast<uint8_t>((bandwidth << 5) | 0x1F)); // high priority, no time slicing or MPE-FEC
-    payload.push_back(0x41); // 16-QAM, not hierarchical, code rate 2/3
-    payload.push_back(0x32); // low priority code rate 2/3 (unused), guard interval 1/8, 8k mode, one frequency
+    payload.push_back(0x41);                                          // 16-QAM, not hierarchical, code rate 2/3
+    payload.push_back(0x32);                                          // low priority code rate 2/3 (unused), guard interval 1/8, 8k mode, one frequency
     for (int i = 0; i < 4; ++i)
         payload.push_back(0xFF);
     return descriptor(0x5A, payload);
@@ -292,7 +294,7 @@ Bytes eit_section(const EitHeader& header, const std::vector<EitEvent>& events)
 
 Bytes tdt_section(int64_t utc)
 {
-    Bytes section{table_tdt, 0x70, 5};
+    Bytes section { table_tdt, 0x70, 5 };
     uint8_t time[5];
     write_mjd_utc(utc, time);
     section.insert(section.end(), time, time + 5);
@@ -301,7 +303,7 @@ Bytes tdt_section(int64_t utc)
 
 Bytes tot_section(int64_t utc, const Bytes& descriptors)
 {
-    Bytes section{table_tot, 0, 0};
+    Bytes section { table_tot, 0, 0 };
     uint8_t time[5];
     write_mjd_utc(utc, time);
     section.insert(section.end(), time, time + 5);

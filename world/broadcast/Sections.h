@@ -39,8 +39,8 @@ Bytes extended_event_descriptor(uint8_t number, uint8_t last_number, const std::
 Bytes parental_rating_descriptor(const std::string& country, uint8_t rating);
 struct TeletextEntry {
     std::string language;
-    uint8_t type;     // 1 initial page, 2 subtitle page, ...
-    uint16_t page;    // 100 to 899
+    uint8_t type;  // 1 initial page, 2 subtitle page, ...
+    uint16_t page; // 100 to 899
 };
 Bytes teletext_descriptor(const std::vector<TeletextEntry>& entries);
 Bytes subtitling_descriptor(const std::string& language, uint8_t type, uint16_t composition_page, uint16_t ancillary_page);

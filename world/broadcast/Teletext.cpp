@@ -1,8 +1,8 @@
 #include "world/broadcast/Teletext.h"
 
+#include "platform/include/kernel/Utf8.h"
 #include "world/broadcast/DvbTextWriter.h"
 #include "world/broadcast/Pes.h"
-#include "platform/include/kernel/Utf8.h"
 
 #include <cstdlib>
 
@@ -10,8 +10,8 @@ namespace kivo {
 
 namespace {
 
-constexpr uint8_t hamming_table[16] = {0x15, 0x02, 0x49, 0x5E, 0x64, 0x73, 0x38, 0x2F,
-                                       0xD0, 0xC7, 0x8C, 0x9B, 0xA1, 0xB6, 0xFD, 0xEA};
+constexpr uint8_t hamming_table[16] = { 0x15, 0x02, 0x49, 0x5E, 0x64, 0x73, 0x38, 0x2F,
+    0xD0, 0xC7, 0x8C, 0x9B, 0xA1, 0xB6, 0xFD, 0xEA };
 
 // Magazine and packet number: the two Hamming-coded bytes that start every packet.
 void put_address(TeletextPacket& packet, unsigned magazine, unsigned number)
@@ -94,11 +94,11 @@ std::optional<TeletextRow> make_teletext_row(const std::string& utf8)
         // A letter with a mark: the default DVB table writes it as the mark (0xC1 to 0xCF) then the letter.
         if (code < 0xA0)
             return std::nullopt;
-        auto encoded = encode_dvb_text({0, utf8_of(code)});
+        auto encoded = encode_dvb_text({ 0, utf8_of(code) });
         if (!encoded || encoded->size() != 2 || (*encoded)[0] < 0xC1 || (*encoded)[0] > 0xCF || (*encoded)[1] >= 0x80)
             return std::nullopt;
         row.characters[column] = (*encoded)[1];
-        row.accents.push_back({static_cast<uint8_t>(column), static_cast<uint8_t>((*encoded)[0] - 0xC0), (*encoded)[1]});
+        row.accents.push_back({ static_cast<uint8_t>(column), static_cast<uint8_t>((*encoded)[0] - 0xC0), (*encoded)[1] });
     }
     return row;
 }
@@ -110,7 +110,7 @@ std::vector<TeletextPacket> teletext_page_packets(const TeletextPage& page, cons
     unsigned units = page.number % 10;
     std::vector<TeletextPacket> packets;
 
-    TeletextPacket head{};
+    TeletextPacket head {};
     put_address(head, magazine, 0);
     head[2] = hamming_8_4(static_cast<uint8_t>(units));
     head[3] = hamming_8_4(static_cast<uint8_t>(tens));
@@ -134,11 +134,10 @@ std::vector<TeletextPacket> teletext_page_packets(const TeletextPage& page, cons
         unsigned row_address = row_number == 24 ? 40 : 40 + row_number;
         triplets.push_back(row_address | (0x04 << 6));
         for (const TeletextRow::Accent& accent : row.accents)
-            triplets.push_back(accent.column | (static_cast<uint32_t>(0x10 | accent.mark) << 6) |
-                               (static_cast<uint32_t>(accent.letter) << 11));
+            triplets.push_back(accent.column | (static_cast<uint32_t>(0x10 | accent.mark) << 6) | (static_cast<uint32_t>(accent.letter) << 11));
     }
     for (size_t first = 0, designation = 0; first < triplets.size() && designation < 16; first += 13, ++designation) {
-        TeletextPacket enhancement{};
+        TeletextPacket enhancement {};
         put_address(enhancement, magazine, 26);
         enhancement[2] = hamming_8_4(static_cast<uint8_t>(designation));
         for (size_t k = 0; k < 13; ++k) {
@@ -149,7 +148,7 @@ std::vector<TeletextPacket> teletext_page_packets(const TeletextPage& page, cons
     }
 
     for (size_t index = 0; index < page.rows.size() && index < 25; ++index) {
-        TeletextPacket row{};
+        TeletextPacket row {};
         put_address(row, magazine, static_cast<unsigned>(index + 1));
         for (size_t column = 0; column < 40; ++column)
             row[2 + column] = odd_parity(page.rows[index].characters[column]);
@@ -159,15 +158,15 @@ std::vector<TeletextPacket> teletext_page_packets(const TeletextPage& page, cons
 }
 
 TeletextPacket teletext_830_packet(uint16_t initial_page, uint16_t network_id, int64_t utc, int offset_minutes,
-                                   const std::string& status)
+    const std::string& status)
 {
-    TeletextPacket packet{};
-    put_address(packet, 0, 30);  // magazine 8
-    packet[2] = hamming_8_4(0);  // designation: format 1
+    TeletextPacket packet {};
+    put_address(packet, 0, 30); // magazine 8
+    packet[2] = hamming_8_4(0); // designation: format 1
     unsigned magazine = initial_page / 100 % 8;
     packet[3] = hamming_8_4(static_cast<uint8_t>(initial_page % 10));
     packet[4] = hamming_8_4(static_cast<uint8_t>(initial_page / 10 % 10));
-    packet[5] = hamming_8_4(0xF);                                                 // any subcode
+    packet[5] = hamming_8_4(0xF); // any subcode
     packet[6] = hamming_8_4(static_cast<uint8_t>(0x7 | ((magazine & 1) << 3)));
     packet[7] = hamming_8_4(0xF);
     packet[8] = hamming_8_4(static_cast<uint8_t>(0x3 | ((magazine >> 1) << 2)));
@@ -181,8 +180,8 @@ TeletextPacket teletext_830_packet(uint16_t initial_page, uint16_t network_id, i
     packet[12] = plus_one_bcd_digit(mjd / 10000 % 10);
     packet[13] = static_cast<uint8_t>((plus_one_bcd_digit(mjd / 1000 % 10) << 4) | plus_one_bcd_digit(mjd / 100 % 10));
     packet[14] = static_cast<uint8_t>((plus_one_bcd_digit(mjd / 10 % 10) << 4) | plus_one_bcd_digit(mjd % 10));
-    unsigned fields[3] = {static_cast<unsigned>(second_of_day / 3600), static_cast<unsigned>(second_of_day / 60 % 60),
-                          static_cast<unsigned>(second_of_day % 60)};
+    unsigned fields[3] = { static_cast<unsigned>(second_of_day / 3600), static_cast<unsigned>(second_of_day / 60 % 60),
+        static_cast<unsigned>(second_of_day % 60) };
     for (int i = 0; i < 3; ++i)
         packet[15 + i] = static_cast<uint8_t>((plus_one_bcd_digit(fields[i] / 10) << 4) | plus_one_bcd_digit(fields[i] % 10));
     for (int i = 18; i < 22; ++i)
@@ -198,7 +197,7 @@ Bytes teletext_pes(const std::vector<TeletextPacket>& packets, uint64_t pts, uin
     size_t units = packets.size();
     while (units % 4 != 3)
         ++units;
-    Bytes payload{0x10};
+    Bytes payload { 0x10 };
     for (size_t i = 0; i < units; ++i) {
         if (i < packets.size()) {
             payload.push_back(data_unit_id);

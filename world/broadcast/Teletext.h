@@ -37,7 +37,7 @@ struct TeletextRow {
 std::optional<TeletextRow> make_teletext_row(const std::string& utf8);
 
 struct TeletextPage {
-    uint16_t number; // 100 to 899
+    uint16_t number;               // 100 to 899
     std::vector<TeletextRow> rows; // rows 1, 2, ...
 };
 
@@ -47,7 +47,7 @@ std::vector<TeletextPacket> teletext_page_packets(const TeletextPage& page, cons
 
 // Packet 8/30 format 1: the initial page, the network, the local time and a status line.
 TeletextPacket teletext_830_packet(uint16_t initial_page, uint16_t network_id, int64_t utc, int offset_minutes,
-                                   const std::string& status);
+    const std::string& status);
 
 // A PES of EN 300 472: data identifier 0x10, one data unit per packet (id `data_unit_id`), stuffed
 // so that the PES fills whole transport packets; `pts` in 90 kHz units.

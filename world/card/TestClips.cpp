@@ -1,7 +1,7 @@
 #include "world/card/TestClips.h"
 
-#include "platform/kernel/HostFiles.h"
 #include "platform/dshow/FfmpegPointers.h"
+#include "platform/kernel/HostFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "world/phones/LgHandset.h"
 
+#include "platform/include/kernel/WideText.h"
+#include "world/phones/data/LgStore.h"
 #include "world/phones/modem/AtText.h"
 #include "world/phones/vobject/Base64Text.h"
-#include "world/phones/data/LgStore.h"
-#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <cctype>

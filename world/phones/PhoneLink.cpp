@@ -1,8 +1,8 @@
 #include "world/phones/PhoneLink.h"
 
-#include "world/phones/modem/AtText.h"
-#include "world/phones/data/SharpModel.h"
 #include "platform/include/kernel/WideText.h"
+#include "world/phones/data/SharpModel.h"
+#include "world/phones/modem/AtText.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "world/phones/modem/AtCommands.h"
 #include "world/phones/LgHandset.h"
-#include "world/phones/obex/ObexServer.h"
+#include "world/phones/modem/AtCommands.h"
 #include "world/phones/modem/PhoneLinkHost.h"
+#include "world/phones/obex/ObexServer.h"
 
 #include <cstdint>
 #include <deque>

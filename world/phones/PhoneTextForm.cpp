@@ -1,11 +1,11 @@
 #include "world/phones/PhoneTextForm.h"
 
-#include "world/phones/vobject/Base64Text.h"
 #include "libraries/gsm/HexText.h"
-#include "world/phones/obex/ObexServer.h"
-#include "world/phones/SyncmlDataText.h"
 #include "platform/include/kernel/WideText.h"
+#include "world/phones/SyncmlDataText.h"
 #include "world/phones/data/MessagePlaces.h"
+#include "world/phones/obex/ObexServer.h"
+#include "world/phones/vobject/Base64Text.h"
 
 #include <algorithm>
 #include <charconv>

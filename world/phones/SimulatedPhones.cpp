@@ -1,15 +1,15 @@
 #include "world/phones/SimulatedPhones.h"
 
-#include "world/phones/modem/AtMessages.h"
+#include "platform/include/kernel/WideText.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Device.h"
-#include "world/phones/data/HandsetModels.h"
 #include "platform/kernel/HostFiles.h"
 #include "world/phones/PhoneTextForm.h"
 #include "world/phones/SyncmlDataText.h"
-#include "world/phones/syncml/SyncmlService.h"
-#include "platform/include/kernel/WideText.h"
+#include "world/phones/data/HandsetModels.h"
 #include "world/phones/data/MessagePlaces.h"
+#include "world/phones/modem/AtMessages.h"
+#include "world/phones/syncml/SyncmlService.h"
 
 #include <algorithm>
 #include <fstream>

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "platform/bluetooth/BluetoothPeers.h"
-#include "platform/include/kernel/DeviceComponent.h"
-#include "platform/kernel/HostMutex.h"
-#include "world/phones/obex/ObexServer.h"
 #include "platform/bluetooth/PhoneData.h"
-#include "world/phones/PhoneLink.h"
 #include "platform/bluetooth/PhoneObserver.h"
 #include "platform/bluetooth/PhoneWorld.h"
+#include "platform/include/kernel/DeviceComponent.h"
+#include "platform/kernel/HostMutex.h"
+#include "world/phones/PhoneLink.h"
+#include "world/phones/obex/ObexServer.h"
 #include "world/phones/syncml/SyncmlStores.h"
 
 #include <filesystem>
@@ -32,7 +32,8 @@ class Device;
 // phone; range, signal, battery and calls are the phones' world, which outlives the device
 // (world(), restore_world()). The link, the radio and the audio settings are the device's and
 // start afresh with it.
-class SimulatedPhones final : public DeviceComponent, public BluetoothPeers {
+class SimulatedPhones final : public DeviceComponent
+    , public BluetoothPeers {
 public:
     static constexpr const char* folder_name = "phones";
     static constexpr const char* file_extension = ".phone";
@@ -159,7 +160,6 @@ public:
     // Each AT line and OBEX packet on the link to the debug output.
     void set_link_log(bool on);
     bool link_log() const;
-
 
     // The phones a fresh device root starts with: a paired default phone with contacts, calls,
     // messages and files, and an unpaired one in range.

@@ -8,12 +8,12 @@
 #include "platform/kernel/tests/TestDevice.h"
 #include "platform/kernel/tests/WindowProgram.h"
 
+#include "phone/app/LinkProtocol.h"
 #include "platform/gdi/DrawLog.h"
 #include "platform/gdi/Gdi.h"
-#include "phone/app/LinkProtocol.h"
-#include "platform/storage/ProgramImages.h"
 #include "platform/gwes/Window.h"
 #include "platform/gwes/WindowManager.h"
+#include "platform/storage/ProgramImages.h"
 
 #include <array>
 #include <map>

@@ -1,8 +1,8 @@
 // The panel against the real phone link: started by "Start", subscribed by "Register Wnd", and
 // every kind of request answered or carried out, with and without a phone, until "Close" ends it.
 
-#include "phone/app/tests/DialdeckTest.h"
 #include "companions/msgpanel/tests/VoxlaneMsgTest.h"
+#include "phone/app/tests/DialdeckTest.h"
 
 #include "platform/storage/ProgramImages.h"
 

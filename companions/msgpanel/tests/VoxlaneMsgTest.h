@@ -7,12 +7,12 @@
 #include "companions/msgpanel/CVoxlaneMsgDlg.h"
 #include "companions/msgpanel/VoxlaneMsgResources.h"
 
-#include "platform/kernel/Device.h"
 #include "platform/gwes/MessageBoxes.h"
-#include "platform/kernel/Process.h"
 #include "platform/gwes/TouchInput.h"
 #include "platform/include/kernel/WideText.h"
 #include "platform/include/platform.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/Process.h"
 
 #include <gtest/gtest.h>
 

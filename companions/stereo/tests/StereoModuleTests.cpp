@@ -3,11 +3,11 @@
 #include "platform/kernel/tests/TestDevice.h"
 #include "platform/kernel/tests/WindowProgram.h"
 
+#include "platform/include/kernel/WideText.h"
+#include "platform/include/platform.h"
 #include "platform/kernel/Device.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/SimThread.h"
-#include "platform/include/kernel/WideText.h"
-#include "platform/include/platform.h"
 
 #include <gtest/gtest.h>
 

@@ -7,16 +7,16 @@
 #include "platform/kernel/tests/TestDevice.h"
 #include "platform/kernel/tests/WindowProgram.h"
 
-#include "phone/app/CDialdeckApp.h"
 #include "companions/watchdog/CZolDogApp.h"
 #include "companions/watchdog/CZolDogDlg.h"
-#include "platform/kernel/Device.h"
-#include "platform/kernel/HandleTable.h"
+#include "phone/app/CDialdeckApp.h"
 #include "platform/drivers/PowerNotifications.h"
-#include "platform/kernel/Process.h"
-#include "platform/registry/Registry.h"
 #include "platform/include/kernel/WideText.h"
 #include "platform/include/platform.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/HandleTable.h"
+#include "platform/kernel/Process.h"
+#include "platform/registry/Registry.h"
 
 #include <gtest/gtest.h>
 

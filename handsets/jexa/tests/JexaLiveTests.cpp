@@ -5,11 +5,11 @@
 #include "libraries/zolmanager/tests/ManagerFixture.h"
 
 #include "handsets/jexa/CJexaApp.h"
-#include "libraries/zolmanager/HandsetSessions.h"
 #include "handsets/jexa/Jexa.h"
 #include "kitbase/Kitbase.h"
-#include "world/phones/data/LgStore.h"
 #include "libraries/phonedriver/tests/PhonebookFieldText.h"
+#include "libraries/zolmanager/HandsetSessions.h"
+#include "world/phones/data/LgStore.h"
 
 #include <random>
 

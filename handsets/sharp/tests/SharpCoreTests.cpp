@@ -1,7 +1,7 @@
 #include "handsets/sharp/CSharpApp.h"
-#include "libraries/phonedriver/tests/ScriptedSend.h"
 #include "handsets/sharp/Sharp.h"
 #include "handsets/sharp/SharpModels.h"
+#include "libraries/phonedriver/tests/ScriptedSend.h"
 #include "platform/kernel/tests/TestDevice.h"
 
 #include "platform/kernel/Device.h"

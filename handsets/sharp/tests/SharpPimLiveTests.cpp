@@ -6,8 +6,8 @@
 
 #include "libraries/zolmanager/tests/ManagerFixture.h"
 
-#include "libraries/zolmanager/HandsetSessions.h"
 #include "handsets/sharp/tests/SharpLiveHandsets.h"
+#include "libraries/zolmanager/HandsetSessions.h"
 #include "platform/include/kernel/WideText.h"
 
 #include <algorithm>

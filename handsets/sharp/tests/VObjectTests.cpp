@@ -1,7 +1,7 @@
-#include "libraries/phonedriver/tests/PhonebookFieldText.h"
 #include "handsets/sharp/SharpStatusTexts.h"
 #include "handsets/sharp/SharpVCalendar.h"
 #include "handsets/sharp/SharpVCard.h"
+#include "libraries/phonedriver/tests/PhonebookFieldText.h"
 #include "platform/include/kernel/WideText.h"
 
 #include <gtest/gtest.h>
@@ -334,7 +334,9 @@ TEST(SharpVCard, WhatIsReadWritesAgainAndReadsTheSame)
     const Case cases[] = {
         // Quoted-printable writes the control characters as "=04=0E": the line then holds
         // "=0END:VCARD", which is no end of the vCard.
-        { "an address with control characters", { true, true, true }, "ADR:x\x04\x0E" "ND:VCARD\r:\r\n", { { 9, control } },
+        { "an address with control characters", { true, true, true }, "ADR:x\x04\x0E"
+                                                                      "ND:VCARD\r:\r\n",
+            { { 9, control } },
             { { 9, control_newer } } },
         { "a note whose line breaks the newer dialect writes as blanks", older_one_address,
             "NOTE;ENCODING=QUOTED-PRINTABLE:a=0D=0Ab=0Dc=0Ad\r\n", { { 8, u"a\r\nb\rc\nd" } }, { { 8, u"a b c d" } } },
@@ -352,11 +354,13 @@ TEST(SharpVCard, WhatIsReadWritesAgainAndReadsTheSame)
             std::string text;
             ASSERT_EQ(SharpWriteVCard(*entry, dialect, &text), DRV_OK) << c.what;
             Read again = read_vcard(text, dialect);
-            EXPECT_EQ(again.result, DRV_OK) << c.what << "\n" << text;
+            EXPECT_EQ(again.result, DRV_OK) << c.what << "\n"
+                                            << text;
             // Both dialects name the group, 0 when there is none.
             std::vector<Field> expected = fields;
             expected.push_back({ 14, 0 });
-            EXPECT_EQ(again.fields, expected) << c.what << "\n" << text;
+            EXPECT_EQ(again.fields, expected) << c.what << "\n"
+                                              << text;
         }
     }
 }

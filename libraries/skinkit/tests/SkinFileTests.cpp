@@ -2,8 +2,8 @@
 
 #include "libraries/skinkit/tests/SkinkitTest.h"
 
-#include "platform/registry/Registry.h"
 #include "platform/include/kernel/WideText.h"
+#include "platform/registry/Registry.h"
 
 #include <cstring>
 #include <filesystem>
@@ -151,7 +151,8 @@ TEST_F(SkinkitTest, LanguageTextsComeFromTheCodePageAndAnUnknownIdIsEmptyAndLogg
     run_in_process([] {
         WCHAR text[32] = u"old";
         EXPECT_EQ(LoadStringFromRC(text, 32, 103), 0);
-    }, u"\\NAND\\App\\BT\\Other.exe");
+    },
+        u"\\NAND\\App\\BT\\Other.exe");
     auto lines = kivo::test::debug_lines(*device);
     auto unknown = [&](const std::string& id) {
         return std::count_if(lines.begin(), lines.end(), [&](auto& line) { return line.find("no text " + id) != std::string::npos; });

@@ -4,15 +4,15 @@
 
 #include "platform/audio/tests/SoundTest.h"
 
-#include "platform/gdi/Colour.h"
-#include "platform/include/mfc/DialogTemplates.h"
-#include "platform/gdi/DrawLog.h"
-#include "platform/drivers/FrameBuffer.h"
 #include "libraries/skinkit/SkinBoxes.h"
 #include "libraries/skinkit/SkinLayouts.h"
 #include "platform/audio/SoundDevice.h"
+#include "platform/drivers/FrameBuffer.h"
+#include "platform/gdi/Colour.h"
+#include "platform/gdi/DrawLog.h"
 #include "platform/gwes/TouchInput.h"
 #include "platform/include/kernel/WideText.h"
+#include "platform/include/mfc/DialogTemplates.h"
 
 using namespace skinkit::test;
 using kivo::BitmapCanvas;

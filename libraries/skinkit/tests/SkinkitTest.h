@@ -4,10 +4,10 @@
 #include "platform/kernel/tests/TestDevice.h"
 #include "platform/storage/tests/DeviceFileFixtures.h"
 
-#include "platform/include/gdi/BitmapCanvas.h"
+#include "libraries/skinkit/Skinkit.h"
 #include "platform/gdi/BmpFile.h"
 #include "platform/gdi/Gdi.h"
-#include "libraries/skinkit/Skinkit.h"
+#include "platform/include/gdi/BitmapCanvas.h"
 #include "platform/include/platform.h"
 
 #include <gtest/gtest.h>

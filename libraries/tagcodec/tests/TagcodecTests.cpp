@@ -2,8 +2,8 @@
 #include "libraries/tagcodec/tests/WbxmlFixtures.h"
 
 #include "kitbase/Kitbase.h"
-#include "platform/kernel/tests/TestDevice.h"
 #include "platform/include/program_services.h"
+#include "platform/kernel/tests/TestDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -132,8 +132,8 @@ TEST_F(TagcodecTest, APackageWhoseTextWouldGrowFarBeyondItsSizeIsRefused)
     // Each reference of two or three bytes copies the whole 1,999-letter text again: a package of
     // a few kilobytes asks for megabytes, past the megabyte and 64 bytes a package byte that the
     // text may take; the same references fewer times stay within it.
-    const Bytes text_reference = { 0x4F, 0x83, 0x00, 0x01 };   // <Data> STR_T 0 </Data>
-    const Bytes literal_element = { 0x44, 0x00, 0x01 };        // <aaa...> </aaa...> named by LITERAL 0
+    const Bytes text_reference = { 0x4F, 0x83, 0x00, 0x01 }; // <Data> STR_T 0 </Data>
+    const Bytes literal_element = { 0x44, 0x00, 0x01 };      // <aaa...> </aaa...> named by LITERAL 0
     struct Case {
         const char* what;
         Bytes wbxml;

@@ -1,5 +1,5 @@
-#include "world/phones/data/HandsetModels.h"
 #include "libraries/vobject/SyncmlItems.h"
+#include "world/phones/data/HandsetModels.h"
 
 #include <gtest/gtest.h>
 #include <vf_iface.h>

@@ -1,7 +1,7 @@
-#include "platform/kernel/tests/TestDevice.h"
-#include "platform/storage/Volumes.h"
 #include "libraries/zolcommon/ZolCommon.h"
 #include "libraries/zolcommon/tests/ZolTestText.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "platform/storage/Volumes.h"
 #include "platform/storage/tests/DeviceFileFixtures.h"
 #include "platform/storage/tests/PowerCuts.h"
 

@@ -1,5 +1,5 @@
-#include "platform/kernel/tests/TestDevice.h"
 #include "libraries/zolcommon/ZolCommon.h"
+#include "platform/kernel/tests/TestDevice.h"
 
 #include <gtest/gtest.h>
 

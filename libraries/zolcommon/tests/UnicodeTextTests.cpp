@@ -1,6 +1,6 @@
 #include "libraries/zolcommon/ZolCommon.h"
-#include "libraries/zolcommon/tests/ZolTestText.h"
 #include "libraries/zolcommon/ZolText.h"
+#include "libraries/zolcommon/tests/ZolTestText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "libraries/phonedriver/PhoneDriver.h"
 #include "libraries/zolcommon/ZolCommon.h"
-#include "platform/kernel/tests/TestDevice.h"
 #include "libraries/zolcommon/tests/ZolTestText.h"
+#include "platform/kernel/tests/TestDevice.h"
 
 #include <gtest/gtest.h>
 

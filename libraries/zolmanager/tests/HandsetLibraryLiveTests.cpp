@@ -7,11 +7,11 @@
 #include "libraries/atgen/ATgen.h"
 #include "libraries/beamlib/Beamlib.h"
 #include "libraries/edgekit/Edgekit.h"
-#include "libraries/zolmanager/HandsetSessions.h"
 #include "libraries/obex/ObexHeaderWalk.h"
 #include "libraries/obex/ObexPacket.h"
-#include "world/phones/obex/ObexServer.h"
 #include "libraries/phonedriver/tests/PhonebookFieldText.h"
+#include "libraries/zolmanager/HandsetSessions.h"
+#include "world/phones/obex/ObexServer.h"
 
 #include <algorithm>
 #include <cstring>

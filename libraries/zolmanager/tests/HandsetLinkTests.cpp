@@ -1,8 +1,8 @@
 #include "libraries/zolmanager/tests/ManagerFixture.h"
 
-#include "platform/storage/BlockTokens.h"
-#include "libraries/zolmanager/HandsetSessions.h"
 #include "libraries/phonedriver/PhoneDriver.h"
+#include "libraries/zolmanager/HandsetSessions.h"
+#include "platform/storage/BlockTokens.h"
 
 #include <algorithm>
 

@@ -3,9 +3,9 @@
 // listing or of the file; the link back in AT mode after it.
 #include "libraries/zolmanager/tests/ManagerFixture.h"
 
-#include "libraries/zolmanager/LinkFiles.h"
 #include "libraries/obex/ObexHeader.h"
 #include "libraries/phonedriver/PhoneDriver.h"
+#include "libraries/zolmanager/LinkFiles.h"
 #include "platform/include/kernel/WideText.h"
 
 #include <algorithm>

@@ -3,12 +3,12 @@
 #include "platform/include/platform.h"
 
 #include "libraries/zolmanager/ManagerCodes.h"
-#include "platform/storage/ProgramImages.h"
-#include "world/phones/SimulatedPhones.h"
-#include "platform/kernel/tests/TestDevice.h"
-#include "phone/core/ZolManagerAPI.h"
 #include "libraries/zolmanager/ZolManagerU.h"
 #include "libraries/zolmanager/ZolRecord.h"
+#include "phone/core/ZolManagerAPI.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "platform/storage/ProgramImages.h"
+#include "world/phones/SimulatedPhones.h"
 
 #include <gtest/gtest.h>
 

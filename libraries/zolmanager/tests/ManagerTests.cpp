@@ -1,14 +1,14 @@
 #include "libraries/zolmanager/tests/ManagerFixture.h"
 #include "platform/storage/tests/PowerCuts.h"
 
-#include "phone/core/Contacts.h"
-#include "platform/storage/FileSystem.h"
+#include "libraries/skinkit/Skinkit.h"
 #include "libraries/zolmanager/DeviceFiles.h"
 #include "libraries/zolmanager/MobileSettings.h"
-#include "libraries/skinkit/Skinkit.h"
+#include "phone/core/Contacts.h"
+#include "platform/include/kernel/WideText.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/SimThread.h"
-#include "platform/include/kernel/WideText.h"
+#include "platform/storage/FileSystem.h"
 
 #include <algorithm>
 #include <filesystem>

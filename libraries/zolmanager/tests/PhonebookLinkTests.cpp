@@ -5,13 +5,13 @@
 
 #include "libraries/zolmanager/tests/ManagerFixture.h"
 
-#include "phone/core/Contacts.h"
 #include "libraries/obex/ObexHeader.h"
 #include "libraries/phonedriver/PhoneDriver.h"
-#include "world/phones/obex/ScriptedObexService.h"
 #include "libraries/zolmanager/PhoneDataRecords.h"
-#include "platform/kernel/tests/TestDevice.h"
+#include "phone/core/Contacts.h"
 #include "platform/include/kernel/WideText.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "world/phones/obex/ScriptedObexService.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,10 +5,10 @@
 
 #include "libraries/zolmanager/tests/ManagerFixture.h"
 
-#include "phone/core/Contacts.h"
 #include "libraries/phonedriver/PhoneDriver.h"
-#include "libraries/zolmanager/SyncItemRecords.h"
 #include "libraries/vobject/SyncmlItems.h"
+#include "libraries/zolmanager/SyncItemRecords.h"
+#include "phone/core/Contacts.h"
 #include "platform/include/kernel/WideText.h"
 
 #include <algorithm>

@@ -8,16 +8,16 @@
 #include "media/audio/AudioBookmark.h"
 #include "media/audio/CMelodoApp.h"
 #include "media/audio/CMelodoDlg.h"
-#include "support/CParmFileRW.h"
-#include "platform/gdi/DrawLog.h"
 #include "media/tests/MediaProgramTest.h"
-#include "platform/gdi/Gdi.h"
-#include "shell/notify/KivoNotify.h"
-#include "platform/dshow/MediaClasses.h"
-#include "platform/drivers/StreamDrivers.h"
 #include "platform/chipfilters/VendorFilters.h"
-#include "platform/storage/Volumes.h"
+#include "platform/drivers/StreamDrivers.h"
+#include "platform/dshow/MediaClasses.h"
+#include "platform/gdi/DrawLog.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/include/platform.h"
+#include "platform/storage/Volumes.h"
+#include "shell/notify/KivoNotify.h"
+#include "support/CParmFileRW.h"
 
 #include <gtest/gtest.h>
 

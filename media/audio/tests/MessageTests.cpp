@@ -3,8 +3,8 @@
 
 #include "media/audio/tests/ListHost.h"
 
-#include "support/DAPI.h"
 #include "media/audio/MessagePictures.h"
+#include "support/DAPI.h"
 
 namespace kivo::test {
 namespace {

@@ -5,15 +5,15 @@
 #include "media/audio/tests/MelodoTest.h"
 
 #include "media/audio/CAddFileDlg.h"
-#include "support/CAppUtil.h"
 #include "media/audio/CAudListDlg.h"
 #include "media/audio/CMsgDlg.h"
 #include "platform/gdi/Colour.h"
+#include "support/CAppUtil.h"
 
 #include <cstdio>
-#include <functional>
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 namespace kivo::test {
 namespace {
@@ -23,7 +23,7 @@ constexpr const char16_t* music = u"\\SDMMC\\Music\\";
 class PlayList : public MelodoTest {
 public:
     // The dialog at the top of the screen (each of the player's dialogs fills it), as its object.
-    template <typename Dialog>
+    template<typename Dialog>
     Dialog* top()
     {
         return test::window_object<Dialog>(*device, melodo_image_path, WindowFromPoint({ 479, 0 }));
@@ -349,12 +349,12 @@ TEST_F(PlayList, DeletingARowKeepsTheIndexOnTheSongItNamed)
         int current_after;
         int selected_after;
         const char* playing_after; // the song the main screen has after "X"
-        int song_after; // its list number
+        int song_after;            // its list number
     } cases[] = {
-        { 0, 0, 0, 0, "two", 1 }, // the first row deleted while current: the next one follows
-        { 2, 2, 1, 1, "one", 1 }, // the current row deleted: the list goes on from its first song
+        { 0, 0, 0, 0, "two", 1 },   // the first row deleted while current: the next one follows
+        { 2, 2, 1, 1, "one", 1 },   // the current row deleted: the list goes on from its first song
         { 2, 0, 1, 0, "three", 2 }, // a row before the current one: the index follows its song
-        { 0, 2, 0, 1, "one", 1 }, // the last row: the new last one is selected
+        { 0, 2, 0, 1, "one", 1 },   // the last row: the new last one is selected
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.deleted);

@@ -8,18 +8,18 @@
 #include "media/photo/CGlimmoDlg.h"
 #include "media/photo/CInfoDlg.h"
 #include "media/photo/CThumbCache.h"
-#include "platform/gdi/DrawLog.h"
+#include "media/photo/GlimmoResources.h"
 #include "media/tests/MediaProgramTest.h"
 #include "platform/drivers/FactoryContents.h"
 #include "platform/drivers/FrameBuffer.h"
+#include "platform/drivers/StreamDrivers.h"
+#include "platform/gdi/DrawLog.h"
 #include "platform/gdi/Gdi.h"
-#include "media/photo/GlimmoResources.h"
-#include "platform/mfc/HandleMaps.h"
 #include "platform/imaging/ImagingControls.h"
 #include "platform/imaging/ImagingFactory.h"
-#include "shell/notify/KivoNotify.h"
-#include "platform/drivers/StreamDrivers.h"
 #include "platform/include/platform.h"
+#include "platform/mfc/HandleMaps.h"
+#include "shell/notify/KivoNotify.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,6 @@
 #include <vector>
 
 namespace kivo::test {
-
 
 // The pictures the fixture script made (see make-glimmo-pictures.sh).
 inline std::filesystem::path picture_source(const std::string& name)

@@ -7,9 +7,9 @@
 #include "platform/storage/tests/DeviceFileFixtures.h"
 
 #include "platform/drivers/FrameBuffer.h"
-#include "platform/kernel/HostFiles.h"
 #include "platform/gdi/Colour.h"
 #include "platform/include/platform.h"
+#include "platform/kernel/HostFiles.h"
 
 #include <gtest/gtest.h>
 

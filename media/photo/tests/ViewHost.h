@@ -10,21 +10,21 @@
 #include "platform/kernel/tests/WindowProgram.h"
 
 #include "media/photo/CPhotoImage.h"
-#include "support/CSettingHolder.h"
 #include "media/photo/CSshowDlg.h"
 #include "media/photo/CThumbCache.h"
 #include "media/photo/CThumbList.h"
 #include "media/photo/CViewDlg.h"
-#include "player/Cplayerc.h"
+#include "media/photo/ViewResources.h"
+#include "platform/drivers/StreamDrivers.h"
 #include "platform/gdi/DrawLog.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gwes/TouchInput.h"
 #include "platform/imaging/ImagingControls.h"
 #include "platform/imaging/ImagingFactory.h"
-#include "shell/notify/KivoNotify.h"
-#include "platform/drivers/StreamDrivers.h"
-#include "platform/gwes/TouchInput.h"
-#include "media/photo/ViewResources.h"
 #include "platform/include/program_services.h"
+#include "player/Cplayerc.h"
+#include "shell/notify/KivoNotify.h"
+#include "support/CSettingHolder.h"
 
 #include <cstdio>
 #include <string>

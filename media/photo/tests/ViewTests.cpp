@@ -2,8 +2,8 @@
 // and the actual size on the screen, full screen and back, previous and next, what is ignored while
 // a picture opens, pictures that do not show, and the codes that end it.
 
-#include "platform/gdi/Screenshot.h"
 #include "media/photo/tests/ViewHost.h"
+#include "platform/gdi/Screenshot.h"
 
 using namespace kivo;
 using namespace kivo::test;

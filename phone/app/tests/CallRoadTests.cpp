@@ -5,14 +5,14 @@
 #include "phone/app/tests/DialdeckTest.h"
 #include "phone/app/tests/LinkClient.h"
 
+#include "libraries/skinkit/SkinBoxes.h"
 #include "phone/app/CCallOutDlg.h"
 #include "phone/app/CIncomingCallDlg.h"
-#include "platform/storage/FileSystem.h"
 #include "phone/core/Contacts.h"
 #include "phone/core/PhoneMessages.h"
-#include "libraries/skinkit/SkinBoxes.h"
-#include "platform/audio/SoundDevice.h"
 #include "phone/core/StoredFiles.h"
+#include "platform/audio/SoundDevice.h"
+#include "platform/storage/FileSystem.h"
 #include "platform/storage/Volumes.h"
 
 #include <cstring>
@@ -492,7 +492,7 @@ TEST_F(CallRoadTest, AnIncomingMessageThatCannotBeStoredKeepsTheStoredOnes)
         const char* what;
         size_t kept; // messages in the stored file beforehand
         std::function<void(CallRoadTest&)> set_up;
-        std::u16string shown; // what the user is told
+        std::u16string shown;            // what the user is told
         const char16_t* owner = nullptr; // the IMEI the file was stored for, when not the phone's
     };
     const Case cases[] = {

@@ -4,8 +4,8 @@
 // receives, as the home screen and the test panel do: the subscriber of the server's and the call
 // road's tests.
 
-#include "phone/app/tests/DialdeckTest.h"
 #include "phone/app/LinkProtocol.h"
+#include "phone/app/tests/DialdeckTest.h"
 
 #include <ostream>
 

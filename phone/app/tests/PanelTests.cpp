@@ -4,8 +4,8 @@
 #include "phone/app/tests/DialdeckTest.h"
 #include "phone/core/PhoneMessages.h"
 
-#include "platform/drivers/BatteryDriver.h"
 #include "libraries/skinkit/SkinLayouts.h"
+#include "platform/drivers/BatteryDriver.h"
 
 #include <optional>
 

@@ -84,7 +84,8 @@ public:
     {
         HKEY hkey = nullptr;
         if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, (u"Software\\ZOLSOFT\\Skinkit\\" + std::u16string(section)).c_str(), 0,
-                KEY_READ, &hkey) != ERROR_SUCCESS)
+                KEY_READ, &hkey)
+            != ERROR_SUCCESS)
             return -1;
         DWORD value = 0;
         DWORD size = sizeof(value);
@@ -215,15 +216,13 @@ TEST_F(ServerTest, SubscribersAreKeptInOrderAndFoundByTitleClassOrBoth)
     copy_data(COPYDATA_REGISTERWND, subscriber(u"second"));
     copy_data(COPYDATA_REGISTERWND, subscriber(u"first"));
     request(LinkMessage::GetMissCall);
-    EXPECT_EQ(sorted(notes()), (std::vector<Note> { { "first", "WM_ZOLBT_OUTMSG_MISSCALL", 0 },
-                                   { "first", "WM_ZOLBT_OUTMSG_MISSCALL", 0 }, { "second", "WM_ZOLBT_OUTMSG_MISSCALL", 0 } }));
+    EXPECT_EQ(sorted(notes()), (std::vector<Note> { { "first", "WM_ZOLBT_OUTMSG_MISSCALL", 0 }, { "first", "WM_ZOLBT_OUTMSG_MISSCALL", 0 }, { "second", "WM_ZOLBT_OUTMSG_MISSCALL", 0 } }));
     copy_data(COPYDATA_UNREGISTERWND, subscriber(u"first"));
     // Unsubscribing compares exactly: another case or a class removes nothing.
     copy_data(COPYDATA_UNREGISTERWND, subscriber(u"SECOND"));
     copy_data(COPYDATA_UNREGISTERWND, subscriber(u"second", client_class));
     request(LinkMessage::GetMissCall);
-    EXPECT_EQ(sorted(notes()), (std::vector<Note> { { "first", "WM_ZOLBT_OUTMSG_MISSCALL", 0 },
-                                   { "second", "WM_ZOLBT_OUTMSG_MISSCALL", 0 } }));
+    EXPECT_EQ(sorted(notes()), (std::vector<Note> { { "first", "WM_ZOLBT_OUTMSG_MISSCALL", 0 }, { "second", "WM_ZOLBT_OUTMSG_MISSCALL", 0 } }));
     EXPECT_EQ(panel_.Subscribers().Entries().size(), 2u);
 
     // A record without title and class is refused: it would find any untitled window.
@@ -242,8 +241,7 @@ TEST_F(ServerTest, SubscribersAreKeptInOrderAndFoundByTitleClassOrBoth)
     copy_data(COPYDATA_REGISTERWND, subscriber(u"second", u"OtherClass"));
     request(LinkMessage::GetBTPower);
     std::string by_class = FindWindow(client_class, nullptr) == first ? "first" : "second";
-    EXPECT_EQ(sorted(notes()), sorted({ { by_class, "WM_ZOLBT_OUTMSG_BTPOWERSTATUS", 1 },
-                                   { "second", "WM_ZOLBT_OUTMSG_BTPOWERSTATUS", 1 } }));
+    EXPECT_EQ(sorted(notes()), sorted({ { by_class, "WM_ZOLBT_OUTMSG_BTPOWERSTATUS", 1 }, { "second", "WM_ZOLBT_OUTMSG_BTPOWERSTATUS", 1 } }));
 
     // A window that is gone stays subscribed: a new window of its title is found again.
     PostMessage(FindWindow(nullptr, u"second"), WM_CLOSE, 0, 0);
@@ -254,8 +252,7 @@ TEST_F(ServerTest, SubscribersAreKeptInOrderAndFoundByTitleClassOrBoth)
     start_client(u"second");
     request(LinkMessage::GetBTPower);
     by_class = FindWindow(client_class, nullptr) == first ? "first" : "second";
-    EXPECT_EQ(sorted(notes()), sorted({ { by_class, "WM_ZOLBT_OUTMSG_BTPOWERSTATUS", 1 },
-                                   { "second", "WM_ZOLBT_OUTMSG_BTPOWERSTATUS", 1 } }));
+    EXPECT_EQ(sorted(notes()), sorted({ { by_class, "WM_ZOLBT_OUTMSG_BTPOWERSTATUS", 1 }, { "second", "WM_ZOLBT_OUTMSG_BTPOWERSTATUS", 1 } }));
 }
 
 TEST_F(ServerTest, ShortOrUnterminatedBlocksAreTakenIntoAZeroedRecord)

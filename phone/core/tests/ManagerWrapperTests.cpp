@@ -3,9 +3,9 @@
 
 #include "phone/core/tests/PhoneCoreTest.h"
 
-#include "platform/storage/LibraryLoader.h"
-#include "platform/gwes/MessageBoxes.h"
 #include "phone/core/ZolManagerAPI.h"
+#include "platform/gwes/MessageBoxes.h"
+#include "platform/storage/LibraryLoader.h"
 
 #include <map>
 #include <vector>

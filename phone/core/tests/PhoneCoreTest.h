@@ -7,15 +7,15 @@
 #include "platform/kernel/tests/TestDevice.h"
 #include "platform/storage/tests/DeviceFileFixtures.h"
 
-#include "platform/include/gdi/BitmapCanvas.h"
+#include "libraries/skinkit/Skinkit.h"
+#include "phone/core/PhoneScreen.h"
+#include "phone/skin/PhoneSkinTree.h"
 #include "platform/gdi/BmpFile.h"
 #include "platform/gdi/Colour.h"
 #include "platform/gdi/DrawLog.h"
 #include "platform/gdi/Gdi.h"
-#include "phone/core/PhoneScreen.h"
-#include "phone/skin/PhoneSkinTree.h"
-#include "libraries/skinkit/Skinkit.h"
 #include "platform/gwes/TouchInput.h"
+#include "platform/include/gdi/BitmapCanvas.h"
 #include "platform/include/kernel/WideText.h"
 
 #include <gtest/gtest.h>

@@ -42,7 +42,7 @@ TEST(SmsDates, OnlyNineteenCharactersTheClockCanHoldAreDated)
     };
     const Case cases[] = {
         { u"2009/01/08 10:00:00", true },
-        { u"2009-01-08T10:00:00", true }, // the separators are not looked at
+        { u"2009-01-08T10:00:00", true },  // the separators are not looked at
         { u"2009/01/08 24:00:00", false }, // the phones' hour 24
         { u"1969/12/31 23:59:59", false },
         { u"2009/13/08 10:00:00", false },

@@ -4,11 +4,11 @@
 #include "platform/storage/tests/DeviceFileFixtures.h"
 #include "platform/storage/tests/PowerCuts.h"
 
+#include "platform/gwes/WindowManager.h"
+#include "platform/registry/Registry.h"
 #include "platform/storage/FileMappings.h"
 #include "platform/storage/FileSystem.h"
-#include "platform/registry/Registry.h"
 #include "platform/storage/Volumes.h"
-#include "platform/gwes/WindowManager.h"
 
 #include <gtest/gtest.h>
 

@@ -3,14 +3,14 @@
 // and the card's free space, the pages and the sort switch, the number chooser, the call detail
 // and calling back from it.
 
-#include "phone/screens/CallLogDlg.h"
-#include "phone/core/Contacts.h"
 #include "phone/app/tests/LinkClient.h"
-#include "platform/gwes/MessageBoxes.h"
+#include "phone/core/Contacts.h"
+#include "phone/screens/CallLogDlg.h"
 #include "phone/screens/PBKProgDlg.h"
 #include "phone/screens/PhoneBookDlg.h"
 #include "phone/screens/PhoneScreenResources.h"
 #include "phone/screens/tests/ScreensTest.h"
+#include "platform/gwes/MessageBoxes.h"
 #include "platform/storage/Volumes.h"
 
 #include <algorithm>
@@ -390,8 +390,12 @@ TEST_F(ContactsTest, ACallDisablesRefreshAndTheCallLogUntilItEnds)
 TEST_F(ContactsTest, TheChooserPutsNumbersByTypeAndDialsOrOnlyBeepsDuringACall)
 {
     std::vector<kivo::ContactField> numbers = {
-        { 2, u"0911000001" }, { 44, u"0911000002" }, { 65, u"0222000003" }, { 55, u"0222000004" },
-        { 5, u"0233000005" }, { 64, u"0244000006" },
+        { 2, u"0911000001" },
+        { 44, u"0911000002" },
+        { 65, u"0222000003" },
+        { 55, u"0222000004" },
+        { 5, u"0233000005" },
+        { 64, u"0244000006" },
     };
     phone_holds({ contact(u"Ann", u"Lee", numbers), contact(u"No", u"Number") });
     ASSERT_NE(open_phonebook(true), nullptr);

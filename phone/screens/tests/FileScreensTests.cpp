@@ -9,10 +9,10 @@
 #include "phone/screens/PhoneFiles.h"
 #include "phone/screens/PhoneScreenResources.h"
 #include "phone/screens/tests/ScreensTest.h"
-#include "platform/storage/Volumes.h"
-#include "platform/storage/tests/PowerCuts.h"
 #include "platform/gwes/WindowManager.h"
 #include "platform/include/kernel/WideText.h"
+#include "platform/storage/Volumes.h"
+#include "platform/storage/tests/PowerCuts.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -5,12 +5,12 @@
 
 #include "phone/app/tests/DialdeckTest.h"
 
-#include "platform/drivers/BluetoothCardDriver.h"
+#include "phone/core/PhoneMessages.h"
+#include "phone/core/SearchPairDlg.h"
 #include "phone/screens/PairListDlg.h"
 #include "phone/screens/PhoneManagerDlg.h"
-#include "phone/core/PhoneMessages.h"
 #include "phone/screens/PhoneProgDlg.h"
-#include "phone/core/SearchPairDlg.h"
+#include "platform/drivers/BluetoothCardDriver.h"
 #include "platform/mfc/tests/WindowObject.h"
 
 #include <string>

@@ -63,7 +63,6 @@ constexpr const char* connect_toggle_skin = "[panel]\nrect=0,0,480,272\n"
 
 class SettingTest : public ScreensTest {
 public:
-
     std::shared_ptr<kivo::Process> process;
 
     void begin(const std::function<void()>& before_install = english)
@@ -139,7 +138,9 @@ TEST_F(SettingTest, ItShowsTheConnectedPhonesNameElseNoPhoneAndAlwaysTheVersion)
             false, u"张伟的手机" },
         { "a Latin name with an accent", [] {
              english();
-             write_settings("\xEF\xBB\xBF\r\n[mobile]\r\nname=Ren\xC3\xA9" "e\r\n" + dana_imei() + "\r\n");
+             write_settings("\xEF\xBB\xBF\r\n[mobile]\r\nname=Ren\xC3\xA9"
+                            "e\r\n"
+                 + dana_imei() + "\r\n");
          },
             false, u"Renée" },
     };

@@ -2,14 +2,14 @@
 // stopped download, messages arriving while it is open or downloading), the SMS view and its text
 // box, and the incoming-SMS popup.
 
-#include "platform/gdi/Colour.h"
-#include "platform/drivers/FrameBuffer.h"
+#include "phone/screens/IncomingSms.h"
 #include "phone/screens/PhoneScreenResources.h"
-#include "phone/screens/tests/ScreensTest.h"
 #include "phone/screens/SmsDlg.h"
 #include "phone/screens/SmsProgDlg.h"
-#include "phone/screens/IncomingSms.h"
 #include "phone/screens/SmsViewDlg.h"
+#include "phone/screens/tests/ScreensTest.h"
+#include "platform/drivers/FrameBuffer.h"
+#include "platform/gdi/Colour.h"
 #include "platform/storage/Volumes.h"
 
 #include <algorithm>

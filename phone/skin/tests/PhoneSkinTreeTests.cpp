@@ -2,8 +2,8 @@
 
 #include "phone/core/tests/PhoneCoreTest.h"
 
-#include "platform/storage/CodePages.h"
 #include "phone/core/ZolManagerAPI.h"
+#include "platform/storage/CodePages.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,8 +2,8 @@
 
 #include "platform/storage/tests/StorageTest.h"
 
-#include "platform/include/audio/SoundApi.h"
 #include "platform/audio/SoundDevice.h"
+#include "platform/include/audio/SoundApi.h"
 
 #include <cstring>
 #include <string>

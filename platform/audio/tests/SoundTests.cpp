@@ -1,8 +1,8 @@
 #include "platform/audio/tests/SoundTest.h"
 
-#include "platform/include/audio/SoundApi.h"
 #include "platform/audio/SoundDevice.h"
 #include "platform/audio/WaveFile.h"
+#include "platform/include/audio/SoundApi.h"
 
 #include <atomic>
 

@@ -2,22 +2,22 @@
 // paints the video key where its film goes and plays it; the test watches the screen, the sound
 // blocks, the events and the graph's answers.
 
-#include "platform/kernel/tests/TestDevice.h"
 #include "platform/gdi/tests/ScreenshotPixels.h"
+#include "platform/kernel/tests/TestDevice.h"
 #include "world/card/TestClips.h"
 
-#include "platform/dshow/AudioRenderer.h"
+#include "platform/chipfilters/VendorFilters.h"
+#include "platform/chipfilters/ZezVideoRenderer.h"
 #include "platform/com/ComClassTable.h"
 #include "platform/drivers/FrameBuffer.h"
-#include "platform/gdi/Gdi.h"
+#include "platform/dshow/AudioRenderer.h"
 #include "platform/dshow/MediaClasses.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/gdi/Screenshot.h"
-#include "platform/chipfilters/VendorFilters.h"
 #include "platform/gdi/VideoPlane.h"
-#include "platform/storage/Volumes.h"
 #include "platform/include/kernel/WideText.h"
-#include "platform/chipfilters/ZezVideoRenderer.h"
 #include "platform/include/platform.h"
+#include "platform/storage/Volumes.h"
 
 #include <gtest/gtest.h>
 
@@ -212,7 +212,6 @@ protected:
     std::unique_ptr<Device> device = make_test_device();
     std::shared_ptr<Process> process;
 };
-
 
 // How many pixels of the screenshot inside `area` are neither black nor white: the film's.
 int film_pixels(const DecodedPng& shot, const RECT& area)
@@ -555,16 +554,18 @@ TEST_F(PlaybackTest, ThePreviewFillsASmallBufferWithTheFrameScaled)
     ask(scenario, [&](IGraphBuilder& graph) {
         graph.FindFilterByName(u"ZEZ Video Renderer", reinterpret_cast<IBaseFilter**>(preview.renderer.put()));
         auto overlay = query<IVideoRenderOverlay>(preview.renderer.get(), IID_IVideoRenderOverlay);
-        HRESULT result = overlay->SetPreview(preview.buffer.data(), 112, 64, [](DWORD written, unsigned char*, void* context) -> int {
-            auto& seen = *static_cast<Preview*>(context);
-            ++seen.calls;
-            seen.written = written;
-            seen.frame.resize(1 << 20);
-            int bytes = 0;
-            query<IVideoCapture>(seen.renderer.get(), IID_IVideoCapture)->CaptureCurrentFrame(seen.frame.data(), &seen.width, &seen.height, &bytes, DWORD(seen.frame.size()));
-            seen.frame.resize(size_t(bytes));
-            return 1;
-        }, &preview);
+        HRESULT result = overlay->SetPreview(
+            preview.buffer.data(), 112, 64, [](DWORD written, unsigned char*, void* context) -> int {
+                auto& seen = *static_cast<Preview*>(context);
+                ++seen.calls;
+                seen.written = written;
+                seen.frame.resize(1 << 20);
+                int bytes = 0;
+                query<IVideoCapture>(seen.renderer.get(), IID_IVideoCapture)->CaptureCurrentFrame(seen.frame.data(), &seen.width, &seen.height, &bytes, DWORD(seen.frame.size()));
+                seen.frame.resize(size_t(bytes));
+                return 1;
+            },
+            &preview);
         return std::to_string(result);
     });
     device->advance(200);

@@ -216,7 +216,7 @@ TEST_F(PsiSectionsTest, AMultiSectionSdtComesWholeOnceEverySectionOfOneVersionCa
 
 TEST_F(PsiSectionsTest, PmtCarriesTheStreamsWithTheirDescriptorRecords)
 {
-    Bytes body { 0xE1, 0x00 }; // PCR PID 0x100
+    Bytes body { 0xE1, 0x00 };                                        // PCR PID 0x100
     append(body, loop(descriptor(0x09, { 0x0B, 0x00, 0xE0, 0x10 }))); // a CA descriptor in the program loop, skipped
     auto stream = [](uint8_t type, unsigned pid, const Bytes& descriptors) {
         Bytes s { type };
@@ -293,7 +293,7 @@ TEST_F(PsiSectionsTest, BrokenSectionsAreDroppedWithALineAndTheRestIsNotRead)
     Bytes overrun = sdt_service(1, 1, text("P"), text("Name"));
     overrun[10] = 40;
     Bytes loop_overrun = sdt_service(1, 1, text("P"), text("Name"));
-    loop_overrun[4] = 0xFF; // the loop claims more than the section holds
+    loop_overrun[4] = 0xFF;                                          // the loop claims more than the section holds
     Bytes descriptors = descriptor(0x4D, { 'e', 'n', 'g', 9, 'a' }); // name length past the descriptor
     Bytes bad_hour = utc(2026, 1, 1, 0, 0, 0);
     bad_hour[2] = 0x25;

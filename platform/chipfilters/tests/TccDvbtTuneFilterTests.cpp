@@ -3,16 +3,16 @@
 
 #include "platform/chipfilters/TccDvbtTuneFilter.h"
 
+#include "platform/chipfilters/VendorFilters.h"
 #include "platform/com/ComClassTable.h"
 #include "platform/drivers/Board.h"
 #include "platform/include/kernel/Errors.h"
-#include "platform/storage/FileSystem.h"
 #include "platform/include/kernel/KernelApi.h"
+#include "platform/include/platform.h"
 #include "platform/kernel/tests/TestDevice.h"
 #include "platform/kernel/tests/TurnBeforeConditionWait.h"
-#include "platform/chipfilters/VendorFilters.h"
+#include "platform/storage/FileSystem.h"
 #include "platform/storage/Volumes.h"
-#include "platform/include/platform.h"
 #include "world/broadcast/testkit/RadioTestKit.h"
 
 #include <gtest/gtest.h>

@@ -1,16 +1,16 @@
 #include "platform/kernel/tests/TestDevice.h"
 
-#include "platform/include/com/ComApi.h"
-#include "platform/com/ComClassTable.h"
-#include "platform/dshow/Filter.h"
-#include "platform/include/kernel/KernelApi.h"
-#include "platform/dshow/MediaClasses.h"
-#include "platform/dshow/RendererFilter.h"
-#include "platform/chipfilters/tests/TeletextTestStream.h"
 #include "platform/chipfilters/VendorFilters.h"
 #include "platform/chipfilters/ZezImageRenderer.h"
 #include "platform/chipfilters/ZezSubtitleDecoder.h"
 #include "platform/chipfilters/ZezTeletextDecoder.h"
+#include "platform/chipfilters/tests/TeletextTestStream.h"
+#include "platform/com/ComClassTable.h"
+#include "platform/dshow/Filter.h"
+#include "platform/dshow/MediaClasses.h"
+#include "platform/dshow/RendererFilter.h"
+#include "platform/include/com/ComApi.h"
+#include "platform/include/kernel/KernelApi.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 #include <map>
 #include <string>
 #include <tuple>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 
 namespace kivo::test {
 

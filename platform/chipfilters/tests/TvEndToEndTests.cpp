@@ -3,22 +3,22 @@
 // the demultiplexer hands it to the real parser, decoders and renderers, and what comes out is
 // checked against the description itself.
 
-#include "platform/gdi/tests/ScreenshotPixels.h"
 #include "platform/chipfilters/tests/kit/TvGraph.h"
+#include "platform/gdi/tests/ScreenshotPixels.h"
 #include "platform/kernel/tests/TestDevice.h"
 #include "world/broadcast/testkit/RadioTestKit.h"
 
-#include "platform/kernel/Clock.h"
+#include "platform/chipfilters/VendorFilters.h"
 #include "platform/com/ComClassTable.h"
 #include "platform/dshow/Filter.h"
+#include "platform/dshow/MediaClasses.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/include/kernel/KernelApi.h"
-#include "platform/dshow/MediaClasses.h"
-#include "platform/kernel/SimMutex.h"
-#include "platform/chipfilters/VendorFilters.h"
 #include "platform/include/kernel/WideText.h"
-#include "world/broadcast/DefaultMultiplexes.h"
 #include "platform/include/platform.h"
+#include "platform/kernel/Clock.h"
+#include "platform/kernel/SimMutex.h"
+#include "world/broadcast/DefaultMultiplexes.h"
 #include "world/broadcast/MultiplexBuilder.h"
 
 #include <gtest/gtest.h>
@@ -73,7 +73,7 @@ struct Received {
     SimMutex lock;
     std::map<unsigned long, size_t> records; // per code
     uint16_t pat_transport_stream = 0;
-    std::map<uint16_t, uint16_t> pmt_pid_of; // program → PMT PID
+    std::map<uint16_t, uint16_t> pmt_pid_of;               // program → PMT PID
     std::map<uint16_t, std::set<uint16_t>> stream_pids_of; // program → elementary PIDs
     uint16_t sdt_transport_stream = 0, sdt_original_network = 0;
     std::map<uint16_t, std::vector<uint8_t>> service_name_of;
@@ -82,7 +82,7 @@ struct Received {
         std::vector<uint8_t> name;
     };
     std::map<uint16_t, std::vector<Event>> present_following_of, schedule_of; // per service
-    std::vector<int64_t> tdt_drift, tot_drift; // broadcast time minus the device's, seconds
+    std::vector<int64_t> tdt_drift, tot_drift;                                // broadcast time minus the device's, seconds
     std::vector<std::pair<std::string, int32_t>> offsets;
     // Teletext: the rows of each page (magazine × 100 + tens × 10 + units), parity stripped.
     std::map<int, int> page_of_magazine;

@@ -1,22 +1,22 @@
 #include "platform/chipfilters/RaruTsDemuxer.h"
-#include "platform/chipfilters/tests/TsStreams.h"
 #include "platform/chipfilters/VendorFilters.h"
 #include "platform/chipfilters/VendorNullRenderer.h"
 #include "platform/chipfilters/ZezMp2AudioDecoder.h"
 #include "platform/chipfilters/ZezMpeg2VideoDecoder.h"
 #include "platform/chipfilters/ZezSplitter.h"
 #include "platform/chipfilters/ZezVideoRenderer.h"
+#include "platform/chipfilters/tests/TsStreams.h"
 #include "platform/chipfilters/tests/kit/TvGraph.h"
-#include "platform/kernel/tests/TestDevice.h"
 #include "platform/gdi/VideoPlane.h"
+#include "platform/kernel/tests/TestDevice.h"
 
-#include "platform/include/com/ComApi.h"
 #include "platform/dshow/Filter.h"
-#include "platform/include/kernel/KernelApi.h"
 #include "platform/dshow/MediaClasses.h"
+#include "platform/include/com/ComApi.h"
+#include "platform/include/kernel/KernelApi.h"
+#include "platform/include/kernel/WideText.h"
 #include "platform/kernel/SimCondition.h"
 #include "platform/kernel/SimMutex.h"
-#include "platform/include/kernel/WideText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "platform/chipfilters/VideoPicture.h"
 
-#include "platform/gdi/VideoPlane.h"
 #include "platform/chipfilters/tests/YuvColour.h"
+#include "platform/gdi/VideoPlane.h"
 #include "platform/gdi/tests/GdiTest.h"
 #include "platform/gdi/tests/ScreenshotPixels.h"
 

@@ -1,11 +1,11 @@
 #include "platform/chipfilters/ZezPsiParser.h"
 
-#include "platform/include/com/ComApi.h"
-#include "platform/com/ComClassTable.h"
-#include "platform/include/kernel/KernelApi.h"
-#include "platform/chipfilters/tests/PsiTestSections.h"
-#include "platform/kernel/tests/TestDevice.h"
 #include "platform/chipfilters/VendorFilters.h"
+#include "platform/chipfilters/tests/PsiTestSections.h"
+#include "platform/com/ComClassTable.h"
+#include "platform/include/com/ComApi.h"
+#include "platform/include/kernel/KernelApi.h"
+#include "platform/kernel/tests/TestDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "platform/chipfilters/ZezVideoRenderer.h"
 
-#include "platform/com/ComClassTable.h"
-#include "platform/drivers/FrameBuffer.h"
-#include "platform/include/kernel/KernelApi.h"
 #include "platform/chipfilters/VendorFilters.h"
 #include "platform/chipfilters/tests/YuvColour.h"
+#include "platform/com/ComClassTable.h"
+#include "platform/drivers/FrameBuffer.h"
 #include "platform/gdi/tests/GdiTest.h"
+#include "platform/include/kernel/KernelApi.h"
 
 #include <gtest/gtest.h>
 
@@ -202,10 +202,7 @@ TEST_F(ZezVideoRendererTest, ModeAndWindowAreKeptAndTheControlSideRecordsAndForc
         std::vector<std::pair<Op, HRESULT>> calls;
         for (auto call : renderer.calls())
             calls.emplace_back(call.operation, call.result);
-        EXPECT_EQ(calls, (std::vector<std::pair<Op, HRESULT>> { { Op::GetRenderMode, S_OK }, { Op::SetRenderMode, S_OK },
-                             { Op::SetRenderMode, E_FAIL }, { Op::GetRenderMode, S_OK }, { Op::GetRenderMode, E_POINTER },
-                             { Op::PutMessageDrain, S_OK }, { Op::PutVisible, S_OK }, { Op::SetWindowPosition, S_OK },
-                             { Op::GetMessageDrain, S_OK } }));
+        EXPECT_EQ(calls, (std::vector<std::pair<Op, HRESULT>> { { Op::GetRenderMode, S_OK }, { Op::SetRenderMode, S_OK }, { Op::SetRenderMode, E_FAIL }, { Op::GetRenderMode, S_OK }, { Op::GetRenderMode, E_POINTER }, { Op::PutMessageDrain, S_OK }, { Op::PutVisible, S_OK }, { Op::SetWindowPosition, S_OK }, { Op::GetMessageDrain, S_OK } }));
     });
 }
 

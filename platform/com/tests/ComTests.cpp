@@ -1,7 +1,7 @@
 #include "platform/kernel/tests/TestDevice.h"
 
-#include "platform/include/com/ComApi.h"
 #include "platform/com/ComClassTable.h"
+#include "platform/include/com/ComApi.h"
 #include "platform/include/com/ComObject.h"
 #include "platform/include/kernel/KernelApi.h"
 

@@ -2,8 +2,8 @@
 
 #include "platform/com/ComRef.h"
 #include "platform/com/GlobalMemory.h"
-#include "platform/include/kernel/KernelApi.h"
 #include "platform/include/com/StreamApi.h"
+#include "platform/include/kernel/KernelApi.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include "platform/drivers/Board.h"
 #include "platform/drivers/FrameBuffer.h"
 #include "platform/include/kernel/KernelApi.h"
+#include "platform/include/platform.h"
 #include "platform/kernel/Process.h"
 #include "platform/storage/Volumes.h"
-#include "platform/include/platform.h"
 
 #include <gtest/gtest.h>
 

@@ -5,14 +5,14 @@
 #include "platform/drivers/BluetoothCardDriver.h"
 #include "platform/drivers/DiskDriver.h"
 #include "platform/drivers/FactoryContents.h"
+#include "platform/drivers/StreamDrivers.h"
+#include "platform/drivers/SystemRequests.h"
 #include "platform/include/kernel/KernelApi.h"
+#include "platform/include/platform.h"
+#include "platform/kernel/HostFiles.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/StreamDriverTable.h"
-#include "platform/drivers/StreamDrivers.h"
 #include "platform/kernel/SyncObjects.h"
-#include "platform/drivers/SystemRequests.h"
-#include "platform/kernel/HostFiles.h"
-#include "platform/include/platform.h"
 
 #include <gtest/gtest.h>
 

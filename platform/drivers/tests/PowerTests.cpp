@@ -1,7 +1,7 @@
 #include "platform/kernel/tests/TestDevice.h"
 
-#include "platform/include/kernel/KernelApi.h"
 #include "platform/drivers/PowerNotifications.h"
+#include "platform/include/kernel/KernelApi.h"
 #include "platform/include/platform.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 #include "platform/kernel/tests/TestDevice.h"
 
-#include "platform/dshow/AudioRenderer.h"
-#include "platform/include/com/ComApi.h"
-#include "platform/kernel/Device.h"
-#include "platform/dshow/FilterCatalog.h"
-#include "platform/include/kernel/KernelApi.h"
-#include "platform/dshow/MediaClasses.h"
 #include "platform/audio/SoundDevice.h"
+#include "platform/dshow/AudioRenderer.h"
+#include "platform/dshow/FilterCatalog.h"
+#include "platform/dshow/MediaClasses.h"
+#include "platform/include/com/ComApi.h"
+#include "platform/include/kernel/KernelApi.h"
+#include "platform/kernel/Device.h"
 
 #include <gtest/gtest.h>
 

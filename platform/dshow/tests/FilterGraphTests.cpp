@@ -1,19 +1,19 @@
 #include "platform/kernel/tests/TestDevice.h"
 
-#include "platform/include/com/ComApi.h"
 #include "platform/com/ComClassTable.h"
-#include "platform/kernel/Device.h"
-#include "platform/include/kernel/Errors.h"
 #include "platform/dshow/Filter.h"
 #include "platform/dshow/FilterCatalog.h"
 #include "platform/dshow/FilterGraph.h"
 #include "platform/dshow/FilterGraphs.h"
-#include "platform/include/gwes/GwesApi.h"
-#include "platform/include/kernel/KernelApi.h"
 #include "platform/dshow/MediaClasses.h"
-#include "platform/kernel/Process.h"
 #include "platform/dshow/RendererFilter.h"
 #include "platform/dshow/TransformFilter.h"
+#include "platform/include/com/ComApi.h"
+#include "platform/include/gwes/GwesApi.h"
+#include "platform/include/kernel/Errors.h"
+#include "platform/include/kernel/KernelApi.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/Process.h"
 
 #include <gtest/gtest.h>
 
@@ -75,21 +75,21 @@ std::vector<std::string>& state_changes()
 
 std::string narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
 
-#define LOG_STATE_CHANGES(Base)                                                 \
-    HRESULT STDMETHODCALLTYPE Pause() override                                  \
-    {                                                                           \
-        state_changes().push_back(narrow(default_name()) + " pause");           \
-        return Base::Pause();                                                   \
-    }                                                                           \
-    HRESULT STDMETHODCALLTYPE Run(REFERENCE_TIME start) override                \
-    {                                                                           \
-        state_changes().push_back(narrow(default_name()) + " run");             \
-        return Base::Run(start);                                                \
-    }                                                                           \
-    HRESULT STDMETHODCALLTYPE Stop() override                                   \
-    {                                                                           \
-        state_changes().push_back(narrow(default_name()) + " stop");            \
-        return Base::Stop();                                                    \
+#define LOG_STATE_CHANGES(Base)                                       \
+    HRESULT STDMETHODCALLTYPE Pause() override                        \
+    {                                                                 \
+        state_changes().push_back(narrow(default_name()) + " pause"); \
+        return Base::Pause();                                         \
+    }                                                                 \
+    HRESULT STDMETHODCALLTYPE Run(REFERENCE_TIME start) override      \
+    {                                                                 \
+        state_changes().push_back(narrow(default_name()) + " run");   \
+        return Base::Run(start);                                      \
+    }                                                                 \
+    HRESULT STDMETHODCALLTYPE Stop() override                         \
+    {                                                                 \
+        state_changes().push_back(narrow(default_name()) + " stop");  \
+        return Base::Stop();                                          \
     }
 
 class StubOutput final : public OutputPin {
@@ -108,7 +108,9 @@ private:
 
 // A source of one second of media, a sample every 40 ms on each connected stream, a key frame
 // every 400 ms; it also opens the stub files.
-class StubSource final : public Filter, public MediaSeeker, public FileSourceFilter {
+class StubSource final : public Filter
+    , public MediaSeeker
+    , public FileSourceFilter {
 public:
     StubSource()
         : Filter(CLSID_StubSource, u"Stub Source")
@@ -240,7 +242,9 @@ private:
 #undef LOG_STATE_CHANGES
 
 // The sound renderer gives the graph its clock and takes the volume.
-class StubSoundRenderer final : public StubRenderer, public IReferenceClock, public IBasicAudio {
+class StubSoundRenderer final : public StubRenderer
+    , public IReferenceClock
+    , public IBasicAudio {
 public:
     StubSoundRenderer()
         : StubRenderer(CLSID_StubSoundRenderer, u"Stub Sound", type_sound)

@@ -1,11 +1,11 @@
 #include "platform/kernel/tests/TestDevice.h"
 #include "platform/kernel/tests/TurnBeforeConditionWait.h"
 
-#include "platform/include/com/ComApi.h"
-#include "platform/kernel/Device.h"
 #include "platform/dshow/Filter.h"
-#include "platform/include/kernel/KernelApi.h"
 #include "platform/dshow/RendererFilter.h"
+#include "platform/include/com/ComApi.h"
+#include "platform/include/kernel/KernelApi.h"
+#include "platform/kernel/Device.h"
 
 #include <gtest/gtest.h>
 

@@ -137,7 +137,8 @@ void PrintTo(const DecodeCase& c, std::ostream* out)
     *out << to_utf8(c.device_path) << " stream " << c.stream;
 }
 
-class StreamDecoding : public MediaTest, public ::testing::WithParamInterface<DecodeCase> {
+class StreamDecoding : public MediaTest
+    , public ::testing::WithParamInterface<DecodeCase> {
 };
 
 TEST_P(StreamDecoding, GivesTheFramesFfprobeDecodesTheSameEveryTime)
@@ -404,7 +405,9 @@ TEST_F(MediaTest, SoundIsMixedDownToTwoChannelsAndMonoStaysMono)
         auto* values = reinterpret_cast<float*>(packet->data);
         for (int i = 0; i < samples; ++i)
             for (int channel = 0; channel < c.channels; ++channel)
-                values[i * c.channels + channel] = i >= samples / 2 ? 0.0f : channel == 0 ? 0.5f : channel == 1 ? -0.5f : 0.0f;
+                values[i * c.channels + channel] = i >= samples / 2 ? 0.0f : channel == 0 ? 0.5f
+                    : channel == 1                                                        ? -0.5f
+                                                                                          : 0.0f;
         packet->pts = packet->dts = 2205;
         std::vector<DecodedFrame> frames;
         ASSERT_EQ(decoder->decode(packet.get(), frames), S_OK);

@@ -1,10 +1,10 @@
 #include "platform/dshow/tests/MediaTesting.h"
 
-#include "platform/include/storage/FileApi.h"
-#include "platform/include/kernel/KernelApi.h"
 #include "platform/dshow/MediaFile.h"
-#include "platform/storage/Volumes.h"
+#include "platform/include/kernel/KernelApi.h"
 #include "platform/include/kernel/WideText.h"
+#include "platform/include/storage/FileApi.h"
+#include "platform/storage/Volumes.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +59,8 @@ void PrintTo(const ClipCase& c, std::ostream* out)
 
 using Kind = MediaStream::Kind;
 
-class ClipListing : public MediaFileTest, public ::testing::WithParamInterface<ClipCase> {
+class ClipListing : public MediaFileTest
+    , public ::testing::WithParamInterface<ClipCase> {
 };
 
 TEST_P(ClipListing, ListsStreamsAndTheDurationFfprobeReads)

@@ -2,8 +2,8 @@
 
 #include "platform/dshow/DecoderFilter.h"
 #include "platform/dshow/MediaFileSource.h"
-#include "platform/include/kernel/KernelApi.h"
 #include "platform/dshow/RendererFilter.h"
+#include "platform/include/kernel/KernelApi.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
 #include "platform/dshow/tests/MediaTesting.h"
 
-#include "platform/include/kernel/Errors.h"
 #include "platform/dshow/MediaDecoder.h"
+#include "platform/include/kernel/Errors.h"
 #include "platform/storage/Volumes.h"
 
 #include <fstream>
@@ -97,7 +97,8 @@ void PrintTo(const SeekClip& c, std::ostream* out)
     *out << to_utf8(c.device_path);
 }
 
-class KeyFrameSeek : public MediaTest, public ::testing::WithParamInterface<SeekClip> {
+class KeyFrameSeek : public MediaTest
+    , public ::testing::WithParamInterface<SeekClip> {
 };
 
 TEST_P(KeyFrameSeek, LandsOnTheKeyFrameAtOrBeforeTheTarget)

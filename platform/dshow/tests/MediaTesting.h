@@ -119,5 +119,4 @@ inline std::vector<ProbedFrame> ffprobe_frames(const std::filesystem::path& file
 // Times ffprobe prints with six decimals: a tick of 100 ns either way is rounding.
 inline constexpr LONGLONG printed_rounding = 10;
 
-
 } // namespace kivo::test

@@ -1,7 +1,7 @@
 #include "platform/gdi/tests/GdiTest.h"
 
-#include "platform/gdi/tests/BmpFixture.h"
 #include "platform/gdi/BmpFile.h"
+#include "platform/gdi/tests/BmpFixture.h"
 
 #include <climits>
 #include <cstring>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/gdi/Colour.h"
-#include "platform/kernel/Device.h"
 #include "platform/drivers/FrameBuffer.h"
+#include "platform/gdi/Colour.h"
 #include "platform/gdi/Gdi.h"
-#include "platform/kernel/tests/TestDevice.h"
 #include "platform/gdi/tests/ScreenPixels.h"
 #include "platform/include/platform.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/tests/TestDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/gdi/Colour.h"
 #include "platform/drivers/FrameBuffer.h"
+#include "platform/gdi/Colour.h"
 #include "platform/include/gdi/GdiApi.h"
 
 namespace kivo::test {

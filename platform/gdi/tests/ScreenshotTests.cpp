@@ -1,6 +1,6 @@
 #include "platform/gdi/tests/GdiTest.h"
-#include "platform/kernel/HostFiles.h"
 #include "platform/gdi/tests/ScreenshotPixels.h"
+#include "platform/kernel/HostFiles.h"
 
 #include <atomic>
 #include <fstream>

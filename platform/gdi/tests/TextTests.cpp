@@ -1,8 +1,8 @@
 #include "platform/gdi/tests/GdiTest.h"
 
 #include "platform/gdi/Font.h"
-#include "platform/include/kernel/WideText.h"
 #include "platform/gdi/tests/TestColours.h"
+#include "platform/include/kernel/WideText.h"
 
 #include <string>
 

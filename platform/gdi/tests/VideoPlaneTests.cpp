@@ -1,6 +1,6 @@
+#include "platform/gdi/VideoPlane.h"
 #include "platform/gdi/tests/GdiTest.h"
 #include "platform/gdi/tests/ScreenshotPixels.h"
-#include "platform/gdi/VideoPlane.h"
 
 #include <atomic>
 #include <thread>

@@ -1,7 +1,7 @@
-#include "platform/kernel/Device.h"
 #include "platform/gdi/tests/GdiTest.h"
-#include "platform/kernel/tests/TestDevice.h"
 #include "platform/include/platform.h"
+#include "platform/kernel/Device.h"
+#include "platform/kernel/tests/TestDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "platform/gwes/tests/GwesTestKit.h"
 #include "platform/gwes/TouchInput.h"
+#include "platform/gwes/tests/GwesTestKit.h"
 #include "platform/include/kernel/WideText.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/kernel/tests/TestDevice.h"
 #include "platform/include/gwes/GwesApi.h"
 #include "platform/include/kernel/KernelApi.h"
 #include "platform/kernel/Process.h"
+#include "platform/kernel/tests/TestDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "platform/gwes/tests/GwesTestKit.h"
 #include "platform/gwes/MessageBoxes.h"
 #include "platform/gwes/TouchInput.h"
 #include "platform/gwes/WindowManager.h"
+#include "platform/gwes/tests/GwesTestKit.h"
 #include "platform/include/kernel/WideText.h"
 
 #include <gtest/gtest.h>

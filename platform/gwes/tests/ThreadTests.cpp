@@ -1,7 +1,7 @@
-#include "platform/kernel/tests/TestDevice.h"
-#include "platform/include/gwes/GwesApi.h"
 #include "platform/gwes/MessageBoxes.h"
+#include "platform/include/gwes/GwesApi.h"
 #include "platform/include/kernel/KernelApi.h"
+#include "platform/kernel/tests/TestDevice.h"
 
 #include <gtest/gtest.h>
 

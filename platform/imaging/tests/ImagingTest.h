@@ -2,13 +2,13 @@
 
 #include "platform/kernel/tests/TestDevice.h"
 
-#include "platform/kernel/HostFiles.h"
+#include "platform/com/ComRef.h"
+#include "platform/gdi/Colour.h"
 #include "platform/imaging/ImagingControls.h"
 #include "platform/imaging/ImagingFactory.h"
 #include "platform/imaging/PictureCodec.h"
-#include "platform/com/ComRef.h"
-#include "platform/gdi/Colour.h"
 #include "platform/include/platform.h"
+#include "platform/kernel/HostFiles.h"
 #include "platform/storage/tests/DeviceFileFixtures.h"
 
 #include <gtest/gtest.h>

@@ -50,7 +50,7 @@ struct PsiStreamIdentifierRecord {
 struct PsiTeletextRecord {
     PsiTeletextRecord* next;
     char language[3];
-    uint8_t teletext_type;  // 1 initial page, 2 subtitle page, ...
+    uint8_t teletext_type;   // 1 initial page, 2 subtitle page, ...
     uint8_t magazine_number; // 0 stands for magazine 8
     uint8_t page_number;     // two BCD digits, as broadcast
 };
@@ -79,10 +79,10 @@ struct PsiPmtStream {
     PsiPmtStream* next;
     uint8_t stream_type;
     uint16_t elementary_pid;
-    PsiLanguageRecord* languages;            // null without one
-    PsiStreamIdentifierHolder* identifiers;  // null without one
-    PsiTeletextHolder* teletext;             // null without one
-    PsiSubtitleHolder* subtitles;            // null without one
+    PsiLanguageRecord* languages;           // null without one
+    PsiStreamIdentifierHolder* identifiers; // null without one
+    PsiTeletextHolder* teletext;            // null without one
+    PsiSubtitleHolder* subtitles;           // null without one
 };
 
 // Code 2: one program's streams.
@@ -152,10 +152,10 @@ struct PsiParentalRating {
 struct PsiEitEvent {
     PsiEitEvent* next;
     uint16_t event_id;
-    SYSTEMTIME start;     // UTC, with the day of the week; all zero when undefined
-    SYSTEMTIME duration;  // hours, minutes and seconds; the date fields are 0
+    SYSTEMTIME start;    // UTC, with the day of the week; all zero when undefined
+    SYSTEMTIME duration; // hours, minutes and seconds; the date fields are 0
     uint8_t free_ca_mode;
-    uint8_t status;       // the running status: 1 not running ... 4 running
+    uint8_t status;                    // the running status: 1 not running ... 4 running
     PsiShortEvent* short_event;        // the first; null without one
     PsiExtendedEvent* extended_events; // null without one
     PsiParentalRating* rating;         // null without one
@@ -184,9 +184,9 @@ struct PsiLocalTimeOffset {
     PsiLocalTimeOffset* next;
     char country_code[3];
     uint8_t country_region_id;
-    int32_t offset_minutes;       // local time minus UTC, polarity applied
-    SYSTEMTIME time_of_change;    // UTC
-    int32_t next_offset_minutes;  // after the change, polarity applied
+    int32_t offset_minutes;      // local time minus UTC, polarity applied
+    SYSTEMTIME time_of_change;   // UTC
+    int32_t next_offset_minutes; // after the change, polarity applied
 };
 
 using PsiLocalTimeOffsetHolder = PsiRecordHolder<PsiLocalTimeOffset>;

@@ -5,9 +5,9 @@
 // decoder deliver through their callbacks are declared beside this header (the parser's in
 // PsiRecords.h).
 
-#include "platform/include/dshow/DShowApi.h"
-#include "platform/include/chipfilters/TeletextRecords.h"
 #include "platform/include/chipfilters/PsiRecords.h"
+#include "platform/include/chipfilters/TeletextRecords.h"
+#include "platform/include/dshow/DShowApi.h"
 
 // Called on a filter's own thread with a record kind and the record, valid during the call.
 using ReceiveCallback = int (*)(DWORD code, void* record, void* context);

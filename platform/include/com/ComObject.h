@@ -63,10 +63,10 @@ private:
 template<typename Interface>
 struct InterfaceId;
 
-#define KIVO_INTERFACE_ID(Interface, iid)         \
-    template<>                                    \
-    struct kivo::InterfaceId<Interface> {         \
-        static constexpr const IID& value = iid;  \
+#define KIVO_INTERFACE_ID(Interface, iid)        \
+    template<>                                   \
+    struct kivo::InterfaceId<Interface> {        \
+        static constexpr const IID& value = iid; \
     }
 
 // An object of the layer's own classes with the given interfaces: IUnknown's three operations are
@@ -74,7 +74,9 @@ struct InterfaceId;
 // releases. A class with more interfaces than it inherits (an inner object's) overrides
 // find_interface and falls back on this one.
 template<typename FirstInterface, typename... OtherInterfaces>
-class ComObject : public ComObjectBase, public FirstInterface, public OtherInterfaces... {
+class ComObject : public ComObjectBase
+    , public FirstInterface
+    , public OtherInterfaces... {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override { return query_interface(iid, object); }
     ULONG STDMETHODCALLTYPE AddRef() override { return add_reference(); }

@@ -229,10 +229,10 @@ inline constexpr GUID FORMAT_WaveFormatEx = kivo::guid("{05589F81-C356-11CE-BF01
 
 // The MPEG-2 demultiplexer's output pins: which PIDs each pin carries and in what form.
 enum MEDIA_SAMPLE_CONTENT : int {
-    MEDIA_TRANSPORT_PACKET = 0,   // whole 188-byte packets
-    MEDIA_ELEMENTARY_STREAM = 1,  // the payload of PES packets, with their time stamps
-    MEDIA_MPEG2_PSI = 2,          // whole sections
-    MEDIA_TRANSPORT_PAYLOAD = 3,  // the payload of the packets
+    MEDIA_TRANSPORT_PACKET = 0,  // whole 188-byte packets
+    MEDIA_ELEMENTARY_STREAM = 1, // the payload of PES packets, with their time stamps
+    MEDIA_MPEG2_PSI = 2,         // whole sections
+    MEDIA_TRANSPORT_PAYLOAD = 3, // the payload of the packets
 };
 
 struct PID_MAP {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/include/mfc/CTime.h"
 #include "platform/include/kernel/Types.h"
+#include "platform/include/mfc/CTime.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/include/mfc/CObject.h"
 #include "platform/include/gdi/GdiApi.h"
+#include "platform/include/mfc/CObject.h"
 
 #include <memory>
 #include <typeindex>

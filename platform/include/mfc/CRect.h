@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/include/gwes/GwesApi.h"
 #include "platform/include/mfc/CPoint.h"
 #include "platform/include/mfc/CSize.h"
-#include "platform/include/gwes/GwesApi.h"
 
 #include <algorithm>
 

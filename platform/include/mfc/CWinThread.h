@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/include/kernel/KernelApi.h"
 #include "platform/include/mfc/CObject.h"
 #include "platform/include/mfc/CWnd.h"
-#include "platform/include/kernel/KernelApi.h"
 
 // A worker thread's controlling function: its parameter in, the thread's exit code out.
 using AFX_THREADPROC = UINT (*)(LPVOID);

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/include/gwes/GwesApi.h"
 #include "platform/include/mfc/CObject.h"
 #include "platform/include/mfc/CPoint.h"
 #include "platform/include/mfc/CRect.h"
 #include "platform/include/mfc/CString.h"
-#include "platform/include/gwes/GwesApi.h"
 
 class CDC;
 class CFont;

@@ -1,7 +1,7 @@
 #include "platform/kernel/tests/TestDevice.h"
 
-#include "platform/kernel/Device.h"
 #include "platform/include/kernel/DeviceComponent.h"
+#include "platform/kernel/Device.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,8 @@ public:
     virtual int signal() const = 0;
 };
 
-class WorldBeacon final : public DeviceComponent, public Beacon {
+class WorldBeacon final : public DeviceComponent
+    , public Beacon {
 public:
     explicit WorldBeacon(Device&) { }
     int signal() const override { return level; }

@@ -1,11 +1,11 @@
 #include "platform/kernel/tests/TestDevice.h"
 
-#include "platform/kernel/HostMutex.h"
 #include "platform/include/kernel/KernelApi.h"
+#include "platform/include/kernel/ThreadTermination.h"
+#include "platform/kernel/HostMutex.h"
 #include "platform/kernel/SimCondition.h"
 #include "platform/kernel/SimMutex.h"
 #include "platform/kernel/SimThread.h"
-#include "platform/include/kernel/ThreadTermination.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/kernel/Device.h"
 #include "platform/include/kernel/KernelApi.h"
+#include "platform/kernel/Device.h"
 #include "platform/kernel/Scheduler.h"
 #include "platform/kernel/SimThread.h"
 

@@ -111,7 +111,7 @@ TEST(WideText, ACodePointEncodesInItsShortestFormAndANonCharacterAsReplacement)
         { 0xFFFF, "\xef\xbf\xbf" },
         { 0x10000, "\xf0\x90\x80\x80" },
         { 0x10FFFF, "\xf4\x8f\xbf\xbf" },
-        { 0xD800, "\xef\xbf\xbd" },   // a surrogate
+        { 0xD800, "\xef\xbf\xbd" }, // a surrogate
         { 0xDFFF, "\xef\xbf\xbd" },
         { 0x110000, "\xef\xbf\xbd" }, // past U+10FFFF
     };

@@ -1,8 +1,8 @@
 #include "platform/mfc/tests/kit/ScreenTest.h"
 
-#include "platform/include/gdi/BitmapCanvas.h"
 #include "platform/gwes/MessageBoxes.h"
 #include "platform/gwes/TouchInput.h"
+#include "platform/include/gdi/BitmapCanvas.h"
 
 #include <functional>
 

@@ -1,12 +1,12 @@
-#include "platform/kernel/tests/TestDevice.h"
-#include "platform/gdi/Colour.h"
 #include "platform/drivers/FrameBuffer.h"
+#include "platform/gdi/Colour.h"
 #include "platform/gdi/Gdi.h"
-#include "platform/include/mfc/MfcApi.h"
 #include "platform/gwes/TouchInput.h"
 #include "platform/gwes/WindowManager.h"
 #include "platform/include/kernel/KernelApi.h"
+#include "platform/include/mfc/MfcApi.h"
 #include "platform/kernel/Process.h"
+#include "platform/kernel/tests/TestDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "platform/mfc/tests/kit/ScreenTest.h"
 
-#include "platform/include/gdi/BitmapCanvas.h"
 #include "platform/gdi/tests/TestColours.h"
+#include "platform/include/gdi/BitmapCanvas.h"
 
 using namespace kivo;
 using namespace kivo::test;

@@ -1,6 +1,6 @@
-#include "platform/kernel/tests/TestDevice.h"
 #include "platform/include/kernel/WideText.h"
 #include "platform/include/platform.h"
+#include "platform/kernel/tests/TestDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
+#include "platform/include/kernel/KernelApi.h"
 #include "platform/include/mfc/MfcApi.h"
 #include "platform/kernel/tests/TestDevice.h"
-#include "platform/include/kernel/KernelApi.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "platform/include/mfc/MfcApi.h"
-#include "platform/kernel/tests/TestDevice.h"
-#include "platform/kernel/Process.h"
 #include "platform/include/platform.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/tests/TestDevice.h"
 
 #include <gtest/gtest.h>
 

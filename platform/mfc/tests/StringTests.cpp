@@ -1,5 +1,5 @@
-#include "platform/kernel/tests/TestDevice.h"
 #include "platform/include/mfc/MfcApi.h"
+#include "platform/kernel/tests/TestDevice.h"
 
 #include <gtest/gtest.h>
 

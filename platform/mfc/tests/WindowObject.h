@@ -4,15 +4,15 @@
 // handle maps answer only inside the process that made the window, so the look-up runs on a thread
 // of that process.
 
+#include "platform/include/platform.h"
 #include "platform/kernel/Device.h"
 #include "platform/mfc/HandleMaps.h"
-#include "platform/include/platform.h"
 
 #include <string_view>
 
 namespace kivo::test {
 
-template <typename Object = CWnd>
+template<typename Object = CWnd>
 Object* window_object(Device& device, std::u16string_view image_path, HWND window)
 {
     auto process = device.find_process(image_path);

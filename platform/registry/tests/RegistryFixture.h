@@ -2,10 +2,10 @@
 
 #include "platform/kernel/tests/TestDevice.h"
 
+#include "platform/include/kernel/WideText.h"
+#include "platform/include/registry/RegistryApi.h"
 #include "platform/kernel/HostFiles.h"
 #include "platform/registry/Registry.h"
-#include "platform/include/registry/RegistryApi.h"
-#include "platform/include/kernel/WideText.h"
 
 #include <gtest/gtest.h>
 

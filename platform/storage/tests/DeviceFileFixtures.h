@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/include/storage/FileApi.h"
 #include "platform/include/kernel/KernelApi.h"
+#include "platform/include/storage/FileApi.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
 #include "platform/storage/tests/StorageTest.h"
 
-#include "platform/storage/AttributeStore.h"
 #include "platform/include/storage/CrtFileApi.h"
+#include "platform/storage/AttributeStore.h"
 #include "platform/storage/FileSystem.h"
 
 #include "platform/include/kernel/WideText.h"
@@ -160,9 +160,9 @@ TEST_F(FileTest, ASecondHandleMustAgreeWithTheSharingOfTheHandlesOpen)
         { read, share_read, read, share_read, true },  // two players of one file
         { read, share_read, write, share_all, false }, // a writer while it plays
         { read, share_all, write, share_all, true },
-        { write, 0, read, share_all, false },          // exclusive
-        { read, share_read, read, 0, false },          // the newcomer would shut out the reader
-        { both, share_all, 0, 0, true },               // no access: attributes only
+        { write, 0, read, share_all, false }, // exclusive
+        { read, share_read, read, 0, false }, // the newcomer would shut out the reader
+        { both, share_all, 0, 0, true },      // no access: attributes only
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.first_access << "/" << c.first_share << " then " << c.second_access << "/" << c.second_share);

@@ -1,8 +1,8 @@
 #include "platform/storage/tests/StorageTest.h"
 
+#include "platform/include/storage/MappingApi.h"
 #include "platform/storage/BlockTokens.h"
 #include "platform/storage/FileMappings.h"
-#include "platform/include/storage/MappingApi.h"
 
 #include <cstring>
 

@@ -3,8 +3,8 @@
 #include "platform/kernel/tests/TestDevice.h"
 #include "platform/storage/tests/DeviceFileFixtures.h"
 
-#include "platform/include/storage/FileApi.h"
 #include "platform/include/kernel/KernelApi.h"
+#include "platform/include/storage/FileApi.h"
 #include "platform/storage/Volumes.h"
 
 #include <gtest/gtest.h>

@@ -1,13 +1,13 @@
 #include "platform/storage/tests/StorageTest.h"
 
+#include "platform/include/kernel/WideCrt.h"
+#include "platform/include/kernel/WideText.h"
 #include "platform/include/storage/LibraryApi.h"
+#include "platform/include/storage/StoreApi.h"
+#include "platform/include/storage/VersionApi.h"
 #include "platform/storage/LibraryLoader.h"
 #include "platform/storage/ProgramImages.h"
 #include "platform/storage/StorageManager.h"
-#include "platform/include/storage/StoreApi.h"
-#include "platform/include/storage/VersionApi.h"
-#include "platform/include/kernel/WideCrt.h"
-#include "platform/include/kernel/WideText.h"
 
 using namespace kivo;
 using namespace kivo::test;

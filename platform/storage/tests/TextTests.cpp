@@ -2,9 +2,9 @@
 
 #include "platform/include/platform.h"
 
+#include "platform/include/kernel/WideText.h"
 #include "platform/storage/CodePages.h"
 #include "platform/storage/CrtStreams.h"
-#include "platform/include/kernel/WideText.h"
 
 #include <cerrno>
 #include <cstring>

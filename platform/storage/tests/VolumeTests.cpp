@@ -1,8 +1,8 @@
 #include "platform/storage/tests/StorageTest.h"
 
+#include "platform/include/kernel/WideText.h"
 #include "platform/storage/FileSystem.h"
 #include "platform/storage/StorageManager.h"
-#include "platform/include/kernel/WideText.h"
 
 #include <csignal>
 #include <fstream>

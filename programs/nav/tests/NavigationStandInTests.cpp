@@ -1,10 +1,10 @@
-#include "platform/kernel/tests/TestDevice.h"
-#include "platform/kernel/tests/WindowProgram.h"
-#include "programs/shell/Explorer.h"
-#include "shell/notify/KivoNotify.h"
-#include "programs/nav/NavigationStandIn.h"
 #include "platform/gwes/TouchInput.h"
 #include "platform/include/platform.h"
+#include "platform/kernel/tests/TestDevice.h"
+#include "platform/kernel/tests/WindowProgram.h"
+#include "programs/nav/NavigationStandIn.h"
+#include "programs/shell/Explorer.h"
+#include "shell/notify/KivoNotify.h"
 
 #include <gtest/gtest.h>
 

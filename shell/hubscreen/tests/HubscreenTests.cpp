@@ -1,7 +1,7 @@
 #include "shell/hubscreen/tests/HubscreenTest.h"
 
-#include "platform/storage/ProgramImages.h"
 #include "platform/drivers/SystemRequests.h"
+#include "platform/storage/ProgramImages.h"
 
 using namespace kivo;
 using namespace kivo::test;

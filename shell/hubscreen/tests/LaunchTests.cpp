@@ -1,9 +1,9 @@
 #include "shell/hubscreen/tests/HubscreenTest.h"
 
-#include "programs/nav/NavigationStandIn.h"
+#include "platform/include/kernel/WideText.h"
 #include "platform/kernel/Process.h"
 #include "platform/storage/ProgramImages.h"
-#include "platform/include/kernel/WideText.h"
+#include "programs/nav/NavigationStandIn.h"
 
 #include <algorithm>
 

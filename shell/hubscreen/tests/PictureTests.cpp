@@ -1,10 +1,10 @@
 #include "shell/hubscreen/tests/HubscreenTest.h"
 
-#include "shell/hubscreen/CLowBatteryDlg.h"
-#include "platform/gdi/Colour.h"
 #include "platform/drivers/FrameBuffer.h"
-#include "shell/hubscreen/HubscreenResources.h"
+#include "platform/gdi/Colour.h"
 #include "platform/include/kernel/WideText.h"
+#include "shell/hubscreen/CLowBatteryDlg.h"
+#include "shell/hubscreen/HubscreenResources.h"
 
 #include <cstdint>
 

@@ -4,11 +4,11 @@
 
 #include "shell/setting/tests/SettingTest.h"
 
-#include "shell/setting/ChoicePictures.h"
-#include "shell/setting/FormatResources.h"
 #include "platform/kernel/Scheduler.h"
 #include "platform/storage/StorageManager.h"
 #include "platform/storage/Volumes.h"
+#include "shell/setting/ChoicePictures.h"
+#include "shell/setting/FormatResources.h"
 
 #include "platform/gdi/tests/ScreenshotPixels.h"
 

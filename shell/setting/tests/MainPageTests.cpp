@@ -3,10 +3,10 @@
 
 #include "shell/setting/tests/SettingTest.h"
 
-#include "shell/hubscreen/CHubscreenApp.h"
-#include "programs/shell/Explorer.h"
-#include "shell/setting/MainPageResources.h"
 #include "platform/storage/ProgramImages.h"
+#include "programs/shell/Explorer.h"
+#include "shell/hubscreen/CHubscreenApp.h"
+#include "shell/setting/MainPageResources.h"
 
 namespace kivo::test {
 namespace {

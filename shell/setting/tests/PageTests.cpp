@@ -9,9 +9,9 @@
 #include "support/BatteryPictures.h"
 #include "support/CAppUtil.h"
 
+#include "platform/include/program_services.h"
 #include "shell/setting/CSettingPage.h"
 #include "shell/setting/MainPageResources.h"
-#include "platform/include/program_services.h"
 
 namespace kivo::test {
 namespace {

@@ -3,8 +3,8 @@
 
 #include "shell/setting/tests/SettingTest.h"
 
-#include "platform/storage/Volumes.h"
 #include "platform/kernel/Process.h"
+#include "platform/storage/Volumes.h"
 
 namespace kivo::test {
 namespace {

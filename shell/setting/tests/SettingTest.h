@@ -5,17 +5,17 @@
 
 #include "platform/drivers/BacklightDriver.h"
 #include "platform/drivers/BatteryDriver.h"
-#include "support/CParmFileRW.h"
-#include "shell/setting/CSettingApp.h"
+#include "platform/drivers/StreamDrivers.h"
 #include "platform/gdi/DrawLog.h"
 #include "platform/gdi/Gdi.h"
-#include "shell/notify/KivoNotify.h"
-#include "support/ParmFileHeader.h"
-#include "support/SettingRecord.h"
-#include "shell/setting/SettingResources.h"
-#include "platform/drivers/StreamDrivers.h"
 #include "platform/gwes/TouchInput.h"
 #include "platform/include/platform.h"
+#include "shell/notify/KivoNotify.h"
+#include "shell/setting/CSettingApp.h"
+#include "shell/setting/SettingResources.h"
+#include "support/CParmFileRW.h"
+#include "support/ParmFileHeader.h"
+#include "support/SettingRecord.h"
 
 #include <gtest/gtest.h>
 

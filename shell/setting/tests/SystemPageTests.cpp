@@ -6,18 +6,18 @@
 
 #include "platform/gdi/tests/ScreenshotPixels.h"
 
+#include "platform/audio/SoundDevice.h"
+#include "platform/drivers/DiskDriver.h"
+#include "platform/drivers/FactoryContents.h"
+#include "platform/drivers/SystemRequests.h"
+#include "platform/gwes/MessageBoxes.h"
+#include "platform/include/kernel/WideText.h"
+#include "platform/storage/Volumes.h"
 #include "shell/setting/COptionDlg.h"
 #include "shell/setting/CSysInfoDlg.h"
 #include "shell/setting/ChoicePictures.h"
-#include "platform/drivers/DiskDriver.h"
-#include "platform/drivers/FactoryContents.h"
 #include "shell/setting/MainPageResources.h"
-#include "platform/gwes/MessageBoxes.h"
-#include "platform/audio/SoundDevice.h"
 #include "shell/setting/SysInfoResources.h"
-#include "platform/drivers/SystemRequests.h"
-#include "platform/storage/Volumes.h"
-#include "platform/include/kernel/WideText.h"
 
 #include <fstream>
 #include <optional>

@@ -1,18 +1,18 @@
 #include "platform/kernel/tests/TestDevice.h"
 
-#include "shell/upvane/CUpvaneApp.h"
-#include "shell/upvane/CUpvaneDlg.h"
 #include "platform/gdi/DrawLog.h"
-#include "platform/storage/FileFaults.h"
-#include "platform/storage/FileSystem.h"
-#include "platform/storage/tests/PowerCuts.h"
 #include "platform/gdi/Gdi.h"
-#include "platform/kernel/Process.h"
-#include "shell/upvane/UpdateCopy.h"
-#include "shell/upvane/UpdateMaker.h"
-#include "platform/storage/Volumes.h"
 #include "platform/include/kernel/WideText.h"
 #include "platform/include/platform.h"
+#include "platform/kernel/Process.h"
+#include "platform/storage/FileFaults.h"
+#include "platform/storage/FileSystem.h"
+#include "platform/storage/Volumes.h"
+#include "platform/storage/tests/PowerCuts.h"
+#include "shell/upvane/CUpvaneApp.h"
+#include "shell/upvane/CUpvaneDlg.h"
+#include "shell/upvane/UpdateCopy.h"
+#include "shell/upvane/UpdateMaker.h"
 
 #include <gtest/gtest.h>
 

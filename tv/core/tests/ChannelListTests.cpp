@@ -4,8 +4,8 @@
 
 #include "tv/core/tests/TelvixTest.h"
 
-#include "tv/screens/CSearchAreaDlg.h"
 #include "platform/kernel/Clock.h"
+#include "tv/screens/CSearchAreaDlg.h"
 
 #include <atomic>
 

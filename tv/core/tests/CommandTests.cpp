@@ -4,8 +4,8 @@
 
 #include "tv/core/tests/TelvixTest.h"
 
-#include "tv/screens/CSearchAreaDlg.h"
 #include "platform/storage/Volumes.h"
+#include "tv/screens/CSearchAreaDlg.h"
 
 namespace telvix_test {
 namespace {

@@ -1,8 +1,8 @@
 #include "platform/kernel/tests/TestDevice.h"
 #include "platform/storage/tests/DeviceFileFixtures.h"
 
-#include "tv/core/CDtvParmFile.h"
 #include "platform/storage/Volumes.h"
+#include "tv/core/CDtvParmFile.h"
 
 #include <gtest/gtest.h>
 

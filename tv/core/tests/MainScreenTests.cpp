@@ -3,8 +3,8 @@
 
 #include "tv/core/tests/TelvixTest.h"
 
-#include "programs/shell/Explorer.h"
 #include "platform/gdi/tests/ScreenshotPixels.h"
+#include "programs/shell/Explorer.h"
 
 namespace telvix_test {
 namespace {

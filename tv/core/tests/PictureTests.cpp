@@ -3,13 +3,13 @@
 
 #include "tv/core/tests/WidgetTest.h"
 
+#include "dvbt/RadioBackground.h"
+#include "platform/gdi/tests/ScreenshotPixels.h"
 #include "support/CAppUtil.h"
 #include "tv/core/CBitmapLabel.h"
 #include "tv/core/CLevelBar.h"
 #include "tv/core/CModeLabel.h"
 #include "tv/core/COptionCell.h"
-#include "dvbt/RadioBackground.h"
-#include "platform/gdi/tests/ScreenshotPixels.h"
 
 #include <set>
 

@@ -3,9 +3,9 @@
 
 #include "tv/core/tests/TelvixTest.h"
 
-#include "tv/screens/CSearchAreaDlg.h"
-#include "tv/core/DtvGlobals.h"
 #include "platform/chipfilters/TccDvbtTuneFilter.h"
+#include "tv/core/DtvGlobals.h"
+#include "tv/screens/CSearchAreaDlg.h"
 
 namespace telvix_test {
 namespace {

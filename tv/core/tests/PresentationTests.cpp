@@ -4,9 +4,9 @@
 
 #include "tv/core/tests/TelvixTest.h"
 
+#include "dvbt/cTransportStream.h"
 #include "platform/drivers/BatteryDriver.h"
 #include "tv/screens/CSearchAreaDlg.h"
-#include "dvbt/cTransportStream.h"
 
 namespace telvix_test {
 namespace {

@@ -2,8 +2,8 @@
 
 #include "platform/mfc/tests/kit/ScreenTest.h"
 
-#include "tv/core/TelvixPictures.h"
 #include "platform/kernel/Process.h"
+#include "tv/core/TelvixPictures.h"
 
 #include <string>
 #include <vector>

@@ -5,11 +5,11 @@
 
 #include "tv/screens/tests/PlayingScreenTest.h"
 
-#include "tv/screens/AudioResources.h"
-#include "platform/drivers/Board.h"
-#include "tv/screens/CAudioDlg.h"
 #include "platform/chipfilters/ZezMp2AudioDecoder.h"
+#include "platform/drivers/Board.h"
 #include "platform/gdi/tests/ScreenshotPixels.h"
+#include "tv/screens/AudioResources.h"
+#include "tv/screens/CAudioDlg.h"
 
 namespace telvix_test {
 namespace {

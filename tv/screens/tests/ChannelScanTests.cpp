@@ -5,13 +5,13 @@
 
 #include "tv/core/tests/TelvixTest.h"
 
+#include "dvbt/cTransportStream.h"
+#include "platform/chipfilters/TccDvbtTuneFilter.h"
+#include "platform/dshow/Filter.h"
+#include "platform/gwes/TouchInput.h"
 #include "tv/screens/CMenuDlg.h"
 #include "tv/screens/CScanDlg.h"
 #include "tv/screens/CSearchAreaDlg.h"
-#include "platform/dshow/Filter.h"
-#include "platform/chipfilters/TccDvbtTuneFilter.h"
-#include "platform/gwes/TouchInput.h"
-#include "dvbt/cTransportStream.h"
 
 #include <algorithm>
 #include <map>
@@ -370,12 +370,15 @@ TEST_F(ChannelScan, FiveServicesOnAChannelShowThreeNamesCutToTheirFieldsAndAllFi
 std::string tv_and_radio(DWORD channel)
 {
     return R"({"bits_per_second": 6000000, "transport_stream_id": )" + std::to_string(channel) + R"(, "original_network_id": 8350,
-        "network_id": 12289, "network_name": "Kivo Taiwan", "frequency_khz": )" + std::to_string(533000 + (channel - 24) * 6000) + R"(,
+        "network_id": 12289, "network_name": "Kivo Taiwan", "frequency_khz": )"
+        + std::to_string(533000 + (channel - 24) * 6000) + R"(,
         "bandwidth_khz": 6000, "country": "TWN", "local_time_offset_minutes": 480, "services": [
-        {"service_id": )" + std::to_string(channel * 100 + 1) + R"(, "type": "tv", "pmt_pid": 256, "name": "Quay Television", "provider": "Kivo", "streams": [
+        {"service_id": )"
+        + std::to_string(channel * 100 + 1) + R"(, "type": "tv", "pmt_pid": 256, "name": "Quay Television", "provider": "Kivo", "streams": [
             {"type": "video", "pid": 257, "component_tag": 1, "file": "ocean-tv.m2v"},
             {"type": "audio", "pid": 258, "component_tag": 2, "language": "eng", "file": "ocean-tv.mp2"}], "rota": []},
-        {"service_id": )" + std::to_string(channel * 100 + 2) + R"(, "type": "radio", "pmt_pid": 512, "name": "Quay Radio", "provider": "Kivo", "streams": [
+        {"service_id": )"
+        + std::to_string(channel * 100 + 2) + R"(, "type": "radio", "pmt_pid": 512, "name": "Quay Radio", "provider": "Kivo", "streams": [
             {"type": "audio", "pid": 513, "component_tag": 1, "language": "eng", "file": "ocean-tv.mp2"}], "rota": []}]})";
 }
 
@@ -386,7 +389,8 @@ std::u16string ascii16(const std::string& text) { return std::u16string(text.beg
 // counted by what it carries, a picture making it TV and sound alone radio, so that the screen's
 // totals, the channel's name panels, the main dialog's counters and the saved list agree, on the
 // last channel of the fast search (collected just before the scan finishes) as on one before it.
-class UndescribedScan : public ChannelScan, public testing::WithParamInterface<DWORD> { };
+class UndescribedScan : public ChannelScan
+    , public testing::WithParamInterface<DWORD> { };
 
 TEST_P(UndescribedScan, ServicesCountByTheirStreams)
 {
@@ -615,4 +619,3 @@ TEST(ScanFrequency, MegahertzKeepOneDecimalCutFromTheHundredsOfKilohertz)
 
 } // namespace
 } // namespace telvix_test
-

@@ -5,13 +5,13 @@
 
 #include "tv/core/tests/TelvixTest.h"
 
+#include "platform/gdi/tests/ScreenshotPixels.h"
+#include "platform/gwes/TouchInput.h"
+#include "platform/include/chipfilters/PsiRecords.h"
+#include "platform/include/kernel/WideText.h"
 #include "tv/screens/CEpgDlg.h"
 #include "tv/screens/CSearchAreaDlg.h"
 #include "tv/screens/EpgResources.h"
-#include "platform/gwes/TouchInput.h"
-#include "platform/include/kernel/WideText.h"
-#include "platform/gdi/tests/ScreenshotPixels.h"
-#include "platform/include/chipfilters/PsiRecords.h"
 
 #include <deque>
 #include <optional>

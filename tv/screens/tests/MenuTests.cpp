@@ -4,13 +4,13 @@
 
 #include "tv/core/tests/TelvixTest.h"
 
-#include "tv/screens/CMenuDlg.h"
-#include "tv/screens/CSearchAreaDlg.h"
 #include "platform/drivers/FrameBuffer.h"
-#include "tv/screens/MenuPictures.h"
-#include "tv/screens/ScreenPictures.h"
 #include "platform/gwes/TouchInput.h"
 #include "tv/core/TvTables.h"
+#include "tv/screens/CMenuDlg.h"
+#include "tv/screens/CSearchAreaDlg.h"
+#include "tv/screens/MenuPictures.h"
+#include "tv/screens/ScreenPictures.h"
 
 #include <cstring>
 #include <optional>

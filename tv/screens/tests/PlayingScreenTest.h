@@ -7,11 +7,11 @@
 
 #include "tv/core/tests/TelvixTest.h"
 
+#include "dvbt/cTransportStream.h"
+#include "dvbt/tests/DefaultMultiplexScan.h"
+#include "platform/gwes/TouchInput.h"
 #include "tv/screens/CMenuDlg.h"
 #include "tv/screens/CSearchAreaDlg.h"
-#include "dvbt/tests/DefaultMultiplexScan.h"
-#include "dvbt/cTransportStream.h"
-#include "platform/gwes/TouchInput.h"
 
 #include <string>
 

@@ -6,15 +6,15 @@
 
 #include "tv/core/tests/TelvixTest.h"
 
-#include "tv/screens/CPreviewDlg.h"
-#include "tv/screens/CSearchAreaDlg.h"
-#include "tv/screens/PreviewResources.h"
-#include "tv/screens/ScreenPictures.h"
 #include "dvbt/cTransportStream.h"
 #include "platform/drivers/FrameBuffer.h"
 #include "platform/gwes/TouchInput.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/SimThread.h"
+#include "tv/screens/CPreviewDlg.h"
+#include "tv/screens/CSearchAreaDlg.h"
+#include "tv/screens/PreviewResources.h"
+#include "tv/screens/ScreenPictures.h"
 
 #include <nlohmann/json.hpp>
 

@@ -4,9 +4,9 @@
 
 #include "tv/screens/tests/PlayingScreenTest.h"
 
+#include "platform/gdi/tests/ScreenshotPixels.h"
 #include "tv/screens/CProgramInfoDlg.h"
 #include "tv/screens/ScanResources.h"
-#include "platform/gdi/tests/ScreenshotPixels.h"
 
 namespace telvix_test {
 namespace {

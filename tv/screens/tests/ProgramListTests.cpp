@@ -5,16 +5,16 @@
 
 #include "tv/core/tests/TelvixTest.h"
 
-#include "tv/screens/CEpgDlg.h"
-#include "tv/screens/CProgramListDlg.h"
-#include "tv/screens/CSearchAreaDlg.h"
-#include "dvbt/tests/DefaultMultiplexScan.h"
-#include "tv/screens/NowNext.h"
-#include "tv/screens/ProgramListResources.h"
 #include "dvbt/cTransportStream.h"
+#include "dvbt/tests/DefaultMultiplexScan.h"
 #include "platform/gdi/tests/ScreenshotPixels.h"
 #include "platform/gwes/TouchInput.h"
 #include "platform/kernel/Clock.h"
+#include "tv/screens/CEpgDlg.h"
+#include "tv/screens/CProgramListDlg.h"
+#include "tv/screens/CSearchAreaDlg.h"
+#include "tv/screens/NowNext.h"
+#include "tv/screens/ProgramListResources.h"
 
 #include <nlohmann/json.hpp>
 

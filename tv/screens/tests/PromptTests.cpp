@@ -5,12 +5,12 @@
 #include "tv/core/tests/TelvixTest.h"
 
 #include "platform/drivers/BacklightDriver.h"
+#include "platform/gwes/TouchInput.h"
+#include "platform/kernel/SimThread.h"
+#include "platform/storage/Volumes.h"
 #include "tv/screens/CCardWarnDlg.h"
 #include "tv/screens/CTunerWarnDlg.h"
 #include "tv/screens/PromptResources.h"
-#include "platform/gwes/TouchInput.h"
-#include "platform/storage/Volumes.h"
-#include "platform/kernel/SimThread.h"
 
 #include <memory>
 #include <utility>

@@ -1,12 +1,12 @@
 // What every TV screen shares: the close codes, the climb, the strict hit test, the double tap and
 // the texts of the language current when painting.
 
-#include "tv/screens/CTvScreen.h"
-#include "tv/core/DtvGlobals.h"
-#include "shell/notify/KivoNotify.h"
-#include "tv/core/TelvixMessages.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/tests/TestDevice.h"
+#include "shell/notify/KivoNotify.h"
+#include "tv/core/DtvGlobals.h"
+#include "tv/core/TelvixMessages.h"
+#include "tv/screens/CTvScreen.h"
 
 #include "platform/gdi/Gdi.h"
 #include "platform/include/platform.h"

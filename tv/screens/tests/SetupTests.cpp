@@ -5,7 +5,13 @@
 
 #include "tv/core/tests/TelvixTest.h"
 
+#include "platform/audio/SoundDevice.h"
+#include "platform/chipfilters/TccDvbtTuneFilter.h"
 #include "platform/drivers/BacklightDriver.h"
+#include "platform/dshow/Filter.h"
+#include "platform/gwes/TouchInput.h"
+#include "platform/kernel/Clock.h"
+#include "tv/core/TelvixPictures.h"
 #include "tv/screens/CBrightnessDlg.h"
 #include "tv/screens/CEpgDlg.h"
 #include "tv/screens/CLocationDlg.h"
@@ -13,14 +19,8 @@
 #include "tv/screens/CProgramListDlg.h"
 #include "tv/screens/CSearchAreaDlg.h"
 #include "tv/screens/CTimeZoneDlg.h"
-#include "platform/dshow/Filter.h"
 #include "tv/screens/ScanResources.h"
 #include "tv/screens/SetupResources.h"
-#include "platform/audio/SoundDevice.h"
-#include "platform/chipfilters/TccDvbtTuneFilter.h"
-#include "tv/core/TelvixPictures.h"
-#include "platform/gwes/TouchInput.h"
-#include "platform/kernel/Clock.h"
 
 #include <optional>
 

@@ -2,10 +2,10 @@
 // channel of Taiwan's fast search: what the television's users will find in them, and their tables
 // as an independent decoder reads them.
 
+#include "platform/include/kernel/Utf8.h"
 #include "world/broadcast/MultiplexBuilder.h"
 #include "world/broadcast/MultiplexDescription.h"
 #include "world/broadcast/tests/LibdvbpsiTables.h"
-#include "platform/include/kernel/Utf8.h"
 
 #include <iconv.h>
 
@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const int channels[] = {24, 26, 28, 30, 34};
+const int channels[] = { 24, 26, 28, 30, 34 };
 
 fs::path description_path(int channel) { return fs::path(KIVO_DEFAULT_DESCRIPTIONS) / ("channel-" + std::to_string(channel) + ".json"); }
 
@@ -39,7 +39,7 @@ MultiplexDescription read(int channel)
     std::string error;
     auto description = parse_multiplex_description(text.str(), error);
     EXPECT_TRUE(description) << channel << ": " << error;
-    return description.value_or(MultiplexDescription{});
+    return description.value_or(MultiplexDescription {});
 }
 
 bool has_accent(const std::string& utf8)
@@ -97,7 +97,7 @@ TEST(DefaultMultiplexes, HoldTheServicesOfAFreshDevice)
     EXPECT_GT(chinese, 0);
     EXPECT_GT(latin, 0);
     EXPECT_EQ(accented, 1);
-    EXPECT_EQ(teletext_pages, (std::vector<uint16_t>{100, 101, 102}));
+    EXPECT_EQ(teletext_pages, (std::vector<uint16_t> { 100, 101, 102 }));
 }
 
 // The picture of each television service shows the name its SDT carries (Chinese names drawn in
@@ -253,7 +253,7 @@ TEST(DefaultMultiplexes, PlayWithTheBuildsStreams)
         auto source = open_multiplex_description((folder / description_path(channel).filename()).string(), error);
         ASSERT_TRUE(source) << error;
         std::vector<uint8_t> packets;
-        source->read(source->bits_per_second() * 3 / 1504, SYSTEMTIME{2026, 12, 5, 11, 10, 20, 30, 0}, packets);
+        source->read(source->bits_per_second() * 3 / 1504, SYSTEMTIME { 2026, 12, 5, 11, 10, 20, 30, 0 }, packets);
         const fs::path file = folder / ("channel-" + std::to_string(channel) + ".ts");
         std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(packets.data()), static_cast<std::streamsize>(packets.size()));
 

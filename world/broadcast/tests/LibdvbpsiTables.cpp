@@ -1,15 +1,15 @@
-#include "platform/chipfilters/TransportPacket.h"
 #include "world/broadcast/tests/LibdvbpsiTables.h"
+#include "platform/chipfilters/TransportPacket.h"
 
 // libdvbpsi's headers use the types these declare, so they come first, apart from the sorted rest.
 #include <dvbpsi/psi.h>
 
 #include <dvbpsi/demux.h>
+#include <dvbpsi/eit.h>
+#include <dvbpsi/nit.h>
 #include <dvbpsi/pat.h>
 #include <dvbpsi/pmt.h>
 #include <dvbpsi/sdt.h>
-#include <dvbpsi/eit.h>
-#include <dvbpsi/nit.h>
 #include <dvbpsi/tot.h>
 
 namespace kivo::libdvbpsi {
@@ -20,7 +20,7 @@ std::vector<Descriptor> copy_descriptors(dvbpsi_descriptor_t* descriptor)
 {
     std::vector<Descriptor> out;
     for (; descriptor; descriptor = descriptor->p_next)
-        out.push_back({descriptor->i_tag, Bytes(descriptor->p_data, descriptor->p_data + descriptor->i_length)});
+        out.push_back({ descriptor->i_tag, Bytes(descriptor->p_data, descriptor->p_data + descriptor->i_length) });
     return out;
 }
 
@@ -37,10 +37,10 @@ ExtendedPiece decode_extended(const Descriptor& d)
     dvbpsi_descriptor_t* copy = dvbpsi_NewDescriptor(d.tag, static_cast<uint8_t>(d.data.size()), const_cast<uint8_t*>(d.data.data()));
     dvbpsi_extended_event_dr_t* decoded = dvbpsi_DecodeExtendedEventDr(copy);
     EXPECT_TRUE(decoded) << "extended event descriptor does not decode";
-    ExtendedPiece piece{-1, "", ""};
+    ExtendedPiece piece { -1, "", "" };
     if (decoded)
-        piece = {decoded->i_descriptor_number, std::string(reinterpret_cast<const char*>(decoded->i_iso_639_code), 3),
-                 std::string(reinterpret_cast<const char*>(decoded->i_text), static_cast<size_t>(decoded->i_text_length))};
+        piece = { decoded->i_descriptor_number, std::string(reinterpret_cast<const char*>(decoded->i_iso_639_code), 3),
+            std::string(reinterpret_cast<const char*>(decoded->i_text), static_cast<size_t>(decoded->i_text_length)) };
     dvbpsi_DeleteDescriptors(copy);
     return piece;
 }
@@ -59,15 +59,17 @@ uint16_t pid_of(const Bytes& stream, size_t offset) { return static_cast<uint16_
 
 void attach_pat(dvbpsi_t* handle, Decoded& result)
 {
-    dvbpsi_pat_attach(handle, [](void* data, dvbpsi_pat_t* pat) {
-        auto* r = static_cast<Decoded*>(data);
-        if (r->programs.empty()) {
-            r->pat_ts_id = pat->i_ts_id;
-            for (auto* p = pat->p_first_program; p; p = p->p_next)
-                r->programs[p->i_number] = p->i_pid;
-        }
-        dvbpsi_pat_delete(pat);
-    }, &result);
+    dvbpsi_pat_attach(
+        handle, [](void* data, dvbpsi_pat_t* pat) {
+            auto* r = static_cast<Decoded*>(data);
+            if (r->programs.empty()) {
+                r->pat_ts_id = pat->i_ts_id;
+                for (auto* p = pat->p_first_program; p; p = p->p_next)
+                    r->programs[p->i_number] = p->i_pid;
+            }
+            dvbpsi_pat_delete(pat);
+        },
+        &result);
 }
 
 // The programs of the first PAT, so that the PMTs can be listened for from the stream's start.
@@ -102,54 +104,64 @@ Decoded decode_tables(const Bytes& stream)
         // Program 0 names the NIT's PID; a PMT PID is listened for once.
         if (program == 0 || !pmt_pids.insert(pid).second)
             continue;
-        dvbpsi_pmt_attach(handle(pid), program, [](void* data, dvbpsi_pmt_t* pmt) {
-            auto* r = static_cast<Decoded*>(data);
-            std::vector<Decoded::Es> streams;
-            for (auto* es = pmt->p_first_es; es; es = es->p_next)
-                streams.push_back({es->i_type, es->i_pid, copy_descriptors(es->p_first_descriptor)});
-            r->pmts[pmt->i_program_number] = {pmt->i_pcr_pid, streams};
-            dvbpsi_pmt_delete(pmt);
-        }, &result);
+        dvbpsi_pmt_attach(
+            handle(pid), program, [](void* data, dvbpsi_pmt_t* pmt) {
+                auto* r = static_cast<Decoded*>(data);
+                std::vector<Decoded::Es> streams;
+                for (auto* es = pmt->p_first_es; es; es = es->p_next)
+                    streams.push_back({ es->i_type, es->i_pid, copy_descriptors(es->p_first_descriptor) });
+                r->pmts[pmt->i_program_number] = { pmt->i_pcr_pid, streams };
+                dvbpsi_pmt_delete(pmt);
+            },
+            &result);
     }
     auto subtable = [](dvbpsi_t* h, uint8_t table, uint16_t extension, void* data) {
         if (table == 0x42) {
-            dvbpsi_sdt_attach(h, table, extension, [](void* d, dvbpsi_sdt_t* sdt) {
-                auto* r = static_cast<Decoded*>(d);
-                r->sdt_ts_id = sdt->i_extension;
-                r->sdt_onid = sdt->i_network_id;
-                for (auto* s = sdt->p_first_service; s; s = s->p_next)
-                    r->sdt[s->i_service_id] = {s->b_eit_schedule && s->b_eit_present, copy_descriptors(s->p_first_descriptor)};
-                dvbpsi_sdt_delete(sdt);
-            }, data);
+            dvbpsi_sdt_attach(
+                h, table, extension, [](void* d, dvbpsi_sdt_t* sdt) {
+                    auto* r = static_cast<Decoded*>(d);
+                    r->sdt_ts_id = sdt->i_extension;
+                    r->sdt_onid = sdt->i_network_id;
+                    for (auto* s = sdt->p_first_service; s; s = s->p_next)
+                        r->sdt[s->i_service_id] = { s->b_eit_schedule && s->b_eit_present, copy_descriptors(s->p_first_descriptor) };
+                    dvbpsi_sdt_delete(sdt);
+                },
+                data);
         } else if (table == 0x40) {
-            dvbpsi_nit_attach(h, table, extension, [](void* d, dvbpsi_nit_t* nit) {
-                auto* r = static_cast<Decoded*>(d);
-                r->nit_network = copy_descriptors(nit->p_first_descriptor);
-                if (nit->p_first_ts)
-                    r->nit_stream = copy_descriptors(nit->p_first_ts->p_first_descriptor);
-                dvbpsi_nit_delete(nit);
-            }, data);
+            dvbpsi_nit_attach(
+                h, table, extension, [](void* d, dvbpsi_nit_t* nit) {
+                    auto* r = static_cast<Decoded*>(d);
+                    r->nit_network = copy_descriptors(nit->p_first_descriptor);
+                    if (nit->p_first_ts)
+                        r->nit_stream = copy_descriptors(nit->p_first_ts->p_first_descriptor);
+                    dvbpsi_nit_delete(nit);
+                },
+                data);
         } else if (table == 0x4E || (table >= 0x50 && table <= 0x5F)) {
-            dvbpsi_eit_attach(h, table, extension, [](void* d, dvbpsi_eit_t* eit) {
-                auto* r = static_cast<Decoded*>(d);
-                r->eit_tables.insert({eit->i_table_id, eit->i_extension});
-                for (auto* e = eit->p_first_event; e; e = e->p_next)
-                    r->events.push_back({eit->i_table_id, eit->i_extension, e->i_event_id, e->i_start_time, e->i_duration,
-                                         e->i_running_status, copy_descriptors(e->p_first_descriptor)});
-                dvbpsi_eit_delete(eit);
-            }, data);
+            dvbpsi_eit_attach(
+                h, table, extension, [](void* d, dvbpsi_eit_t* eit) {
+                    auto* r = static_cast<Decoded*>(d);
+                    r->eit_tables.insert({ eit->i_table_id, eit->i_extension });
+                    for (auto* e = eit->p_first_event; e; e = e->p_next)
+                        r->events.push_back({ eit->i_table_id, eit->i_extension, e->i_event_id, e->i_start_time, e->i_duration,
+                            e->i_running_status, copy_descriptors(e->p_first_descriptor) });
+                    dvbpsi_eit_delete(eit);
+                },
+                data);
         } else if (table == 0x70 || table == 0x73) {
-            dvbpsi_tot_attach(h, table, extension, [](void* d, dvbpsi_tot_t* tot) {
-                auto* r = static_cast<Decoded*>(d);
-                if (tot->i_table_id == 0x70)
-                    r->tdt.push_back(static_cast<uint64_t>(tot->i_utc_time));
-                else
-                    r->tot.push_back({static_cast<uint64_t>(tot->i_utc_time), copy_descriptors(tot->p_first_descriptor)});
-                dvbpsi_tot_delete(tot);
-            }, data);
+            dvbpsi_tot_attach(
+                h, table, extension, [](void* d, dvbpsi_tot_t* tot) {
+                    auto* r = static_cast<Decoded*>(d);
+                    if (tot->i_table_id == 0x70)
+                        r->tdt.push_back(static_cast<uint64_t>(tot->i_utc_time));
+                    else
+                        r->tot.push_back({ static_cast<uint64_t>(tot->i_utc_time), copy_descriptors(tot->p_first_descriptor) });
+                    dvbpsi_tot_delete(tot);
+                },
+                data);
         }
     };
-    for (uint16_t pid : {0x10, 0x11, 0x12, 0x14})
+    for (uint16_t pid : { 0x10, 0x11, 0x12, 0x14 })
         dvbpsi_AttachDemux(handle(static_cast<uint16_t>(pid)), subtable, &result);
 
     for (size_t offset = 0; offset + ts_packet_size <= stream.size(); offset += ts_packet_size) {

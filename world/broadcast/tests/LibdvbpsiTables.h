@@ -44,7 +44,7 @@ struct Decoded {
         uint16_t pid;
         std::vector<Descriptor> descriptors;
     };
-    std::map<uint16_t, std::pair<uint16_t, std::vector<Es>>> pmts; // program -> PCR PID, streams
+    std::map<uint16_t, std::pair<uint16_t, std::vector<Es>>> pmts;    // program -> PCR PID, streams
     std::map<uint16_t, std::pair<bool, std::vector<Descriptor>>> sdt; // service -> EIT flags, descriptors
     uint16_t sdt_ts_id = 0;
     uint16_t sdt_onid = 0;

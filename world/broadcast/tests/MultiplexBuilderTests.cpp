@@ -8,7 +8,6 @@
 #include "world/broadcast/Pes.h"
 #include "world/broadcast/tests/LibdvbpsiTables.h"
 
-
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -50,8 +49,7 @@ std::string run(const std::string& command, int* status = nullptr)
 int64_t utc_of(int year, int month, int day, int hour, int minute, int second)
 {
     const int l = (month == 1 || month == 2) ? 1 : 0;
-    const int64_t mjd = 14956 + day + static_cast<int64_t>((year - 1900 - l) * 365.25) +
-                        static_cast<int64_t>((month + 1 + l * 12) * 30.6001);
+    const int64_t mjd = 14956 + day + static_cast<int64_t>((year - 1900 - l) * 365.25) + static_cast<int64_t>((month + 1 + l * 12) * 30.6001);
     return (mjd - 40587) * 86400 + hour * 3600 + minute * 60 + second;
 }
 
@@ -66,7 +64,7 @@ uint64_t dvb_time(int64_t utc)
 
 SYSTEMTIME system_time(int64_t utc, unsigned milliseconds = 0)
 {
-    SYSTEMTIME time{};
+    SYSTEMTIME time {};
     const int64_t days = utc / 86400;
     // Civil date by counting from the MJD formula's inverse (EN 300 468 Annex C).
     const double mjd = static_cast<double>(days + 40587);
@@ -97,10 +95,10 @@ protected:
         // One second of each: 30 pictures in closed GOPs of 15 (I and P only), 42 audio frames.
         int status = 0;
         run("ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc=size=720x480:rate=30000/1001 -t 1 "
-            "-c:v mpeg2video -g 15 -bf 0 -flags +cgop -sc_threshold 1000000000 -b:v 2M -f mpeg2video '" +
-                (folder_ / "clip.m2v").string() + "' && ffmpeg -hide_banner -loglevel error -y -f lavfi "
-                "-i sine=frequency=440:sample_rate=48000 -t 1 -ac 2 -c:a mp2 -b:a 192k -f mp2 '" +
-                (folder_ / "clip.mp2").string() + "'",
+            "-c:v mpeg2video -g 15 -bf 0 -flags +cgop -sc_threshold 1000000000 -b:v 2M -f mpeg2video '"
+                + (folder_ / "clip.m2v").string() + "' && ffmpeg -hide_banner -loglevel error -y -f lavfi "
+                                                    "-i sine=frequency=440:sample_rate=48000 -t 1 -ac 2 -c:a mp2 -b:a 192k -f mp2 '"
+                + (folder_ / "clip.mp2").string() + "'",
             &status);
         ASSERT_EQ(status, 0) << "ffmpeg could not make the test clips";
     }
@@ -183,7 +181,7 @@ std::string ucs2(std::initializer_list<uint16_t> units)
 {
     std::string out;
     for (uint16_t unit : units)
-        out += {static_cast<char>(unit >> 8), static_cast<char>(unit & 0xFF)};
+        out += { static_cast<char>(unit >> 8), static_cast<char>(unit & 0xFF) };
     return out;
 }
 
@@ -194,14 +192,14 @@ TEST_F(MultiplexBuilderTest, EveryTableAndDescriptorDecodesWithLibdvbpsi)
     EXPECT_TRUE(tables.errors.empty()) << tables.errors.front();
 
     EXPECT_EQ(tables.pat_ts_id, 7);
-    EXPECT_EQ(tables.programs, (std::map<uint16_t, uint16_t>{{0, 0x10}, {101, 256}, {102, 512}}));
+    EXPECT_EQ(tables.programs, (std::map<uint16_t, uint16_t> { { 0, 0x10 }, { 101, 256 }, { 102, 512 } }));
 
     // PMTs: types, PIDs, the PCR on the video (or the radio's audio), the descriptors of each stream.
     ASSERT_EQ(tables.pmts.count(101), 1u);
     const auto& [pcr, streams] = tables.pmts.at(101);
     EXPECT_EQ(pcr, 257);
     ASSERT_EQ(streams.size(), 4u);
-    const uint8_t types[] = {0x02, 0x03, 0x06, 0x06};
+    const uint8_t types[] = { 0x02, 0x03, 0x06, 0x06 };
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(streams[i].type, types[i]);
         EXPECT_EQ(streams[i].pid, 257 + i);
@@ -231,11 +229,12 @@ TEST_F(MultiplexBuilderTest, EveryTableAndDescriptorDecodesWithLibdvbpsi)
     ASSERT_EQ(tables.sdt.size(), 2u);
     auto tv = decode(*find(tables.sdt.at(101).second, 0x48), dvbpsi_DecodeServiceDr);
     EXPECT_EQ(tv.i_service_type, 0x01);
-    EXPECT_EQ(text(tv.i_service_name, tv.i_service_name_length), "\x14" + ucs2({0x6E2C, 0x8A66, 0x65B0, 0x805E}));
+    EXPECT_EQ(text(tv.i_service_name, tv.i_service_name_length), "\x14" + ucs2({ 0x6E2C, 0x8A66, 0x65B0, 0x805E }));
     EXPECT_EQ(text(tv.i_service_provider_name, tv.i_service_provider_name_length), "Kivo");
     auto radio = decode(*find(tables.sdt.at(102).second, 0x48), dvbpsi_DecodeServiceDr);
     EXPECT_EQ(radio.i_service_type, 0x02);
-    EXPECT_EQ(text(radio.i_service_name, radio.i_service_name_length), "Caf\xC2" "e Radio");
+    EXPECT_EQ(text(radio.i_service_name, radio.i_service_name_length), "Caf\xC2"
+                                                                       "e Radio");
     EXPECT_TRUE(tables.sdt.at(101).first);
 
     // NIT: the network's name, its services and the channel.
@@ -249,7 +248,7 @@ TEST_F(MultiplexBuilderTest, EveryTableAndDescriptorDecodesWithLibdvbpsi)
     EXPECT_EQ(list.i_service[1].i_service_type, 0x02);
     auto delivery = decode(*find(tables.nit_stream, 0x5A), dvbpsi_DecodeTerrDelivSysDr);
     EXPECT_EQ(delivery.i_centre_frequency, 53300000u); // 10 Hz units
-    EXPECT_EQ(delivery.i_bandwidth, 2);                 // 6 MHz
+    EXPECT_EQ(delivery.i_bandwidth, 2);                // 6 MHz
 
     // TDT and TOT: the times the builder was read at, the offset +08:00 for Taiwan.
     ASSERT_FALSE(tables.tdt.empty());
@@ -295,7 +294,7 @@ TEST_F(MultiplexBuilderTest, EventsLieAroundTheClockWithTheirTexts)
     ASSERT_TRUE(find(present.descriptors, 0x55));
     auto rating = decode(*find(present.descriptors, 0x55), dvbpsi_DecodeParentalRatingDr);
     ASSERT_EQ(rating.i_ratings_number, 1);
-    EXPECT_EQ(rating.p_parental_rating[0].i_country_code, uint32_t{'T'} << 16 | 'W' << 8 | 'N');
+    EXPECT_EQ(rating.p_parental_rating[0].i_country_code, uint32_t { 'T' } << 16 | 'W' << 8 | 'N');
     EXPECT_EQ(rating.p_parental_rating[0].i_rating, 9);
 
     // The morning programme: short texts in both languages, and each language's extended text as a
@@ -303,7 +302,7 @@ TEST_F(MultiplexBuilderTest, EventsLieAroundTheClockWithTheirTexts)
     // with its selector).
     auto chinese = decode(*find(following.descriptors, 0x4D, 0), dvbpsi_DecodeShortEventDr);
     EXPECT_EQ(text(chinese.i_iso_639_code, 3), "chi");
-    EXPECT_EQ(text(chinese.i_event_name, static_cast<size_t>(chinese.i_event_name_length)), "\x14" + ucs2({0x65E9, 0x5B89}));
+    EXPECT_EQ(text(chinese.i_event_name, static_cast<size_t>(chinese.i_event_name_length)), "\x14" + ucs2({ 0x65E9, 0x5B89 }));
     auto english = decode(*find(following.descriptors, 0x4D, 1), dvbpsi_DecodeShortEventDr);
     EXPECT_EQ(text(english.i_event_name, static_cast<size_t>(english.i_event_name_length)), "Morning");
     std::map<std::string, std::string> extended;
@@ -322,7 +321,7 @@ TEST_F(MultiplexBuilderTest, EventsLieAroundTheClockWithTheirTexts)
     }
     std::string expected_chinese;
     for (int i = 0; i < 300; ++i)
-        expected_chinese += ucs2({0x8AAA});
+        expected_chinese += ucs2({ 0x8AAA });
     EXPECT_EQ(extended["chi"], expected_chinese);
     EXPECT_GE(last_number["chi"], 2);
     EXPECT_EQ(extended["eng"], "A short extended text");
@@ -340,8 +339,8 @@ TEST_F(MultiplexBuilderTest, EventsLieAroundTheClockWithTheirTexts)
         expected.insert(dvb_time(utc_of(2026, 12, day, 22, 0, 0)));
     }
     EXPECT_EQ(starts, expected);
-    EXPECT_TRUE(tables.eit_tables.count({0x50, 101}) && tables.eit_tables.count({0x51, 101}));
-    EXPECT_TRUE(tables.eit_tables.count({0x4E, 102}) && tables.eit_tables.count({0x50, 102})); // empty, yet sent
+    EXPECT_TRUE(tables.eit_tables.count({ 0x50, 101 }) && tables.eit_tables.count({ 0x51, 101 }));
+    EXPECT_TRUE(tables.eit_tables.count({ 0x4E, 102 }) && tables.eit_tables.count({ 0x50, 102 })); // empty, yet sent
 }
 
 // When the evening programme ends the morning one is present: a new version, the next event following.
@@ -378,11 +377,8 @@ TEST_F(MultiplexBuilderTest, PlaysInFfmpegWithItsServicesAndTeletext)
     std::map<std::string, std::map<int, std::string>> services; // name -> PID -> codec
     for (const json& program : probe["programs"])
         for (const json& s : program["streams"])
-            services[program["tags"]["service_name"].get<std::string>()][std::stoi(s["id"].get<std::string>(), nullptr, 16)] =
-                s["codec_name"].get<std::string>();
-    EXPECT_EQ(services, (std::map<std::string, std::map<int, std::string>>{
-                            {"\u6e2c\u8a66\u65b0\u805e", {{257, "mpeg2video"}, {258, "mp2"}, {259, "dvb_teletext"}, {260, "dvb_subtitle"}}},
-                            {"Caf\u00e9 Radio", {{513, "mp2"}}}}));
+            services[program["tags"]["service_name"].get<std::string>()][std::stoi(s["id"].get<std::string>(), nullptr, 16)] = s["codec_name"].get<std::string>();
+    EXPECT_EQ(services, (std::map<std::string, std::map<int, std::string>> { { "\u6e2c\u8a66\u65b0\u805e", { { 257, "mpeg2video" }, { 258, "mp2" }, { 259, "dvb_teletext" }, { 260, "dvb_subtitle" } } }, { "Caf\u00e9 Radio", { { 513, "mp2" } } } }));
 
     // Every picture and audio frame decodes; the subtitles decode too.
     int status = -1;
@@ -394,9 +390,8 @@ TEST_F(MultiplexBuilderTest, PlaysInFfmpegWithItsServicesAndTeletext)
     EXPECT_NE(frames.find("subtitle"), std::string::npos) << frames;
 
     // The teletext through libzvbi: the rows, the accent placed by X/26, page by page.
-    std::string pages = run("ffmpeg -hide_banner -v error -txt_format text -txt_page 100 -i '" + file.string() +
-                                "' -map 0:2 -f srt - 2>&1",
-                            &status);
+    std::string pages = run("ffmpeg -hide_banner -v error -txt_format text -txt_page 100 -i '" + file.string() + "' -map 0:2 -f srt - 2>&1",
+        &status);
     EXPECT_EQ(status, 0) << pages;
     EXPECT_NE(pages.find("Hello\r\nCaf\u00e9 au lait"), std::string::npos) << pages;
     pages = run("ffmpeg -hide_banner -v error -txt_format text -txt_page 101 -i '" + file.string() + "' -map 0:2 -f srt - 2>&1");
@@ -432,7 +427,7 @@ TEST_F(MultiplexBuilderTest, PacketsComeAtAConstantRateWithPcrContinuityAndRunni
             ASSERT_EQ(p[3] & 0x0F, continuity[pid]); // without payload the counter stays
         }
         if (adaptation && p[4] > 0 && (p[5] & 0x10)) {
-            const uint64_t base = uint64_t{p[6]} << 25 | uint64_t{p[7]} << 17 | uint64_t{p[8]} << 9 | uint64_t{p[9]} << 1 | p[10] >> 7;
+            const uint64_t base = uint64_t { p[6] } << 25 | uint64_t { p[7] } << 17 | uint64_t { p[8] } << 9 | uint64_t { p[9] } << 1 | p[10] >> 7;
             const uint64_t pcr = base * 300 + ((p[10] & 1) << 8 | p[11]);
             // The PCR tells the packet's place at the stream's rate, within a tick.
             const double expected = static_cast<double>(n) * 1504 * 27e6 / static_cast<double>(rate);
@@ -446,14 +441,13 @@ TEST_F(MultiplexBuilderTest, PacketsComeAtAConstantRateWithPcrContinuityAndRunni
         if (payload && (p[1] & 0x40) && (pid == 257 || pid == 258)) {
             const uint8_t* pes = p + 4 + (adaptation ? p[4] + 1 : 0);
             ASSERT_TRUE(pes[0] == 0 && pes[1] == 0 && pes[2] == 1 && (pes[7] & 0x80));
-            const uint64_t stamp = uint64_t{pes[9] & 0x0Eu} << 29 | uint64_t{pes[10]} << 22 | uint64_t{pes[11] & 0xFEu} << 14 |
-                                   uint64_t{pes[12]} << 7 | pes[13] >> 1;
+            const uint64_t stamp = uint64_t { pes[9] & 0x0Eu } << 29 | uint64_t { pes[10] } << 22 | uint64_t { pes[11] & 0xFEu } << 14 | uint64_t { pes[12] } << 7 | pes[13] >> 1;
             // Each unit arrives before it is due on its program's clock.
             EXPECT_GT(stamp * 300, latest_pcr[257]) << "late unit on PID " << pid;
             pts[pid].push_back(stamp);
         }
     }
-    EXPECT_EQ(std::set<uint16_t>({257, 513}), [&] {
+    EXPECT_EQ(std::set<uint16_t>({ 257, 513 }), [&] {
         std::set<uint16_t> pids;
         for (auto& [pid, packet] : last_pcr_packet)
             pids.insert(pid);
@@ -483,7 +477,7 @@ TEST_F(MultiplexBuilderTest, OneDescriptionAtOneTimeGivesTheSameBytes)
     ASSERT_TRUE(whole && pieces) << error;
     Bytes a, b;
     whole->read(3000, system_time(test_time), a);
-    for (size_t step : {1, 7, 992, 2000})
+    for (size_t step : { 1, 7, 992, 2000 })
         pieces->read(step, system_time(test_time), b);
     EXPECT_EQ(a, b);
 }
@@ -496,22 +490,22 @@ TEST_F(MultiplexBuilderTest, RefusesADescriptionNamingTheFieldAtFault)
         const char* named;
     };
     const Case cases[] = {
-        {"missing top-level field", [](json& d) { d.erase("network_name"); }, "missing field \"network_name\""},
-        {"unknown field", [](json& d) { d["services"][0]["colour"] = "red"; }, "unknown field \"services[0].colour\""},
-        {"missing stream field", [](json& d) { d["services"][1]["streams"][0].erase("pid"); }, "\"services[1].streams[0].pid\""},
-        {"unknown text field", [](json& d) { d["services"][0]["name"]["font"] = 1; }, "unknown field \"services[0].name.font\""},
-        {"bad time of day", [](json& d) { d["services"][0]["rota"][1]["start"] = "25:00"; }, "\"services[0].rota[1].start\""},
-        {"overlapping rota", [](json& d) { d["services"][0]["rota"][0]["minutes"] = 800; }, "\"services[0].rota[0]\""},
-        {"Chinese in the default table", [](json& d) { d["services"][1]["name"] = "\u4e2d"; }, "\"services[1].name\""},
-        {"teletext row too long", [](json& d) { d["services"][0]["streams"][2]["pages"][0]["rows"][1] = std::string(41, 'x'); },
-         "\"services[0].streams[2].pages[0].rows[1]\""},
-        {"repeated PID", [](json& d) { d["services"][1]["streams"][0]["pid"] = 257; }, "\"services[1].streams[0].pid\""},
-        {"wrong type", [](json& d) { d["bits_per_second"] = "fast"; }, "\"bits_per_second\""},
+        { "missing top-level field", [](json& d) { d.erase("network_name"); }, "missing field \"network_name\"" },
+        { "unknown field", [](json& d) { d["services"][0]["colour"] = "red"; }, "unknown field \"services[0].colour\"" },
+        { "missing stream field", [](json& d) { d["services"][1]["streams"][0].erase("pid"); }, "\"services[1].streams[0].pid\"" },
+        { "unknown text field", [](json& d) { d["services"][0]["name"]["font"] = 1; }, "unknown field \"services[0].name.font\"" },
+        { "bad time of day", [](json& d) { d["services"][0]["rota"][1]["start"] = "25:00"; }, "\"services[0].rota[1].start\"" },
+        { "overlapping rota", [](json& d) { d["services"][0]["rota"][0]["minutes"] = 800; }, "\"services[0].rota[0]\"" },
+        { "Chinese in the default table", [](json& d) { d["services"][1]["name"] = "\u4e2d"; }, "\"services[1].name\"" },
+        { "teletext row too long", [](json& d) { d["services"][0]["streams"][2]["pages"][0]["rows"][1] = std::string(41, 'x'); },
+            "\"services[0].streams[2].pages[0].rows[1]\"" },
+        { "repeated PID", [](json& d) { d["services"][1]["streams"][0]["pid"] = 257; }, "\"services[1].streams[0].pid\"" },
+        { "wrong type", [](json& d) { d["bits_per_second"] = "fast"; }, "\"bits_per_second\"" },
         // Past what a signed 64-bit number holds: not to be read as -1, which lies within bounds.
-        {"offset past 64 bits", [](json& d) { d["local_time_offset_minutes"] = UINT64_MAX; }, "\"local_time_offset_minutes\""},
-        {"missing file", [](json& d) { d["services"][0]["streams"][0]["file"] = "nowhere.m2v"; }, "nowhere.m2v"},
-        {"rate below the streams'", [](json& d) { d["bits_per_second"] = 1000000; }, "\"bits_per_second\""},
-        {"not video", [](json& d) { d["services"][0]["streams"][0]["file"] = "clip.mp2"; }, "clip.mp2"},
+        { "offset past 64 bits", [](json& d) { d["local_time_offset_minutes"] = UINT64_MAX; }, "\"local_time_offset_minutes\"" },
+        { "missing file", [](json& d) { d["services"][0]["streams"][0]["file"] = "nowhere.m2v"; }, "nowhere.m2v" },
+        { "rate below the streams'", [](json& d) { d["bits_per_second"] = 1000000; }, "\"bits_per_second\"" },
+        { "not video", [](json& d) { d["services"][0]["streams"][0]["file"] = "clip.mp2"; }, "clip.mp2" },
     };
     for (const Case& c : cases) {
         json d = description();
@@ -533,7 +527,12 @@ TEST_F(MultiplexBuilderTest, RefusesADescriptionNamingTheFieldAtFault)
 // past U+10FFFF as a character no receiver has; the builder refuses each, in every table.
 TEST_F(MultiplexBuilderTest, RefusesMalformedUtf8InADescriptionMadeInCode)
 {
-    const char* malformed[] = { "A\xC0\x8A" "B", "A\xED\xA0\x80" "B", "A\xF4\x90\x80\x80" "B" };
+    const char* malformed[] = { "A\xC0\x8A"
+                                "B",
+        "A\xED\xA0\x80"
+        "B",
+        "A\xF4\x90\x80\x80"
+        "B" };
     const uint8_t selectors[] = { 0x00, 0x11, 0x14, 0x15 };
     std::string error;
     const auto parsed = parse_multiplex_description(description().dump(), error);
@@ -549,7 +548,8 @@ TEST_F(MultiplexBuilderTest, RefusesMalformedUtf8InADescriptionMadeInCode)
     }
     // The same description with a well-formed name is taken, so the refusal is the name's.
     MultiplexDescription d = *parsed;
-    d.services[0].name = { 0x11, "A\xE2\x80\x8A" "B" };
+    d.services[0].name = { 0x11, "A\xE2\x80\x8A"
+                                 "B" };
     EXPECT_TRUE(MultiplexBuilder::open(d, folder_.string(), error)) << error;
 }
 

@@ -1,8 +1,8 @@
 // The builder's codings against the standards' check values and an independent teletext library.
 
+#include "platform/chipfilters/Crc32.h"
 #include "world/broadcast/DvbTextWriter.h"
 #include "world/broadcast/Sections.h"
-#include "platform/chipfilters/Crc32.h"
 #include "world/broadcast/Teletext.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ TEST(Crc32Mpeg2, GivesTheCheckValueAndChecksAWholeSectionToZero)
     const char* check = "123456789";
     EXPECT_EQ(crc32_mpeg2(reinterpret_cast<const uint8_t*>(check), std::strlen(check)), 0x0376E6E7u);
 
-    Bytes section = pat_section(7, {{0, 0x10}, {101, 0x100}});
+    Bytes section = pat_section(7, { { 0, 0x10 }, { 101, 0x100 } });
     EXPECT_EQ(crc32_mpeg2(section.data(), section.size()), 0u);
     section[9] ^= 1;
     EXPECT_NE(crc32_mpeg2(section.data(), section.size()), 0u);
@@ -31,15 +31,15 @@ TEST(DvbText, EncodesEachTableOrRefuses)
         std::optional<Bytes> bytes;
     };
     const Case cases[] = {
-        {{0, "Caf\u00e9 \u00fc"}, Bytes{'C', 'a', 'f', 0xC2, 'e', ' ', 0xC8, 'u'}}, // mark before the letter
-        {{0x14, "\u4e2d\u8996"}, Bytes{0x14, 0x4E, 0x2D, 0x89, 0x96}},
-        {{0x11, "A"}, Bytes{0x11, 0x00, 'A'}},
-        {{0x15, "\u00e9"}, Bytes{0x15, 0xC3, 0xA9}},
-        {{0, ""}, Bytes{}},
-        {{0, "\u4e2d"}, std::nullopt},        // no Chinese in the default table
-        {{0x14, "\U0001F600"}, std::nullopt}, // beyond 16 bits
-        {{0x07, "x"}, std::nullopt},          // a table the builder does not write
-        {{0x15, "\xC3"}, std::nullopt},       // not UTF-8
+        { { 0, "Caf\u00e9 \u00fc" }, Bytes { 'C', 'a', 'f', 0xC2, 'e', ' ', 0xC8, 'u' } }, // mark before the letter
+        { { 0x14, "\u4e2d\u8996" }, Bytes { 0x14, 0x4E, 0x2D, 0x89, 0x96 } },
+        { { 0x11, "A" }, Bytes { 0x11, 0x00, 'A' } },
+        { { 0x15, "\u00e9" }, Bytes { 0x15, 0xC3, 0xA9 } },
+        { { 0, "" }, Bytes {} },
+        { { 0, "\u4e2d" }, std::nullopt },        // no Chinese in the default table
+        { { 0x14, "\U0001F600" }, std::nullopt }, // beyond 16 bits
+        { { 0x07, "x" }, std::nullopt },          // a table the builder does not write
+        { { 0x15, "\xC3" }, std::nullopt },       // not UTF-8
     };
     for (const Case& c : cases)
         EXPECT_EQ(encode_dvb_text(c.text), c.bytes) << c.text.text;
@@ -68,8 +68,8 @@ TEST(TeletextCoding, PacketEightThirtyCarriesTimeAndOffset)
     ASSERT_TRUE(vbi_decode_teletext_8301_local_time(&decoded, &seconds_east, packet.data()));
     EXPECT_EQ(decoded, utc);
     EXPECT_EQ(seconds_east, 8 * 3600);
-    EXPECT_EQ(vbi_unham8(packet[3]), 0);                     // initial page units
-    EXPECT_EQ(vbi_unham8(packet[4]), 0);                     // tens
+    EXPECT_EQ(vbi_unham8(packet[3]), 0);                                          // initial page units
+    EXPECT_EQ(vbi_unham8(packet[4]), 0);                                          // tens
     EXPECT_EQ(vbi_unham8(packet[6]) >> 3 | (vbi_unham8(packet[8]) >> 2) << 1, 1); // magazine 1
 }
 

@@ -1,5 +1,5 @@
-#include "platform/dshow/FfmpegPointers.h"
 #include "world/broadcast/tests/StreamDecoding.h"
+#include "platform/dshow/FfmpegPointers.h"
 
 #include <memory>
 

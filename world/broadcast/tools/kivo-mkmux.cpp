@@ -21,7 +21,7 @@ SYSTEMTIME system_time(int64_t unix_seconds, unsigned milliseconds)
     const int64_t days = unix_seconds / 86400;
     kivo::civil_from_days(days, year, month, day);
     const int64_t second_of_day = unix_seconds % 86400;
-    SYSTEMTIME time{};
+    SYSTEMTIME time {};
     time.wYear = static_cast<WORD>(year);
     time.wMonth = static_cast<WORD>(month);
     time.wDay = static_cast<WORD>(day);

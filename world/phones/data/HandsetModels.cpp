@@ -1,8 +1,8 @@
 #include "world/phones/data/HandsetModels.h"
 
+#include "platform/include/kernel/WideText.h"
 #include "world/phones/data/SampleTime.h"
 #include "world/phones/data/SharpModel.h"
-#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 

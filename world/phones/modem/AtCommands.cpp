@@ -1,12 +1,12 @@
 #include "world/phones/modem/AtCommands.h"
 
+#include "platform/bluetooth/BluetoothPeers.h"
+#include "platform/include/kernel/WideText.h"
+#include "world/phones/data/SharpModel.h"
 #include "world/phones/modem/AtCall.h"
 #include "world/phones/modem/AtMessages.h"
 #include "world/phones/modem/AtPhonebook.h"
 #include "world/phones/modem/AtText.h"
-#include "world/phones/data/SharpModel.h"
-#include "platform/bluetooth/BluetoothPeers.h"
-#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,10 +1,10 @@
 #include "world/phones/modem/AtMessages.h"
 
-#include "world/phones/modem/AtText.h"
 #include "libraries/gsm/HexText.h"
 #include "libraries/gsm/SmsPdu.h"
 #include "platform/include/kernel/WideText.h"
 #include "world/phones/data/MessagePlaces.h"
+#include "world/phones/modem/AtText.h"
 
 #include <algorithm>
 

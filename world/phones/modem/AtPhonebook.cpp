@@ -1,7 +1,7 @@
 #include "world/phones/modem/AtPhonebook.h"
 
-#include "world/phones/modem/AtText.h"
 #include "platform/include/kernel/WideText.h"
+#include "world/phones/modem/AtText.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "world/phones/obex/ObexServer.h"
 #include "platform/bluetooth/PhoneData.h"
 #include "platform/bluetooth/PhoneWorld.h"
+#include "world/phones/obex/ObexServer.h"
 
 #include <optional>
 #include <string>

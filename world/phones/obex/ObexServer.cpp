@@ -1,9 +1,9 @@
 #include "world/phones/obex/ObexServer.h"
 
 #include "libraries/obex/ObexHeaderWalk.h"
+#include "platform/include/kernel/WideText.h"
 #include "world/phones/obex/PbapPhonebook.h"
 #include "world/phones/obex/SharpStore.h"
-#include "platform/include/kernel/WideText.h"
 
 #include <algorithm>
 

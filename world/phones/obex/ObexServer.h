@@ -3,8 +3,8 @@
 #include "libraries/obex/ObexFrame.h"
 #include "libraries/obex/ObexHeader.h"
 #include "libraries/obex/ObexPacket.h"
-#include "world/phones/obex/ObexService.h"
 #include "platform/bluetooth/PhoneData.h"
+#include "world/phones/obex/ObexService.h"
 
 #include <cstdint>
 #include <map>

@@ -1,8 +1,8 @@
 #include "world/phones/obex/SharpStore.h"
 
 #include "libraries/obex/ObexHeader.h"
-#include "world/phones/vobject/SharpVObjects.h"
 #include "platform/include/kernel/WideText.h"
+#include "world/phones/vobject/SharpVObjects.h"
 
 #include <algorithm>
 #include <charconv>

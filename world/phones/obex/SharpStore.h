@@ -1,8 +1,8 @@
 #pragma once
 
 #include "libraries/obex/ObexFrame.h"
-#include "world/phones/obex/ObexServer.h"
 #include "world/phones/data/SharpModel.h"
+#include "world/phones/obex/ObexServer.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,8 +1,8 @@
 #include "world/phones/syncml/SyncmlSession.h"
 
 #include "libraries/vobject/SyncmlItems.h"
-#include "world/phones/syncml/SyncmlWbxml.h"
 #include "platform/include/kernel/WideText.h"
+#include "world/phones/syncml/SyncmlWbxml.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,7 +1,7 @@
 #include "world/phones/syncml/SyncmlWbxml.h"
 
-#include "world/phones/syncml/SyncmlCodePages.h"
 #include "platform/include/kernel/Utf8.h"
+#include "world/phones/syncml/SyncmlCodePages.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,8 +1,8 @@
 #include "platform/kernel/tests/TestDevice.h"
 
-#include "world/phones/data/LgStore.h"
 #include "world/phones/PhoneTextForm.h"
 #include "world/phones/SimulatedPhones.h"
+#include "world/phones/data/LgStore.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // A phone linked to the device with its link switched to OBEX and a scripted service bound to its
 // SyncML Target: what the tests of the phone's OBEX services write requests to and read back.
 
+#include "libraries/obex/ObexPacket.h"
 #include "platform/kernel/Device.h"
 #include "platform/kernel/tests/TestDevice.h"
-#include "libraries/obex/ObexPacket.h"
-#include "world/phones/obex/ScriptedObexService.h"
 #include "world/phones/SimulatedPhones.h"
+#include "world/phones/obex/ScriptedObexService.h"
 #include "world/phones/tests/TestBytes.h"
 
 #include <gtest/gtest.h>

@@ -1,15 +1,15 @@
 #include "platform/kernel/tests/TestDevice.h"
 
 #include "libraries/gsm/HexText.h"
+#include "libraries/gsm/SmsPdu.h"
 #include "libraries/obex/ObexFrame.h"
 #include "libraries/obex/ObexHeaderWalk.h"
 #include "libraries/obex/ObexPacket.h"
+#include "platform/include/kernel/WideText.h"
 #include "world/phones/PhoneLink.h"
 #include "world/phones/SimulatedPhones.h"
-#include "libraries/gsm/SmsPdu.h"
-#include "world/phones/tests/TestBytes.h"
-#include "platform/include/kernel/WideText.h"
 #include "world/phones/data/MessagePlaces.h"
+#include "world/phones/tests/TestBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -296,8 +296,7 @@ TEST_F(PhoneLinkTest, TheMessageReferenceIsThePhonesOwnCounter)
         EXPECT_EQ(exchange("AT+CMGS=23\r"), "\r\n> ");
         answers.push_back(exchange(*pdu));
     }
-    EXPECT_EQ(answers, (std::vector<std::string> { "\r\n+CMGS: 1\r\n\r\nOK\r\n", "\r\n+CMGS: 2\r\n\r\nOK\r\n",
-                           "\r\n+CMGS: 3\r\n\r\nOK\r\n" }));
+    EXPECT_EQ(answers, (std::vector<std::string> { "\r\n+CMGS: 1\r\n\r\nOK\r\n", "\r\n+CMGS: 2\r\n\r\nOK\r\n", "\r\n+CMGS: 3\r\n\r\nOK\r\n" }));
     EXPECT_EQ(phones().phone(sharp)->message_reference, 3);
     for (int reference = 4; reference <= 255; ++reference) {
         exchange("AT+CMGS=23\r");

@@ -1,6 +1,6 @@
-#include "world/phones/data/HandsetModels.h"
 #include "world/phones/PhoneTextForm.h"
 #include "world/phones/SimulatedPhones.h"
+#include "world/phones/data/HandsetModels.h"
 
 #include <gtest/gtest.h>
 
@@ -88,11 +88,11 @@ TEST(PhoneTextForm, DamagedLinesAreSkippedAndCountedAndTheRestKept)
         "file\trelative\t1\t2026-01-01 00:00:00",
         "file\t/big\t-1\t2026-01-01 00:00:00",
         "file\t/huge\t999999999\t2026-01-01 00:00:00",
-        "folder\t/Video\t2026-01-01 00:00:00",          // exists already
-        "sms\tin\t1\t2026-01-01 00:00:00\t1\t\xC3\x28", // not UTF-8
-        "sms\tin\t1\t2026-01-01 00:00:00\t1\thi\tdeleted=1",      // every part of a whole message
-        "sms\tsent\t1\t2026-01-01 00:00:00\t1\thi\tunread",       // a sent message is never unread
-        "sms\tin\t1\t2026-01-01 00:00:00\t1\thi\tread",           // no such word
+        "folder\t/Video\t2026-01-01 00:00:00",               // exists already
+        "sms\tin\t1\t2026-01-01 00:00:00\t1\t\xC3\x28",      // not UTF-8
+        "sms\tin\t1\t2026-01-01 00:00:00\t1\thi\tdeleted=1", // every part of a whole message
+        "sms\tsent\t1\t2026-01-01 00:00:00\t1\thi\tunread",  // a sent message is never unread
+        "sms\tin\t1\t2026-01-01 00:00:00\t1\thi\tread",      // no such word
     };
     for (auto line : damaged) {
         SCOPED_TRACE(std::string(line));

@@ -1,14 +1,14 @@
 #include "platform/kernel/tests/TestDevice.h"
 
-#include "platform/kernel/HostFiles.h"
 #include "libraries/obex/ObexFrame.h"
 #include "libraries/obex/ObexHeaderWalk.h"
 #include "libraries/obex/ObexPacket.h"
+#include "platform/include/kernel/WideText.h"
+#include "platform/kernel/HostFiles.h"
 #include "world/phones/PhoneTextForm.h"
+#include "world/phones/SimulatedPhones.h"
 #include "world/phones/obex/SharpStore.h"
 #include "world/phones/vobject/SharpVObjects.h"
-#include "world/phones/SimulatedPhones.h"
-#include "platform/include/kernel/WideText.h"
 
 #include <gtest/gtest.h>
 
@@ -536,8 +536,10 @@ TEST(SharpVObjectsTest, LongValuesGoFoldedInLinesOf76AndReadBackWhole)
         ASSERT_TRUE(fields) << text;
         for (auto& field : contact.fields) {
             auto found = std::find_if(fields->begin(), fields->end(), [&](const ContactField& read) { return read.type == field.type; });
-            ASSERT_NE(found, fields->end()) << field.type << "\n" << text;
-            EXPECT_TRUE(found->text == field.text) << field.type << "\n" << text;
+            ASSERT_NE(found, fields->end()) << field.type << "\n"
+                                            << text;
+            EXPECT_TRUE(found->text == field.text) << field.type << "\n"
+                                                   << text;
         }
     }
     // The older dialect's name: 42 characters of name and parameters, then ten "=E5=BC=B5"; the

@@ -1,9 +1,9 @@
 #include "platform/kernel/tests/TestDevice.h"
 
+#include "platform/include/kernel/WideText.h"
 #include "platform/kernel/HostFiles.h"
 #include "world/phones/PhoneTextForm.h"
 #include "world/phones/SimulatedPhones.h"
-#include "platform/include/kernel/WideText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "world/phones/data/HandsetModels.h"
 #include "world/phones/PhoneTextForm.h"
+#include "world/phones/data/HandsetModels.h"
 
 #include <gtest/gtest.h>
 

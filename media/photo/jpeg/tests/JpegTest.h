@@ -4,9 +4,9 @@
 // decoder core run over bytes in memory, djpeg's references read back in RGB565, and small tools
 // to find and change a JPEG's segments.
 
-#include "platform/kernel/HostFiles.h"
 #include "media/photo/jpeg/JpegDecoder.h"
 #include "media/photo/jpeg/JpegOutRgb565.h"
+#include "platform/kernel/HostFiles.h"
 
 #include <gtest/gtest.h>
 

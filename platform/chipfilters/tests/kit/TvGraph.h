@@ -6,8 +6,8 @@
 // with real filters or stand-ins; the DVB-T engine's tests check the engine's own wiring against
 // the same table.
 
-#include "platform/include/com/ComApi.h"
 #include "platform/com/ComRef.h"
+#include "platform/include/com/ComApi.h"
 #include "platform/include/dshow/DShowApi.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 
 #include "platform/kernel/tests/TestDevice.h"
 
-#include "platform/gdi/Colour.h"
 #include "platform/drivers/FrameBuffer.h"
+#include "platform/gdi/Colour.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/include/platform.h"
 

@@ -1,6 +1,6 @@
-#include "world/phones/data/HandsetModels.h"
 #include "libraries/obex/ObexFrame.h"
 #include "libraries/obex/ObexHeaderWalk.h"
+#include "world/phones/data/HandsetModels.h"
 #include "world/phones/obex/ObexServer.h"
 #include "world/phones/syncml/SyncmlService.h"
 #include "world/phones/syncml/SyncmlWbxml.h"

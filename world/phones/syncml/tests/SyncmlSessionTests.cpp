@@ -1,9 +1,9 @@
-#include "world/phones/data/HandsetModels.h"
 #include "libraries/vobject/SyncmlItems.h"
+#include "platform/include/kernel/WideText.h"
+#include "world/phones/data/HandsetModels.h"
 #include "world/phones/syncml/SyncmlSession.h"
 #include "world/phones/syncml/SyncmlStores.h"
 #include "world/phones/syncml/SyncmlWbxml.h"
-#include "platform/include/kernel/WideText.h"
 
 #include <gtest/gtest.h>
 

@@ -281,7 +281,10 @@ TEST(SyncmlWbxml, AnEntityOfASurrogateReadsAsTheReplacementCharacter)
     auto package = cat({ syncml11_head,
         elem(0x2D, elem(0x2C, elem(0x31, cat({ str_i("a"), { 0x02, 0x83, 0xB0, 0x00 }, str_i("b"), { 0x02, 0x81, 0x69 } })))) });
     std::string xml = xml_or_error(package);
-    EXPECT_NE(xml.find("a\xEF\xBF\xBD" "b\xC3\xA9"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("a\xEF\xBF\xBD"
+                       "b\xC3\xA9"),
+        std::string::npos)
+        << xml;
     EXPECT_EQ(xml.find("\xED\xA0\x80"), std::string::npos);
 }
 
