@@ -2,13 +2,10 @@
 
 #include "libraries/skinkit/SkinkitState.h"
 
-#include "kitbase/AnsiText.h"
-#include "kitbase/IniDocument.h"
-#include "kitbase/Kitbase.h"
+#include "libraries/skinkit/SkinIni.h"
 #include "platform/include/program_services.h"
 
-#include <cstdlib>
-#include <memory>
+#include <algorithm>
 
 namespace skinkit {
 
@@ -21,28 +18,28 @@ constexpr const char16_t* click_file = u"touch.wav";
 
 kivo::ProcessLocal<ProcessState> s_state;
 
+// A name in the ANSI code page, as the file holds it; empty when it cannot be converted.
 std::string ansi(std::u16string_view text)
 {
-    std::u16string terminated(text);
-    std::unique_ptr<char[]> converted(WideChar2ANSI(terminated.c_str()));
-    return converted ? converted.get() : std::string();
+    int length = text.empty() ? 0 : WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    if (length <= 0)
+        return {};
+    std::string converted(static_cast<size_t>(length), '\0');
+    if (WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), converted.data(), length, nullptr, nullptr) != length)
+        return {};
+    return converted;
 }
 
-std::u16string wide(const std::string& text)
+// A name or value of the file in its code page: the ANSI one, or UTF-8 in a file that begins with
+// the UTF-8 mark, which holds text the ANSI code page cannot. It ends at a zero byte.
+std::u16string wide(const std::string& text, UINT codePage = CP_ACP)
 {
-    std::unique_ptr<WCHAR[]> converted(ANSI2WideChar(text.c_str()));
-    return converted ? converted.get() : std::u16string();
-}
-
-// A value of a file in UTF-8 (one that begins with the UTF-8 mark), which holds text the ANSI
-// code page cannot.
-std::u16string wide_utf8(const std::string& text)
-{
-    int length = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    int length = MultiByteToWideChar(codePage, 0, text.c_str(), -1, nullptr, 0);
     if (length <= 1)
         return {};
     std::u16string converted(static_cast<size_t>(length), u'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, converted.data(), length);
+    if (MultiByteToWideChar(codePage, 0, text.c_str(), -1, converted.data(), length) != length)
+        return {};
     converted.pop_back();
     return converted;
 }
@@ -98,16 +95,12 @@ ProcessState& state()
 
 SkinFile::SkinFile(const WCHAR* path)
 {
-    IniDocument::Records records;
-    if (!path || !IniDocument::Load(ansi(path), records))
+    auto file = SkinIni::read(path);
+    if (!file)
         return;
     m_readable = true;
-    bool utf8 = IniDocument::HoldsUtf8(records);
-    for (auto& record : records) {
-        if (record.commented != ' ' || record.key.empty())
-            continue;
-        m_entries.push_back({ record.section, record.key, utf8 ? wide_utf8(record.value) : wide(record.value) });
-    }
+    for (auto& key : file->keys())
+        m_entries.push_back({ key.section, key.key, wide(key.value, file->utf8() ? CP_UTF8 : CP_ACP) });
 }
 
 const SkinFile::Entry* SkinFile::find(std::u16string_view section, std::u16string_view key) const
@@ -115,7 +108,7 @@ const SkinFile::Entry* SkinFile::find(std::u16string_view section, std::u16strin
     std::string wanted_section = ansi(section);
     std::string wanted_key = ansi(key);
     for (auto& entry : m_entries) {
-        if (kitbase::names_equal_ignoring_case(entry.section, wanted_section) && kitbase::names_equal_ignoring_case(entry.key, wanted_key))
+        if (SkinIni::same_name(entry.section, wanted_section) && SkinIni::same_name(entry.key, wanted_key))
             return &entry;
     }
     return nullptr;
@@ -169,7 +162,7 @@ std::vector<std::pair<std::u16string, std::u16string>> SkinFile::section(std::u1
     std::string wanted = ansi(section);
     std::vector<std::pair<std::u16string, std::u16string>> result;
     for (auto& entry : m_entries) {
-        if (kitbase::names_equal_ignoring_case(entry.section, wanted))
+        if (SkinIni::same_name(entry.section, wanted))
             result.emplace_back(wide(entry.key), entry.value);
     }
     return result;
