@@ -9,7 +9,7 @@
 #include "libraries/skinkit/SkinIni.h"
 #include "libraries/skinkit/SkinkitState.h"
 #include "phone/skin/PhoneSkinTree.h"
-#include "platform/kernel/WideText.h"
+#include "platform/include/kernel/WideText.h"
 #include "platform/storage/CodePages.h"
 
 #include <memory>
