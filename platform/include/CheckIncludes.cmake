@@ -8,6 +8,10 @@ cmake_minimum_required(VERSION 3.25)
 #   the device (the simulator, a program's runner, a test that runs a device with its world around
 #   it), nor the outside libraries, the programs outside the suite or the system, which stand on
 #   the layer. The platform's own tests run a device with all of that around it, and may;
+# - the outside libraries (libraries/) stand on the platform and on each other alone, as on the
+#   device, where the suite's code loads or links them but they know nothing of it; the programs
+#   outside the suite (programs/) likewise, but for the home screen's notification messages
+#   (shell/notify), which every program on the device speaks;
 # - the public headers (platform/include) include only each other, so that whoever reaches one
 #   reaches nothing of the stand-ins' insides through it;
 # - the system's code reaches the layer only through platform/include (and the outside libraries
@@ -18,6 +22,8 @@ cmake_minimum_required(VERSION 3.25)
 set(system_folders support shell kitbase phone companions handsets syncml dvbt tv player media)
 set(above_the_platform libraries programs world ${system_folders})
 list(JOIN above_the_platform "|" above_the_platform)
+set(above_the_libraries world ${system_folders})
+list(JOIN above_the_libraries "|" above_the_libraries)
 set(drivers_of_a_device "/tests/" "Run\\.cpp$" "/main\\.cpp$" "Install\\.cpp$" "^phone/skin/")
 
 file(GLOB top_entries RELATIVE ${TOP} ${TOP}/*)
@@ -58,6 +64,9 @@ foreach(source IN LISTS sources)
             list(APPEND faults "${source}: \"${included}\" is not a path from the top folder")
         elseif(top_folder STREQUAL "platform" AND NOT source MATCHES "/tests/" AND included MATCHES "^(${above_the_platform})/")
             list(APPEND faults "${source}: the platform includes \"${included}\" from above it")
+        elseif((top_folder STREQUAL "libraries" OR (top_folder STREQUAL "programs" AND NOT included MATCHES "^shell/notify/"))
+               AND NOT source MATCHES "/tests/" AND included MATCHES "^(${above_the_libraries})/")
+            list(APPEND faults "${source}: an outside library or program includes \"${included}\" of the system or the world")
         elseif(source MATCHES "^platform/include/.*\\.h$" AND NOT included MATCHES "^platform/include/")
             list(APPEND faults "${source}: a public header includes the layer's insides \"${included}\"")
         elseif(system_code AND included MATCHES "^platform/" AND NOT included MATCHES "^platform/include/")
