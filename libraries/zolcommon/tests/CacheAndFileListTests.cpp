@@ -142,8 +142,9 @@ TEST_F(PhonebookCacheTest, APowerCutAtAnyStepOfAnAppendLeavesTheRecordsBeforeItO
             *device, { cache },
             [&] {
                 DeleteFile(cache);
-                if (made_before)
+                if (made_before) {
                     ASSERT_NE(ZOLWriteMemoeyEntryToFile(cache, first.get(), &offset), 0);
+                }
                 before = cache_bytes();
             },
             [&] { return ZOLWriteMemoeyEntryToFile(cache, added.get(), &offset) != 0; },
