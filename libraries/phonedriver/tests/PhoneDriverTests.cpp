@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace kivo;
@@ -45,10 +46,13 @@ TEST_F(PhoneDriverTest, AnAtTableKeepsTheWordsInOrderNulPaddedAndCut)
 {
     ReplyTable table = MakeAtReplyTable({ "AT\r", "AT+DDLW", "OK", "a word longer than nineteen bytes" });
     ASSERT_EQ(table.count, 4);
-    EXPECT_EQ(std::string(table.entries[0].type, 20), std::string("AT\r") + std::string(17, '\0'));
+    // Each word's whole field: the word, then zero bytes to its end.
+    const char first[20] = "AT\r";
+    const char cut[20] = "a word longer than ";
+    EXPECT_EQ(std::string_view(table.entries[0].type, 20), std::string_view(first, 20));
     EXPECT_STREQ(table.entries[1].type, "AT+DDLW");
     EXPECT_STREQ(table.entries[2].type, "OK");
-    EXPECT_EQ(std::string(table.entries[3].type, 20), std::string("a word longer than ") + '\0');
+    EXPECT_EQ(std::string_view(table.entries[3].type, 20), std::string_view(cut, 20));
     // The room after the last entry stays empty.
     EXPECT_EQ(table.entries[4].type[0], 0);
 }
