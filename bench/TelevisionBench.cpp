@@ -347,3 +347,60 @@ static void TelevisionPlaybackAgainstFfmpeg(benchmark::State& state)
     state.counters["sound_playing"] = device.sound_playing ? 1 : 0;
 }
 BENCHMARK(TelevisionPlaybackAgainstFfmpeg)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+namespace {
+
+// A 720 × 480 picture with gradients and edges in every plane, as a decoder hands one over.
+VideoPicture bench_picture()
+{
+    constexpr int width = 720, height = 480;
+    std::vector<uint8_t> i420(VideoPicture::i420_size(width, height));
+    uint8_t* y = i420.data();
+    uint8_t* u = y + width * height;
+    uint8_t* v = u + (width / 2) * (height / 2);
+    for (int row = 0; row < height; ++row) {
+        for (int x = 0; x < width; ++x)
+            y[row * width + x] = uint8_t(16 + (x * 3 + row * 5 + ((x / 24 + row / 24) % 2) * 60) % 220);
+    }
+    for (int row = 0; row < height / 2; ++row) {
+        for (int x = 0; x < width / 2; ++x) {
+            u[row * (width / 2) + x] = uint8_t(16 + (x * 7 + row) % 225);
+            v[row * (width / 2) + x] = uint8_t(16 + (x + row * 3) % 225);
+        }
+    }
+    return *VideoPicture::from_i420(i420, width, height);
+}
+
+} // namespace
+
+// One picture onto the screen as the video renderer draws it (scaled bilinear to 408 × 272 and
+// converted to RGB565 beside black bars), against libswscale scaling the same picture bilinear to
+// RGB565 at that size in one call, which is what the reference above does for each picture.
+static void TvPictureOntoTheScreen(benchmark::State& state)
+{
+    const VideoPicture picture = bench_picture();
+    VideoScaler scaler;
+    std::vector<uint16_t> screen;
+    for (auto _ : state) {
+        scaler.draw(picture, { 0, 0, 480, 272 }, screen);
+        benchmark::DoNotOptimize(screen.data());
+    }
+}
+BENCHMARK(TvPictureOntoTheScreen)->Unit(benchmark::kMicrosecond);
+
+static void TvPictureOntoTheScreenBySwscale(benchmark::State& state)
+{
+    const VideoPicture picture = bench_picture();
+    SwsContext* scaler = sws_getContext(720, 480, AV_PIX_FMT_YUV420P, 408, 272, AV_PIX_FMT_RGB565, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    std::vector<uint16_t> screen(480 * 272);
+    const uint8_t* const source[] = { picture.y(), picture.u(), picture.v() };
+    const int source_strides[] = { 720, 360, 360 };
+    uint8_t* const planes[] = { reinterpret_cast<uint8_t*>(screen.data() + 36) };
+    const int strides[] = { 480 * 2 };
+    for (auto _ : state) {
+        sws_scale(scaler, source, source_strides, 0, 480, planes, strides);
+        benchmark::DoNotOptimize(screen.data());
+    }
+    sws_freeContext(scaler);
+}
+BENCHMARK(TvPictureOntoTheScreenBySwscale)->Unit(benchmark::kMicrosecond);

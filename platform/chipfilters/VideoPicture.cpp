@@ -76,54 +76,75 @@ static_assert([] {
     return true;
 }());
 
-// One row of YUV 4:4:4 into RGB565, each channel rounded, not dithered. Integer arithmetic only, so
-// every build and host gives the same pixels.
-#define KIVO_YUV444_ROW_TO_RGB565                                                             \
-    for (int x = 0; x < width; ++x) {                                                         \
-        const int32_t y = (int32_t(y_row[x]) - 16) * y_factor + 32768;                        \
-        const int32_t u = int32_t(u_row[x]) - 128;                                            \
-        const int32_t v = int32_t(v_row[x]) - 128;                                            \
-        const int32_t r = clamp_byte((y + r_from_v * v) >> 16);                               \
-        const int32_t g = clamp_byte((y - g_from_u * u - g_from_v * v) >> 16);                \
-        const int32_t b = clamp_byte((y + b_from_u * u) >> 16);                               \
-        out[x] = uint16_t(to_levels(r, 31) << 11 | to_levels(g, 63) << 5 | to_levels(b, 31)); \
-    }
-
-// The loop runs for every pixel of every picture shown: g++ vectorises it with its full cost model,
-// and on x86-64 it is built a second time for AVX2, taken when the host has it (chosen here, not by
-// an ifunc, which a sanitizer's runtime cannot take before it is set up).
+// A picture at the size it shows at is converted two rows at a time, the rows that share one row
+// of chroma (4:2:0): each chroma sample's three terms are worked out once, for the two pixels of
+// each row beside it, and each pixel then adds its own luma. Each channel is rounded, not
+// dithered; integer arithmetic only, so every build and host gives the same pixels.
+// The loops run for every pixel of every picture shown: g++ vectorises them with its full cost
+// model, and on x86-64 they are built a second time for AVX2, taken when the host has it (chosen
+// here, not by an ifunc, which a sanitizer's runtime cannot take before it is set up).
 #if defined(__GNUC__) && !defined(__clang__)
 #    define KIVO_VECTORISED __attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic")))
 #else
 #    define KIVO_VECTORISED
 #endif
 
-KIVO_VECTORISED void yuv444_row_to_rgb565_plain(const uint8_t* __restrict y_row, const uint8_t* __restrict u_row,
-    const uint8_t* __restrict v_row, uint16_t* __restrict out, int width) {
-    KIVO_YUV444_ROW_TO_RGB565
+KIVO_VECTORISED [[gnu::always_inline]] inline void convert_row_pair(const uint8_t* __restrict u_row, const uint8_t* __restrict v_row,
+    int32_t* __restrict red, int32_t* __restrict green, int32_t* __restrict blue, const uint8_t* __restrict y_rows[2],
+    uint16_t* __restrict out_rows[2], int rows, int width)
+{
+    const int chroma_width = (width + 1) / 2;
+    for (int x = 0; x < chroma_width; ++x) {
+        const int32_t u = int32_t(u_row[x]) - 128;
+        const int32_t v = int32_t(v_row[x]) - 128;
+        red[2 * x] = red[2 * x + 1] = r_from_v * v;
+        green[2 * x] = green[2 * x + 1] = -g_from_u * u - g_from_v * v;
+        blue[2 * x] = blue[2 * x + 1] = b_from_u * u;
+    }
+    for (int row = 0; row < rows; ++row) {
+        const uint8_t* __restrict y_row = y_rows[row];
+        uint16_t* __restrict out = out_rows[row];
+        for (int x = 0; x < width; ++x) {
+            const int32_t y = (int32_t(y_row[x]) - 16) * y_factor + 32768;
+            const int32_t r = clamp_byte((y + red[x]) >> 16);
+            const int32_t g = clamp_byte((y + green[x]) >> 16);
+            const int32_t b = clamp_byte((y + blue[x]) >> 16);
+            out[x] = uint16_t(to_levels(r, 31) << 11 | to_levels(g, 63) << 5 | to_levels(b, 31));
+        }
+    }
+}
+
+KIVO_VECTORISED void convert_row_pair_plain(const uint8_t* u_row, const uint8_t* v_row, int32_t* terms, size_t paired,
+    const uint8_t* y_rows[2], uint16_t* out_rows[2], int rows, int width)
+{
+    convert_row_pair(u_row, v_row, terms, terms + paired, terms + 2 * paired, y_rows, out_rows, rows, width);
 }
 
 #if defined(__GNUC__) && defined(__x86_64__)
-KIVO_VECTORISED __attribute__((target("avx2"))) void yuv444_row_to_rgb565_avx2(const uint8_t* __restrict y_row,
-    const uint8_t* __restrict u_row, const uint8_t* __restrict v_row, uint16_t* __restrict out, int width)
+KIVO_VECTORISED __attribute__((target("avx2"))) void convert_row_pair_avx2(const uint8_t* u_row, const uint8_t* v_row,
+    int32_t* terms, size_t paired, const uint8_t* y_rows[2], uint16_t* out_rows[2], int rows, int width)
 {
-    KIVO_YUV444_ROW_TO_RGB565
+    convert_row_pair(u_row, v_row, terms, terms + paired, terms + 2 * paired, y_rows, out_rows, rows, width);
 }
 #endif
 
-void yuv444_row_to_rgb565(const uint8_t* y_row, const uint8_t* u_row, const uint8_t* v_row, uint16_t* out, int width)
+// Converts the rows of one chroma row (two, or the last one of an odd height) into RGB565;
+// `terms` is the memory of the chroma's terms, kept from row to row.
+void yuv420_rows_to_rgb565(const uint8_t* u_row, const uint8_t* v_row, std::vector<int32_t>& terms, const uint8_t* y_rows[2],
+    uint16_t* out_rows[2], int rows, int width)
 {
+    const size_t paired = size_t(width + 1) / 2 * 2;
+    terms.resize(3 * paired);
 #if defined(__GNUC__) && defined(__x86_64__)
     static const bool avx2 = __builtin_cpu_supports("avx2");
     if (avx2) {
-        yuv444_row_to_rgb565_avx2(y_row, u_row, v_row, out, width);
+        convert_row_pair_avx2(u_row, v_row, terms.data(), paired, y_rows, out_rows, rows, width);
         return;
     }
 #endif
-    yuv444_row_to_rgb565_plain(y_row, u_row, v_row, out, width);
+    convert_row_pair_plain(u_row, v_row, terms.data(), paired, y_rows, out_rows, rows, width);
 }
 
-#undef KIVO_YUV444_ROW_TO_RGB565
 #undef KIVO_VECTORISED
 
 } // namespace
@@ -283,32 +304,44 @@ bool VideoScaler::draw(const VideoPicture& picture, const RECT& target, std::vec
 
     const int fitted_width = width_of(fitted);
     const int fitted_height = height_of(fitted);
-    // Scaled at the fitted size with every pixel's own chroma (4:4:4), then converted to RGB565
-    // here, rounded: the scaler's own RGB565 output dithers and shares chroma between pairs, and
-    // its exact path to RGB is many times slower than scaling and converting apart.
-    m_to_screen = scaling_context(m_to_screen, picture.width(), picture.height(), fitted_width, fitted_height, AV_PIX_FMT_YUV444P, screen_flags);
+    // Scaled at the fitted size, still 4:2:0, then converted to RGB565 here, rounded: the
+    // scaler's own RGB565 output dithers, and its exact path to RGB is many times slower than
+    // scaling and converting apart.
+    m_to_screen = scaling_context(m_to_screen, picture.width(), picture.height(), fitted_width, fitted_height, AV_PIX_FMT_YUV420P, screen_flags);
     if (!m_to_screen)
         return all_black();
     // Rows of a multiple of 32 bytes and one spare row, whatever the scaler writes past a row.
-    const int stride = (fitted_width + 31) / 32 * 32;
-    const size_t plane = size_t(stride) * (fitted_height + 1);
-    m_fitted.resize(3 * plane);
+    const int chroma_width = (fitted_width + 1) / 2;
+    const int chroma_height = (fitted_height + 1) / 2;
+    const int luma_stride = (fitted_width + 31) / 32 * 32;
+    const int chroma_stride = (chroma_width + 31) / 32 * 32;
+    const size_t luma_plane = size_t(luma_stride) * (fitted_height + 1);
+    const size_t chroma_plane = size_t(chroma_stride) * (chroma_height + 1);
+    m_fitted.resize(luma_plane + 2 * chroma_plane);
     const uint8_t* const source[] = { picture.y(), picture.u(), picture.v() };
     const int source_strides[] = { picture.width(), picture.chroma_width(), picture.chroma_width() };
-    uint8_t* const destination[] = { m_fitted.data(), m_fitted.data() + plane, m_fitted.data() + 2 * plane };
-    const int destination_strides[] = { stride, stride, stride };
+    uint8_t* const destination[] = { m_fitted.data(), m_fitted.data() + luma_plane, m_fitted.data() + luma_plane + chroma_plane };
+    const int destination_strides[] = { luma_stride, chroma_stride, chroma_stride };
     if (sws_scale(m_to_screen, source, source_strides, 0, picture.height(), destination, destination_strides) != fitted_height)
         return all_black();
 
     constexpr size_t pixel = sizeof(uint16_t);
     uint16_t* const pixels = screen.data();
     std::memset(pixels, 0, size_t(fitted.top) * FrameBuffer::width * pixel);
-    for (int y = 0; y < fitted_height; ++y) {
-        uint16_t* row = pixels + size_t(fitted.top + y) * FrameBuffer::width;
-        std::memset(row, 0, size_t(fitted.left) * pixel);
-        const size_t at = size_t(y) * stride;
-        yuv444_row_to_rgb565(destination[0] + at, destination[1] + at, destination[2] + at, row + fitted.left, fitted_width);
-        std::memset(row + fitted.right, 0, size_t(FrameBuffer::width - fitted.right) * pixel);
+    for (int chroma_row = 0; chroma_row < chroma_height; ++chroma_row) {
+        const int first = 2 * chroma_row;
+        const int rows = std::min(2, fitted_height - first);
+        const uint8_t* y_rows[2] = {};
+        uint16_t* out_rows[2] = {};
+        for (int row = 0; row < rows; ++row) {
+            uint16_t* line = pixels + size_t(fitted.top + first + row) * FrameBuffer::width;
+            std::memset(line, 0, size_t(fitted.left) * pixel);
+            std::memset(line + fitted.right, 0, size_t(FrameBuffer::width - fitted.right) * pixel);
+            y_rows[row] = destination[0] + size_t(first + row) * luma_stride;
+            out_rows[row] = line + fitted.left;
+        }
+        const size_t at = size_t(chroma_row) * chroma_stride;
+        yuv420_rows_to_rgb565(destination[1] + at, destination[2] + at, m_chroma_terms, y_rows, out_rows, rows, fitted_width);
     }
     std::memset(pixels + size_t(fitted.bottom) * FrameBuffer::width, 0, size_t(FrameBuffer::height - fitted.bottom) * FrameBuffer::width * pixel);
     return true;

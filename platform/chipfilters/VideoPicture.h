@@ -115,9 +115,11 @@ public:
 private:
     SwsContext* m_to_screen = nullptr;
     SwsContext* m_to_preview = nullptr;
-    // The fitted picture in 8-bit RGB before it is packed onto the screen: rows padded, so
-    // nothing the scaler writes can reach past it.
+    // The fitted picture, still YUV 4:2:0, before it is converted onto the screen: rows padded,
+    // so nothing the scaler writes can reach past it.
     std::vector<uint8_t> m_fitted;
+    // Each chroma sample's terms of red, green and blue for the row being converted.
+    std::vector<int32_t> m_chroma_terms;
     // A preview before it goes into the caller's buffer, for the same reason.
     VideoPicture m_preview;
 };
