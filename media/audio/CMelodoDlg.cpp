@@ -4,6 +4,7 @@
 #include "media/audio/WaveDriver.h"
 #include "platform/include/SectionLock.h"
 #include "shell/notify/KivoNotify.h"
+#include "support/BitmapSource.h"
 #include "support/CAppUtil.h"
 #include "support/DAPI.h"
 
@@ -197,17 +198,6 @@ void CMelodoDlg::DrawTitleArtist(const _tag_AUDIO_INFO& info, BOOL full)
     ++m_nScrollTick;
 }
 
-void CMelodoDlg::draw_digit(int place, int digit)
-{
-    if (digit == m_nDigits[place])
-        return;
-    m_nDigits[place] = digit;
-    if (digit < 0 || digit > 9)
-        return;
-    restore_background(digit_x[place], time_y, digit_width, digit_height);
-    CAppUtil().DrawBitmapTransparent(this, digit_x[place], time_y, &m_Digits[digit], CAppUtil::transparent_key);
-}
-
 void CMelodoDlg::DrawTime(int seconds)
 {
     int hours_tens = seconds / 36000;
@@ -219,10 +209,48 @@ void CMelodoDlg::DrawTime(int seconds)
         seconds % 60 / 10,
         seconds % 60 % 10,
     };
-    for (int place = 0; place < 6; ++place)
-        draw_digit(place, digits[place]);
+    // The clock redraws every second: one window context and one memory context serve the whole
+    // time, the background and the pictures selected into the memory context in turn.
+    CDC* window = GetDC();
+    if (!window)
+        return;
+    if (!window->m_hDC) {
+        ReleaseDC(window);
+        return;
+    }
+    CDC memory;
+    memory.CreateCompatibleDC(window);
+    CBitmap* original = nullptr;
+    auto select = [&](CBitmap& bitmap) {
+        CBitmap* previous = memory.SelectObject(&bitmap);
+        if (!original)
+            original = previous;
+    };
+    auto draw_picture = [&](CBitmap& picture, int x) {
+        if (!support_painting::has_picture(&picture))
+            return;
+        SIZE size = support_painting::size_of(picture);
+        select(picture);
+        window->TransparentImage(x, time_y, size.cx, size.cy, &memory, 0, 0, size.cx, size.cy, CAppUtil::transparent_key);
+    };
+    for (int place = 0; place < 6; ++place) {
+        int digit = digits[place];
+        if (digit == m_nDigits[place])
+            continue;
+        m_nDigits[place] = digit;
+        if (digit < 0 || digit > 9)
+            continue;
+        if (support_painting::has_picture(&m_Background)) {
+            select(m_Background);
+            window->BitBlt(digit_x[place], time_y, digit_width, digit_height, &memory, digit_x[place], time_y, SRCCOPY);
+        }
+        draw_picture(m_Digits[digit], digit_x[place]);
+    }
     for (int x : colon_x)
-        CAppUtil().DrawBitmapTransparent(this, x, time_y, &m_Colon, CAppUtil::transparent_key);
+        draw_picture(m_Colon, x);
+    if (original)
+        memory.SelectObject(original);
+    ReleaseDC(window);
 }
 
 void CMelodoDlg::DrawListPos()

@@ -113,7 +113,6 @@ private:
     void common_play_end();
     void set_play_picture(bool pause);
     void set_mode_button(bool draw);
-    void draw_digit(int place, int digit);
     void draw_text(int x, int y, int width, int height, const CString& text, UINT format, int size);
     void request_seek_bar(SeekBarRequest);
     void on_player_notify() override;

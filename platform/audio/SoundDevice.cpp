@@ -525,6 +525,22 @@ void SoundDevice::close_locked(OpenStream& open)
         m_device.scheduler().cancel(*open.timer);
     m_mixer.remove(open.source);
     m_streams.erase(reinterpret_cast<uintptr_t>(open.handle));
+    if (m_streams.empty())
+        m_copy_buffers.clear();
+}
+
+std::shared_ptr<std::vector<uint8_t>> SoundDevice::copy_buffer_locked()
+{
+    // A stream queues a few buffers ahead of what plays; more than this many are not kept.
+    constexpr size_t most_kept = 8;
+    for (auto& kept : m_copy_buffers) {
+        if (kept.use_count() == 1)
+            return kept;
+    }
+    auto made = std::make_shared<std::vector<uint8_t>>();
+    if (m_copy_buffers.size() < most_kept)
+        m_copy_buffers.push_back(made);
+    return made;
 }
 
 MMRESULT SoundDevice::prepare_header(HWAVEOUT handle, WAVEHDR* header, bool prepare)
@@ -560,7 +576,8 @@ MMRESULT SoundDevice::write(HWAVEOUT handle, WAVEHDR* header)
         // The mixer plays its own copy: the program may reuse the buffer once it is done, which
         // can be before the mix has reached its last samples.
         auto data = reinterpret_cast<const uint8_t*>(header->lpData);
-        auto copy = std::make_shared<const std::vector<uint8_t>>(data, data + header->dwBufferLength);
+        auto copy = copy_buffer_locked();
+        copy->assign(data, data + header->dwBufferLength);
         m_mixer.append(open->source, copy, 0, copy->size());
         open->recent.push_back({ copy, open->stream.written() });
         header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;

@@ -178,6 +178,9 @@ private:
     void start_play_locked(OpenStream&);
     void stop_play_locked(OpenStream&);
     void close_locked(OpenStream&);
+    // A buffer for the copy of a written one: a kept buffer that nothing plays any more, so that
+    // a stream's blocks reuse memory the host has already given instead of fresh pages each time.
+    std::shared_ptr<std::vector<uint8_t>> copy_buffer_locked();
     void pump();
     // Runs a timed callback unless the device is going away; the destructor waits for those
     // that have begun.
@@ -204,6 +207,9 @@ private:
     std::map<uintptr_t, std::unique_ptr<OpenStream>> m_streams;
     uintptr_t m_next_stream = 0x5700;
     std::map<DWORD, std::shared_ptr<CallbackQueue>> m_callback_queues;
+    // The copies of written buffers, kept for reuse while any stream is open; the mixer and the
+    // level's window share them while they play, under the lock.
+    std::vector<std::shared_ptr<std::vector<uint8_t>>> m_copy_buffers;
 
     SoundMixer m_mixer;
     uint64_t m_output_origin_ms = 0;

@@ -41,13 +41,21 @@ void attenuate(std::span<int16_t> samples, long volume)
 
 std::array<int32_t, 2> peaks_of(std::span<const int16_t> samples, uint16_t channels)
 {
-    // Channel by channel with a stride, so that the loop over a run of sound has no division.
+    // Through lanes of a fixed count, a loop the compiler runs many samples at a time; with an
+    // even count of lanes each one holds samples of a single channel.
+    constexpr size_t lane_count = 16;
+    std::array<int32_t, lane_count> lanes {};
+    size_t i = 0;
+    for (; i + lane_count <= samples.size(); i += lane_count) {
+        for (size_t lane = 0; lane < lane_count; ++lane)
+            lanes[lane] = std::max(lanes[lane], std::abs(static_cast<int32_t>(samples[i + lane])));
+    }
+    for (size_t lane = 0; i < samples.size(); ++i, ++lane)
+        lanes[lane] = std::max(lanes[lane], std::abs(static_cast<int32_t>(samples[i])));
     std::array<int32_t, 2> peaks {};
-    for (uint16_t channel = 0; channel < channels && channel < 2; ++channel) {
-        int32_t peak = 0;
-        for (size_t i = channel; i < samples.size(); i += channels)
-            peak = std::max(peak, std::abs(static_cast<int32_t>(samples[i])));
-        peaks[channel] = peak;
+    for (size_t lane = 0; lane < lane_count; ++lane) {
+        int32_t& peak = peaks[channels == 2 ? lane % 2 : 0];
+        peak = std::max(peak, lanes[lane]);
     }
     return peaks;
 }
@@ -163,13 +171,19 @@ void AudioRenderer::present(const SamplePtr& shared)
         return;
 
     auto buffer = std::make_unique<Buffer>();
-    const auto* first = reinterpret_cast<const int16_t*>(sample.data.data());
-    buffer->samples.assign(first, first + static_cast<size_t>(frames) * m_format.nChannels);
+    auto* first = reinterpret_cast<int16_t*>(shared->data.data());
+    std::span<int16_t> played(first, static_cast<size_t>(frames) * m_format.nChannels);
     long volume = m_volume.load(std::memory_order_acquire);
-    attenuate(buffer->samples, volume);
+    if (volume < AM_VOLUME_FULL) {
+        buffer->attenuated.assign(played.begin(), played.end());
+        played = buffer->attenuated;
+        attenuate(played, volume);
+    } else {
+        buffer->sample = shared;
+    }
 
     WAVEHDR& header = buffer->header;
-    header.lpData = reinterpret_cast<LPSTR>(buffer->samples.data());
+    header.lpData = reinterpret_cast<LPSTR>(played.data());
     header.dwBufferLength = frames * frame_bytes;
     MMRESULT result = waveOutPrepareHeader(m_stream, &header, sizeof(WAVEHDR));
     if (result == MMSYSERR_NOERROR) {
@@ -190,7 +204,7 @@ void AudioRenderer::present(const SamplePtr& shared)
         m_written_until.store(written_until + duration, std::memory_order_release);
 
     record({ device().clock().now_ms(), sample.has_time ? sample.start : 0, m_format.nSamplesPerSec, m_format.nChannels, frames,
-        peaks_of(buffer->samples, m_format.nChannels), volume });
+        peaks_of(played, m_format.nChannels), volume });
     m_buffers.push_back(std::move(buffer));
     m_buffers_held.store(m_buffers.size(), std::memory_order_release);
 }

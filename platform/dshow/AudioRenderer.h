@@ -64,10 +64,12 @@ public:
     size_t buffers_held() const { return m_buffers_held.load(std::memory_order_acquire); }
 
 private:
-    // A buffer handed to the stream, which keeps pointing into it until it is done.
+    // A buffer handed to the stream, which keeps pointing into it until it is done: the sample
+    // itself at full volume, else an attenuated copy of it.
     struct Buffer {
         WAVEHDR header {};
-        std::vector<int16_t> samples;
+        SamplePtr sample;
+        std::vector<int16_t> attenuated;
     };
 
     static constexpr REFERENCE_TIME nothing_written = std::numeric_limits<REFERENCE_TIME>::min();

@@ -17,10 +17,10 @@ inline constexpr CLSID CLSID_AudioDecoder = kivo::guid("{6B0E93C1-52D4-4A7E-9E0B
 // (the decoder's debug line says so), so a damaged frame does not end the film; pictures and
 // sound made from preroll packets are marked preroll.
 //
-// Sound goes on in runs of a second rather than one codec frame (an MP3's 26 ms) at a time:
+// Sound goes on in runs of two seconds rather than one codec frame (an MP3's 26 ms) at a time:
 // the frames that follow on from each other with the same format and preroll mark are joined into
-// one sample, so that the renderer downstream, its thread and the wave output handle one sample a
-// second instead of dozens. Beside pictures from the same source the runs last a quarter of a
+// one sample, so that the renderer downstream, its thread, the upstream thread and the wave
+// output each wake once for two seconds of sound instead of dozens of times. Beside pictures from the same source the runs last a quarter of a
 // second, so that the sound handed on never lags far behind the pictures whose full queue holds
 // the source back. A gap in the times, a change of format or of the mark, the end of the stream
 // and a flush end a run early.
@@ -43,7 +43,7 @@ private:
     // rounded to the unit).
     static constexpr LONGLONG follow_on_tolerance = 10'000;
     // A run is handed on once it lasts this long.
-    static constexpr LONGLONG sound_run_span = 10'000'000;
+    static constexpr LONGLONG sound_run_span = 20'000'000;
     static constexpr LONGLONG sound_run_span_beside_pictures = 2'500'000;
     LONGLONG current_sound_run_span() const;
 

@@ -123,7 +123,7 @@ TEST_F(FilterChainTest, PlaysEveryDecodedFrameOfTheStream)
         }
         decoder->decode(nullptr, frames);
         // Pictures come one a sample; sound comes in runs of whole frames that follow on, each
-        // lasting at least a second but the last (no pictures are played beside it), and
+        // lasting at least two seconds but the last (no pictures are played beside it), and
         // nothing is lost between them.
         size_t next = 0;
         for (size_t k = 0; k < presented.size(); ++k) {
@@ -140,7 +140,7 @@ TEST_F(FilterChainTest, PlaysEveryDecodedFrameOfTheStream)
             if (c.kind == MediaStream::Kind::Video) {
                 EXPECT_EQ(next - first, 1u) << k;
             } else if (next < frames.size()) {
-                EXPECT_GE(presented[k].stop - presented[k].start, 10'000'000) << k;
+                EXPECT_GE(presented[k].stop - presented[k].start, 20'000'000) << k;
             }
         }
         EXPECT_EQ(next, frames.size());
