@@ -108,13 +108,18 @@ HRESULT DecoderFilter::deliver_frames()
                 result = deliver_sound_run();
                 if (result != S_OK)
                     break;
+                // A run goes into a buffer of an earlier run that has played, with room for the
+                // whole run and the frame that completes it, so that joining copies each frame
+                // once and a run of two seconds does not take fresh pages of memory every time.
+                std::vector<uint8_t> run = m_sound_buffers->take(0);
+                size_t frame_bytes = size_t(frame.channels) * sizeof(int16_t);
+                size_t run_frames = size_t(frame.sample_rate) * size_t(m_sound_run_span) / 10'000'000;
+                run.reserve((run_frames + size_t(frame.samples)) * frame_bytes);
+                run.assign(frame.data.begin(), frame.data.end());
                 m_sound_run = std::move(frame);
+                m_sound_run.data = std::move(run);
+                m_sound_run.buffers = m_sound_buffers;
                 m_sound_run_end = m_sound_run.start + m_sound_run.duration;
-                // Room for the whole run and the frame that completes it, so that joining copies
-                // each frame once.
-                size_t frame_bytes = size_t(m_sound_run.channels) * sizeof(int16_t);
-                size_t run_frames = size_t(m_sound_run.sample_rate) * size_t(m_sound_run_span) / 10'000'000;
-                m_sound_run.data.reserve((run_frames + size_t(m_sound_run.samples)) * frame_bytes);
             } else {
                 m_sound_run.data.insert(m_sound_run.data.end(), frame.data.begin(), frame.data.end());
                 m_sound_run.samples += frame.samples;

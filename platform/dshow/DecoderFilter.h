@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/dshow/MediaDecoder.h"
+#include "platform/dshow/SampleBuffers.h"
 #include "platform/dshow/TransformFilter.h"
 
 #include <memory>
@@ -53,6 +54,8 @@ private:
     std::vector<DecodedFrame> m_frames;
     // The sound joined so far, not yet handed on; none while `m_sound_run.samples` is 0.
     DecodedFrame m_sound_run;
+    // The runs' buffers, coming back from the samples that carried them.
+    std::shared_ptr<SampleBuffers> m_sound_buffers = SampleBuffers::create();
     // Where the last frame joined to the run ends.
     LONGLONG m_sound_run_end = 0;
     // How long the runs of this stream are, set whenever streaming starts afresh.
