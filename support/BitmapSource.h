@@ -17,13 +17,39 @@ inline SIZE size_of(const CBitmap& bitmap)
     return { info.bmWidth, info.bmHeight };
 }
 
-// A memory context compatible with the target's, holding one bitmap while it lives.
+// The window's context for one painting call, released when it goes.
+class WindowDC {
+public:
+    explicit WindowDC(CWnd* window)
+        : m_window(window)
+        , m_dc(window ? window->GetDC() : nullptr)
+    {
+    }
+    ~WindowDC()
+    {
+        if (m_dc)
+            m_window->ReleaseDC(m_dc);
+    }
+    WindowDC(const WindowDC&) = delete;
+    WindowDC& operator=(const WindowDC&) = delete;
+
+    CDC* get() const { return m_dc; }
+    explicit operator bool() const { return m_dc && m_dc->m_hDC; }
+
+private:
+    CWnd* m_window;
+    CDC* m_dc;
+};
+
+// A memory context compatible with the target's, holding one bitmap at a time while it lives;
+// what it held first is put back when it goes.
 class BitmapSource {
 public:
+    explicit BitmapSource(CDC* target) { m_memory.CreateCompatibleDC(target); }
     BitmapSource(CDC* target, CBitmap* bitmap)
+        : BitmapSource(target)
     {
-        m_memory.CreateCompatibleDC(target);
-        m_old = m_memory.SelectObject(bitmap);
+        select(bitmap);
     }
     ~BitmapSource()
     {
@@ -33,6 +59,14 @@ public:
     BitmapSource(const BitmapSource&) = delete;
     BitmapSource& operator=(const BitmapSource&) = delete;
 
+    // Holds `bitmap` instead of the one before: a painter copying several pictures in turn needs
+    // one context, not one each.
+    void select(CBitmap* bitmap)
+    {
+        CBitmap* previous = m_memory.SelectObject(bitmap);
+        if (!m_old)
+            m_old = previous;
+    }
     CDC* get() { return &m_memory; }
 
 private:

@@ -14,30 +14,6 @@ constexpr BYTE text_pitch_and_family = DEFAULT_PITCH | FF_SWISS;
 // A text fits a scrolling title only with this much room to spare.
 constexpr int title_margin = 30;
 
-// The window's context for one painting call, released when it goes.
-class WindowDC {
-public:
-    explicit WindowDC(CWnd* window)
-        : m_window(window)
-        , m_dc(window ? window->GetDC() : nullptr)
-    {
-    }
-    ~WindowDC()
-    {
-        if (m_dc)
-            m_window->ReleaseDC(m_dc);
-    }
-    WindowDC(const WindowDC&) = delete;
-    WindowDC& operator=(const WindowDC&) = delete;
-
-    CDC* get() const { return m_dc; }
-    explicit operator bool() const { return m_dc && m_dc->m_hDC; }
-
-private:
-    CWnd* m_window;
-    CDC* m_dc;
-};
-
 // The text font, selected into a context while it lives.
 class TextFont {
 public:
@@ -65,7 +41,7 @@ private:
 void draw_text(CWnd* window, const RECT& rect, const CString& text, UINT format, COLORREF text_colour,
     COLORREF background_colour, int font_height, int weight)
 {
-    WindowDC dc(window);
+    support_painting::WindowDC dc(window);
     if (!dc)
         return;
     TextFont font(dc.get(), font_height, weight);
@@ -106,7 +82,7 @@ void CAppUtil::DrawBitmap(CWnd* window, int x, int y, int width, int height, int
 {
     if (!support_painting::has_picture(bitmap))
         return;
-    WindowDC dc(window);
+    support_painting::WindowDC dc(window);
     if (!dc)
         return;
     if (width == 0 && height == 0) {
@@ -122,7 +98,7 @@ void CAppUtil::DrawBitmapTransparent(CWnd* window, int x, int y, CBitmap* bitmap
 {
     if (!support_painting::has_picture(bitmap))
         return;
-    WindowDC dc(window);
+    support_painting::WindowDC dc(window);
     if (!dc)
         return;
     SIZE size = support_painting::size_of(*bitmap);
@@ -135,7 +111,7 @@ void CAppUtil::DrawBitmapOverBackground(CWnd* window, int x, int y, CBitmap* bac
     CBitmap picture;
     if (!picture.LoadBitmap(bitmap_id) || !support_painting::has_picture(background))
         return;
-    WindowDC dc(window);
+    support_painting::WindowDC dc(window);
     if (!dc)
         return;
     SIZE size = support_painting::size_of(picture);
@@ -152,7 +128,7 @@ void CAppUtil::DrawBitmapStretched(
 {
     if (!support_painting::has_picture(bitmap))
         return;
-    WindowDC dc(window);
+    support_painting::WindowDC dc(window);
     if (!dc)
         return;
     SIZE size = support_painting::size_of(*bitmap);
@@ -184,7 +160,7 @@ void CAppUtil::DrawTextOverBackground(CWnd* window, int x, int y, int width, int
         RECT fill { x, y, x + width, y + height - 1 };
         DAPI_FillRect(&fill, background_colour);
     }
-    WindowDC dc(window);
+    support_painting::WindowDC dc(window);
     if (!dc)
         return;
     TextFont font(dc.get(), font_height, normal_weight);
@@ -195,7 +171,7 @@ void CAppUtil::DrawTextOverBackground(CWnd* window, int x, int y, int width, int
 
 int CAppUtil::EllipsizeText(CWnd* window, int width, CString& text)
 {
-    WindowDC dc(window);
+    support_painting::WindowDC dc(window);
     if (!dc)
         return -1;
     if (dc.get()->GetTextExtent(text).cx <= width)
@@ -221,7 +197,7 @@ int CAppUtil::EllipsizeItem(CWnd* window, int width, CString& text)
 
 int CAppUtil::ClipTextFrom(CWnd* window, CString& text, WORD start, int width)
 {
-    WindowDC dc(window);
+    support_painting::WindowDC dc(window);
     if (!dc)
         return -1;
     if (dc.get()->GetTextExtent(text).cx + title_margin <= width)

@@ -211,27 +211,16 @@ void CMelodoDlg::DrawTime(int seconds)
     };
     // The clock redraws every second: one window context and one memory context serve the whole
     // time, the background and the pictures selected into the memory context in turn.
-    CDC* window = GetDC();
+    support_painting::WindowDC window(this);
     if (!window)
         return;
-    if (!window->m_hDC) {
-        ReleaseDC(window);
-        return;
-    }
-    CDC memory;
-    memory.CreateCompatibleDC(window);
-    CBitmap* original = nullptr;
-    auto select = [&](CBitmap& bitmap) {
-        CBitmap* previous = memory.SelectObject(&bitmap);
-        if (!original)
-            original = previous;
-    };
+    support_painting::BitmapSource memory(window.get());
     auto draw_picture = [&](CBitmap& picture, int x) {
         if (!support_painting::has_picture(&picture))
             return;
         SIZE size = support_painting::size_of(picture);
-        select(picture);
-        window->TransparentImage(x, time_y, size.cx, size.cy, &memory, 0, 0, size.cx, size.cy, CAppUtil::transparent_key);
+        memory.select(&picture);
+        window.get()->TransparentImage(x, time_y, size.cx, size.cy, memory.get(), 0, 0, size.cx, size.cy, CAppUtil::transparent_key);
     };
     for (int place = 0; place < 6; ++place) {
         int digit = digits[place];
@@ -241,16 +230,13 @@ void CMelodoDlg::DrawTime(int seconds)
         if (digit < 0 || digit > 9)
             continue;
         if (support_painting::has_picture(&m_Background)) {
-            select(m_Background);
-            window->BitBlt(digit_x[place], time_y, digit_width, digit_height, &memory, digit_x[place], time_y, SRCCOPY);
+            memory.select(&m_Background);
+            window.get()->BitBlt(digit_x[place], time_y, digit_width, digit_height, memory.get(), digit_x[place], time_y, SRCCOPY);
         }
         draw_picture(m_Digits[digit], digit_x[place]);
     }
     for (int x : colon_x)
         draw_picture(m_Colon, x);
-    if (original)
-        memory.SelectObject(original);
-    ReleaseDC(window);
 }
 
 void CMelodoDlg::DrawListPos()
