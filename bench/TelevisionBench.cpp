@@ -18,6 +18,9 @@
 // "ffmpeg_ms_per_s" (CPU per second of stream), "ffmpeg_picture_width" (the width it scaled to), the
 // ratio "device_over_ffmpeg" of the first to it;
 // "pictures_per_s" and "sound_playing" show that the device really played what it was measured on.
+//
+// Beside it, the drawing of one picture alone: the video renderer's against libswscale's own
+// bilinear RGB565 of the same picture at the same size, the reference's share of that work.
 
 #include "dvbt/StreamwellInstall.h"
 #include "platform/audio/SoundDevice.h"

@@ -21,10 +21,10 @@ inline constexpr CLSID CLSID_AudioDecoder = kivo::guid("{6B0E93C1-52D4-4A7E-9E0B
 // Sound goes on in runs of two seconds rather than one codec frame (an MP3's 26 ms) at a time:
 // the frames that follow on from each other with the same format and preroll mark are joined into
 // one sample, so that the renderer downstream, its thread, the upstream thread and the wave
-// output each wake once for two seconds of sound instead of dozens of times. Beside pictures from the same source the runs last a quarter of a
-// second, so that the sound handed on never lags far behind the pictures whose full queue holds
-// the source back. A gap in the times, a change of format or of the mark, the end of the stream
-// and a flush end a run early.
+// output each wake once for two seconds of sound instead of dozens of times. Beside pictures from
+// the same source the runs last a quarter of a second, so that the sound handed on never lags far
+// behind the pictures whose full queue holds the source back. A gap in the times, a change of
+// format or of the mark, the end of the stream and a flush end a run early.
 class DecoderFilter final : public TransformFilter {
 public:
     explicit DecoderFilter(MediaStream::Kind);
