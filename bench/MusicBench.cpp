@@ -11,8 +11,9 @@
 //   ratio             (playing - idle) / ffmpeg of each turn, its median: what the music costs the
 //                     device, in FFmpeg decodes; ratio_min and ratio_max give the spread
 //
-// An idle turn and a playing turn follow each other closely, so that the host's own load, which
-// moves the idle figure by several milliseconds a second, weighs on both alike.
+// An idle turn, a playing turn and FFmpeg's decodes follow each other closely, so that the host's
+// own load, which moves every figure by a fifth or more from one minute to the next, weighs on the
+// three of a turn alike.
 //
 // Beside them, the waits of the process's threads per second, idle and playing: each is a thread
 // that was woken and went back to sleep, which costs the host far more than its few instructions
@@ -225,6 +226,7 @@ static void MusicPlaybackAgainstFfmpeg(benchmark::State& state)
 
     std::vector<Measured> idle;
     std::vector<Measured> playing;
+    std::vector<double> ffmpeg; // ms per second of sound, each turn
     for (auto _ : state) {
         for (int turn = 0; turn < turns; ++turn) {
             // The home screen is up and has settled: the phone link has connected, the boot's
@@ -240,6 +242,17 @@ static void MusicPlaybackAgainstFfmpeg(benchmark::State& state)
             }
             std::this_thread::sleep_for(turn == 0 ? 5s : 3s);
             idle.push_back(measure(measured_time));
+
+            // FFmpeg's decode of the same file while the device idles, twice over so that the
+            // figure settles.
+            double ffmpeg_cpu = 0;
+            double ffmpeg_seconds = 0;
+            for (int pass = 0; pass < 2; ++pass) {
+                auto [cpu, seconds] = ffmpeg_decode(card / "Music" / "bench.mp3");
+                ffmpeg_cpu += cpu;
+                ffmpeg_seconds += seconds;
+            }
+            ffmpeg.push_back(ffmpeg_cpu * 1000.0 / ffmpeg_seconds);
 
             // The Music icon; the player comes up and plays on its list's song.
             device.component<TouchInput>().tap(90, 200);
@@ -264,16 +277,6 @@ static void MusicPlaybackAgainstFfmpeg(benchmark::State& state)
         }
     }
 
-    // FFmpeg's decode of the same file, a few times over so that the figure settles.
-    double ffmpeg_cpu = 0;
-    double ffmpeg_seconds = 0;
-    for (int pass = 0; pass < 5; ++pass) {
-        auto [cpu, seconds] = ffmpeg_decode(card / "Music" / "bench.mp3");
-        ffmpeg_cpu += cpu;
-        ffmpeg_seconds += seconds;
-    }
-    double ffmpeg = ffmpeg_cpu * 1000.0 / ffmpeg_seconds;
-
     auto median = [](std::vector<double> values) {
         std::sort(values.begin(), values.end());
         size_t middle = values.size() / 2;
@@ -287,10 +290,10 @@ static void MusicPlaybackAgainstFfmpeg(benchmark::State& state)
     };
     std::vector<double> ratios;
     for (size_t turn = 0; turn < idle.size(); ++turn)
-        ratios.push_back((playing[turn].cpu_ms_per_s - idle[turn].cpu_ms_per_s) / ffmpeg);
+        ratios.push_back((playing[turn].cpu_ms_per_s - idle[turn].cpu_ms_per_s) / ffmpeg[turn]);
     state.counters["idle_ms_per_s"] = median(each(idle, &Measured::cpu_ms_per_s));
     state.counters["playing_ms_per_s"] = median(each(playing, &Measured::cpu_ms_per_s));
-    state.counters["ffmpeg_ms_per_s"] = ffmpeg;
+    state.counters["ffmpeg_ms_per_s"] = median(ffmpeg);
     state.counters["ratio"] = median(ratios);
     state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
     state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
