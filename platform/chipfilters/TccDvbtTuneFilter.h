@@ -78,7 +78,7 @@ public:
         PropertyScanMode = 7,
     };
 
-    static constexpr uint64_t delivery_period_ms = 40;
+    static constexpr uint64_t delivery_period_ms = 200;
     static constexpr int full_reception_quality = 20;
     static constexpr int32_t default_country = 886;
 

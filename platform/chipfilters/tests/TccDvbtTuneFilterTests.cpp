@@ -31,8 +31,10 @@ namespace {
 
 inline constexpr CLSID CLSID_TsSink = kivo::guid("{5A1C3E7B-2D4F-4B8A-9C6E-1F3A5B7D9E02}");
 
-// 1250 packets a second, 12.5 each delivery.
+// 1250 packets a second.
 constexpr uint64_t test_rate = 1'880'000;
+// Long enough for a delivery of the tuner to have come since the sleep began.
+constexpr DWORD a_delivery = DWORD(TccDvbtTuneFilter::delivery_period_ms) + 20;
 
 // What a demultiplexer would see: every sample's packets by PID, and where the discontinuities fell.
 class TsSink final : public Filter {
@@ -289,29 +291,31 @@ TEST_F(TunerTest, PacketsComeAtTheRateWithDiscontinuitiesAtRetuneAndLoop)
     run([&](TccDvbtTuneFilter& tuner, TsSink& sink) {
         ASSERT_EQ(tuner.SetChannel(24, 1), S_OK);
         play(tuner, sink);
-        Sleep(200);
-        // 250 packets are due after 200 ms; the last delivery may be one period behind.
+        // The packets due by then, of which the last period's may not have come yet.
         constexpr uint64_t packets_a_period = test_rate / (188 * 8) * TccDvbtTuneFilter::delivery_period_ms / 1000;
-        EXPECT_GE(sink.packets(), 250u - packets_a_period);
-        EXPECT_LE(sink.packets(), 250u);
+        constexpr DWORD first = DWORD(TccDvbtTuneFilter::delivery_period_ms * 3 / 2);
+        Sleep(first);
+        constexpr uint64_t due = test_rate / (188 * 8) * first / 1000;
+        EXPECT_GE(sink.packets(), due - packets_a_period);
+        EXPECT_LE(sink.packets(), due);
         EXPECT_EQ(sink.discontinuities(), 1u);
         EXPECT_TRUE(sink.samples.front().discontinuity);
         // The 500-packet recording starts again every 400 ms; the pace holds over seconds.
-        Sleep(1800);
+        Sleep(2000 - first);
         EXPECT_GE(sink.packets(), 2500u - packets_a_period);
         EXPECT_LE(sink.packets(), 2500u);
         EXPECT_EQ(sink.discontinuities(), 5u);
         EXPECT_EQ(tuner.packets_delivered(), sink.packets());
         size_t before = sink.samples.size();
         ASSERT_EQ(tuner.SetChannel(26, 1), S_OK);
-        Sleep(50);
+        Sleep(a_delivery);
         ASSERT_GT(sink.samples.size(), before);
         EXPECT_TRUE(sink.samples[before].discontinuity);
         EXPECT_GT(sink.packets_of_pid[0x200], 0u);
         // A failed tune stops the packets.
         EXPECT_EQ(tuner.SetChannel(40, 1), E_FAIL);
         size_t packets = sink.packets();
-        Sleep(100);
+        Sleep(a_delivery);
         EXPECT_EQ(sink.packets(), packets);
     });
 }
@@ -331,7 +335,7 @@ TEST_F(TunerTest, ARunWhileTheNewThreadGoesToWaitStartsThePackets)
         ASSERT_TRUE(turn.reach());
         tuner.Run(0);
         turn.disarm();
-        Sleep(200);
+        Sleep(a_delivery);
         EXPECT_GT(sink.packets(), 0u);
     });
 }
@@ -342,7 +346,7 @@ TEST_F(TunerTest, ReceptionFollowsTheRadio)
     run([&](TccDvbtTuneFilter& tuner, TsSink& sink) {
         ASSERT_EQ(tuner.SetChannel(24, 1), S_OK);
         play(tuner, sink);
-        Sleep(100);
+        Sleep(a_delivery);
         for (auto lose : std::vector<std::function<void(bool)>> {
                  [&](bool lost) { kit.set_radio_on(!lost); },
                  [&](bool lost) { kit.set_tuner(!lost, true); },
@@ -352,10 +356,10 @@ TEST_F(TunerTest, ReceptionFollowsTheRadio)
             Sleep(20);
             size_t packets = sink.packets();
             size_t discontinuities = sink.discontinuities();
-            Sleep(200);
+            Sleep(a_delivery);
             EXPECT_EQ(sink.packets(), packets);
             lose(false);
-            Sleep(100);
+            Sleep(a_delivery);
             EXPECT_GT(sink.packets(), packets);
             EXPECT_EQ(sink.discontinuities(), discontinuities + 1);
         }
@@ -383,7 +387,7 @@ TEST_F(TunerTest, PidFilterAndWithheldPids)
             EXPECT_EQ(tuner.SetPidFilter(step.enable, step.pids, step.count), S_OK);
             Sleep(20);
             sink.packets_of_pid.clear();
-            Sleep(200);
+            Sleep(a_delivery);
             std::set<uint16_t> seen;
             for (auto& [pid, count] : sink.packets_of_pid)
                 seen.insert(pid);
@@ -392,11 +396,11 @@ TEST_F(TunerTest, PidFilterAndWithheldPids)
         kit.withhold(24, 0x101);
         Sleep(20);
         sink.packets_of_pid.clear();
-        Sleep(200);
+        Sleep(a_delivery);
         EXPECT_EQ(sink.packets_of_pid.count(0x101), 0u);
         EXPECT_GT(sink.packets_of_pid[0x102], 0u);
         kit.withhold(24, 0x101, false);
-        Sleep(100);
+        Sleep(a_delivery);
         EXPECT_GT(sink.packets_of_pid[0x101], 0u);
     });
 }
@@ -414,7 +418,7 @@ TEST_F(TunerTest, WeakQualityLosesItsShareOfPackets)
     run([&](TccDvbtTuneFilter& tuner, TsSink& sink) {
         ASSERT_EQ(tuner.SetChannel(24, 1), S_OK);
         play(tuner, sink);
-        Sleep(400);
+        Sleep(3 * TccDvbtTuneFilter::delivery_period_ms);
         // Half of the packets came, and exactly those the share spares.
         ASSERT_GT(sink.payload_numbers.size(), 200u);
         uint32_t last = sink.payload_numbers.back();
@@ -436,7 +440,7 @@ TEST_F(TunerTest, RecordsThePassingPacketsUntilTheVolumeIsFull)
         tuner.SetPidFilter(1, one, 1);
         play(tuner, sink);
         EXPECT_EQ(tuner.Record(u"\\NAND\\rec.ts", 7), S_OK);
-        Sleep(200);
+        Sleep(a_delivery);
         EXPECT_EQ(tuner.Record(nullptr, 0), S_OK);
         size_t passed = sink.packets();
         Sleep(100);
@@ -463,7 +467,7 @@ TEST_F(TunerTest, RecordsThePassingPacketsUntilTheVolumeIsFull)
         CloseHandle(file);
         // Packets still come after the recording stopped.
         size_t now = sink.packets();
-        Sleep(50);
+        Sleep(a_delivery);
         EXPECT_GT(sink.packets(), now);
         auto calls = tuner.calls();
         EXPECT_EQ(calls[2].operation, TccDvbtTuneFilter::Operation::Record);
@@ -527,17 +531,17 @@ TEST_F(TunerTest, SelectsByNameInTheRadioFolder)
         DWORD value = 0;
         tuner.GetProperty(6, &value);
         EXPECT_EQ(value, 569'000u);
-        Sleep(100);
+        Sleep(a_delivery);
         EXPECT_GT(sink.packets_of_pid[0x300], 0u);
         // What the station withholds is withheld however it was tuned.
         kit.withhold(30, 0x300);
         Sleep(20);
         size_t before = sink.packets_of_pid[0x300];
-        Sleep(100);
+        Sleep(a_delivery);
         EXPECT_EQ(sink.packets_of_pid[0x300], before);
         // A file no station carries has a full signal.
         EXPECT_EQ(tuner.SelectChannelByName(u"loose.ts"), S_OK);
-        Sleep(100);
+        Sleep(a_delivery);
         EXPECT_GT(sink.packets_of_pid[0x301], 0u);
         for (auto name : { u"missing.ts", u"../radio/loose.ts", u"" })
             EXPECT_EQ(tuner.SelectChannelByName(name), E_FAIL);
