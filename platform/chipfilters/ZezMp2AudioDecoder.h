@@ -67,8 +67,9 @@ private:
     std::unique_ptr<ElementaryStreamDecoder> m_decoder;
     std::vector<DecodedFrame> m_frames;
     // Frames of 24 ms each would make a buffer, a renderer wake-up and a wave-out block apiece:
-    // sound that follows on is handed on in samples of at least this long (four frames).
-    static constexpr REFERENCE_TIME held_sound = 80 * 10'000;
+    // sound that follows on is handed on in samples of at least this long (seven frames at
+    // 48 kHz), about one for each of the tuner's deliveries.
+    static constexpr REFERENCE_TIME held_sound = 160 * 10'000;
     // A frame that starts within this of where the held sound ends follows on from it.
     static constexpr REFERENCE_TIME follow_on_tolerance = 10'000;
     // Decoded sound not yet handed on. The upstream thread alone.

@@ -629,10 +629,10 @@ TEST_F(TvFilterTest, SoundAt44kHzComesOutResampledTo48kHz)
             EXPECT_LT(rms(sound, 1, 0), 100) << rate;
             if (sound.size() < 2)
                 return 0.0;
-            // Frames are handed on together: a sample is shorter than 80 ms only before a break.
+            // Frames are handed on together: a sample is shorter than 160 ms only before a break.
             for (size_t i = 0; i + 1 < sound.size(); ++i) {
                 if (std::abs(sound[i + 1]->start - sound[i]->stop) <= 10'000) {
-                    EXPECT_GE(sound[i]->stop - sound[i]->start, 800'000) << rate << ": sample " << i;
+                    EXPECT_GE(sound[i]->stop - sound[i]->start, 1'600'000) << rate << ": sample " << i;
                 }
             }
             size_t frames = 0;
