@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#    include <immintrin.h>
+#endif
+
 extern "C" {
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
@@ -20,10 +24,6 @@ constexpr size_t read_padding = picture_read_padding;
 
 // Previews are scaled bit-exactly: the same picture gives the same bytes on every run and host.
 constexpr int preview_flags = SWS_BICUBIC | SWS_ACCURATE_RND | SWS_BITEXACT;
-// Every picture shown goes through the scaler's bilinear fast path (its vector code, which may
-// round differently on another host), a fraction of the exact path's cost; a flat area keeps its
-// exact value.
-constexpr int screen_flags = SWS_BILINEAR;
 
 bool is_picture_size(int width, int height)
 {
@@ -34,36 +34,31 @@ LONG width_of(const RECT& r) { return r.right - r.left; }
 LONG height_of(const RECT& r) { return r.bottom - r.top; }
 bool is_empty(const RECT& r) { return width_of(r) <= 0 || height_of(r) <= 0; }
 
-// A scaling context from I420 at one size to I420 or YUV 4:4:4 at another, reusing `context` when it
-// was made for the same; YUV stays in limited range, as the device's decoders deliver it.
-SwsContext* scaling_context(SwsContext* context, int from_width, int from_height, int to_width, int to_height, AVPixelFormat format, int flags)
-{
-    return sws_getCachedContext(context, from_width, from_height, AV_PIX_FMT_YUV420P, to_width, to_height, format, flags, nullptr,
-        nullptr, nullptr);
-}
-
 // BT.601 with YUV in limited range (Y 16 to 235, U and V 16 to 240 about 128) into full-range RGB,
-// from the standard's coefficients (Kr 0.299, Kb 0.114), in 16-bit fixed point.
+// from the standard's coefficients (Kr 0.299, Kb 0.114), in 16-bit arithmetic: each sample less its
+// offset in 64ths, times the coefficients as 32768ths (rounded, as the host's vector multiply
+// rounds: a factor above one is the sample plus its fraction), sums that saturate. Every step is
+// the host's vector operation on sixteen pixels at a time, or the same in plain code: every build
+// and host gives the same pixels, within a few 64ths of a level of the exact conversion before
+// each channel is rounded (not dithered) to RGB565.
 constexpr double bt601_kr = 0.299;
 constexpr double bt601_kb = 0.114;
 constexpr double bt601_kg = 1 - bt601_kr - bt601_kb;
 constexpr double luma_scale = 255.0 / 219.0;
 constexpr double chroma_scale = 255.0 / 224.0;
-constexpr int32_t fixed(double value) { return int32_t(value * 65536 + 0.5); }
-constexpr int32_t y_factor = fixed(luma_scale);
-constexpr int32_t r_from_v = fixed(chroma_scale * 2 * (1 - bt601_kr));
-constexpr int32_t b_from_u = fixed(chroma_scale * 2 * (1 - bt601_kb));
-constexpr int32_t g_from_u = fixed(chroma_scale * 2 * (1 - bt601_kb) * bt601_kb / bt601_kg);
-constexpr int32_t g_from_v = fixed(chroma_scale * 2 * (1 - bt601_kr) * bt601_kr / bt601_kg);
+constexpr int16_t fraction(double value) { return int16_t(value * 32768 + 0.5); }
+constexpr int16_t y_fraction = fraction(luma_scale - 1);
+constexpr int16_t r_from_v_fraction = fraction(chroma_scale * 2 * (1 - bt601_kr) - 1);
+constexpr int16_t b_from_u_fraction = fraction(chroma_scale * 2 * (1 - bt601_kb) - 2);
+constexpr int16_t g_from_u = fraction(chroma_scale * 2 * (1 - bt601_kb) * bt601_kb / bt601_kg);
+constexpr int16_t g_from_v = fraction(chroma_scale * 2 * (1 - bt601_kr) * bt601_kr / bt601_kg);
 
-constexpr int32_t clamp_byte(int32_t value)
-{
-    value = value < 0 ? 0 : value;
-    return value > 255 ? 255 : value;
-}
+// The host's vector operations, one lane at a time.
+constexpr int16_t multiply_rounded(int16_t a, int16_t b) { return int16_t((int32_t(a) * b + 0x4000) >> 15); }
+constexpr int16_t add_saturated(int16_t a, int16_t b) { return int16_t(std::clamp(int32_t(a) + b, -32768, 32767)); }
 
 // An 8-bit channel rounded to the nearest of `levels` + 1 levels: (value × levels + 127) / 255,
-// the division as a multiplication, exact for every byte (so that the loop below vectorises).
+// the division as a 16-bit multiplication's high half, exact for every byte.
 constexpr int32_t to_levels(int32_t value, int32_t levels)
 {
     return ((value * levels + 128) * 257) >> 16;
@@ -76,76 +71,106 @@ static_assert([] {
     return true;
 }());
 
-// A picture at the size it shows at is converted two rows at a time, the rows that share one row
-// of chroma (4:2:0): each chroma sample's three terms are worked out once, for the two pixels of
-// each row beside it, and each pixel then adds its own luma. Each channel is rounded, not
-// dithered; integer arithmetic only, so every build and host gives the same pixels.
-// The loops run for every pixel of every picture shown: g++ vectorises them with its full cost
-// model, and on x86-64 they are built a second time for AVX2, taken when the host has it (chosen
-// here, not by an ifunc, which a sanitizer's runtime cannot take before it is set up).
-#if defined(__GNUC__) && !defined(__clang__)
-#    define KIVO_VECTORISED __attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic")))
-#else
-#    define KIVO_VECTORISED
-#endif
+struct ChromaTerms {
+    int16_t red, green, blue;
+};
 
-KIVO_VECTORISED [[gnu::always_inline]] inline void convert_row_pair(const uint8_t* __restrict u_row, const uint8_t* __restrict v_row,
-    int32_t* __restrict red, int32_t* __restrict green, int32_t* __restrict blue, const uint8_t* __restrict y_rows[2],
-    uint16_t* __restrict out_rows[2], int rows, int width)
+ChromaTerms chroma_terms(uint8_t u, uint8_t v)
 {
-    const int chroma_width = (width + 1) / 2;
-    for (int x = 0; x < chroma_width; ++x) {
-        const int32_t u = int32_t(u_row[x]) - 128;
-        const int32_t v = int32_t(v_row[x]) - 128;
-        red[2 * x] = red[2 * x + 1] = r_from_v * v;
-        green[2 * x] = green[2 * x + 1] = -g_from_u * u - g_from_v * v;
-        blue[2 * x] = blue[2 * x + 1] = b_from_u * u;
-    }
-    for (int row = 0; row < rows; ++row) {
-        const uint8_t* __restrict y_row = y_rows[row];
-        uint16_t* __restrict out = out_rows[row];
-        for (int x = 0; x < width; ++x) {
-            const int32_t y = (int32_t(y_row[x]) - 16) * y_factor + 32768;
-            const int32_t r = clamp_byte((y + red[x]) >> 16);
-            const int32_t g = clamp_byte((y + green[x]) >> 16);
-            const int32_t b = clamp_byte((y + blue[x]) >> 16);
-            out[x] = uint16_t(to_levels(r, 31) << 11 | to_levels(g, 63) << 5 | to_levels(b, 31));
+    const int16_t u64 = int16_t((u - 128) * 64);
+    const int16_t v64 = int16_t((v - 128) * 64);
+    return { add_saturated(v64, multiply_rounded(v64, r_from_v_fraction)),
+        int16_t(-multiply_rounded(u64, g_from_u) - multiply_rounded(v64, g_from_v)),
+        add_saturated(int16_t(2 * u64), multiply_rounded(u64, b_from_u_fraction)) };
+}
+
+uint16_t rgb565(uint8_t y, ChromaTerms chroma)
+{
+    const int16_t y64 = int16_t((y - 16) * 64);
+    const int16_t luma = add_saturated(y64, multiply_rounded(y64, y_fraction));
+    auto channel = [&](int16_t term, int32_t levels) {
+        const int32_t byte = std::clamp(add_saturated(add_saturated(luma, term), 32) >> 6, 0, 255);
+        return to_levels(byte, levels);
+    };
+    return uint16_t(channel(chroma.red, 31) << 11 | channel(chroma.green, 63) << 5 | channel(chroma.blue, 31));
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#    define KIVO_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+KIVO_AVX2 __m256i widen(__m128i bytes)
+{
+    return _mm256_cvtepu8_epi16(bytes);
+}
+
+// A channel's sums of sixteen pixels rounded to a byte, then to `levels` + 1 levels, as `rgb565`.
+KIVO_AVX2 __m256i to_levels_avx2(__m256i sum, int16_t levels)
+{
+    const __m256i byte = _mm256_min_epi16(_mm256_max_epi16(_mm256_srai_epi16(_mm256_adds_epi16(sum, _mm256_set1_epi16(32)), 6),
+                                              _mm256_setzero_si256()),
+        _mm256_set1_epi16(255));
+    const __m256i scaled = _mm256_add_epi16(_mm256_mullo_epi16(byte, _mm256_set1_epi16(levels)), _mm256_set1_epi16(128));
+    return _mm256_mulhi_epu16(scaled, _mm256_set1_epi16(257));
+}
+
+#    undef KIVO_AVX2
+
+// Sixteen pixels of each row at a time; answers how many were done (all but the last of an odd
+// width, or none of a row narrower than sixteen).
+__attribute__((target("avx2"))) int convert_rows_avx2(const uint8_t* u_row, const uint8_t* v_row, const uint8_t* const y_rows[2],
+    uint16_t* const out_rows[2], int rows, int width)
+{
+    const __m256i chroma_offset = _mm256_set1_epi16(128);
+    const __m256i luma_offset = _mm256_set1_epi16(16);
+    const __m256i zero = _mm256_setzero_si256();
+    if (width < 16)
+        return 0;
+    // The last sixteen (from an even pixel, where a chroma sample begins) are done again where
+    // they overlap the ones before, giving the same pixels.
+    const int last = (width - 16) & ~1;
+    int x = 0;
+    for (bool more = true; more; x = std::min(x + 16, last)) {
+        more = x < last;
+        // Each chroma sample twice, for the two pixels beside it.
+        const __m128i u_bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(u_row + x / 2));
+        const __m128i v_bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v_row + x / 2));
+        const __m256i u64 = _mm256_slli_epi16(_mm256_sub_epi16(widen(_mm_unpacklo_epi8(u_bytes, u_bytes)), chroma_offset), 6);
+        const __m256i v64 = _mm256_slli_epi16(_mm256_sub_epi16(widen(_mm_unpacklo_epi8(v_bytes, v_bytes)), chroma_offset), 6);
+        const __m256i red = _mm256_adds_epi16(v64, _mm256_mulhrs_epi16(v64, _mm256_set1_epi16(r_from_v_fraction)));
+        const __m256i green = _mm256_sub_epi16(_mm256_sub_epi16(zero, _mm256_mulhrs_epi16(u64, _mm256_set1_epi16(g_from_u))),
+            _mm256_mulhrs_epi16(v64, _mm256_set1_epi16(g_from_v)));
+        const __m256i blue = _mm256_adds_epi16(_mm256_add_epi16(u64, u64), _mm256_mulhrs_epi16(u64, _mm256_set1_epi16(b_from_u_fraction)));
+        for (int row = 0; row < rows; ++row) {
+            const __m128i y_bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y_rows[row] + x));
+            const __m256i y64 = _mm256_slli_epi16(_mm256_sub_epi16(widen(y_bytes), luma_offset), 6);
+            const __m256i luma = _mm256_adds_epi16(y64, _mm256_mulhrs_epi16(y64, _mm256_set1_epi16(y_fraction)));
+            const __m256i r = to_levels_avx2(_mm256_adds_epi16(luma, red), 31);
+            const __m256i g = to_levels_avx2(_mm256_adds_epi16(luma, green), 63);
+            const __m256i b = to_levels_avx2(_mm256_adds_epi16(luma, blue), 31);
+            const __m256i pixels = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(r, 11), _mm256_slli_epi16(g, 5)), b);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out_rows[row] + x), pixels);
         }
     }
-}
-
-KIVO_VECTORISED void convert_row_pair_plain(const uint8_t* u_row, const uint8_t* v_row, int32_t* terms, size_t paired,
-    const uint8_t* y_rows[2], uint16_t* out_rows[2], int rows, int width)
-{
-    convert_row_pair(u_row, v_row, terms, terms + paired, terms + 2 * paired, y_rows, out_rows, rows, width);
-}
-
-#if defined(__GNUC__) && defined(__x86_64__)
-KIVO_VECTORISED __attribute__((target("avx2"))) void convert_row_pair_avx2(const uint8_t* u_row, const uint8_t* v_row,
-    int32_t* terms, size_t paired, const uint8_t* y_rows[2], uint16_t* out_rows[2], int rows, int width)
-{
-    convert_row_pair(u_row, v_row, terms, terms + paired, terms + 2 * paired, y_rows, out_rows, rows, width);
+    return last + 16;
 }
 #endif
 
-// Converts the rows of one chroma row (two, or the last one of an odd height) into RGB565;
-// `terms` is the memory of the chroma's terms, kept from row to row.
-void yuv420_rows_to_rgb565(const uint8_t* u_row, const uint8_t* v_row, std::vector<int32_t>& terms, const uint8_t* y_rows[2],
-    uint16_t* out_rows[2], int rows, int width)
+// Converts the rows of one chroma row (two, or the last one of an odd height) into RGB565.
+void yuv420_rows_to_rgb565(const uint8_t* u_row, const uint8_t* v_row, const uint8_t* const y_rows[2], uint16_t* const out_rows[2], int rows, int width)
 {
-    const size_t paired = size_t(width + 1) / 2 * 2;
-    terms.resize(3 * paired);
+    int done = 0;
 #if defined(__GNUC__) && defined(__x86_64__)
+    // Chosen here, not by an ifunc, which a sanitizer's runtime cannot take before it is set up.
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) {
-        convert_row_pair_avx2(u_row, v_row, terms.data(), paired, y_rows, out_rows, rows, width);
-        return;
-    }
+    if (avx2)
+        done = convert_rows_avx2(u_row, v_row, y_rows, out_rows, rows, width);
 #endif
-    convert_row_pair_plain(u_row, v_row, terms.data(), paired, y_rows, out_rows, rows, width);
+    for (int x = done; x < width; ++x) {
+        const ChromaTerms chroma = chroma_terms(u_row[x / 2], v_row[x / 2]);
+        for (int row = 0; row < rows; ++row)
+            out_rows[row][x] = rgb565(y_rows[row][x], chroma);
+    }
 }
-
-#undef KIVO_VECTORISED
 
 } // namespace
 
@@ -284,7 +309,6 @@ std::optional<size_t> capture_i420(const VideoPicture& picture, std::span<uint8_
 
 VideoScaler::~VideoScaler()
 {
-    sws_freeContext(m_to_screen);
     sws_freeContext(m_to_preview);
 }
 
@@ -304,31 +328,33 @@ bool VideoScaler::draw(const VideoPicture& picture, const RECT& target, std::vec
 
     const int fitted_width = width_of(fitted);
     const int fitted_height = height_of(fitted);
-    // Scaled at the fitted size, still 4:2:0, then converted to RGB565 here, rounded: the
-    // scaler's own RGB565 output dithers, and its exact path to RGB is many times slower than
-    // scaling and converting apart.
-    m_to_screen = scaling_context(m_to_screen, picture.width(), picture.height(), fitted_width, fitted_height, AV_PIX_FMT_YUV420P, screen_flags);
-    if (!m_to_screen)
-        return all_black();
-    // Rows of a multiple of 32 bytes and one spare row, whatever the scaler writes past a row.
     const int chroma_width = (fitted_width + 1) / 2;
     const int chroma_height = (fitted_height + 1) / 2;
-    const int luma_stride = (fitted_width + 31) / 32 * 32;
-    const int chroma_stride = (chroma_width + 31) / 32 * 32;
-    const size_t luma_plane = size_t(luma_stride) * (fitted_height + 1);
-    const size_t chroma_plane = size_t(chroma_stride) * (chroma_height + 1);
-    m_fitted.resize(luma_plane + 2 * chroma_plane);
-    const uint8_t* const source[] = { picture.y(), picture.u(), picture.v() };
-    const int source_strides[] = { picture.width(), picture.chroma_width(), picture.chroma_width() };
-    uint8_t* const destination[] = { m_fitted.data(), m_fitted.data() + luma_plane, m_fitted.data() + luma_plane + chroma_plane };
-    const int destination_strides[] = { luma_stride, chroma_stride, chroma_stride };
-    if (sws_scale(m_to_screen, source, source_strides, 0, picture.height(), destination, destination_strides) != fitted_height)
-        return all_black();
+    prepare_screen_filters(picture, fitted_width, fitted_height);
+    // Two rows at a time, the rows that share one row of chroma: each is scaled down, then across,
+    // into a row of its own, and converted onto the screen while it is still in the caches.
+    // Scaling down first, the rows scaled across are the fitted picture's, not the film's.
+    const size_t longest = size_t(std::max(picture.width(), fitted_width));
+    m_rows.resize(3 * longest + AcrossScaler::row_read_padding + 2 * size_t(chroma_width));
+    uint8_t* const blended = m_rows.data();
+    uint8_t* const luma_rows[2] = { blended + longest + AcrossScaler::row_read_padding, blended + 2 * longest + AcrossScaler::row_read_padding };
+    uint8_t* const u_row = luma_rows[1] + longest;
+    uint8_t* const v_row = u_row + chroma_width;
+    auto scale_row = [&](const ScalingFilter& down, const AcrossScaler& across, const uint8_t* plane, int width, int row, uint8_t* out) {
+        m_blended_rows.resize(size_t(down.taps()));
+        const int first = down.first(row);
+        for (int tap = 0; tap < down.taps(); ++tap)
+            m_blended_rows[size_t(tap)] = plane + size_t(first + tap) * size_t(width);
+        blend_rows(down, row, m_blended_rows.data(), width, blended);
+        across.scale(blended, out);
+    };
 
     constexpr size_t pixel = sizeof(uint16_t);
     uint16_t* const pixels = screen.data();
     std::memset(pixels, 0, size_t(fitted.top) * FrameBuffer::width * pixel);
     for (int chroma_row = 0; chroma_row < chroma_height; ++chroma_row) {
+        scale_row(m_chroma_down, m_chroma_across, picture.u(), picture.chroma_width(), chroma_row, u_row);
+        scale_row(m_chroma_down, m_chroma_across, picture.v(), picture.chroma_width(), chroma_row, v_row);
         const int first = 2 * chroma_row;
         const int rows = std::min(2, fitted_height - first);
         const uint8_t* y_rows[2] = {};
@@ -337,14 +363,28 @@ bool VideoScaler::draw(const VideoPicture& picture, const RECT& target, std::vec
             uint16_t* line = pixels + size_t(fitted.top + first + row) * FrameBuffer::width;
             std::memset(line, 0, size_t(fitted.left) * pixel);
             std::memset(line + fitted.right, 0, size_t(FrameBuffer::width - fitted.right) * pixel);
-            y_rows[row] = destination[0] + size_t(first + row) * luma_stride;
+            scale_row(m_luma_down, m_luma_across, picture.y(), picture.width(), first + row, luma_rows[row]);
+            y_rows[row] = luma_rows[row];
             out_rows[row] = line + fitted.left;
         }
-        const size_t at = size_t(chroma_row) * chroma_stride;
-        yuv420_rows_to_rgb565(destination[1] + at, destination[2] + at, m_chroma_terms, y_rows, out_rows, rows, fitted_width);
+        yuv420_rows_to_rgb565(u_row, v_row, y_rows, out_rows, rows, fitted_width);
     }
     std::memset(pixels + size_t(fitted.bottom) * FrameBuffer::width, 0, size_t(FrameBuffer::height - fitted.bottom) * FrameBuffer::width * pixel);
     return true;
+}
+
+void VideoScaler::prepare_screen_filters(const VideoPicture& picture, int width, int height)
+{
+    const int chroma_width = (width + 1) / 2;
+    const int chroma_height = (height + 1) / 2;
+    if (m_luma_across.from() != picture.width() || m_luma_across.to() != width) {
+        m_luma_across = AcrossScaler(picture.width(), width);
+        m_chroma_across = AcrossScaler(picture.chroma_width(), chroma_width);
+    }
+    if (m_luma_down.from() != picture.height() || m_luma_down.to() != height) {
+        m_luma_down = ScalingFilter(picture.height(), height, ScalingFilter::down_unit);
+        m_chroma_down = ScalingFilter(picture.chroma_height(), chroma_height, ScalingFilter::down_unit);
+    }
 }
 
 size_t VideoScaler::preview(const VideoPicture& picture, int width, int height, std::span<uint8_t> out)
@@ -352,7 +392,9 @@ size_t VideoScaler::preview(const VideoPicture& picture, int width, int height, 
     const size_t size = VideoPicture::i420_size(width, height);
     if (picture.empty() || size == 0 || out.size() < size)
         return 0;
-    m_to_preview = scaling_context(m_to_preview, picture.width(), picture.height(), width, height, AV_PIX_FMT_YUV420P, preview_flags);
+    // YUV stays in limited range, as the device's decoders deliver it.
+    m_to_preview = sws_getCachedContext(m_to_preview, picture.width(), picture.height(), AV_PIX_FMT_YUV420P, width, height,
+        AV_PIX_FMT_YUV420P, preview_flags, nullptr, nullptr, nullptr);
     if (!m_to_preview)
         return 0;
     // Scaled into a picture of our own (padded), then copied: the caller's buffer is exactly the

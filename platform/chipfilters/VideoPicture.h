@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/chipfilters/BilinearScaling.h"
 #include "platform/dshow/MediaType.h"
 #include "platform/include/kernel/Types.h"
 
@@ -90,10 +91,11 @@ RECT fitted_rectangle(const RECT& target, int width, int height, SampleAspect);
 // shorter than the picture (or there is no picture).
 std::optional<size_t> capture_i420(const VideoPicture&, std::span<uint8_t> out);
 
-// Scales pictures for one renderer: onto the screen and into previews. It keeps its scaling
-// contexts from call to call, so one object serves one thread at a time; each renderer has its
-// own. Previews are bit-exact, so the same picture gives the same bytes on every run and host; the
-// screen takes the scaler's fast bilinear path, the same bytes on every run of one host.
+// Scales pictures for one renderer: onto the screen and into previews. It keeps its filters and
+// scaling contexts from call to call, so one object serves one thread at a time; each renderer has
+// its own. Previews are bit-exact libswscale bicubic, so the same picture gives the same bytes on
+// every run and host; the screen takes a bilinear filter of our own (see BilinearScaling.h),
+// also the same bytes on every host.
 class VideoScaler {
 public:
     VideoScaler() = default;
@@ -113,14 +115,19 @@ public:
     size_t preview(const VideoPicture&, int width, int height, std::span<uint8_t> out);
 
 private:
-    SwsContext* m_to_screen = nullptr;
+    // Makes the screen's filters for `picture` at width × height, unless they are made for it.
+    void prepare_screen_filters(const VideoPicture&, int width, int height);
+
+    ScalingFilter m_luma_down;
+    ScalingFilter m_chroma_down;
+    AcrossScaler m_luma_across;
+    AcrossScaler m_chroma_across;
+    // The rows of one chroma row of the fitted picture on their way onto the screen, padded as
+    // the scaling across reads.
+    std::vector<uint8_t> m_rows;
+    std::vector<const uint8_t*> m_blended_rows;
     SwsContext* m_to_preview = nullptr;
-    // The fitted picture, still YUV 4:2:0, before it is converted onto the screen: rows padded,
-    // so nothing the scaler writes can reach past it.
-    std::vector<uint8_t> m_fitted;
-    // Each chroma sample's terms of red, green and blue for the row being converted.
-    std::vector<int32_t> m_chroma_terms;
-    // A preview before it goes into the caller's buffer, for the same reason.
+    // A preview before it goes into the caller's buffer: the caller's is exactly the size answered.
     VideoPicture m_preview;
 };
 

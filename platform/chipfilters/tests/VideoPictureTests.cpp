@@ -234,7 +234,9 @@ TEST_F(VideoPictureTest, KeyBoundsInsideARectangleCountOnlyThatRectangle)
 TEST_F(VideoPictureTest, FlatColoursAreShownAsBt601LimitedRangeGives)
 {
     const Yuv colours[] = { { 16, 128, 128 }, { 235, 128, 128 }, { 126, 128, 128 }, { 81, 90, 240 }, { 145, 54, 34 }, { 41, 240, 110 },
-        { 210, 16, 146 }, { 200, 60, 200 } };
+        { 210, 16, 146 }, { 200, 60, 200 },
+        // Beyond the limited range, where the sums saturate and the channels clamp.
+        { 0, 0, 0 }, { 255, 255, 255 }, { 255, 0, 0 }, { 0, 255, 255 }, { 255, 255, 0 } };
     const RECT whole { 0, 0, 480, 272 };
     for (Yuv colour : colours) {
         SCOPED_TRACE(testing::Message() << int(colour.y) << "/" << int(colour.u) << "/" << int(colour.v));
