@@ -133,8 +133,9 @@ void AcrossScaler::scale_plainly(const uint8_t* in, uint8_t* out, int first_out)
 #ifdef KIVO_HOST_AVX2
 namespace {
 
-// Eight outputs at a time (weights in 128ths): each half of the register picks four outputs' taps out of its own
-// 16-byte window, multiplies them by their weights two by two, and the pairs are added up.
+// Eight outputs at a time (weights in 128ths): each half of the register picks four outputs' taps
+// out of its own 16-byte window, multiplies them by their weights two by two, and the pairs are
+// added up.
 __attribute__((target("avx2"))) void scale_across_avx2(const uint8_t* in, uint8_t* out, const int32_t* starts, const uint8_t* picks,
     const int8_t* weights, int blocks, int rounds)
 {
