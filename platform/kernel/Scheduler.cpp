@@ -42,8 +42,10 @@ void kill_main_thread_when_alone(Scheduler& scheduler, Process& process)
 Scheduler::Scheduler(Clock& clock)
     : m_clock(clock)
 {
-    if (is_virtual())
-        m_core = sched_getcpu();
+    // The device has one processor. Its threads stay on the host core it was made on, on either
+    // clock: on the real clock a thread woken by another then finds that core awake and its caches
+    // warm, where waking an idle core costs the host many times the thread's own work.
+    m_core = sched_getcpu();
 }
 
 void Scheduler::place(std::thread& host)
@@ -55,6 +57,8 @@ void Scheduler::place(std::thread& host)
     CPU_SET(m_core, &cores);
     // Only matters of speed: where they fail, the thread runs anywhere, as any thread.
     pthread_setaffinity_np(host.native_handle(), sizeof(cores), &cores);
+    if (!is_virtual())
+        return;
     // A thread giving the turn wakes the next one and then sleeps; as a batch thread the woken one
     // does not preempt the giver in between, which would cost a second host switch.
     sched_param parameters {};
@@ -78,6 +82,7 @@ void Scheduler::start_real_timer(std::shared_ptr<SimThread> thread)
     m_timer_sleep = std::make_unique<TimerSleep>();
     m_timer_sim_thread = std::move(thread);
     m_timer_thread = std::thread([this] { real_timer_loop(); });
+    place(m_timer_thread);
 }
 
 void Scheduler::set_timer_sleep_locked()

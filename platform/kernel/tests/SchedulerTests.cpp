@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <sched.h>
 #include <thread>
 
 using namespace kivo;
@@ -356,6 +357,63 @@ TEST(Scheduler, ShutDownLeavesBehindAThreadThatNeverComesBackAndSaysWhich)
         EXPECT_NE(said.find("WaitForMultipleObjects on event"), std::string::npos) << said;
         EXPECT_NE(said.find("left behind"), std::string::npos) << said;
         g_release_spinner = true;
+    }
+}
+
+namespace {
+
+// Where a device thread may run and where it runs, once it has been placed.
+struct Placement {
+    int allowed_cores = 0;
+    int core = -1;
+};
+
+Placement placement_of_this_thread()
+{
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    sched_getaffinity(0, sizeof(cores), &cores);
+    return { CPU_COUNT(&cores), sched_getcpu() };
+}
+
+std::atomic<Placement> g_worker_placement;
+
+} // namespace
+
+TEST(Scheduler, ADevicesThreadsShareOneHostCoreOnEitherClock)
+{
+    // The device has one processor: its threads hand work to each other on one host core, where a
+    // wake-up finds the core awake and its caches warm instead of waking an idle one.
+    for (auto mode : { ClockMode::Virtual, ClockMode::Real }) {
+        SCOPED_TRACE(mode == ClockMode::Virtual ? "virtual" : "real");
+        auto device = make_test_device({ .mode = mode });
+        std::atomic<Placement> main_placement;
+        device->programs().add(u"\\NAND\\App\\pair.exe", [&](std::u16string_view) {
+            HANDLE worker = CreateThread(
+                nullptr, 0, [](LPVOID) -> DWORD {
+                    Sleep(1);
+                    g_worker_placement = placement_of_this_thread();
+                    return 0;
+                },
+                nullptr, 0, nullptr);
+            Sleep(1);
+            main_placement = placement_of_this_thread();
+            WaitForSingleObject(worker, INFINITE);
+            CloseHandle(worker);
+            return 0;
+        });
+        g_worker_placement = Placement {};
+        PROCESS_INFORMATION info;
+        WCHAR none[] = u"";
+        ASSERT_TRUE(CreateProcess(u"\\NAND\\App\\pair.exe", none, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info));
+        ASSERT_EQ(WaitForSingleObject(info.hProcess, 10'000), WAIT_OBJECT_0);
+        CloseHandle(info.hProcess);
+        CloseHandle(info.hThread);
+        Placement main = main_placement;
+        Placement worker = g_worker_placement;
+        EXPECT_EQ(main.allowed_cores, 1);
+        EXPECT_EQ(worker.allowed_cores, 1);
+        EXPECT_EQ(main.core, worker.core);
     }
 }
 
