@@ -403,12 +403,7 @@ TEST(Scheduler, ADevicesThreadsShareOneHostCoreOnEitherClock)
             return 0;
         });
         g_worker_placement = Placement {};
-        PROCESS_INFORMATION info;
-        WCHAR none[] = u"";
-        ASSERT_TRUE(CreateProcess(u"\\NAND\\App\\pair.exe", none, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info));
-        ASSERT_EQ(WaitForSingleObject(info.hProcess, 10'000), WAIT_OBJECT_0);
-        CloseHandle(info.hProcess);
-        CloseHandle(info.hThread);
+        ASSERT_TRUE(run_to_its_end(u"\\NAND\\App\\pair.exe"));
         Placement main = main_placement;
         Placement worker = g_worker_placement;
         EXPECT_EQ(main.allowed_cores, 1);

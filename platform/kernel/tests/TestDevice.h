@@ -59,6 +59,20 @@ inline std::unique_ptr<Device> make_test_device(Clock::Options clock = {})
     return std::make_unique<Device>(Device::Options { root, clock, false });
 }
 
+// Starts a program as the device's system process would and waits for its end: false when it did
+// not start or had not ended after 10 s.
+inline bool run_to_its_end(const char16_t* path)
+{
+    PROCESS_INFORMATION info;
+    WCHAR none[] = u"";
+    if (!CreateProcess(path, none, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info))
+        return false;
+    bool ended = WaitForSingleObject(info.hProcess, 10'000) == WAIT_OBJECT_0;
+    CloseHandle(info.hProcess);
+    CloseHandle(info.hThread);
+    return ended;
+}
+
 // The debug lines written so far, each without its line end, in order.
 inline std::vector<std::string> debug_lines(Device& device)
 {

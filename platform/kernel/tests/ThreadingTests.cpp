@@ -73,12 +73,7 @@ TEST(SimCondition, AFilterWaitsForSamplesWithADeadlineOnEitherClock)
         g_queue = &queue;
         g_trace = &trace;
         device->programs().add(u"\\filter.exe", run_filter);
-        PROCESS_INFORMATION info;
-        WCHAR none[] = u"";
-        ASSERT_TRUE(CreateProcess(u"\\filter.exe", none, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info));
-        ASSERT_EQ(WaitForSingleObject(info.hProcess, 10'000), WAIT_OBJECT_0);
-        CloseHandle(info.hProcess);
-        CloseHandle(info.hThread);
+        ASSERT_TRUE(run_to_its_end(u"\\filter.exe"));
         ASSERT_EQ(trace.size(), 3u);
         if (mode == ClockMode::Virtual) {
             // Exact device times: the waits give the turn away and end on the device clock.
