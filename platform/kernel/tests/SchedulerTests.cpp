@@ -376,8 +376,6 @@ Placement placement_of_this_thread()
     return { CPU_COUNT(&cores), sched_getcpu() };
 }
 
-std::atomic<Placement> g_worker_placement;
-
 } // namespace
 
 TEST(Scheduler, ADevicesThreadsShareOneHostCoreOnEitherClock)
@@ -388,24 +386,24 @@ TEST(Scheduler, ADevicesThreadsShareOneHostCoreOnEitherClock)
         SCOPED_TRACE(mode == ClockMode::Virtual ? "virtual" : "real");
         auto device = make_test_device({ .mode = mode });
         std::atomic<Placement> main_placement;
+        std::atomic<Placement> worker_placement;
         device->programs().add(u"\\NAND\\App\\pair.exe", [&](std::u16string_view) {
             HANDLE worker = CreateThread(
-                nullptr, 0, [](LPVOID) -> DWORD {
+                nullptr, 0, [](LPVOID placement) -> DWORD {
                     Sleep(1);
-                    g_worker_placement = placement_of_this_thread();
+                    *static_cast<std::atomic<Placement>*>(placement) = placement_of_this_thread();
                     return 0;
                 },
-                nullptr, 0, nullptr);
+                &worker_placement, 0, nullptr);
             Sleep(1);
             main_placement = placement_of_this_thread();
             WaitForSingleObject(worker, INFINITE);
             CloseHandle(worker);
             return 0;
         });
-        g_worker_placement = Placement {};
         ASSERT_TRUE(run_to_its_end(u"\\NAND\\App\\pair.exe"));
         Placement main = main_placement;
-        Placement worker = g_worker_placement;
+        Placement worker = worker_placement;
         EXPECT_EQ(main.allowed_cores, 1);
         EXPECT_EQ(worker.allowed_cores, 1);
         EXPECT_EQ(main.core, worker.core);
