@@ -1,7 +1,7 @@
 // What playing music costs the host, against what decoding it costs FFmpeg alone. In one run: the
 // simulated device booted on the real clock as the simulator boots it, then in turns idle on its
-// home screen and with the audio player playing a minute's MP3 from the card (the player is closed
-// between turns); and the same file demuxed and decoded to 16-bit PCM with libavformat and
+// home screen and with the audio player playing a two-minute MP3 from the card (the player is
+// closed between turns); and the same file demuxed and decoded to 16-bit PCM with libavformat and
 // libavcodec, with no output. Each figure is host CPU time (every thread of the process) per
 // second of sound, the median of the turns:
 //
@@ -60,9 +60,10 @@ namespace {
 using namespace std::chrono_literals;
 
 // How long each case of the device is measured in a turn, on the real clock, and the turns. The
-// player goes on where it was closed, so the turns' playing stays within the minute's song.
+// host's wake-ups move a turn's ratio by half or more either way, so the median is taken over five.
+// The player goes on where it was closed, so the turns' playing stays within the two-minute song.
 constexpr auto measured_time = 12s;
-constexpr int turns = 3;
+constexpr int turns = 5;
 
 double process_cpu_seconds()
 {
