@@ -6,8 +6,9 @@ set -euo pipefail
 out=${1:?usage: make-music-bench-song.sh FOLDER}
 seconds=120
 if [ -f "$out/bench.mp3" ]; then
-    made=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$out/bench.mp3" || echo 0)
-    [ "${made%.*}" -ge $((seconds - 1)) ] && exit 0
+    made=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$out/bench.mp3" || true)
+    made=${made%.*}
+    [[ $made =~ ^[0-9]+$ ]] && ((made >= seconds - 1)) && exit 0
 fi
 mkdir -p "$out"
 scratch=$(mktemp -d)

@@ -185,7 +185,7 @@ private:
     // How long the real clock's run_until_idle waits for the device to settle.
     std::chrono::milliseconds m_idle_limit { 10'000 };
     ConditionWaitStep m_condition_wait_step;
-    // The host core of the virtual clock's threads (-1: anywhere).
+    // The host core of the device's threads and its timer thread (-1: anywhere).
     int m_core = -1;
     std::condition_variable m_thread_ended;
     std::vector<SimThread*> m_pollers;
